@@ -1,0 +1,72 @@
+#include "comm/DeviceState.h"
+
+#include <algorithm>
+
+uint16_t m_ORVI_Memory[MAX_DEVICE * REGS_PER_DEVICE];
+
+std::atomic<int> g_nConnectState[MAX_DEVICE];
+std::atomic<int> g_bTxFlag[MAX_DEVICE];
+std::atomic<int> g_bRxFlag[MAX_DEVICE];
+std::mutex g_csDevice[MAX_DEVICE];
+std::atomic<int> g_bScanIdle[MAX_DEVICE];
+std::atomic<uint16_t> g_wTransactionId[MAX_DEVICE];
+std::atomic<int> g_bThreadRunning[MAX_DEVICE];
+std::atomic<uint8_t> g_byLastUnit[MAX_DEVICE];
+std::atomic<uint8_t> g_byLastFunction[MAX_DEVICE];
+std::atomic<int> g_nTagState[MAX_DEVICE][MAX_TAG];
+
+namespace {
+bool InImage(int device, int reg) {
+    return device >= 0 && device < MAX_DEVICE && reg >= 0 && reg < REGS_PER_DEVICE;
+}
+
+std::atomic_ref<uint16_t> Cell(int device, int reg) {
+    return std::atomic_ref<uint16_t>(m_ORVI_Memory[static_cast<size_t>(device) * REGS_PER_DEVICE + reg]);
+}
+}  // namespace
+
+uint16_t ReadRegister(int device, int reg) {
+    if (!InImage(device, reg)) return 0;
+    return Cell(device, reg).load(std::memory_order_relaxed);
+}
+
+void WriteRegister(int device, int reg, uint16_t value) {
+    if (!InImage(device, reg)) return;
+    Cell(device, reg).store(value, std::memory_order_relaxed);
+}
+
+void CopyRegisters(int device, int start, int count, uint16_t* out) {
+    for (int i = 0; i < count; ++i) out[i] = ReadRegister(device, start + i);
+}
+
+int StoreRegisters(int device, int start, const uint16_t* values, int count) {
+    if (device < 0 || device >= MAX_DEVICE || start < 0 || start >= REGS_PER_DEVICE || count <= 0) return 0;
+    const int n = std::min(count, REGS_PER_DEVICE - start);
+    for (int i = 0; i < n; ++i) Cell(device, start + i).store(values[i], std::memory_order_relaxed);
+    return n;
+}
+
+void SetTxFlag(int device) {
+    std::lock_guard<std::mutex> lock(g_csDevice[ClampDeviceIndex(device)]);
+    g_bTxFlag[ClampDeviceIndex(device)].store(1, std::memory_order_relaxed);
+}
+
+void SetRxFlag(int device) {
+    std::lock_guard<std::mutex> lock(g_csDevice[ClampDeviceIndex(device)]);
+    g_bRxFlag[ClampDeviceIndex(device)].store(1, std::memory_order_relaxed);
+}
+
+void ResetDeviceState() {
+    for (int d = 0; d < MAX_DEVICE; ++d) {
+        for (int r = 0; r < REGS_PER_DEVICE; ++r) Cell(d, r).store(0, std::memory_order_relaxed);
+        g_nConnectState[d] = CONN_IDLE;
+        g_bTxFlag[d] = 0;
+        g_bRxFlag[d] = 0;
+        g_bScanIdle[d] = 0;
+        g_wTransactionId[d] = 0;
+        g_bThreadRunning[d] = 0;
+        g_byLastUnit[d] = 0;
+        g_byLastFunction[d] = 0;
+        for (auto& t : g_nTagState[d]) t = 0;
+    }
+}
