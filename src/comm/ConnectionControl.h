@@ -1,0 +1,39 @@
+#pragma once
+// Connecting and disconnecting devices, and the watchdog that restarts the thread
+// of every started device whose thread has ended while automatic reconnection is on.
+// Owned by the main frame; Qt-free so the engine runs headless in tests.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/DeviceRecord.h"
+#include "comm/Defs.h"
+
+class CCommThread;
+
+class CConnectionControl {
+public:
+    CConnectionControl();
+    ~CConnectionControl();  // stops the watchdog, then disconnects all
+
+    // Starts a thread for each of the first deviceCount records (none when the count
+    // is above 200), 50 ms apart, then turns automatic reconnection on.
+    void ConnectAll(const DeviceRecord* records, int deviceCount);
+    // Turns automatic reconnection off and stops every started device.
+    void DisconnectAll();
+    // The tree's Connect / Disconnect of one device.
+    void ConnectDevice(int device, const DeviceRecord& record);
+    void DisconnectDevice(int device);
+
+    void StartWatchdog();
+    void StopWatchdog();
+
+    bool IsStarted(int device) const;
+    bool AutoReconnect() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

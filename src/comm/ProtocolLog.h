@@ -1,0 +1,59 @@
+#pragma once
+// The protocol log: every frame sent and received and the milestones of each
+// connection go to a daily file per device (when the device's file-save flag is set)
+// and to a feed that the protocol viewer drains on the GUI thread.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comm/CommObject.h"
+
+// Locks shared by the communication threads. Order: g_csReceive, g_csLogText,
+// g_csLogFile; g_csSend and g_csBuild are held alone. None is held while a thread
+// waits for a device.
+extern std::mutex g_csBuild;
+extern std::mutex g_csSend;
+extern std::mutex g_csReceive;
+extern std::mutex g_csLogText;
+extern std::mutex g_csLogFile;
+
+// Report codes of LogFrame.
+enum : int {
+    LOG_RX = 0,
+    LOG_TX = 1,
+    LOG_TRY_CONNECT = 2,
+    LOG_DISCONNECT = 3,
+    LOG_CONNECT_FAIL = 7,
+    LOG_THREAD_START = 8,
+    LOG_COMMSTATE_FAIL = 9,
+    LOG_TIMEOUTS_FAIL = 10,
+    LOG_SEQ_ERROR = 11,
+};
+
+// Viewer state, written by the GUI thread.
+extern std::atomic<int> g_nMonitorDevice;    // -1 until the viewer chose one
+extern std::atomic<int> g_bComViewVisible;
+extern std::atomic<int> g_bComViewDisplay;
+extern std::atomic<int> g_bComViewCreated;
+
+// Reports bytes (codes LOG_RX, LOG_TX: hex lines to the viewer and the file) or a
+// milestone (other codes: viewer only). For LOG_SEQ_ERROR, seqSent and seqReceived
+// fill the text.
+void LogFrame(const CommObject& comm, const uint8_t* bytes, int length, int code, int seqSent = 0,
+              int seqReceived = 0);
+
+// Appends "hh:mm:ss - text" CR LF to Log/NN_Log_YYYYMMDD.txt under the current
+// directory when the device's file-save flag is set.
+void WriteLogLine(const CommObject& comm, std::string_view text);
+
+// Lines for the viewer: produced by any thread, drained by the GUI thread.
+struct ViewerLine {
+    int device = 0;
+    std::string text;  // empty text = an empty line
+};
+void PushViewerLine(int device, std::string text);
+std::vector<ViewerLine> DrainViewerLines();
