@@ -1,0 +1,423 @@
+#include "comm/Link.h"
+
+// The kernel's termios2 (arbitrary baud rates through BOTHER); the C library's
+// <termios.h> declares a different struct termios and is not used here.
+#include <asm/termbits.h>
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "comm/DeviceState.h"
+#include "comm/ProtocolLog.h"
+#include "platform/Clock.h"
+#include "platform/SerialPortName.h"
+
+LinkHandle g_hSocket[MAX_DEVICE];
+LinkHandle g_hComPort[MAX_DEVICE];
+uint8_t g_RtuRxBuffer[MAX_DEVICE][MAX_FRAME_BYTES];
+
+namespace {
+
+constexpr int SLICE_MS = 50;             // longest single wait, so a cleared run flag is seen soon
+constexpr int RECEIVE_WINDOW_MS = 300;   // one ReceiveAnswer call
+constexpr int CONNECT_TIMEOUT_MS = 6000;
+constexpr int WRITE_TIMEOUT_MS = 1000;   // for the link to take the bytes of one frame
+constexpr int MBAP_BYTES = 6;
+
+// TCP bytes received but not yet handed on: the start of an answer, or what came
+// after one. Per device, used only by the device's thread.
+struct TcpReceiveBuffer {
+    uint8_t bytes[MAX_FRAME_BYTES];
+    int length = 0;
+};
+TcpReceiveBuffer g_tcpRx[MAX_DEVICE];
+
+// Set when a send failed; the next receive reports the link lost.
+std::atomic<bool> g_bSendFailed[MAX_DEVICE];
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int64_t Since(uint64_t start) { return static_cast<int64_t>(orvi::TickMs() - start); }
+
+void Report(const CommObject& comm, int code, const char* fileText) {
+    LogFrame(comm, nullptr, 0, code);
+    WriteLogLine(comm, fileText);
+}
+
+void CloseHandle(LinkHandle& handle, bool serial) {
+    const int fd = handle.exchange(-1);
+    if (fd < 0) return;
+    if (serial) ::ioctl(fd, TIOCNXCL);  // leave the port free for the next open
+    ::close(fd);
+}
+
+// Waits for events on fd in slices until timeoutMs passed or the run flag is
+// cleared. Returns the revents seen, 0 on time-out or stop, -1 on a poll error.
+int WaitFor(int fd, short events, int timeoutMs, const CommObject& comm) {
+    const uint64_t start = orvi::TickMs();
+    for (;;) {
+        if (!comm.m_bRun.load()) return 0;
+        const int64_t left = timeoutMs - Since(start);
+        if (left <= 0) return 0;
+        pollfd p{fd, events, 0};
+        const int rc = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, SLICE_MS)));
+        if (rc > 0) return p.revents;
+        if (rc < 0 && errno != EINTR) return -1;
+    }
+}
+
+// Writes all bytes to a non-blocking descriptor. g_csSend covers each write call
+// only, never the wait for the link to take more.
+bool WriteAll(int fd, const uint8_t* bytes, int length, bool socket, const CommObject& comm) {
+    int done = 0;
+    const uint64_t start = orvi::TickMs();
+    while (done < length) {
+        ssize_t n;
+        {
+            std::lock_guard<std::mutex> lock(g_csSend);
+            n = socket ? ::send(fd, bytes + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                       : ::write(fd, bytes + done, length - done);
+        }
+        if (n > 0) {
+            done += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        const int64_t left = WRITE_TIMEOUT_MS - Since(start);
+        const int ev = left > 0 ? WaitFor(fd, POLLOUT, static_cast<int>(left), comm) : 0;
+        if (ev <= 0 || (ev & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    }
+    return true;
+}
+
+// ---- serial ----
+
+int OpenSerial(int device, CommObject& comm) {
+    const std::string path = orvi::SerialPortPath(comm.m_nComPort);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Report(comm, LOG_CONNECT_FAIL, "Connect Fail");
+        return -1;
+    }
+    g_hComPort[device].store(fd);
+    ::ioctl(fd, TIOCEXCL);  // no second open of the port while we have it
+
+    // Line settings: raw bytes, 8 data bits, one stop bit, no input parity check,
+    // no hardware flow control; the parity setting itself is kept as the port had it.
+    termios2 t{};
+    bool ok = ::ioctl(fd, TCGETS2, &t) == 0;
+    if (ok) {
+        t.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS);
+        t.c_cflag |= CS8 | CREAD | CLOCAL;
+        t.c_iflag &= ~(INPCK | IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+        t.c_oflag &= ~OPOST;
+        t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        const int baud = BaudRateFromIndex(comm.m_nBaudIndex);
+        if (baud > 0) {
+            t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+            t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+            t.c_ispeed = static_cast<speed_t>(baud);
+            t.c_ospeed = static_cast<speed_t>(baud);
+        }
+        ok = ::ioctl(fd, TCSETS2, &t) == 0;
+    }
+    if (!ok) {
+        CloseHandle(g_hComPort[device], true);
+        Report(comm, LOG_COMMSTATE_FAIL, "Connect Fail(CommState)");
+        return -1;
+    }
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &lines);  // raise DTR and RTS where the port has them
+
+    // Reads return at once with what has arrived.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::ioctl(fd, TCSETS2, &t) != 0) {
+        CloseHandle(g_hComPort[device], true);
+        Report(comm, LOG_TIMEOUTS_FAIL, "Connect Fail(SetCommTimeouts)");
+        return -1;
+    }
+    return 1;
+}
+
+int ReceiveSerial(int device, CommObject& comm, uint16_t start, int comType) {
+    const int fd = g_hComPort[device].load();
+    if (fd < 0) return ANSWER_LINK_LOST;
+    const uint64_t begin = orvi::TickMs();
+    for (;;) {
+        uint8_t byte;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 1) {
+            const int result = AccumulateRtuByte(byte, device, comm, start, comType);
+            if (result != -1) return result;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ANSWER_LINK_LOST;
+        const int64_t left = RECEIVE_WINDOW_MS - Since(begin);
+        if (left <= 0) return ANSWER_NOT_YET;
+        const int ev = WaitFor(fd, POLLIN, static_cast<int>(left), comm);
+        if (ev < 0) return ANSWER_LINK_LOST;
+        if (ev == 0) return ANSWER_NOT_YET;
+        if ((ev & POLLIN) == 0 && (ev & (POLLHUP | POLLERR | POLLNVAL)) != 0) return ANSWER_LINK_LOST;
+    }
+}
+
+// ---- TCP ----
+
+int OpenTcp(int device, CommObject& comm) {
+    Sleep(1);
+    CloseHandle(g_hSocket[device], false);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    g_hSocket[device].store(fd);
+    g_tcpRx[device].length = 0;
+
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(comm.m_nTcpPort));
+    bool ok = comm.m_nTcpPort > 0 && comm.m_nTcpPort <= 0xFFFF &&
+              ::inet_pton(AF_INET, comm.m_strIp.c_str(), &addr.sin_addr) == 1;
+    if (ok && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ok = errno == EINPROGRESS || errno == EINTR;
+        if (ok) {
+            const int ev = WaitFor(fd, POLLOUT, CONNECT_TIMEOUT_MS, comm);
+            int error = 0;
+            socklen_t len = sizeof error;
+            ok = ev > 0 && (ev & POLLOUT) != 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
+                 error == 0;
+        }
+    }
+    if (!ok) {
+        CloseHandle(g_hSocket[device], false);
+        Report(comm, LOG_DISCONNECT, "Connect Fail");
+        return -1;
+    }
+    g_nConnectState[device] = CONN_ONLINE;
+    return 1;
+}
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// A header that can start a Modbus TCP answer: protocol id 0 and a length that
+// holds at least unit id, function and one byte, and fits the buffer.
+bool PlausibleHeader(const uint8_t* p) {
+    const int length = Word(p + 4);
+    return Word(p + 2) == 0 && length >= 3 && length <= MAX_FRAME_BYTES - MBAP_BYTES;
+}
+
+// Takes complete answers off the front of the device's buffer and checks them.
+// Returns a result, or -1 when more bytes are needed.
+int TakeTcpAnswers(int device, CommObject& comm, uint16_t start) {
+    TcpReceiveBuffer& rx = g_tcpRx[device];
+    for (;;) {
+        // Skip bytes that cannot start an answer (stray bytes, a broken frame).
+        int skip = 0;
+        while (rx.length - skip >= MBAP_BYTES && !PlausibleHeader(rx.bytes + skip)) ++skip;
+        if (skip > 0) {
+            std::memmove(rx.bytes, rx.bytes + skip, rx.length - skip);
+            rx.length -= skip;
+        }
+        if (rx.length < MBAP_BYTES) return -1;
+        const int total = Word(rx.bytes + 4) + MBAP_BYTES;
+        if (rx.length < total) return -1;
+
+        uint8_t frame[MAX_FRAME_BYTES];
+        std::memcpy(frame, rx.bytes, total);
+        std::memmove(rx.bytes, rx.bytes + total, rx.length - total);
+        rx.length -= total;
+
+        const uint16_t sent = g_wTransactionId[device].load();
+        const uint16_t received = Word(frame);
+        if (received != sent) {
+            // An answer to an earlier request: drop it and read on.
+            LogFrame(comm, nullptr, 0, LOG_SEQ_ERROR, static_cast<int8_t>(sent & 0xFF),
+                     static_cast<int8_t>(received & 0xFF));
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(g_csReceive);
+        LogFrame(comm, frame, total, LOG_RX);
+        if (!CheckMbapHeader(device, frame, total)) return ANSWER_NOT_YET;
+        return ValidateAnswer(comm, frame + MBAP_BYTES, total - MBAP_BYTES, start, COM_TCP);
+    }
+}
+
+int ReceiveTcp(int device, CommObject& comm, uint16_t start) {
+    const int fd = g_hSocket[device].load();
+    if (fd < 0) return ANSWER_LINK_LOST;
+    TcpReceiveBuffer& rx = g_tcpRx[device];
+    const uint64_t begin = orvi::TickMs();
+    for (;;) {
+        const int result = TakeTcpAnswers(device, comm, start);
+        if (result != -1) return result;
+
+        const ssize_t n = ::recv(fd, rx.bytes + rx.length, sizeof rx.bytes - rx.length, MSG_DONTWAIT);
+        if (n > 0) {
+            rx.length += static_cast<int>(n);
+            continue;
+        }
+        if (n == 0) return ANSWER_LINK_LOST;  // the peer closed the connection
+        if (errno == EINTR) continue;
+        if (errno == ECONNRESET) {
+            CloseLink(device, comm, COM_TCP);
+            return ANSWER_LINK_LOST;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return ANSWER_LINK_LOST;
+
+        const int64_t left = RECEIVE_WINDOW_MS - Since(begin);
+        if (left <= 0) return ANSWER_NOT_YET;
+        const int ev = WaitFor(fd, POLLIN, static_cast<int>(left), comm);
+        if (ev < 0) return ANSWER_LINK_LOST;
+        if (ev == 0) return ANSWER_NOT_YET;
+    }
+}
+
+}  // namespace
+
+int BaudRateFromIndex(int index) {
+    static constexpr int kRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                     19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    if (index < 0 || index >= static_cast<int>(std::size(kRates))) return 0;
+    return kRates[index];
+}
+
+int OpenLink(int device, CommObject& comm, int comType) {
+    device = ClampDeviceIndex(device);
+    Report(comm, LOG_TRY_CONNECT, "Try Connect");
+    g_nConnectState[device] = CONN_OFFLINE;
+    g_bSendFailed[device] = false;
+    if (comType == COM_SERIAL) {
+        CloseHandle(g_hComPort[device], true);
+        return OpenSerial(device, comm);
+    }
+    return OpenTcp(device, comm);
+}
+
+void CloseLink(int device, CommObject& comm, int comType) {
+    device = ClampDeviceIndex(device);
+    if (g_hComPort[device].load() >= 0) {
+        Sleep(10);
+        CloseHandle(g_hComPort[device], true);
+    }
+    CloseHandle(g_hSocket[device], false);
+    g_tcpRx[device].length = 0;
+    Report(comm, LOG_DISCONNECT, "Connect Fail");
+    g_nConnectState[device] = CONN_OFFLINE;
+}
+
+void InterruptLink(CommObject& comm) { comm.m_bRun = false; }
+
+int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comType) {
+    device = ClampDeviceIndex(device);
+    if (frame == nullptr || length <= 0 || length > MAX_FRAME_BYTES - MBAP_BYTES) return 0;
+
+    uint8_t out[MAX_FRAME_BYTES];
+    int total = 0;
+    int fd;
+    const bool serial = comType == COM_SERIAL;
+    if (serial) {
+        fd = g_hComPort[device].load();
+        // A new request: whatever came before belongs to an earlier one.
+        comm.m_bRxRestart = 1;
+        if (fd >= 0) ::ioctl(fd, TCFLSH, TCIFLUSH);
+        std::memcpy(out, frame, length);
+        const uint16_t crc = ModbusCrc16(frame, length);
+        out[length] = static_cast<uint8_t>(crc >> 8);
+        out[length + 1] = static_cast<uint8_t>(crc & 0xFF);
+        total = length + 2;
+    } else {
+        fd = g_hSocket[device].load();
+        BuildMbapHeader(device, length, out);
+        std::memcpy(out + MBAP_BYTES, frame, length);
+        total = length + MBAP_BYTES;
+    }
+
+    if (fd < 0 || !WriteAll(fd, out, total, !serial, comm)) {
+        g_bSendFailed[device] = true;
+        return 0;
+    }
+    Sleep(1);
+    SetTxFlag(device);
+    LogFrame(comm, out, total, LOG_TX);
+    return total;
+}
+
+int ReceiveAnswer(int device, int comType, CommObject& comm, uint16_t start) {
+    device = ClampDeviceIndex(device);
+    if (g_bSendFailed[device].load()) return ANSWER_LINK_LOST;
+    if (comType == COM_SERIAL) return ReceiveSerial(device, comm, start, comType);
+    return ReceiveTcp(device, comm, start);
+}
+
+int AccumulateRtuByte(uint8_t byte, int device, CommObject& comm, uint16_t start, int comType) {
+    device = ClampDeviceIndex(device);
+    uint8_t* buffer = g_RtuRxBuffer[device];
+    if (comm.m_bRxRestart != 0 || comm.m_nRxIndex < 0 || comm.m_nRxIndex >= MAX_FRAME_BYTES) {
+        comm.m_nRxIndex = 0;
+        comm.m_nRxExpected = 0;
+        comm.m_bRxRestart = 0;
+    }
+    buffer[comm.m_nRxIndex++] = byte;
+
+    const uint8_t unit = g_byLastUnit[device].load();
+    const uint8_t function = g_byLastFunction[device].load();
+    const uint8_t exception = static_cast<uint8_t>(function | 0x80);
+    switch (comm.m_nRxIndex) {
+        case 1:
+            if (byte != unit) comm.m_bRxRestart = 1;
+            return -1;
+        case 2:
+            if (byte != function && byte != exception) {
+                // The byte may itself start the answer.
+                if (byte == unit) {
+                    buffer[0] = byte;
+                    comm.m_nRxIndex = 1;
+                } else {
+                    comm.m_bRxRestart = 1;
+                }
+            }
+            return -1;
+        case 3:
+            if (buffer[1] == exception) {
+                comm.m_nRxExpected = 5;  // unit, function | 0x80, exception code, CRC
+            } else if (function == 5 || function == 6 || function == 16) {
+                comm.m_nRxExpected = 8;
+            } else if (comm.m_nModbusMode == 1) {
+                comm.m_nRxExpected = 0;  // the 16-bit byte count is complete after the next byte
+            } else {
+                comm.m_nRxExpected = static_cast<uint16_t>(byte + 5);
+            }
+            return -1;
+        case 4:
+            if (comm.m_nRxExpected == 0) {
+                const int expected = Word(buffer + 2) + 6;
+                if (expected > MAX_FRAME_BYTES) {
+                    comm.m_bRxRestart = 1;
+                    return -1;
+                }
+                comm.m_nRxExpected = static_cast<uint16_t>(expected);
+            }
+            break;
+        default:
+            break;
+    }
+    if (comm.m_nRxIndex < comm.m_nRxExpected) return -1;
+
+    comm.m_bRxRestart = 1;
+    std::lock_guard<std::mutex> lock(g_csReceive);
+    LogFrame(comm, buffer, comm.m_nRxExpected, LOG_RX);
+    return ValidateAnswer(comm, buffer, comm.m_nRxExpected, start, comType);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The byte links of the devices: a serial port (Modbus RTU, termios) or a TCP
+// connection (Modbus TCP, POSIX sockets). A device's communication thread opens
+// its link, sends each frame, collects the answer and closes the link when it ends.
+//
+// Every wait here is bounded and sliced: it gives up within one slice (50 ms) once
+// the device's run flag is cleared. No lock shared between devices is held while a
+// thread waits for bytes; g_csSend covers only the write calls and g_csReceive only
+// the check and storing of an answer, so a silent device never holds up another.
+
+#include <atomic>
+#include <cstdint>
+
+#include "comm/CommObject.h"
+#include "comm/Defs.h"
+#include "comm/ModbusFrame.h"
+
+// A per-device link handle (file descriptor); -1 means none.
+struct LinkHandle : std::atomic<int> {
+    LinkHandle() : std::atomic<int>(-1) {}
+};
+
+// Handles of every device, written and closed only by the device's own thread.
+extern LinkHandle g_hSocket[MAX_DEVICE];   // TCP socket
+extern LinkHandle g_hComPort[MAX_DEVICE];  // serial port
+
+// Bytes of the serial answer being assembled, per device.
+extern uint8_t g_RtuRxBuffer[MAX_DEVICE][MAX_FRAME_BYTES];
+
+// Baud rate of a baud index: 0 110, 1 300, 2 600, 3 1200, 4 2400, 5 4800, 6 9600,
+// 7 14400, 8 19200, 9 38400, 10 56000, 11 57600, 12 115200, 13 128000, 14 256000.
+// 0 for any other index (the port's rate is then left as it is).
+int BaudRateFromIndex(int index);
+
+// Opens the device's link: "Try Connect", then the serial port named by
+// orvi::SerialPortPath(comm.m_nComPort) set to raw 8 data bits, one stop bit, or a
+// TCP connection to comm.m_strIp:comm.m_nTcpPort (at most 6 s; gives up once
+// comm.m_bRun is cleared). Returns 1, or -1 when the attempt failed (the handle is
+// then closed again). A TCP link sets the device CONN_ONLINE; a serial one stays
+// CONN_OFFLINE until the first good answer.
+int OpenLink(int device, CommObject& comm, int comType);
+
+// Closes whatever link the device has open (each handle once), reports
+// "DisConnect" / "Connect Fail" and sets the device CONN_OFFLINE.
+void CloseLink(int device, CommObject& comm, int comType);
+
+// Makes the device's pending link waits give up within one slice: clears the run
+// flag. Safe from any thread; the handles stay with the device's thread.
+void InterruptLink(CommObject& comm);
+
+// Sends a request of length bytes (unit id onwards): serial with its CRC after a
+// reset of the answer assembly and a flush of stale input, TCP behind the MBAP
+// header (which advances the transaction id). Sets the TX flag and logs "TX :".
+// Returns the number of bytes handed to the link; an empty request sends nothing
+// and returns 0. A failed send marks the link lost: the next ReceiveAnswer
+// returns ANSWER_LINK_LOST.
+int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comType);
+
+// Waits up to about 300 ms for the answer to the last request and checks it.
+// Returns ANSWER_GOOD (stored), ANSWER_NOT_YET (nothing acceptable yet),
+// ANSWER_EXCEPTION or ANSWER_LINK_LOST. TCP answers are assembled across calls by
+// their MBAP length; bytes beyond one answer are kept for the next call; an answer
+// with another transaction id is dropped ("Seq Error ...") and reading goes on.
+int ReceiveAnswer(int device, int comType, CommObject& comm, uint16_t start);
+
+// Adds one received serial byte to the answer being assembled. Returns -1 while the
+// frame is incomplete, else the result of ValidateAnswer over the whole frame.
+// Bytes that cannot start the expected answer are skipped; an exception answer
+// (function | 0x80) is complete after 5 bytes.
+int AccumulateRtuByte(uint8_t byte, int device, CommObject& comm, uint16_t start, int comType);
