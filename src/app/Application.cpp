@@ -1,13 +1,77 @@
 #include "app/Application.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <array>
+
+#include "app/AppGlobals.h"
+#include "app/DeviceView.h"
+#include "app/MainFrame.h"
+#include "app/ORVI_UtilityDoc.h"
+#include "app/ViewKinds.h"
+#include "platform/DialogLayer.h"
+#include "status/DlgStatusAllSheet.h"
+
+namespace {
+
+std::array<ViewFactory, VIEW_KIND_COUNT>& Factories() {
+    static std::array<ViewFactory, VIEW_KIND_COUNT> factories;
+    return factories;
+}
+
+}  // namespace
+
+void SetViewFactory(int kind, ViewFactory factory) {
+    if (FindViewKind(kind) == nullptr) return;
+    Factories()[kind] = std::move(factory);
+}
+
+const ViewFactory& GetViewFactory(int kind) {
+    static const ViewFactory none;
+    if (kind < 0 || kind >= VIEW_KIND_COUNT) return none;
+    return Factories()[kind];
+}
+
+void RegisterViewFactories() {
+    // Each view class adds its kind here as it joins the program, e.g.
+    // SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
+    RegisterStatusAllViews();
+}
+
+CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {
+    const ViewKindInfo* info = FindViewKind(kind);
+    if (info == nullptr || frame == nullptr) return nullptr;
+
+    const int height = ChildHeightOf(kind);
+    const int width = ChildWidthOf(kind);
+    if (IsFactoryViewKind(kind) && g_nAdminLevel != LOGIN_ADMIN && g_nAdminLevel != LOGIN_ADMIN_LIMITED) {
+        orvi::ShowMessage("Please Admin Login", frame);
+        return nullptr;
+    }
+    g_nChildHeight = height;
+    g_nChildWidth = width;
+
+    // The open view is looked up under the kind it registers with, so the kinds
+    // that share a class also find their open view.
+    const int device = ClampDeviceIndex(deviceNumber - 1);
+    if (CDeviceView* open = TheDocument().View(device, info->nRegisterKind)) {
+        frame->ActivateView(open);
+        return open;
+    }
+
+    const ViewFactory& factory = GetViewFactory(kind);
+    if (!factory) return nullptr;
+    CDeviceView* view = factory();
+    if (view == nullptr) return nullptr;
+    frame->AddChildView(view);
+    return view;
+}
 
 int RunApplication(QApplication& app) {
-    QApplication::setApplicationName("Hask Utility");
-    QMainWindow frame;
-    frame.setWindowTitle("Hask TZR Utility");
-    frame.resize(1024, 768);
+    QApplication::setOrganizationName("TZR AppWizard-Generated Applications");
+    QApplication::setApplicationName(orvi::APP_CAPTION);
+    RegisterViewFactories();
+
+    CMainFrame frame;
     frame.show();
     return app.exec();
 }

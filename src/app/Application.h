@@ -1,6 +1,30 @@
 #pragma once
+// The application: the table of view factories by view kind, opening device
+// views as child windows of the main frame, and the program's start.
 
+#include <functional>
+
+class CDeviceView;
+class CMainFrame;
 class QApplication;
+
+// Makes a new view of one kind; the view takes g_nSelectDevice as its device.
+using ViewFactory = std::function<CDeviceView*()>;
+
+// Sets the factory of a kind that has a view class (other kinds are ignored);
+// an empty factory removes it. A kind without a factory opens nothing.
+void SetViewFactory(int kind, ViewFactory factory);
+const ViewFactory& GetViewFactory(int kind);
+
+// Fills the factory table with the program's view classes.
+void RegisterViewFactories();
+
+// Opens the view of a kind for the device with that number (device index + 1),
+// or activates it when that device's view of the kind is open. The caller selects
+// the device (g_nSelectDevice) and sets g_strChildTitle first. The factory views
+// need the administrator login: without it "Please Admin Login" is shown and
+// nothing opens. Returns the opened or activated view, or null.
+CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber);
 
 // Sets up the application object, creates and shows the main window and runs the
 // event loop. Returns the exit code.

@@ -9,13 +9,23 @@
 #include <thread>
 
 #include "app/DeviceRecord.h"
+#include "comm/CommThread.h"
 #include "comm/Defs.h"
 
-class CCommThread;
+// The pauses of the connection control; the defaults are the program's. Tests
+// shorten them.
+struct ConnectionTiming {
+    int nWatchdogPeriodMs = 5000;  // a watchdog pass every this long
+    int nRestartPauseMs = 1000;    // before each restart of an ended thread
+    int nConnectStaggerMs = 50;    // between the devices of ConnectAll
+    int nDisconnectPauseMs = 10;   // before each device of DisconnectAll
+    CommTiming comm;               // handed to every communication object
+};
 
 class CConnectionControl {
 public:
     CConnectionControl();
+    explicit CConnectionControl(const ConnectionTiming& timing);
     ~CConnectionControl();  // stops the watchdog, then disconnects all
 
     // Starts a thread for each of the first deviceCount records (none when the count
@@ -32,6 +42,8 @@ public:
 
     bool IsStarted(int device) const;
     bool AutoReconnect() const;
+    // How often the watchdog has restarted the device's thread since it was connected.
+    int WatchdogRestarts(int device) const;
 
 private:
     struct Impl;

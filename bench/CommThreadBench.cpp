@@ -1,0 +1,243 @@
+// The communication engine on loopback against libmodbus's server:
+//  - one device at the shortest pause: our requests per second beside libmodbus's
+//    own client doing the same reads, as a ratio;
+//  - 200 devices polled at once with their default pauses: CPU time of this
+//    process per second of wall time (the slaves run in a child process);
+//  - one good device's poll rate with a silent device beside it, over its rate
+//    alone, as a ratio.
+// Every phase is bounded in time; all traffic stays on 127.0.0.1.
+
+#include <benchmark/benchmark.h>
+#include <modbus.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "comm/ConnectionControl.h"
+#include "comm/DeviceState.h"
+#include "comm/PollTables.h"
+#include "comm/Queues.h"
+#include "peers/TestSlave.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFeeders = 7;
+constexpr auto kWindow = 2s;
+constexpr int kFarSlaves = 4;  // slaves of the 200-device run, in the child process
+std::vector<int> g_farPorts;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+template <class Pred>
+bool WaitUntil(Pred pred, Clock::duration timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!pred()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+DeviceRecord Device(int port, int commWait, int commCycle) {
+    DeviceRecord r;
+    r.strName = "bench";
+    r.nType = DEV_3500;
+    r.nComType = COM_TCP;
+    r.strIp = "127.0.0.1";
+    r.nTcpPort = port;
+    r.nCommWait = commWait;
+    r.nCommCycle = commCycle;
+    return r;
+}
+
+ConnectionTiming Timing() {
+    ConnectionTiming t;
+    t.nConnectStaggerMs = 0;
+    t.comm.nFirstAttemptMs = 10;
+    return t;
+}
+
+// Requests the slave received per second over the window.
+double SlaveRate(const peers::TestSlave& slave) {
+    const size_t n0 = slave.RequestCount();
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(kWindow);
+    return static_cast<double>(slave.RequestCount() - n0) / Seconds(Clock::now() - t0);
+}
+
+// libmodbus's client reading the same blocks as the engine's scan list.
+double LibmodbusRate(int port) {
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    if (ctx == nullptr || modbus_connect(ctx) != 0) {
+        if (ctx) modbus_free(ctx);
+        return 0;
+    }
+    const PollTableRecord list = ScanPollList(DEV_3500, 0, kFeeders);
+    uint16_t regs[128];
+    size_t done = 0;
+    const auto t0 = Clock::now();
+    while (Clock::now() - t0 < kWindow) {
+        for (int i = 0; i < list.nBlocks; ++i, ++done) {
+            const PollBlock b = PollBlockAt(list, i);
+            const int address = (b.wCommand == CMD_READ_HOLDING_20K && b.wStart >= 20000) ? b.wStart - 20000 : b.wStart;
+            if (b.wCommand == CMD_READ_INPUT)
+                modbus_read_input_registers(ctx, address, b.wCount, regs);
+            else
+                modbus_read_registers(ctx, address, b.wCount, regs);
+        }
+    }
+    const double rate = static_cast<double>(done) / Seconds(Clock::now() - t0);
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return rate;
+}
+
+void BM_OneDeviceAgainstLibmodbusClient(benchmark::State& state) {
+    peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
+    if (!slave.Start()) {
+        state.SkipWithError("slave did not start");
+        return;
+    }
+    slave.SetHoldingRegister(122, kFeeders);
+    for (auto _ : state) {
+        double ours = 0;
+        {
+            CConnectionControl control(Timing());
+            control.ConnectDevice(0, Device(slave.Port(), /*commWait=*/0, /*commCycle=*/0));
+            if (!slave.WaitForRequests(200, 10s)) {
+                state.SkipWithError("device did not poll");
+                return;
+            }
+            ours = SlaveRate(slave);
+        }
+        const double theirs = LibmodbusRate(slave.Port());
+        state.counters["ours_req_per_s"] = ours;
+        state.counters["libmodbus_req_per_s"] = theirs;
+        state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    }
+}
+BENCHMARK(BM_OneDeviceAgainstLibmodbusClient)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_SilentDeviceBesideGoodDevice(benchmark::State& state) {
+    peers::TestSlave good(peers::TestSlave::Kind::Tcp);
+    peers::TestSlave silent(peers::TestSlave::Kind::Tcp);
+    if (!good.Start() || !silent.Start()) {
+        state.SkipWithError("slave did not start");
+        return;
+    }
+    good.SetHoldingRegister(122, kFeeders);
+    silent.SetSilent(true);
+    for (auto _ : state) {
+        CConnectionControl control(Timing());
+        control.ConnectDevice(1, Device(good.Port(), 0, 0));
+        if (!good.WaitForRequests(200, 10s)) {
+            state.SkipWithError("device did not poll");
+            return;
+        }
+        const double alone = SlaveRate(good);
+        control.ConnectDevice(2, Device(silent.Port(), 0, 0));
+        if (!silent.WaitForRequests(1, 10s)) {
+            state.SkipWithError("silent device did not connect");
+            return;
+        }
+        const double beside = SlaveRate(good);
+        state.counters["alone_req_per_s"] = alone;
+        state.counters["beside_silent_req_per_s"] = beside;
+        state.counters["ratio"] = alone > 0 ? beside / alone : 0;
+    }
+}
+BENCHMARK(BM_SilentDeviceBesideGoodDevice)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_TwoHundredDevices(benchmark::State& state) {
+    if (g_farPorts.size() != kFarSlaves) {
+        state.SkipWithError("no slave process");
+        return;
+    }
+    std::vector<DeviceRecord> records;
+    for (int d = 0; d < MAX_DEVICE; ++d) records.push_back(Device(g_farPorts[d % kFarSlaves], 100, 5));  // defaults
+    for (auto _ : state) {
+        CConnectionControl control(Timing());
+        control.ConnectAll(records.data(), MAX_DEVICE);
+        auto online = [] {
+            int n = 0;
+            for (int d = 0; d < MAX_DEVICE; ++d) n += g_nConnectState[d].load() == CONN_ONLINE;
+            return n;
+        };
+        WaitUntil([&] { return online() == MAX_DEVICE; }, 30s);
+        std::this_thread::sleep_for(1s);  // past the start lists
+        const double cpu0 = ProcessCpuSeconds();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(3s);
+        const double cpu = (ProcessCpuSeconds() - cpu0) / Seconds(Clock::now() - t0);
+        state.counters["online"] = online();
+        state.counters["cpu_s_per_wall_s"] = cpu;
+    }
+}
+BENCHMARK(BM_TwoHundredDevices)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The slaves of the 200-device run live in a child process, so that the CPU time
+// measured is the engine's alone. The child ends when this process closes the pipe.
+pid_t StartFarSlaves() {
+    int toParent[2], toChild[2];
+    if (pipe(toParent) != 0 || pipe(toChild) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(toParent[0]);
+        close(toChild[1]);
+        {
+            std::vector<std::unique_ptr<peers::TestSlave>> slaves;
+            for (int i = 0; i < kFarSlaves; ++i) {
+                slaves.push_back(std::make_unique<peers::TestSlave>(peers::TestSlave::Kind::Tcp));
+                int port = slaves.back()->Start() ? slaves.back()->Port() : 0;
+                if (write(toParent[1], &port, sizeof port) != sizeof port) _exit(1);
+            }
+            close(toParent[1]);
+            char c;
+            while (read(toChild[0], &c, 1) > 0) {
+            }
+        }
+        _exit(0);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    for (int i = 0; i < kFarSlaves; ++i) {
+        int port = 0;
+        if (read(toParent[0], &port, sizeof port) != sizeof port || port <= 0) break;
+        g_farPorts.push_back(port);
+    }
+    close(toParent[0]);
+    // toChild[1] stays open until this process ends.
+    return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const pid_t child = StartFarSlaves();  // before any thread of this process exists
+    ResetAllQueues();
+    BuildPollTables();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (child > 0) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+    }
+    return 0;
+}

@@ -1,0 +1,439 @@
+#include "app/MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <chrono>
+#include <thread>
+
+#include "app/AboutHistory.h"
+#include "app/AlarmMessageBox.h"
+#include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/DeviceView.h"
+#include "app/ViewKinds.h"
+#include "comm/DeviceState.h"
+#include "comm/Dlg_ORVI_Com_View.h"
+#include "comm/PollTables.h"
+#include "comm/ProtocolLog.h"
+#include "comm/Queues.h"
+#include "platform/Clock.h"
+#include "platform/DialogLayer.h"
+
+namespace {
+
+const char* const INI_FILTER = "ini Files(*.ini)|*.ini|All Files(*.*)|*.*|";
+
+// A 16 x 16 status-bar lamp.
+QPixmap MakeLamp(const QColor& color) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color.darker(160), 1));
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    return pixmap;
+}
+
+// A status-bar pane with a lamp and its text.
+QWidget* MakeLampPane(QWidget* parent, const QString& text, QLabel** lamp) {
+    auto* pane = new QWidget(parent);
+    auto* layout = new QHBoxLayout(pane);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(4);
+    *lamp = new QLabel(pane);
+    layout->addWidget(*lamp);
+    layout->addWidget(new QLabel(text, pane));
+    layout->addStretch();
+    pane->setFixedWidth(50);
+    return pane;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(const MainFrameOptions& options) : m_options(options) {
+    // Start-up state of the shared per-device tables.
+    m_nFontSize = 8;
+    m_nDeviceCount = 0;
+    g_nMonitorDevice = -1;
+    ResetShellState(orvi::Now());
+
+    g_pAlarmBox = new CAlarmMessageBox(this);
+    g_pAlarmBox->hide();
+
+    ApplyConstructorDefaults();
+    for (int& count : m_nFeederCount) count = 54;
+
+    g_bComViewCreated = 0;
+    g_bComViewVisible = 0;
+
+    BuildPollTables();
+
+    m_saFrequency = {"60 Hz", "50 Hz"};
+    m_saTccCurve = {"Definite", "Inverse", "Thermal"};
+    m_saResetType = {"electrical", "Manual", "Auto"};
+    m_saEnable = {"Disable", "Enable"};
+    m_saBaudrate = {"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"};
+
+    // Window, bars and panes.
+    setWindowTitle("Hask TZR Utility");
+    resize(1024, 768);
+    m_mdi = new QMdiArea(this);
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateMenus);
+
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+
+    m_strConfigFile = m_options.configFile.empty() ? ConfigPathBesideExe() : m_options.configFile;
+    LoadConfig(m_strConfigFile);
+    LoadDeviceSettingFiles();
+
+    CreateTreePane();
+    FillDeviceTree();
+
+    if (m_options.startTimers) {
+        StartFrameTimer(TIMER_MOTOR_STATE, PERIOD_MOTOR_STATE);
+        StartFrameTimer(TIMER_WAVE_SAVE, PERIOD_WAVE_SAVE);
+        StartFrameTimer(TIMER_RESULT_EVENTS, PERIOD_RESULT_EVENTS);
+        StartFrameTimer(TIMER_REPLY_TAGS, PERIOD_REPLY_TAGS);
+        StartFrameTimer(TIMER_LOGIN_TEXT, PERIOD_LOGIN_TEXT);
+        StartFrameTimer(TIMER_FEEDER_COUNT, PERIOD_FEEDER_COUNT);
+    }
+
+    ResetAllQueues();
+
+    if (m_options.connectAtStart) {
+        ConnectAll();
+        StartWatchdog();
+    }
+
+    SetLampsOff();
+
+    if (m_options.startTimers) {
+        StartFrameTimer(TIMER_LAMPS, PERIOD_LAMPS);
+        StartFrameTimer(TIMER_IDLE, PERIOD_IDLE);
+        StartFrameTimer(TIMER_TREND, PERIOD_TREND);
+    }
+    UpdateMenus();
+}
+
+CMainFrame::~CMainFrame() {
+    // The communication threads stop writing into the viewer first.
+    g_bComViewDisplay = 0;
+    for (auto& [id, timer] : m_timers) timer->stop();
+    qDeleteAll(m_mdi->subWindowList());
+
+    delete g_pAlarmBox;
+    g_pAlarmBox = nullptr;
+
+    // Every thread is joined before the frame's state goes away.
+    StopWatchdog();
+    DisconnectAll();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    g_bComViewDisplay = 0;
+    QMainWindow::closeEvent(event);
+}
+
+// ---- bars and panes ----
+
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    if (menu != nullptr) menu->addAction(action);
+    m_actions[id] = action;
+    return action;
+}
+
+QAction* CMainFrame::Action(int id) const {
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::CreateMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    connect(AddCommand(file, ID_CONFIG_WRITE, "Config Write"), &QAction::triggered, this, &CMainFrame::OnConfigWrite);
+    connect(AddCommand(file, ID_CONFIG_READ, "Config Read"), &QAction::triggered, this, &CMainFrame::OnConfigRead);
+    connect(AddCommand(file, ID_FONT_SIZE_CHANGE, "Font Size Change"), &QAction::triggered, this,
+            &CMainFrame::OnFontSizeChange);
+    file->addSeparator();
+    connect(AddCommand(file, ID_APP_EXIT, "E&xit"), &QAction::triggered, this, &QWidget::close);
+
+    // The Device menu's dialogs join with their own screens.
+    QMenu* device = menuBar()->addMenu("&Device");
+    AddCommand(device, ID_DEVICE_ADD_REMOVE, "Add/Remove");
+    AddCommand(device, ID_STATUS_VIEW, "Status View");
+    AddCommand(device, ID_IP_FINDER, "IP Finder");
+
+    QMenu* view = menuBar()->addMenu("&View");
+    connect(AddCommand(view, ID_COMMUNICATION_FRAME, "Communication Frame"), &QAction::triggered, this,
+            &CMainFrame::OnCommunicationFrame);
+
+    m_menuWindow = menuBar()->addMenu("&Window");
+    connect(AddCommand(m_menuWindow, ID_WINDOW_NEW, "&New Window"), &QAction::triggered, this,
+            &CMainFrame::OnWindowNew);
+    connect(AddCommand(m_menuWindow, ID_WINDOW_CASCADE, "&Cascade"), &QAction::triggered, m_mdi,
+            &QMdiArea::cascadeSubWindows);
+    connect(AddCommand(m_menuWindow, ID_WINDOW_TILE_HORZ, "&Tile"), &QAction::triggered, m_mdi,
+            &QMdiArea::tileSubWindows);
+    // The MDI area keeps minimized windows lined up along its bottom edge by itself.
+    AddCommand(m_menuWindow, ID_WINDOW_ARRANGE, "&Arrange Icons");
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    connect(AddCommand(help, ID_USER_MANUAL, "User Manual"), &QAction::triggered, this, &CMainFrame::OnUserManual);
+    connect(AddCommand(help, ID_ABOUT, "&About"), &QAction::triggered, this, &CMainFrame::OnAbout);
+    connect(AddCommand(help, ID_APP_ABOUT, "&About..."), &QAction::triggered, this, &CMainFrame::OnAbout);
+}
+
+void CMainFrame::CreateToolBar() {
+    m_toolBar = addToolBar("Standard");
+    m_toolBar->setObjectName("Standard");
+    // The toolbar's About button stays while the Help menu swaps its About entries.
+    auto* about = new QAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), "&About...", this);
+    about->setData(ID_APP_ABOUT);
+    about->setToolTip("About");
+    connect(about, &QAction::triggered, this, &CMainFrame::OnAbout);
+    m_toolBar->addAction(about);
+}
+
+void CMainFrame::CreateStatusBar() {
+    m_hBmpTxOn = MakeLamp(QColor(230, 0, 0));
+    m_hBmpTxOff = MakeLamp(QColor(160, 160, 160));
+    m_hBmpRxOn = MakeLamp(QColor(0, 200, 0));
+    m_hBmpRxOff = MakeLamp(QColor(160, 160, 160));
+
+    m_paneLogin = new QLabel(this);
+    m_paneLogin->setFixedWidth(200);
+    statusBar()->addWidget(m_paneLogin);
+    statusBar()->addPermanentWidget(MakeLampPane(this, "TX", &m_lampTx));
+    statusBar()->addPermanentWidget(MakeLampPane(this, "RX", &m_lampRx));
+}
+
+void CMainFrame::CreateTreePane() {
+    m_dockTree = new QDockWidget("Tree", this);
+    m_dockTree->setObjectName("Tree");
+    m_dockTree->setAllowedAreas(Qt::AllDockWidgetAreas);
+    m_dockTree->setWidget(new QWidget(m_dockTree));
+    m_dockTree->setMinimumWidth(200);
+    addDockWidget(Qt::LeftDockWidgetArea, m_dockTree);
+    resizeDocks({m_dockTree}, {200}, Qt::Horizontal);
+}
+
+void CMainFrame::ShowLamp(QLabel* lamp, const QPixmap& pixmap) { lamp->setPixmap(pixmap); }
+
+void CMainFrame::ToggleTxLamp() {
+    m_bTxLamp = !m_bTxLamp;
+    ShowLamp(m_lampTx, m_bTxLamp ? m_hBmpTxOn : m_hBmpTxOff);
+}
+
+void CMainFrame::ToggleRxLamp() {
+    m_bRxLamp = !m_bRxLamp;
+    ShowLamp(m_lampRx, m_bRxLamp ? m_hBmpRxOn : m_hBmpRxOff);
+}
+
+void CMainFrame::SetLampsOff() {
+    ShowLamp(m_lampTx, m_hBmpTxOff);
+    ShowLamp(m_lampRx, m_hBmpRxOff);
+}
+
+void CMainFrame::SetLoginText(const QString& text) { m_paneLogin->setText(text); }
+QString CMainFrame::LoginText() const { return m_paneLogin->text(); }
+
+// ---- hooks filled by the setting files and the device tree ----
+
+void CMainFrame::LoadDeviceSettingFiles() {}
+
+void CMainFrame::FillDeviceTree() {}
+
+// ---- connections ----
+
+void CMainFrame::ConnectAll() { m_connection.ConnectAll(m_Device.data(), m_nDeviceCount); }
+void CMainFrame::DisconnectAll() { m_connection.DisconnectAll(); }
+
+void CMainFrame::ConnectDevice() {
+    const int device = g_nSelectDevice;
+    if (device < 0 || device >= MAX_DEVICE) return;
+    m_connection.ConnectDevice(device, m_Device[device]);
+}
+
+void CMainFrame::DisconnectDevice() {
+    const int device = g_nSelectDevice;
+    if (device < 0 || device >= MAX_DEVICE) return;
+    m_connection.DisconnectDevice(device);
+}
+
+void CMainFrame::StartWatchdog() { m_connection.StartWatchdog(); }
+void CMainFrame::StopWatchdog() { m_connection.StopWatchdog(); }
+
+// ---- timers ----
+
+void CMainFrame::StartFrameTimer(int id, int periodMs, bool once) {
+    QTimer*& timer = m_timers[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->setSingleShot(once);
+    timer->start(periodMs);
+}
+
+void CMainFrame::StopFrameTimer(int id) {
+    const auto it = m_timers.find(id);
+    if (it != m_timers.end()) it->second->stop();
+}
+
+bool CMainFrame::IsFrameTimerActive(int id) const {
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second->isActive();
+}
+
+void CMainFrame::OnTimer(int id) {
+    switch (id) {
+    case TIMER_RECONNECT:
+        StopFrameTimer(TIMER_RECONNECT);
+        DisconnectAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(RECONNECT_PAUSE_MS));
+        ConnectAll();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- child windows ----
+
+void CMainFrame::AddChildView(CDeviceView* view) {
+    QMdiSubWindow* sub = m_mdi->addSubWindow(view);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(QString::fromStdString(g_strChildTitle));
+    sub->resize(g_nChildWidth, g_nChildHeight);
+    connect(sub, &QObject::destroyed, this, &CMainFrame::UpdateMenus, Qt::QueuedConnection);
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    UpdateMenus();
+}
+
+void CMainFrame::ActivateView(CDeviceView* view) {
+    for (QWidget* w = view; w != nullptr; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            m_mdi->setActiveSubWindow(sub);
+            return;
+        }
+    }
+}
+
+void CMainFrame::UpdateMenus() {
+    const bool childOpen = !m_mdi->subWindowList().isEmpty();
+    m_menuWindow->menuAction()->setVisible(childOpen);
+    Action(ID_ABOUT)->setVisible(!childOpen);
+    Action(ID_APP_ABOUT)->setVisible(childOpen);
+}
+
+void CMainFrame::OnWindowNew() {
+    // Another window on the active child's view kind, for the selected device.
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    auto* view = active != nullptr ? qobject_cast<CDeviceView*>(active->widget()) : nullptr;
+    if (view == nullptr) return;
+    const ViewFactory& factory = GetViewFactory(view->m_nViewKind);
+    if (!factory) return;
+    CDeviceView* copy = factory();
+    if (copy == nullptr) return;
+    AddChildView(copy);
+    if (QWidget* sub = copy->parentWidget()) {
+        sub->setWindowTitle(active->windowTitle());
+        sub->resize(active->size());
+    }
+}
+
+// ---- File menu ----
+
+void CMainFrame::OnConfigWrite() {
+    orvi::FileRequest request;
+    request.save = true;
+    request.title = "DB Write";
+    request.defaultExt = "ini";
+    request.initialName = "*.ini";
+    request.filter = INI_FILTER;
+    request.folder = QDir::currentPath();
+    request.overwritePrompt = true;
+    const std::optional<QString> path = orvi::Dialogs().File(request, this);
+    if (!path || path->isEmpty()) return;
+    m_strConfigFile = path->toStdString();
+    if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
+}
+
+void CMainFrame::OnConfigRead() {
+    orvi::FileRequest request;
+    request.save = false;
+    request.title = "DB Open";
+    request.defaultExt = "ini";
+    request.initialName = "*.ini";
+    request.filter = INI_FILTER;
+    request.folder = QDir::currentPath();
+    const std::optional<QString> path = orvi::Dialogs().File(request, this);
+    if (!path || path->isEmpty()) return;
+    m_strConfigFile = path->toStdString();
+    LoadConfig(m_strConfigFile);
+    FillDeviceTree();
+    StartFrameTimer(TIMER_RECONNECT, PERIOD_RECONNECT, true);
+}
+
+void CMainFrame::OnFontSizeChange() {
+    if (m_nFontSize < 5) m_nFontSize = 5;
+    orvi::PromptRequest request;
+    request.title = "Font Size";
+    request.label = "Font Size";
+    request.initial = QLocale::c().toString(m_nFontSize);
+    const std::optional<QString> entered = orvi::Dialogs().Prompt(request, this);
+    if (!entered) return;
+    bool ok = false;
+    const int size = QLocale::c().toInt(entered->trimmed(), &ok);
+    if (!ok) return;
+    m_nFontSize = size;
+    if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
+}
+
+// ---- View and Help menus ----
+
+CDlg_ORVI_Com_View* CMainFrame::ComView() const { return g_pComView; }
+
+void CMainFrame::OnCommunicationFrame() {
+    if (g_pComView == nullptr) {
+        QStringList names;
+        const int count = std::min(std::max(m_nDeviceCount, 0), MAX_DEVICE);
+        for (int i = 0; i < count; ++i) names << QString::fromStdString(m_Device[i].strName);
+        g_pComView = new CDlg_ORVI_Com_View(names, this);
+        g_bComViewCreated = 1;
+    }
+    g_pComView->ShowViewer();
+}
+
+void CMainFrame::OnUserManual() {
+    // Opened by the desktop's handler for its type; a missing file shows nothing.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath("UserManual.pdf")));
+}
+
+void CMainFrame::OnAbout() {
+    CAboutHistory about(this);
+    about.exec();
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The program's main window: an MDI frame with the menus, the "Standard"
+// toolbar, the status bar with the login text and the TX/RX lamps, and the
+// docking device tree. It owns the device list and the connections of the
+// devices; its creation loads the configuration, prepares the queues, connects
+// every device, starts the reconnect watchdog and the frame's timers.
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/DeviceList.h"
+#include "comm/ConnectionControl.h"
+#include "comm/Defs.h"
+
+class CDeviceView;
+class CDlg_ORVI_Com_View;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+struct MainFrameOptions {
+    std::string configFile;     // empty: "TZR_Config.ini" beside the executable
+    bool connectAtStart = true;  // connect every device and start the watchdog
+    bool startTimers = true;     // start the frame's timers
+};
+
+// Command ids of the menus and the toolbar.
+enum : int {
+    ID_DEVICE_ADD_REMOVE = 32773,
+    ID_COMMUNICATION_FRAME = 32781,
+    ID_STATUS_VIEW = 32797,
+    ID_FONT_SIZE_CHANGE = 32816,
+    ID_CONFIG_WRITE = 32817,
+    ID_CONFIG_READ = 32818,
+    ID_ABOUT = 32825,
+    ID_IP_FINDER = 32843,
+    ID_USER_MANUAL = 32864,
+    ID_WINDOW_NEW = 57648,
+    ID_WINDOW_ARRANGE = 57649,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+};
+
+// Timers of the main frame and their periods (ms).
+enum : int {
+    TIMER_LAMPS = 9312,           // TX and RX lamps of the selected device
+    TIMER_WAVE_SAVE = 21001,      // motor waveform save trigger
+    TIMER_RECONNECT = 21005,      // once: reconnect all devices after Config Read
+    TIMER_MOTOR_STATE = 21101,    // motor monitor states and the alarm pop-up
+    TIMER_LOGIN_TEXT = 21201,     // login text of the selected device
+    TIMER_FEEDER_COUNT = 21301,   // feeder counts of the meters
+    TIMER_TREND = 21401,          // trend trigger
+    TIMER_RESULT_EVENTS = 22001,  // result events
+    TIMER_REPLY_TAGS = 22002,     // reply tags
+    TIMER_IDLE = 23301,           // runs, does nothing
+};
+enum : int {
+    PERIOD_LAMPS = 300,
+    PERIOD_WAVE_SAVE = 500,
+    PERIOD_RECONNECT = 500,
+    PERIOD_MOTOR_STATE = 1000,
+    PERIOD_LOGIN_TEXT = 1000,
+    PERIOD_FEEDER_COUNT = 3000,
+    PERIOD_TREND = 3000,
+    PERIOD_RESULT_EVENTS = 500,
+    PERIOD_REPLY_TAGS = 500,
+    PERIOD_IDLE = 10000,
+};
+constexpr int RECONNECT_PAUSE_MS = 500;  // between disconnect all and connect all
+
+class CMainFrame : public QMainWindow, public CDeviceList {
+    Q_OBJECT
+public:
+    explicit CMainFrame(const MainFrameOptions& options = {});
+    ~CMainFrame() override;
+
+    // Feeder count of every meter (54 at start).
+    int m_nFeederCount[MAX_DEVICE];
+
+    // Choice texts read by the motor-monitor setting file.
+    std::vector<std::string> m_saFrequency;
+    std::vector<std::string> m_saTccCurve;
+    std::vector<std::string> m_saResetType;
+    std::vector<std::string> m_saEnable;
+    std::vector<std::string> m_saBaudrate;
+
+    // Phase of the blinking lamps (1 = lit).
+    int m_bTxLamp = 0;
+    int m_bRxLamp = 0;
+
+    // Connections of the devices.
+    void ConnectAll();
+    void DisconnectAll();
+    void ConnectDevice();     // the selected device
+    void DisconnectDevice();  // the selected device
+    void StartWatchdog();
+    void StopWatchdog();
+    CConnectionControl& Connections() { return m_connection; }
+
+    // Loads the CSV setting file of every meter whose record asks for it.
+    void LoadDeviceSettingFiles();
+    // Rebuilds the device tree from the list.
+    void FillDeviceTree();
+
+    // Lamps in the status bar.
+    void ToggleTxLamp();
+    void ToggleRxLamp();
+    void SetLampsOff();
+    // Text of status-bar pane 0 (login state of the selected device).
+    void SetLoginText(const QString& text);
+    QString LoginText() const;
+
+    // A tick of one of the frame's timers.
+    void OnTimer(int id);
+    void StartFrameTimer(int id, int periodMs, bool once = false);
+    void StopFrameTimer(int id);
+    bool IsFrameTimerActive(int id) const;
+
+    // Child windows.
+    QMdiArea* MdiArea() const { return m_mdi; }
+    // Puts a new view into a child window sized by g_nChildWidth/g_nChildHeight
+    // and captioned g_strChildTitle, and activates it.
+    void AddChildView(CDeviceView* view);
+    // Brings the child window of an open view to the front.
+    void ActivateView(CDeviceView* view);
+
+    QAction* Action(int id) const;
+    QMenu* WindowMenu() const { return m_menuWindow; }
+    QDockWidget* TreeDock() const { return m_dockTree; }
+    QToolBar* StandardToolBar() const { return m_toolBar; }
+    CDlg_ORVI_Com_View* ComView() const;
+
+public slots:
+    void OnConfigWrite();
+    void OnConfigRead();
+    void OnFontSizeChange();
+    void OnCommunicationFrame();
+    void OnUserManual();
+    void OnAbout();
+    void OnWindowNew();
+    void UpdateMenus();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateTreePane();
+    QAction* AddCommand(QMenu* menu, int id, const QString& text);
+    void ShowLamp(QLabel* lamp, const QPixmap& pixmap);
+
+    MainFrameOptions m_options;
+    CConnectionControl m_connection;
+
+    QMdiArea* m_mdi = nullptr;
+    QMenu* m_menuWindow = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QDockWidget* m_dockTree = nullptr;
+    QLabel* m_paneLogin = nullptr;
+    QLabel* m_lampTx = nullptr;
+    QLabel* m_lampRx = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::map<int, QTimer*> m_timers;
+
+    QPixmap m_hBmpTxOn, m_hBmpTxOff, m_hBmpRxOn, m_hBmpRxOff;
+};

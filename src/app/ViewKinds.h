@@ -1,0 +1,121 @@
+#pragma once
+// View kinds: the index of a view class in the application's table of view
+// factories and in the document's table of open views.
+
+#include <array>
+
+enum : int {
+    VIEW_STATUS_BNX = 0,
+    VIEW_STATUS_VDK = 1,
+    VIEW_STATUS_TRELKOD = 2,
+    VIEW_SETTING_BNX = 3,
+    VIEW_SETTING_VDK = 4,
+    VIEW_SETTING_TRELKOD = 5,
+    VIEW_WAVE_BNX = 6,
+    VIEW_WAVE_VDK = 7,
+    VIEW_WAVE_TRELKOD = 8,
+    VIEW_ALARMWAVE_VDK = 9,
+    VIEW_EVENTLIST_BNX = 10,
+    VIEW_EVENTLIST_VDK = 11,
+    VIEW_EVENTLIST_TRELKOD = 12,
+    VIEW_ALARM_BNX = 13,
+    VIEW_ALARM_VDK = 14,
+    VIEW_ALARM_TRELKOD = 15,
+    VIEW_STATUS_3500 = 16,
+    VIEW_STATUSALL_3500 = 17,
+    VIEW_CALIB_3500 = 18,
+    VIEW_SETTING_3500 = 19,
+    VIEW_FEEDER_3500 = 20,
+    VIEW_DEMAND_3500 = 21,
+    VIEW_TREND_3500 = 22,
+    VIEW_STATUS_3100 = 24,
+    VIEW_STATUSALL_3100 = 25,
+    VIEW_FACTORY_3100_SPARE = 26,
+    VIEW_SHEET_3100 = 27,
+    VIEW_TREND_3100 = 29,
+    VIEW_SHEET_3500 = 31,
+    VIEW_FACTORY_3500 = 37,
+    VIEW_SHEET_3512 = 41,
+    VIEW_STATUSALL_3512 = 42,
+    VIEW_FACTORY_3100 = 43,
+    VIEW_HISTORY = 49,
+    VIEW_FACTORY_3600 = 54,
+    VIEW_STATUSALL_3600 = 59,
+    VIEW_STATUS_3600 = 60,
+    VIEW_TREND_3600 = 61,
+    VIEW_CALIB_3600 = 62,
+    VIEW_SHEET_3600 = 63,
+    VIEW_VOLTAGE_3600 = 64,
+};
+
+constexpr int VIEW_KIND_COUNT = 70;  // slots per device in the table of open views
+
+// One kind that has a view class: its dialog template, the kind its view
+// registers under (differs for the shared classes) and the class name.
+struct ViewKindInfo {
+    int nKind;
+    int nTemplate;
+    int nRegisterKind;
+    const char* szClass;
+};
+
+// The kinds with a view class, in the order the application sets them up.
+inline constexpr std::array<ViewKindInfo, 41> VIEW_KIND_TABLE{{
+    {VIEW_STATUS_BNX, 337, VIEW_STATUS_BNX, "CDlgStatusBNX"},
+    {VIEW_STATUS_VDK, 310, VIEW_STATUS_VDK, "CDlgStatusVDK"},
+    {VIEW_STATUS_TRELKOD, 338, VIEW_STATUS_TRELKOD, "CDlgStatusTRELKOD"},
+    {VIEW_SETTING_BNX, 335, VIEW_SETTING_BNX, "CDlgSettingBNX"},
+    {VIEW_SETTING_VDK, 333, VIEW_SETTING_VDK, "CDlgSettingVDK"},
+    {VIEW_SETTING_TRELKOD, 336, VIEW_SETTING_TRELKOD, "CDlgSettingTRELKOD"},
+    {VIEW_WAVE_BNX, 319, VIEW_WAVE_BNX, "CDlgWaveFormBNX"},
+    {VIEW_WAVE_VDK, 314, VIEW_WAVE_VDK, "CDlgWaveFormVDK"},
+    {VIEW_WAVE_TRELKOD, 320, VIEW_WAVE_BNX, "CDlgWaveFormTRELKOD"},
+    {VIEW_ALARMWAVE_VDK, 331, VIEW_ALARMWAVE_VDK, "CDlgWaveFormVDK_AlarmWave"},
+    {VIEW_EVENTLIST_BNX, 395, VIEW_EVENTLIST_BNX, "CDlgEventListBNX"},
+    {VIEW_EVENTLIST_VDK, 396, VIEW_EVENTLIST_VDK, "CDlgEventListVDK"},
+    {VIEW_EVENTLIST_TRELKOD, 397, VIEW_EVENTLIST_TRELKOD, "CDlgEventListTRELKOD"},
+    {VIEW_ALARM_BNX, 403, VIEW_ALARM_BNX, "CDlgAlarmBNX"},
+    {VIEW_ALARM_VDK, 402, VIEW_ALARM_VDK, "CDlgAlarmVDK"},
+    {VIEW_ALARM_TRELKOD, 404, VIEW_ALARM_TRELKOD, "CDlgAlarmTRELKOD"},
+    {VIEW_HISTORY, 530, VIEW_HISTORY, "CDlgWaveFormVDK_History"},
+    {VIEW_STATUS_3500, 341, VIEW_STATUS_3500, "CDlgStatusORVI3500"},
+    {VIEW_STATUSALL_3500, 477, VIEW_STATUSALL_3500, "CDlgStatusAllORVI3500_Sheet"},
+    {VIEW_CALIB_3500, 375, VIEW_CALIB_3500, "CDlgCalibrationORVI3500"},
+    {VIEW_SETTING_3500, 405, VIEW_SETTING_3500, "CDlgSettingORVI3500"},
+    {VIEW_FEEDER_3500, 424, VIEW_FEEDER_3500, "CDlgSettingFeederORVI3500"},
+    {VIEW_DEMAND_3500, 406, VIEW_DEMAND_3500, "CDlgSettingDEMAND_ORVI3500"},
+    {VIEW_TREND_3500, 344, VIEW_TREND_3500, "CDlgWaveFormORVI3500"},
+    {VIEW_SHEET_3500, 476, VIEW_SHEET_3500, "CDlgSettingORVI3500_Sheet"},
+    {VIEW_STATUS_3100, 486, VIEW_STATUS_3100, "CDlgStatusORVI3100"},
+    {VIEW_STATUSALL_3100, 499, VIEW_STATUSALL_3100, "CDlgStatusAllORVI3100_Sheet"},
+    {VIEW_FACTORY_3100_SPARE, 524, VIEW_FACTORY_3100, "CDlgSettingORVI3100_QUON_Sheet"},
+    {VIEW_SHEET_3100, 503, VIEW_SHEET_3100, "CDlgSettingORVI3100_Sheet"},
+    {VIEW_TREND_3100, 505, VIEW_TREND_3100, "CDlgWaveFormORVI3100"},
+    {VIEW_FACTORY_3500, 507, VIEW_FACTORY_3500, "CDlgSettingORVI3500_QUON_Sheet"},
+    {VIEW_SHEET_3512, 514, VIEW_SHEET_3512, "CDlgSettingORVI3512_Sheet"},
+    {VIEW_STATUSALL_3512, 521, VIEW_STATUSALL_3512, "CDlgStatusAllORVI3512_Sheet"},
+    {VIEW_FACTORY_3100, 524, VIEW_FACTORY_3100, "CDlgSettingORVI3100_QUON_Sheet"},
+    {VIEW_STATUS_3600, 538, VIEW_STATUS_3600, "CDlgStatusORVI3600"},
+    {VIEW_STATUSALL_3600, 547, VIEW_STATUSALL_3600, "CDlgStatusAllORVI3600_Sheet"},
+    {VIEW_CALIB_3600, 550, VIEW_CALIB_3600, "CDlgCalibrationORVI3600"},
+    {VIEW_SHEET_3600, 551, VIEW_SHEET_3600, "CDlgSettingORVI3600_Sheet"},
+    {VIEW_TREND_3600, 537, VIEW_TREND_3600, "CDlgWaveFormORVI3600"},
+    {VIEW_VOLTAGE_3600, 553, VIEW_VOLTAGE_3600, "CDlgVoltageORVI3600"},
+    {VIEW_FACTORY_3600, 554, VIEW_FACTORY_3600, "CDlgSettingORVI3600_QUON_Sheet"},
+}};
+
+// The entry of a kind; nullptr for a kind without a view class.
+constexpr const ViewKindInfo* FindViewKind(int kind) {
+    for (const auto& info : VIEW_KIND_TABLE)
+        if (info.nKind == kind) return &info;
+    return nullptr;
+}
+
+// The factory views that need the administrator login.
+constexpr bool IsFactoryViewKind(int kind) {
+    return kind == VIEW_FACTORY_3500 || kind == VIEW_FACTORY_3100 || kind == VIEW_FACTORY_3600;
+}
+
+// Child window size of a kind (height, width in pixels).
+constexpr int ChildHeightOf(int kind) { return kind == VIEW_STATUS_BNX ? 580 : 550; }
+constexpr int ChildWidthOf(int kind) { return kind == VIEW_FACTORY_3600 ? 800 : 700; }

@@ -1,0 +1,384 @@
+#include "comm/CommThread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Link.h"
+#include "comm/ModbusFrame.h"
+#include "comm/ProtocolLog.h"
+#include "platform/Clock.h"
+
+namespace {
+
+bool IsReadCommand(uint16_t command) {
+    return command == CMD_READ_HOLDING || command == CMD_READ_INPUT || command == CMD_READ_HOLDING_20K;
+}
+
+int64_t Since(uint64_t then) { return static_cast<int64_t>(orvi::TickMs() - then); }
+
+void PushEvent(int device, uint16_t event, uint16_t tag) {
+    CommEventRecord record;
+    record.nEvent = event;
+    record.nDevice = static_cast<uint16_t>(device);
+    record.nTag = tag;
+    g_ResultQueue[device].PushEvent(record);
+}
+
+void PushTag(int device, uint16_t tag) {
+    CommEventRecord record;
+    record.nEvent = tag;  // the first word of a reply-tag record is the tag
+    record.nDevice = static_cast<uint16_t>(device);
+    record.nTag = tag;
+    g_ResultQueue[device].PushTag(record);
+}
+
+}  // namespace
+
+bool PushOneOffRequest(CommScheduleRecord& schedule, const RequestRecord& request) {
+    schedule.nStack = 0;
+    if (request.nCount <= READ_CHUNK_REGISTERS || !IsReadCommand(request.nCommand)) {
+        OneOffEntry& e = schedule.entries[0];
+        e = OneOffEntry{};
+        e.nCommand = request.nCommand;
+        e.nStart = request.nStart;
+        e.nCount = request.nCount;
+        e.nTag = request.nTag;
+        e.nEvent = request.nEvent;
+        e.nRequestEvent = request.nEvent;
+        e.nRequestTag = request.nTag;
+        e.bLastPart = true;
+        const int words = std::min<int>(request.nCount, MAX_REQUEST_WORDS);
+        std::memcpy(e.wData, request.wData, static_cast<size_t>(words) * sizeof(uint16_t));
+        schedule.nStack = 1;
+        return true;
+    }
+
+    const int count = request.nCount;
+    const int parts = (count + READ_CHUNK_REGISTERS - 1) / READ_CHUNK_REGISTERS;
+    if (parts > ONE_OFF_STACK_SIZE || static_cast<int>(request.nStart) + count > 0x10000) return false;
+
+    // The last part goes in first, so the first part ends up on top.
+    for (int k = parts - 1; k >= 0; --k) {
+        OneOffEntry& e = schedule.entries[schedule.nStack++];
+        e = OneOffEntry{};
+        const bool last = k == parts - 1;
+        e.nCommand = request.nCommand;
+        e.nStart = static_cast<uint16_t>(request.nStart + READ_CHUNK_REGISTERS * k);
+        e.nCount = static_cast<uint16_t>(last ? count - READ_CHUNK_REGISTERS * k : READ_CHUNK_REGISTERS);
+        e.nTag = last ? request.nTag : 0;
+        e.nEvent = last ? request.nEvent : 0;
+        e.nRequestEvent = request.nEvent;
+        e.nRequestTag = request.nTag;
+        e.bLastPart = last;
+    }
+    return true;
+}
+
+bool ClockWriteDue(int lastClockHour, const std::tm& localNow) {
+    if (lastClockHour < 0) return true;
+    return localNow.tm_hour != lastClockHour && localNow.tm_min >= 40;
+}
+
+int LinkWatchdogLimitMs(int commCycleSeconds) {
+    const int64_t cycle = static_cast<int64_t>(std::max(commCycleSeconds, 0)) * 1000;
+    if (cycle < LINK_WATCHDOG_MS) return LINK_WATCHDOG_MS;
+    return static_cast<int>(std::min<int64_t>(cycle + 5000, INT32_MAX));
+}
+
+CCommThread::CCommThread(int device, const DeviceRecord& record, const CommTiming& timing)
+    : m_comm(device, record), m_timing(timing) {
+    m_comm.m_bRun = false;
+}
+
+CCommThread::~CCommThread() { Stop(); }
+
+int CCommThread::Start() {
+    std::lock_guard<std::mutex> life(m_csLife);
+    const int device = m_comm.m_nDevice;
+    if (m_bAlive.load()) {
+        m_comm.m_bRun = true;
+        return 1;
+    }
+    if (m_thread.joinable()) m_thread.join();  // a run that has ended; nothing left to wait for
+
+    if (device >= 0 && device < MAX_DEVICE) {
+        g_wTransactionId[device] = 0;
+        g_bThreadRunning[device] = 1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_csWait);
+        m_comm.m_bRun = true;
+    }
+    m_bAlive = true;
+    try {
+        m_thread = std::thread([this] { CommThreadProc(); });
+    } catch (const std::system_error&) {
+        // No thread could be made: the run counts as ended, so the watchdog tries again.
+        m_bAlive = false;
+        if (device >= 0 && device < MAX_DEVICE) g_bThreadRunning[device] = 0;
+        return -1;
+    }
+    return 1;
+}
+
+int CCommThread::Stop() {
+    std::lock_guard<std::mutex> life(m_csLife);
+    const int device = m_comm.m_nDevice;
+    if (device >= 0 && device < MAX_DEVICE) g_bThreadRunning[device] = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_csWait);
+        m_comm.m_bRun = false;
+    }
+    m_cvWait.notify_all();
+    if (m_thread.joinable()) {
+        InterruptLink(m_comm);
+        m_thread.join();
+    }
+    if (device >= 0 && device < MAX_DEVICE) g_bThreadRunning[device] = 0;
+    return 1;
+}
+
+bool CCommThread::Wait(int ms) {
+    std::unique_lock<std::mutex> lock(m_csWait);
+    m_cvWait.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return !Running(); });
+    return Running();
+}
+
+void CCommThread::GetNextRequest(RequestRecord& out) {
+    out = RequestRecord{};
+    const int device = m_comm.m_nDevice;
+    if (m_schedule.nStack == 0) g_RequestQueue[device].PopRequest(out);
+}
+
+void CCommThread::CommThreadProc() {
+    const int device = m_comm.m_nDevice;
+    LogFrame(m_comm, nullptr, 0, LOG_THREAD_START);
+    WriteLogLine(m_comm, "Thread Start");
+
+    if (device >= 0 && device < MAX_DEVICE) {
+        m_bLinkLost = false;
+        m_bScanStarted = false;
+        m_nLastClockHour = -1;
+        if (ConnectPhase()) {
+            LoadStartPollList(device, m_comm.m_nType, m_schedule.active);
+            if (Wait(1)) {
+                while (TransactionCycle() && Wait(1)) {
+                }
+            }
+        }
+        CloseLink(device, m_comm, m_comm.m_nComType);
+        g_bThreadRunning[device] = 0;
+    }
+    m_bAlive = false;
+}
+
+bool CCommThread::ConnectPhase() {
+    const int device = m_comm.m_nDevice;
+    const uint64_t phaseStart = orvi::TickMs();
+    // The first attempt is due nFirstAttemptMs after the start.
+    int64_t lastAttempt = static_cast<int64_t>(phaseStart) - m_timing.nRetryMs + m_timing.nFirstAttemptMs;
+    for (;;) {
+        if (!Running()) return false;
+        const int64_t now = static_cast<int64_t>(orvi::TickMs());
+        if (now - lastAttempt >= m_timing.nRetryMs) {
+            if (OpenLink(device, m_comm, m_comm.m_nComType) != -1) {
+                m_nLastGood = orvi::TickMs();  // the link watchdog counts from the open link
+                return true;
+            }
+            lastAttempt = static_cast<int64_t>(orvi::TickMs());
+        }
+        const int64_t elapsed = Since(phaseStart);
+        if (elapsed >= m_timing.nGiveUpMs) {
+            g_nConnectState[device] = CONN_OFFLINE;
+            return false;
+        }
+        // Sleep until the next attempt or the give-up, whichever comes first.
+        const int64_t nextAttempt = lastAttempt + m_timing.nRetryMs - static_cast<int64_t>(orvi::TickMs());
+        const int64_t giveUp = m_timing.nGiveUpMs - elapsed;
+        const int64_t pause = std::clamp<int64_t>(std::min(nextAttempt, giveUp), 1, 1000);
+        if (!Wait(static_cast<int>(pause))) return false;
+    }
+}
+
+void CCommThread::MakeClockWrite(Transaction& t) {
+    t = Transaction{};
+    switch (m_comm.m_nType) {
+        case DEV_5000:
+        case DEV_5200:
+            t.nCommand = CMD_TIME_SET6;
+            t.nStart = 132;
+            t.nCount = 6;
+            break;
+        case DEV_3500:
+        case DEV_3512:
+            t.nCommand = CMD_TIME_SET8;
+            t.nStart = 0;
+            t.nCount = 8;
+            break;
+        case DEV_3100:
+            t.nCommand = CMD_TIME_SET7;
+            t.nStart = 15001;
+            t.nCount = 7;
+            break;
+        case DEV_3600: {
+            t.nCommand = CMD_WRITE_MULTI_SWAP;
+            t.nStart = 22364;
+            t.nCount = 1;
+            m_wClockGuard = SwapWord(GuardWord());
+            t.pData = &m_wClockGuard;
+            // The UNIX-time write follows as a queued request of the device.
+            RequestRecord unix;
+            unix.nCommand = CMD_TIME_UNIX;
+            unix.nStart = 20012;
+            unix.nCount = 2;
+            unix.nEvent = EVT_SILENT;
+            g_RequestQueue[m_comm.m_nDevice].PushRequest(unix);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool CCommThread::TransactionCycle() {
+    const int device = m_comm.m_nDevice;
+    if (!Wait(m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait)) return false;
+
+    RequestRecord request;
+    GetNextRequest(request);
+    if (request.nCommand != 0 && request.nCount != 0 && !PushOneOffRequest(m_schedule, request) &&
+        request.nEvent != 0) {
+        PushEvent(device, static_cast<uint16_t>(request.nEvent + EVT_EXCEPTION_OFFSET), request.nTag);
+    }
+
+    Transaction t;
+    bool send = false;
+    if (m_schedule.nStack > 0) {
+        const OneOffEntry& e = m_schedule.entries[--m_schedule.nStack];
+        t.nCommand = e.nCommand;
+        t.nStart = e.nStart;
+        t.nCount = e.nCount;
+        t.nTag = e.nTag;
+        t.nEvent = e.nEvent;
+        t.nRequestEvent = e.nRequestEvent;
+        t.nRequestTag = e.nRequestTag;
+        t.bRequest = true;
+        t.bLastPart = e.bLastPart;
+        t.pData = e.wData;  // stays valid: nothing is pushed before the next cycle
+        g_bScanIdle[device] = 0;
+        send = true;
+    } else if (m_schedule.active.nBlocks > 0) {
+        const std::tm now = orvi::LocalTime(orvi::Now());
+        if (ClockWriteDue(m_nLastClockHour, now)) {
+            MakeClockWrite(t);
+            m_nLastClockHour = now.tm_hour;
+            send = t.nCommand != 0;
+        } else {
+            PollBlock block;
+            if (TakeLastPollBlock(m_schedule.active, block)) {
+                t.nCommand = block.wCommand;
+                t.nStart = block.wStart;
+                t.nCount = block.wCount;
+                send = true;
+            }
+        }
+    } else {
+        const int64_t period = static_cast<int64_t>(std::max(m_comm.m_nCommCycle, 0)) * 1000;
+        if (m_bScanStarted && Since(m_nScanStart) < period) {
+            g_bScanIdle[device] = 1;
+        } else {
+            g_bScanIdle[device] = 0;
+            m_nScanStart = orvi::TickMs();
+            m_bScanStarted = true;
+            LoadScanPollList(device, m_comm.m_nType, m_comm.m_nViewMode, m_schedule.active);
+            PollBlock block;
+            if (TakeLastPollBlock(m_schedule.active, block)) {
+                t.nCommand = block.wCommand;
+                t.nStart = block.wStart;
+                t.nCount = block.wCount;
+                send = true;
+            }
+        }
+    }
+
+    if (send) RunTransaction(t);
+
+    // Link check.
+    if (m_bLinkLost || Since(m_nLastGood) >= LinkWatchdogLimitMs(m_comm.m_nCommCycle)) {
+        g_nConnectState[device] = CONN_OFFLINE;
+        return false;
+    }
+    return Running();
+}
+
+void CCommThread::FailRequest(const Transaction& t) {
+    const int device = m_comm.m_nDevice;
+    if (!t.bRequest) return;
+    // A part before the last fails the whole read: its remaining parts are dropped.
+    if (!t.bLastPart) m_schedule.nStack = 0;
+    if (t.nRequestEvent != 0)
+        PushEvent(device, static_cast<uint16_t>(t.nRequestEvent + EVT_EXCEPTION_OFFSET), t.nRequestTag);
+}
+
+void CCommThread::RunTransaction(const Transaction& t) {
+    const int device = m_comm.m_nDevice;
+    const int comType = m_comm.m_nComType;
+    uint8_t frame[MAX_FRAME_BYTES];
+    const int length = BuildRequestFrame(t.pData, frame, device, static_cast<uint8_t>(m_comm.m_nId), t.nStart,
+                                         t.nCount, t.nCommand);
+    if (length <= 0) {
+        FailRequest(t);  // nothing to send
+        return;
+    }
+
+    SendFrame(length, device, frame, m_comm, comType);
+    if (comType == COM_SERIAL && !Wait(1)) {
+        FailRequest(t);
+        return;
+    }
+    const uint64_t sendTime = orvi::TickMs();
+    bool settled = false;  // the request's outcome has been reported
+    bool good = false;
+    if (Wait(1)) {
+        for (;;) {
+            const int result = ReceiveAnswer(device, comType, m_comm, t.nStart);
+            if (result == ANSWER_GOOD) {
+                good = true;
+                break;
+            }
+            if (result == ANSWER_LINK_LOST) {
+                m_bLinkLost = true;
+                g_nConnectState[device] = CONN_OFFLINE;
+                break;
+            }
+            if (result == ANSWER_EXCEPTION && t.bRequest && !settled) {
+                FailRequest(t);
+                settled = true;
+            }
+            if (Since(sendTime) >= ANSWER_TIMEOUT_MS) break;
+            if (!Wait(result == ANSWER_NOT_YET ? 10 : 1)) break;
+        }
+    }
+
+    if (!good) {
+        if (!settled) FailRequest(t);
+        return;
+    }
+
+    if (!settled) {
+        if (t.nTag != 0) PushTag(device, t.nTag);
+        if (t.nEvent == EVT_CONTROL_FAIL) {
+            Wait(EVT_PAUSE_MS);
+        } else if (t.nEvent != 0) {
+            PushEvent(device, t.nEvent, t.nTag);
+        }
+    }
+    Wait(1);
+    m_nLastGood = orvi::TickMs();
+    if (g_nConnectState[device] == CONN_OFFLINE) g_nConnectState[device] = CONN_ONLINE;
+}

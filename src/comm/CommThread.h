@@ -1,0 +1,144 @@
+#pragma once
+// The communication object of one device and its worker thread: it opens the
+// device's link, serves the requests the screens queue, writes the device's clock
+// at start and once an hour, polls the device's register blocks once per scan
+// period and ends when the device stops answering.
+//
+// Every wait of the worker is interruptible: Stop clears the run flag, wakes the
+// worker and joins it. No thread is ever killed and the object outlives its
+// thread: the destructor stops and joins first.
+
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "app/DeviceRecord.h"
+#include "comm/CommObject.h"
+#include "comm/Defs.h"
+#include "comm/PollTables.h"
+#include "comm/Queues.h"
+
+// Timing of the connect phase; the defaults are the program's. Tests shorten them.
+struct CommTiming {
+    int nFirstAttemptMs = 1000;  // first connection attempt after the thread starts
+    int nRetryMs = 5000;         // pause after a failed attempt ended
+    int nGiveUpMs = 20000;       // give up connecting after this long
+};
+
+constexpr int ANSWER_TIMEOUT_MS = 2000;    // a transaction's own window, from the send
+constexpr int EVT_PAUSE_MS = 300;          // pause after the answer to an event-12 request
+constexpr int LINK_WATCHDOG_MS = 10000;    // without a good answer the thread ends
+constexpr int READ_CHUNK_REGISTERS = 120;  // a larger read goes out in parts of this size
+constexpr int ONE_OFF_STACK_SIZE = 200;
+constexpr int ONE_OFF_DATA_WORDS = 250;    // 500 bytes
+
+// One entry of the one-off stack. nEvent and nTag are reported by the entry's own
+// answer; a part of a split read carries them only in its last part, and every
+// part carries the request's event in nRequestEvent so that a failed earlier part
+// can report the request as failed (nRequestTag likewise).
+struct OneOffEntry {
+    uint16_t nCommand = 0;
+    uint16_t nStart = 0;
+    uint16_t nCount = 0;
+    uint16_t nTag = 0;
+    uint16_t nEvent = 0;
+    uint16_t nRequestEvent = 0;
+    uint16_t nRequestTag = 0;
+    bool bLastPart = true;
+    uint16_t wData[ONE_OFF_DATA_WORDS] = {};  // wire order
+};
+
+// The worker's work area: the active poll list (taken from its end) and the stack
+// of one-off requests (taken from the top).
+struct CommScheduleRecord {
+    PollTableRecord active;
+    uint8_t nStack = 0;
+    OneOffEntry entries[ONE_OFF_STACK_SIZE];
+};
+
+// Puts a queued request onto the empty one-off stack: as it is up to 120 registers,
+// a larger read as parts of 120 with the first part on top. Returns false (nothing
+// pushed) when the request cannot be sent: a read that would run past register
+// 65535 or need more parts than the stack holds.
+bool PushOneOffRequest(CommScheduleRecord& schedule, const RequestRecord& request);
+
+// Whether the clock is written now: at the first poll block of a run
+// (lastClockHour < 0), then at the first poll block of a new hour once the minute
+// is 40 or later.
+bool ClockWriteDue(int lastClockHour, const std::tm& localNow);
+
+// The link-watchdog limit for a scan period in seconds.
+int LinkWatchdogLimitMs(int commCycleSeconds);
+
+class CCommThread {
+public:
+    CCommThread(int device, const DeviceRecord& record, const CommTiming& timing = {});
+    ~CCommThread();  // Stop
+
+    CCommThread(const CCommThread&) = delete;
+    CCommThread& operator=(const CCommThread&) = delete;
+
+    // Starts a new run of the worker unless one is running: resets the device's
+    // transaction id, sets the run flag and g_bThreadRunning. Returns 1, or -1 when
+    // the system could make no thread.
+    int Start();
+    // Clears g_bThreadRunning and the run flag, wakes the worker and joins it.
+    // Returns 1.
+    int Stop();
+
+    // True while a run of the worker has not ended.
+    bool IsRunning() const { return m_bAlive.load(); }
+
+    // Clears the record; when the one-off stack is empty, pops the next queued
+    // request of the device into it.
+    void GetNextRequest(RequestRecord& out);
+
+    const CommObject& Comm() const { return m_comm; }
+
+private:
+    struct Transaction {
+        uint16_t nCommand = 0;
+        uint16_t nStart = 0;
+        uint16_t nCount = 0;
+        uint16_t nTag = 0;
+        uint16_t nEvent = 0;         // reported by this transaction's answer
+        uint16_t nRequestEvent = 0;  // reported as failed by a part before the last
+        uint16_t nRequestTag = 0;
+        bool bRequest = false;       // a one-off entry
+        bool bLastPart = true;
+        const uint16_t* pData = nullptr;
+    };
+
+    void CommThreadProc();
+    bool ConnectPhase();
+    // One transaction cycle; false when the thread must end.
+    bool TransactionCycle();
+    // Sends t and waits for its answer within its own window.
+    void RunTransaction(const Transaction& t);
+    void FailRequest(const Transaction& t);
+    void MakeClockWrite(Transaction& t);
+
+    // Waits ms milliseconds or until Stop; false when the run flag was cleared.
+    bool Wait(int ms);
+    bool Running() const { return m_comm.m_bRun.load(); }
+
+    CommObject m_comm;
+    CommTiming m_timing;
+    CommScheduleRecord m_schedule;
+
+    // Per-run thread state.
+    bool m_bLinkLost = false;
+    uint64_t m_nLastGood = 0;
+    uint64_t m_nScanStart = 0;
+    bool m_bScanStarted = false;
+    int m_nLastClockHour = -1;
+    uint16_t m_wClockGuard = 0;  // data word of the 3600 guard write, wire order
+
+    std::mutex m_csLife;  // serialises Start and Stop
+    std::mutex m_csWait;
+    std::condition_variable m_cvWait;
+    std::thread m_thread;
+    std::atomic<bool> m_bAlive{false};
+};

@@ -1,0 +1,619 @@
+// The communication engine run headless against real peers: device records in,
+// frames at the slave, result events, reply tags and the register image out.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "comm/ByteOrder.h"
+#include "comm/CommThread.h"
+#include "comm/ConnectionControl.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/PollTables.h"
+#include "comm/Queues.h"
+#include "peers/PortLink.h"
+#include "peers/RawTcpPeer.h"
+#include "peers/TestSlave.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using peers::TestSlave;
+
+// ---- helpers ----
+
+template <class Pred>
+bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!pred()) {
+        if (Clock::now() >= end) return pred();
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// One request as the slave saw it.
+struct WireRequest {
+    uint8_t function = 0;
+    uint16_t address = 0;
+    uint16_t count = 0;
+    friend bool operator==(const WireRequest&, const WireRequest&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const WireRequest& r) {
+        return os << "{fn " << int(r.function) << " @" << r.address << " x" << r.count << "}";
+    }
+};
+
+uint16_t Word(const std::vector<uint8_t>& f, size_t at) {
+    return at + 1 < f.size() ? static_cast<uint16_t>(f[at] << 8 | f[at + 1]) : 0;
+}
+
+// The PDU starts after the MBAP header (TCP) or the unit id (RTU).
+WireRequest Decode(const std::vector<uint8_t>& frame, bool tcp) {
+    const size_t pdu = tcp ? 7 : 1;
+    WireRequest r;
+    r.function = frame.size() > pdu ? frame[pdu] : 0;
+    r.address = Word(frame, pdu + 1);
+    r.count = (r.function == 5 || r.function == 6) ? 1 : Word(frame, pdu + 3);
+    return r;
+}
+
+std::vector<WireRequest> DecodeAll(const std::vector<std::vector<uint8_t>>& frames, bool tcp, size_t n) {
+    std::vector<WireRequest> out;
+    for (size_t i = 0; i < frames.size() && i < n; ++i) out.push_back(Decode(frames[i], tcp));
+    return out;
+}
+
+// How a poll block goes on the wire.
+WireRequest OnWire(const PollBlock& b) {
+    WireRequest r;
+    r.function = b.wCommand == CMD_READ_INPUT ? 4 : 3;
+    r.address = (b.wCommand == CMD_READ_HOLDING_20K && b.wStart >= 20000) ? b.wStart - 20000 : b.wStart;
+    r.count = b.wCount;
+    return r;
+}
+
+void AppendList(std::vector<WireRequest>& out, const PollTableRecord& list, int limit = MAX_POLL_BLOCKS) {
+    for (int i = 0; i < list.nBlocks && i < limit; ++i) out.push_back(OnWire(PollBlockAt(list, i)));
+}
+
+std::vector<CommEventRecord> DrainEvents(int device) {
+    std::vector<CommEventRecord> out;
+    CommEventRecord r;
+    while (g_ResultQueue[device].PopEvent(r) > 0) out.push_back(r);
+    return out;
+}
+
+std::vector<uint16_t> DrainTags(int device) {
+    std::vector<uint16_t> out;
+    CommEventRecord r;
+    while (g_ResultQueue[device].PopTag(r) > 0) out.push_back(r.nEvent);
+    return out;
+}
+
+struct Event {
+    uint16_t event, device, tag;
+    friend bool operator==(const Event&, const Event&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Event& e) {
+        return os << "{" << e.event << ", " << e.device << ", " << e.tag << "}";
+    }
+};
+
+std::vector<Event> Events(const std::vector<CommEventRecord>& records) {
+    std::vector<Event> out;
+    for (const auto& r : records) out.push_back({r.nEvent, r.nDevice, r.nTag});
+    return out;
+}
+
+RequestRecord Request(uint16_t command, uint16_t start, uint16_t count, uint16_t event, uint16_t tag,
+                      uint16_t value = 0) {
+    RequestRecord r;
+    r.nCommand = command;
+    r.nStart = start;
+    r.nCount = count;
+    r.nEvent = event;
+    r.nTag = tag;
+    r.wData[0] = SwapWord(value);
+    return r;
+}
+
+DeviceRecord TcpDevice(int type, int port, int commCycle = 1) {
+    DeviceRecord r;
+    r.strName = "dev";
+    r.nType = type;
+    r.nComType = COM_TCP;
+    r.strIp = "127.0.0.1";
+    r.nTcpPort = port;
+    r.nId = 1;
+    r.nCommCycle = commCycle;
+    r.nCommWait = 0;
+    return r;
+}
+
+// Short pauses so the tests run in seconds; the program keeps the defaults.
+ConnectionTiming FastTiming() {
+    ConnectionTiming t;
+    t.nWatchdogPeriodMs = 100;
+    t.nRestartPauseMs = 50;
+    t.nConnectStaggerMs = 0;
+    t.nDisconnectPauseMs = 0;
+    t.comm.nFirstAttemptMs = 10;
+    t.comm.nRetryMs = 200;
+    t.comm.nGiveUpMs = 1000;
+    return t;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDeviceState();
+        ResetAllQueues();
+        BuildPollTables();
+        for (auto& f : g_bSettingLoaded) f = 0;
+    }
+};
+
+// ---- first frames per model ----
+
+struct ModelCase {
+    const char* name;
+    int type;
+    bool serial;
+    int feeders;  // set in the slave where the model reads its feeder count
+    std::vector<WireRequest> clockWrite;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelStartTest : public EngineTest, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(ModelStartTest, ClockWriteAndStartListThenTheScanListEveryScanPeriod) {
+    const ModelCase& c = GetParam();
+    TestSlave slave(c.serial ? TestSlave::Kind::Rtu : TestSlave::Kind::Tcp, 1);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    switch (c.type) {
+        case DEV_3500:
+        case DEV_3512: slave.SetHoldingRegister(122, static_cast<uint16_t>(c.feeders)); break;  // image 20122
+        case DEV_3600: slave.SetInputRegister(20144, static_cast<uint16_t>(c.feeders)); break;
+        case DEV_3100: slave.SetInputRegister(10001, static_cast<uint16_t>(c.feeders)); break;
+        default: break;
+    }
+
+    std::vector<WireRequest> expected = c.clockWrite;
+    AppendList(expected, StartPollList(c.type, 0));
+    const PollTableRecord scan = ScanPollList(c.type, 0, c.feeders);
+    AppendList(expected, scan);
+    AppendList(expected, scan, 3);  // the next scan begins the same way
+
+    DeviceRecord rec = TcpDevice(c.type, slave.Port(), /*commCycle=*/1);
+    std::unique_ptr<peers::ScopedPortLink> port;
+    if (c.serial) {
+        port = std::make_unique<peers::ScopedPortLink>(slave.MasterPath());
+        ASSERT_TRUE(port->Ok());
+        rec.nComType = COM_SERIAL;
+        rec.nComPort = port->Port();
+    }
+    const int device = 4;
+    CConnectionControl control(FastTiming());
+    control.ConnectDevice(device, rec);
+
+    ASSERT_TRUE(slave.WaitForRequests(expected.size(), 20s)) << "got " << slave.RequestCount();
+    const auto frames = slave.Requests();
+    EXPECT_EQ(DecodeAll(frames, !c.serial, expected.size()), expected);
+    if (!c.serial) {
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(Word(frames[i], 0), i + 1) << "transaction id of frame " << i;
+            ASSERT_EQ(frames[i][6], 1) << "unit id";
+        }
+    }
+    if (c.type == DEV_3600) {
+        EXPECT_EQ(Word(frames[0], 13), GuardWord()) << "the 3600's guard write";
+    }
+    EXPECT_EQ(g_nConnectState[device].load(), CONN_ONLINE);
+    // Only the 3600's UNIX-time write, a queued request of its own, posts (silently).
+    const std::vector<Event> events =
+        c.type == DEV_3600 ? std::vector<Event>{{EVT_SILENT, device, 0}} : std::vector<Event>{};
+    EXPECT_EQ(Events(DrainEvents(device)), events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, ModelStartTest,
+    ::testing::Values(ModelCase{"TZR3500", DEV_3500, false, 7, {{16, 0, 8}}},
+                      ModelCase{"TZR3512", DEV_3512, false, 3, {{16, 0, 8}}},
+                      ModelCase{"TZR3100_serial", DEV_3100, true, 2, {{16, 15001, 7}}},
+                      ModelCase{"TZR3600", DEV_3600, false, 2, {{16, 22364, 1}, {16, 20012, 2}}},
+                      ModelCase{"TZR5200", DEV_5200, false, 0, {{16, 132, 6}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, TheClockIsWrittenAgainAtTheFirstBlockOfANewHourFromMinute40) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    constexpr int64_t midnight = 1705276800;  // 2024-01-15 00:00:00 UTC (the tests run with TZ=UTC)
+    auto at = [](int hour, int minute) { return midnight + hour * 3600 + minute * 60; };
+    std::atomic<int64_t> now{at(10, 30)};
+    orvi::SetWallClock([&] { return std::chrono::system_clock::time_point(std::chrono::seconds(now.load())); });
+    struct RestoreClock {
+        ~RestoreClock() { orvi::SetWallClock({}); }
+    } restore;
+
+    CConnectionControl control(FastTiming());
+    control.ConnectDevice(0, TcpDevice(DEV_3500, slave.Port(), /*commCycle=*/0));
+    // At each time: the frames that went out before it was set.
+    const int64_t times[] = {at(10, 50),   // same hour
+                             at(11, 39),   // new hour, too early
+                             at(11, 40),   // due
+                             at(11, 55)};  // written already this hour
+    std::vector<size_t> setAt;
+    for (int64_t t : times) {
+        ASSERT_TRUE(slave.WaitForRequests(slave.RequestCount() + 10, 5s));
+        setAt.push_back(slave.RequestCount());
+        now = t;
+    }
+    ASSERT_TRUE(slave.WaitForRequests(slave.RequestCount() + 10, 5s));
+    control.DisconnectDevice(0);
+
+    std::vector<size_t> clockWrites;
+    const auto frames = slave.Requests();
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (Decode(frames[i], true) == WireRequest{16, 0, 8}) clockWrites.push_back(i);
+    ASSERT_EQ(clockWrites.size(), 2u);
+    EXPECT_EQ(clockWrites[0], 0u);
+    EXPECT_GE(clockWrites[1], setAt[2]);  // after 11:40 was set
+    EXPECT_LE(clockWrites[1], setAt[3]);  // before 11:55
+}
+
+// ---- queued requests ----
+
+TEST_F(EngineTest, ALargeReadGoesOutInPartsOf120AndOnlyTheLastReports) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    for (int i = 0; i < 330; ++i) slave.SetInputRegister(21500 + i, static_cast<uint16_t>(0x4000 + i * 7));
+
+    const int device = 5;
+    g_RequestQueue[device].PushRequest(Request(CMD_READ_INPUT, 21500, 330, EVT_READ_OK, 9));
+    CConnectionControl control(FastTiming());
+    control.ConnectDevice(device, TcpDevice(DEV_3500, slave.Port()));
+
+    ASSERT_TRUE(slave.WaitForRequests(4, 10s));
+    const std::vector<WireRequest> expected = {{4, 21500, 120}, {4, 21620, 120}, {4, 21740, 90}, {16, 0, 8}};
+    EXPECT_EQ(DecodeAll(slave.Requests(), true, 4), expected);
+    EXPECT_EQ(Events(DrainEvents(device)), (std::vector<Event>{{EVT_READ_OK, device, 9}}));
+    EXPECT_EQ(DrainTags(device), (std::vector<uint16_t>{9}));
+    for (int i = 0; i < 330; ++i) ASSERT_EQ(ReadRegister(device, 21500 + i), 0x4000 + i * 7) << i;
+}
+
+// A request's own answer (or its absence within its own 2 s window) decides its event.
+struct CommandCase {
+    const char* name;
+    RequestRecord request;
+    enum Peer { Answers, Exception, Silent } peer;
+    std::vector<uint16_t> events;
+    std::vector<uint16_t> tags;  // pushed before the later read's tag 33
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandTest : public EngineTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandTest, PostsTheOutcomeOfItsOwnTransaction) {
+    const CommandCase& c = GetParam();
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    if (c.peer == CommandCase::Exception) slave.SetExceptionRange(c.request.nStart, 1);
+
+    const int device = 7;
+    CConnectionControl control(FastTiming());
+    // A long scan period: once the first scan is through, only requests go out.
+    control.ConnectDevice(device, TcpDevice(DEV_3500, slave.Port(), /*commCycle=*/60));
+    ASSERT_TRUE(WaitUntil([&] { return g_bScanIdle[device].load() == 1; }, 10s));
+    ASSERT_TRUE(DrainEvents(device).empty());
+    const size_t before = slave.RequestCount();
+
+    if (c.peer == CommandCase::Silent) slave.SetSilent(true);
+    g_RequestQueue[device].PushRequest(c.request);
+    if (c.peer == CommandCase::Silent) {
+        ASSERT_TRUE(slave.WaitForRequests(before + 1, 5s));
+        slave.SetSilent(false);
+    }
+    // A later, answered read: it must not settle the earlier request.
+    g_RequestQueue[device].PushRequest(Request(CMD_READ_HOLDING, 10, 2, EVT_NONE, 33));
+
+    std::vector<uint16_t> tags;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (uint16_t t : DrainTags(device)) tags.push_back(t);
+            return !tags.empty() && tags.back() == 33;
+        },
+        10s));
+    std::vector<Event> expected;
+    for (uint16_t e : c.events) expected.push_back({e, device, c.request.nTag});
+    EXPECT_EQ(Events(DrainEvents(device)), expected);
+    std::vector<uint16_t> expectedTags = c.tags;
+    expectedTags.push_back(33);
+    EXPECT_EQ(tags, expectedTags);
+    if (c.peer == CommandCase::Answers && c.request.nCommand == CMD_COIL_ON) {
+        EXPECT_TRUE(slave.Coil(c.request.nStart));
+    }
+    if (c.peer == CommandCase::Answers && c.request.nCommand == CMD_WRITE_SINGLE) {
+        EXPECT_EQ(slave.HoldingRegister(c.request.nStart), SwapWord(c.request.wData[0]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CommandTest,
+    ::testing::Values(
+        CommandCase{"CoilOnAnswered", Request(CMD_COIL_ON, 7, 1, EVT_CONTROL, 0), CommandCase::Answers, {2}, {}},
+        CommandCase{"WriteAnswered", Request(CMD_WRITE_SINGLE, 300, 1, EVT_LOGIN, 4, 0x1234), CommandCase::Answers,
+                    {6}, {4}},
+        CommandCase{"ExceptionAnswer", Request(CMD_WRITE_SINGLE, 40000, 1, EVT_CONTROL, 5, 0x1234),
+                    CommandCase::Exception, {12}, {}},
+        CommandCase{"NoAnswer", Request(CMD_COIL_OFF, 8, 1, EVT_CONTROL, 5), CommandCase::Silent, {12}, {}},
+        CommandCase{"UnknownCommand", Request('Z', 10, 1, EVT_CONTROL, 5), CommandCase::Answers, {12}, {}},
+        CommandCase{"Event12Answered", Request(CMD_COIL_ON, 9, 1, EVT_CONTROL_FAIL, 0), CommandCase::Answers, {},
+                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The peer stamps each request on arrival, so the pause is measured where it matters.
+TEST_F(EngineTest, AnEvent12RequestPausesTheThread300msAfterItsAnswer) {
+    peers::RawTcpPeer peer;
+    ASSERT_TRUE(peer.Listen());
+    std::mutex lock;
+    std::vector<std::pair<WireRequest, Clock::time_point>> seen;
+    peer.Serve([&](const peers::Bytes& request) {
+        const WireRequest r = Decode(request, true);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            seen.push_back({r, Clock::now()});
+        }
+        peers::RawTcpPeer::Reply reply;
+        if (r.function == 3 || r.function == 4) {
+            reply.segments.push_back(
+                peers::TcpAnswer(request, peers::ReadAnswerPdu(r.function, std::vector<uint16_t>(r.count, 0))));
+        } else {
+            reply.segments.push_back(peers::TcpAnswer(request, peers::Bytes(request.begin() + 7, request.begin() + 12)));
+        }
+        return reply;
+    });
+
+    const int device = 2;
+    CConnectionControl control(FastTiming());
+    control.ConnectDevice(device, TcpDevice(DEV_3500, peer.Port(), /*commCycle=*/60));
+    ASSERT_TRUE(WaitUntil([&] { return g_bScanIdle[device].load() == 1; }, 15s));
+
+    g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 500, 1, EVT_CONTROL_FAIL, 0, 7));
+    g_RequestQueue[device].PushRequest(Request(CMD_READ_HOLDING, 600, 1, EVT_NONE, 12));
+    ASSERT_TRUE(WaitUntil([&] { return g_ResultQueue[device].PendingTags() > 0; }, 5s));
+
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_GE(seen.size(), 2u);
+    const auto& write = seen[seen.size() - 2];
+    const auto& read = seen[seen.size() - 1];
+    EXPECT_EQ(write.first, (WireRequest{6, 500, 1}));
+    EXPECT_EQ(read.first, (WireRequest{3, 600, 1}));
+    EXPECT_GE(read.second - write.second, 300ms);
+    EXPECT_TRUE(DrainEvents(device).empty());  // an answered event-12 request posts nothing
+}
+
+// ---- connection control and watchdog ----
+
+TEST_F(EngineTest, ALostDeviceGoesOfflineAndIsRestartedUntilItAnswersAgain) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    const DeviceRecord records[] = {TcpDevice(DEV_3500, slave.Port())};
+    CConnectionControl control(FastTiming());
+    control.ConnectAll(records, 1);
+    control.StartWatchdog();
+    ASSERT_TRUE(WaitUntil([&] { return g_nConnectState[0].load() == CONN_ONLINE; }, 5s));
+    ASSERT_TRUE(slave.WaitForRequests(5, 5s));
+
+    slave.Stop();
+    EXPECT_TRUE(WaitUntil([&] { return g_nConnectState[0].load() == CONN_OFFLINE; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return control.WatchdogRestarts(0) >= 1; }, 5s));
+    EXPECT_TRUE(control.IsStarted(0));
+
+    slave.ClearRequests();
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    ASSERT_TRUE(slave.WaitForRequests(5, 10s)) << "polling did not resume";
+    EXPECT_TRUE(WaitUntil([&] { return g_nConnectState[0].load() == CONN_ONLINE; }, 5s));
+
+    // Once the device answers again no further restarts follow.
+    const int restarts = control.WatchdogRestarts(0);
+    EXPECT_LE(restarts, 3);
+    const size_t polled = slave.RequestCount();
+    ASSERT_TRUE(slave.WaitForRequests(polled + 30, 10s));
+    std::this_thread::sleep_for(300ms);  // three watchdog passes
+    EXPECT_EQ(control.WatchdogRestarts(0), restarts);
+    EXPECT_EQ(g_bThreadRunning[0].load(), 1);
+}
+
+TEST_F(EngineTest, ADisconnectedDeviceStaysStoppedWhileOthersAreRestarted) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    const DeviceRecord records[] = {TcpDevice(DEV_3500, slave.Port()), TcpDevice(DEV_3500, slave.Port()),
+                                    TcpDevice(DEV_3500, slave.Port())};
+    CConnectionControl control(FastTiming());
+    control.ConnectAll(records, 201);  // a count above 200 connects nothing
+    EXPECT_FALSE(control.IsStarted(0));
+    control.ConnectAll(records, 3);
+    control.StartWatchdog();
+    for (int d = 0; d < MAX_DEVICE; ++d) ASSERT_EQ(control.IsStarted(d), d < 3) << d;
+    EXPECT_TRUE(control.AutoReconnect());
+    ASSERT_TRUE(WaitUntil([] { return g_nConnectState[1].load() == CONN_ONLINE; }, 5s));
+
+    control.DisconnectDevice(1);
+    EXPECT_FALSE(control.IsStarted(1));
+    EXPECT_EQ(g_bThreadRunning[1].load(), 0);
+    EXPECT_EQ(g_nConnectState[1].load(), CONN_OFFLINE);
+
+    std::this_thread::sleep_for(500ms);  // five watchdog passes
+    EXPECT_EQ(g_bThreadRunning[1].load(), 0);
+    EXPECT_EQ(control.WatchdogRestarts(1), 0);
+    EXPECT_EQ(g_bThreadRunning[0].load(), 1);
+
+    control.ConnectDevice(1, records[1]);
+    EXPECT_TRUE(control.IsStarted(1));
+    EXPECT_EQ(g_bThreadRunning[1].load(), 1);
+
+    control.DisconnectAll();
+    EXPECT_FALSE(control.AutoReconnect());
+    for (int d = 0; d < 3; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
+}
+
+// A listener whose accept queue is full: a further connect hangs in SYN_SENT.
+class FullListener {
+public:
+    FullListener() {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listen, 0) != 0)
+            return;
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        // Fill the queue until a connect no longer completes.
+        for (int i = 0; i < 16; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            m_fillers.push_back(fd);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 200) == 0) {
+                m_full = true;
+                return;
+            }
+        }
+    }
+    ~FullListener() {
+        for (int fd : m_fillers) ::close(fd);
+        if (m_listen >= 0) ::close(m_listen);
+    }
+    bool Full() const { return m_full; }
+    int Port() const { return m_port; }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+    bool m_full = false;
+    std::vector<int> m_fillers;
+};
+
+// Disconnect must return promptly whatever the thread is waiting for.
+TEST_F(EngineTest, DisconnectReturnsPromptlyInEveryState) {
+    enum class State { HangingConnect, RetryPause, WaitingForAnswer, IdleBetweenScans };
+    for (State state : {State::HangingConnect, State::RetryPause, State::WaitingForAnswer, State::IdleBetweenScans}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        TestSlave slave(TestSlave::Kind::Tcp);
+        ASSERT_TRUE(slave.Start()) << slave.Error();
+        std::optional<FullListener> full;
+        ConnectionTiming timing;  // the program's pauses: 5 s between attempts, 20 s to give up
+        timing.comm.nFirstAttemptMs = 0;
+        CConnectionControl control(timing);
+        const int device = 3;
+
+        switch (state) {
+            case State::HangingConnect: {
+                full.emplace();
+                ASSERT_TRUE(full->Full());
+                control.ConnectDevice(device, TcpDevice(DEV_3500, full->Port()));
+                std::this_thread::sleep_for(300ms);
+                break;
+            }
+            case State::RetryPause: {
+                const int closed = slave.Port();
+                slave.Stop();
+                control.ConnectDevice(device, TcpDevice(DEV_3500, closed));
+                std::this_thread::sleep_for(300ms);
+                break;
+            }
+            case State::WaitingForAnswer: {
+                control.ConnectDevice(device, TcpDevice(DEV_3500, slave.Port()));
+                ASSERT_TRUE(slave.WaitForRequests(3, 5s));
+                slave.SetSilent(true);
+                const size_t n = slave.RequestCount();
+                ASSERT_TRUE(slave.WaitForRequests(n + 1, 5s));
+                std::this_thread::sleep_for(100ms);
+                break;
+            }
+            case State::IdleBetweenScans: {
+                control.ConnectDevice(device, TcpDevice(DEV_3500, slave.Port(), /*commCycle=*/60));
+                ASSERT_TRUE(WaitUntil([&] { return g_bScanIdle[device].load() == 1; }, 10s));
+                break;
+            }
+        }
+        ASSERT_EQ(g_bThreadRunning[device].load(), 1);
+        const bool connecting = state == State::HangingConnect || state == State::RetryPause;
+        ASSERT_EQ(g_nConnectState[device].load(), connecting ? CONN_OFFLINE : CONN_ONLINE);
+
+        auto done = std::async(std::launch::async, [&] { control.DisconnectDevice(device); });
+        ASSERT_EQ(done.wait_for(1500ms), std::future_status::ready) << "Stop did not return";
+        EXPECT_EQ(g_bThreadRunning[device].load(), 0);
+        EXPECT_EQ(g_nConnectState[device].load(), CONN_OFFLINE);
+    }
+}
+
+// Connect and disconnect from one thread while the watchdog restarts ended threads
+// as fast as it can; run under the sanitizers.
+TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    int closedPort;
+    {
+        TestSlave gone(TestSlave::Kind::Tcp);
+        ASSERT_TRUE(gone.Start());
+        closedPort = gone.Port();
+    }
+    const DeviceRecord records[] = {TcpDevice(DEV_3500, slave.Port()), TcpDevice(DEV_5200, slave.Port()),
+                                    TcpDevice(DEV_3600, closedPort), TcpDevice(DEV_3100, closedPort)};
+    ConnectionTiming timing = FastTiming();
+    timing.nWatchdogPeriodMs = 1;
+    timing.nRestartPauseMs = 0;
+    timing.comm.nFirstAttemptMs = 0;
+    timing.comm.nRetryMs = 5;
+    timing.comm.nGiveUpMs = 20;  // unreachable devices end at once and are restarted
+
+    {
+        CConnectionControl control(timing);
+        control.ConnectAll(records, 4);
+        control.StartWatchdog();
+        std::mt19937 random(12345);
+        const auto end = Clock::now() + 2s;
+        int operations = 0;
+        while (Clock::now() < end) {
+            const int d = static_cast<int>(random() % 4);
+            switch (random() % 8) {
+                case 0: control.DisconnectAll(); break;
+                case 1: control.ConnectAll(records, 4); break;
+                case 2:
+                case 3:
+                case 4: control.DisconnectDevice(d); break;
+                default: control.ConnectDevice(d, records[d]); break;
+            }
+            ++operations;
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 5));
+        }
+        EXPECT_GT(operations, 50);
+        control.ConnectAll(records, 4);
+        EXPECT_TRUE(WaitUntil([] { return g_nConnectState[0].load() == CONN_ONLINE; }, 5s));
+    }  // destroyed with threads running
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
+}
+
+}  // namespace
