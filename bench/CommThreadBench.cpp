@@ -1,6 +1,8 @@
 // The communication engine on loopback against libmodbus's server:
 //  - one device at the shortest pause: our requests per second beside libmodbus's
-//    own client doing the same reads, as a ratio;
+//    own client doing the same reads with the same pause between frames (the
+//    engine's shortest scan delay, 1 ms, waited the same way), as a ratio; both
+//    rates are counted by the slave;
 //  - 200 devices polled at once with their default pauses: CPU time of this
 //    process per second of wall time (the slaves run in a child process);
 //  - one good device's poll rate with a silent device beside it, over its rate
@@ -15,8 +17,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -73,27 +77,43 @@ ConnectionTiming Timing() {
     return t;
 }
 
-// Requests the slave received per second over the window.
-double SlaveRate(const peers::TestSlave& slave) {
+// Requests the slave received per second over the window; cpu (when given) gets
+// the CPU time of this process per second of wall time over the same window.
+double SlaveRate(const peers::TestSlave& slave, double* cpu = nullptr) {
     const size_t n0 = slave.RequestCount();
+    const double cpu0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(kWindow);
-    return static_cast<double>(slave.RequestCount() - n0) / Seconds(Clock::now() - t0);
+    const double wall = Seconds(Clock::now() - t0);
+    if (cpu != nullptr) *cpu = (ProcessCpuSeconds() - cpu0) / wall;
+    return static_cast<double>(slave.RequestCount() - n0) / wall;
 }
 
-// libmodbus's client reading the same blocks as the engine's scan list.
-double LibmodbusRate(int port) {
-    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+// The engine's shortest pause before each transaction (scan delay below 10 ms).
+constexpr auto kMinScanDelay = 1ms;
+
+// libmodbus's client reading the same blocks as the engine's scan list, pausing
+// before every frame as the engine does at its shortest scan delay (a condition
+// variable wait, like the engine's). Requests the slave received per second.
+double LibmodbusRate(peers::TestSlave& slave) {
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", slave.Port());
     if (ctx == nullptr || modbus_connect(ctx) != 0) {
         if (ctx) modbus_free(ctx);
         return 0;
     }
     const PollTableRecord list = ScanPollList(DEV_3500, 0, kFeeders);
+    std::mutex m;
+    std::condition_variable cv;
+    const bool stop = false;
     uint16_t regs[128];
-    size_t done = 0;
+    const size_t n0 = slave.RequestCount();
     const auto t0 = Clock::now();
     while (Clock::now() - t0 < kWindow) {
-        for (int i = 0; i < list.nBlocks; ++i, ++done) {
+        for (int i = 0; i < list.nBlocks; ++i) {
+            {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait_for(lock, kMinScanDelay, [&] { return stop; });
+            }
             const PollBlock b = PollBlockAt(list, i);
             const int address = (b.wCommand == CMD_READ_HOLDING_20K && b.wStart >= 20000) ? b.wStart - 20000 : b.wStart;
             if (b.wCommand == CMD_READ_INPUT)
@@ -102,7 +122,7 @@ double LibmodbusRate(int port) {
                 modbus_read_registers(ctx, address, b.wCount, regs);
         }
     }
-    const double rate = static_cast<double>(done) / Seconds(Clock::now() - t0);
+    const double rate = static_cast<double>(slave.RequestCount() - n0) / Seconds(Clock::now() - t0);
     modbus_close(ctx);
     modbus_free(ctx);
     return rate;
@@ -126,10 +146,12 @@ void BM_OneDeviceAgainstLibmodbusClient(benchmark::State& state) {
             }
             ours = SlaveRate(slave);
         }
-        const double theirs = LibmodbusRate(slave.Port());
+        const double theirs = LibmodbusRate(slave);
         state.counters["ours_req_per_s"] = ours;
         state.counters["libmodbus_req_per_s"] = theirs;
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+        std::printf("one device, 1 ms between frames: engine %.0f req/s, libmodbus client %.0f req/s, ratio %.3f\n",
+                    ours, theirs, theirs > 0 ? ours / theirs : 0);
     }
 }
 BENCHMARK(BM_OneDeviceAgainstLibmodbusClient)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -150,16 +172,22 @@ void BM_SilentDeviceBesideGoodDevice(benchmark::State& state) {
             state.SkipWithError("device did not poll");
             return;
         }
-        const double alone = SlaveRate(good);
+        double cpuAlone = 0;
+        const double alone = SlaveRate(good, &cpuAlone);
         control.ConnectDevice(2, Device(silent.Port(), 0, 0));
         if (!silent.WaitForRequests(1, 10s)) {
             state.SkipWithError("silent device did not connect");
             return;
         }
-        const double beside = SlaveRate(good);
+        double cpuBeside = 0;
+        const double beside = SlaveRate(good, &cpuBeside);
         state.counters["alone_req_per_s"] = alone;
         state.counters["beside_silent_req_per_s"] = beside;
         state.counters["ratio"] = alone > 0 ? beside / alone : 0;
+        // CPU of the process (engine and both slaves) per wall second; the
+        // difference is what the silent device costs.
+        state.counters["cpu_alone_s_per_wall_s"] = cpuAlone;
+        state.counters["cpu_beside_silent_s_per_wall_s"] = cpuBeside;
     }
 }
 BENCHMARK(BM_SilentDeviceBesideGoodDevice)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -167,7 +167,7 @@ void CCommThread::CommThreadProc() {
         if (ConnectPhase()) {
             LoadStartPollList(device, m_comm.m_nType, m_schedule.active);
             if (Wait(1)) {
-                while (TransactionCycle() && Wait(1)) {
+                while (TransactionCycle() && PauseAfterCycle()) {
                 }
             }
         }
@@ -245,8 +245,17 @@ void CCommThread::MakeClockWrite(Transaction& t) {
     }
 }
 
+bool CCommThread::PauseAfterCycle() {
+    // Over TCP the pause before the next transaction (the scan delay) already parts
+    // two frames; the extra pause stays for serial lines and for cycles that sent
+    // nothing, so an idle device does not wake more often.
+    if (m_comm.m_nComType == COM_TCP && m_bFrameSent) return Running();
+    return Wait(1);
+}
+
 bool CCommThread::TransactionCycle() {
     const int device = m_comm.m_nDevice;
+    m_bFrameSent = false;
     if (!Wait(m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait)) return false;
 
     RequestRecord request;
@@ -337,15 +346,20 @@ void CCommThread::RunTransaction(const Transaction& t) {
     }
 
     SendFrame(length, device, frame, m_comm, comType);
-    if (comType == COM_SERIAL && !Wait(1)) {
+    m_bFrameSent = true;
+    // A serial line needs a silent gap after the frame before the answer is read.
+    // A TCP receive waits in poll() for the answer's bytes, so no pause is needed.
+    const bool serial = comType == COM_SERIAL;
+    if (serial && !Wait(1)) {
         FailRequest(t);
         return;
     }
     const uint64_t sendTime = orvi::TickMs();
     bool settled = false;  // the request's outcome has been reported
     bool good = false;
-    if (Wait(1)) {
+    if (serial ? Wait(1) : Running()) {
         for (;;) {
+            const uint64_t callStart = orvi::TickMs();
             const int result = ReceiveAnswer(device, comType, m_comm, t.nStart);
             if (result == ANSWER_GOOD) {
                 good = true;
@@ -361,7 +375,13 @@ void CCommThread::RunTransaction(const Transaction& t) {
                 settled = true;
             }
             if (Since(sendTime) >= ANSWER_TIMEOUT_MS) break;
-            if (!Wait(result == ANSWER_NOT_YET ? 10 : 1)) break;
+            // Calls start at least 10 ms apart after one that found nothing (1 ms
+            // otherwise). A call that already waited that long in poll() for bytes
+            // is followed at once; one that returned early (a rejected answer) is
+            // not repeated in a tight loop.
+            const int64_t pace = result == ANSWER_NOT_YET ? 10 : 1;
+            const int64_t left = pace - Since(callStart);
+            if (!Wait(left > 0 ? static_cast<int>(left) : 0)) break;
         }
     }
 
@@ -378,7 +398,7 @@ void CCommThread::RunTransaction(const Transaction& t) {
             PushEvent(device, t.nEvent, t.nTag);
         }
     }
-    Wait(1);
+    if (serial) Wait(1);
     m_nLastGood = orvi::TickMs();
     if (g_nConnectState[device] == CONN_OFFLINE) g_nConnectState[device] = CONN_ONLINE;
 }

@@ -115,6 +115,8 @@ private:
     bool ConnectPhase();
     // One transaction cycle; false when the thread must end.
     bool TransactionCycle();
+    // The pause between two cycles; false when the run flag was cleared.
+    bool PauseAfterCycle();
     // Sends t and waits for its answer within its own window.
     void RunTransaction(const Transaction& t);
     void FailRequest(const Transaction& t);
@@ -130,6 +132,7 @@ private:
 
     // Per-run thread state.
     bool m_bLinkLost = false;
+    bool m_bFrameSent = false;  // the current cycle sent a frame
     uint64_t m_nLastGood = 0;
     uint64_t m_nScanStart = 0;
     bool m_bScanStarted = false;

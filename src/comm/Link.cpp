@@ -349,7 +349,7 @@ int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comT
         g_bSendFailed[device] = true;
         return 0;
     }
-    Sleep(1);
+    if (serial) Sleep(1);  // a gap on the line before the answer; a socket needs none
     SetTxFlag(device);
     LogFrame(comm, out, total, LOG_TX);
     return total;

@@ -56,7 +56,9 @@ void InterruptLink(CommObject& comm);
 // returns ANSWER_LINK_LOST.
 int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comType);
 
-// Waits up to about 300 ms for the answer to the last request and checks it.
+// Waits up to about 300 ms for the answer to the last request and checks it. The
+// wait blocks in poll() until bytes arrive (or the run flag is cleared); it returns
+// before the window ends only with a result for bytes that came.
 // Returns ANSWER_GOOD (stored), ANSWER_NOT_YET (nothing acceptable yet),
 // ANSWER_EXCEPTION or ANSWER_LINK_LOST. TCP answers are assembled across calls by
 // their MBAP length; bytes beyond one answer are kept for the next call; an answer
