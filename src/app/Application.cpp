@@ -9,6 +9,7 @@
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "platform/DialogLayer.h"
+#include "status/DlgStatusAllSheet.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ const ViewFactory& GetViewFactory(int kind) {
 void RegisterViewFactories() {
     // Each view class adds its kind here as it joins the program, e.g.
     // SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
+    RegisterStatusAllViews();
 }
 
 CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {

@@ -25,8 +25,15 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/DeviceView.h"
+#include "app/ORVI_TreeView.h"
+#include "app/SecuritySettings.h"
+#include "app/DlgFontSize.h"
+#include "app/DlgORVI_Device_Status.h"
+#include "app/DlgOrviComSetting.h"
+#include "app/DlgSingleComSetting.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
+#include "comm/DlgIP_Finder.h"
 #include "comm/Dlg_ORVI_Com_View.h"
 #include "comm/PollTables.h"
 #include "comm/ProtocolLog.h"
@@ -105,6 +112,8 @@ CMainFrame::CMainFrame(const MainFrameOptions& options) : m_options(options) {
 
     m_strConfigFile = m_options.configFile.empty() ? ConfigPathBesideExe() : m_options.configFile;
     LoadConfig(m_strConfigFile);
+    // Passwords and the guard word, beside the configuration file.
+    SecuritySettings().Load(SecurityPathBeside(m_strConfigFile));
     LoadDeviceSettingFiles();
 
     CreateTreePane();
@@ -181,9 +190,13 @@ void CMainFrame::CreateMenus() {
 
     // The Device menu's dialogs join with their own screens.
     QMenu* device = menuBar()->addMenu("&Device");
-    AddCommand(device, ID_DEVICE_ADD_REMOVE, "Add/Remove");
-    AddCommand(device, ID_STATUS_VIEW, "Status View");
-    AddCommand(device, ID_IP_FINDER, "IP Finder");
+    connect(AddCommand(device, ID_DEVICE_ADD_REMOVE, "Add/Remove"), &QAction::triggered, this,
+            &CMainFrame::OnDeviceAddRemove);
+    connect(AddCommand(device, ID_STATUS_VIEW, "Status View"), &QAction::triggered, this, &CMainFrame::OnStatusView);
+    connect(AddCommand(device, ID_IP_FINDER, "IP Finder"), &QAction::triggered, this, &CMainFrame::OnIpFinder);
+    // Run from the device tree's menu; not on the menu bar.
+    connect(AddCommand(nullptr, ID_CONNECT_SETUP, "Connect Setup"), &QAction::triggered, this,
+            &CMainFrame::OnConnectSetup);
 
     QMenu* view = menuBar()->addMenu("&View");
     connect(AddCommand(view, ID_COMMUNICATION_FRAME, "Communication Frame"), &QAction::triggered, this,
@@ -230,10 +243,9 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::CreateTreePane() {
-    m_dockTree = new QDockWidget("Tree", this);
-    m_dockTree->setObjectName("Tree");
+    m_wndTreeView = new CORVI_TreeView(this);
+    m_dockTree = m_wndTreeView;
     m_dockTree->setAllowedAreas(Qt::AllDockWidgetAreas);
-    m_dockTree->setWidget(new QWidget(m_dockTree));
     m_dockTree->setMinimumWidth(200);
     addDockWidget(Qt::LeftDockWidgetArea, m_dockTree);
     resizeDocks({m_dockTree}, {200}, Qt::Horizontal);
@@ -263,7 +275,13 @@ QString CMainFrame::LoginText() const { return m_paneLogin->text(); }
 
 void CMainFrame::LoadDeviceSettingFiles() {}
 
-void CMainFrame::FillDeviceTree() {}
+void CMainFrame::FillDeviceTree() {
+    if (m_wndTreeView != nullptr) m_wndTreeView->FillDeviceTree();
+}
+
+void CMainFrame::SaveTrendsIfDue() {}
+
+void CMainFrame::SaveMotorWaveFiles(int, std::chrono::system_clock::time_point) {}
 
 // ---- connections ----
 
@@ -315,6 +333,14 @@ void CMainFrame::OnTimer(int id) {
         std::this_thread::sleep_for(std::chrono::milliseconds(RECONNECT_PAUSE_MS));
         ConnectAll();
         break;
+    case TIMER_LAMPS: OnLampTimer(); break;
+    case TIMER_WAVE_SAVE: OnWaveSaveTimer(); break;
+    case TIMER_MOTOR_STATE: OnMotorStateTimer(); break;
+    case TIMER_LOGIN_TEXT: OnLoginTextTimer(); break;
+    case TIMER_FEEDER_COUNT: OnFeederCountTimer(); break;
+    case TIMER_TREND: SaveTrendsIfDue(); break;
+    case TIMER_RESULT_EVENTS: OnResultEventTimer(); break;
+    case TIMER_REPLY_TAGS: OnReplyTagTimer(); break;
     default:
         break;
     }
@@ -400,17 +426,36 @@ void CMainFrame::OnConfigRead() {
 
 void CMainFrame::OnFontSizeChange() {
     if (m_nFontSize < 5) m_nFontSize = 5;
-    orvi::PromptRequest request;
-    request.title = "Font Size";
-    request.label = "Font Size";
-    request.initial = QLocale::c().toString(m_nFontSize);
-    const std::optional<QString> entered = orvi::Dialogs().Prompt(request, this);
-    if (!entered) return;
-    bool ok = false;
-    const int size = QLocale::c().toInt(entered->trimmed(), &ok);
-    if (!ok) return;
-    m_nFontSize = size;
+    CDlgFontSize dlg(this);
+    dlg.m_nSize = m_nFontSize;
+    if (dlg.exec() != QDialog::Accepted) return;
+    m_nFontSize = dlg.m_nSize;
     if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
+}
+
+// ---- Device menu ----
+
+void CMainFrame::OnDeviceAddRemove() {
+    CDlgOrviComSetting dlg(*this, this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    FillDeviceTree();
+    if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
+    DisconnectAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(RECONNECT_PAUSE_MS));
+    ConnectAll();
+}
+
+void CMainFrame::OnConnectSetup() {
+    DeviceRecord& record = m_Device[static_cast<size_t>(ClampDeviceIndex(g_nSelectDevice))];
+    if (!EditConnectionSettings(record, this)) return;
+    if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
+}
+
+void CMainFrame::OnStatusView() { ShowDeviceStatusView(*this, this); }
+
+void CMainFrame::OnIpFinder() {
+    CDlgIP_Finder dlg(this);
+    dlg.exec();
 }
 
 // ---- View and Help menus ----

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "comm/Defs.h"
 
 class CDeviceView;
+class CORVI_TreeView;
 class CDlg_ORVI_Com_View;
 class QAction;
 class QDockWidget;
@@ -34,6 +36,7 @@ struct MainFrameOptions {
 // Command ids of the menus and the toolbar.
 enum : int {
     ID_DEVICE_ADD_REMOVE = 32773,
+    ID_CONNECT_SETUP = 32779,  // the device tree's "Connect Setup"
     ID_COMMUNICATION_FRAME = 32781,
     ID_STATUS_VIEW = 32797,
     ID_FONT_SIZE_CHANGE = 32816,
@@ -77,6 +80,16 @@ enum : int {
 };
 constexpr int RECONNECT_PAUSE_MS = 500;  // between disconnect all and connect all
 
+// Watch states of a motor monitor: bits 4 to 7 of its register 160.
+enum : int {
+    WATCH_NONE = 0,
+    WATCH_LINE = 2,
+    WATCH_LOAD = 3,
+    WATCH_ELEC_FAULT = 4,
+    WATCH_MECH_FAULT = 5,
+    WATCH_ELEC_MECH_FAULT = 6,
+};
+
 class CMainFrame : public QMainWindow, public CDeviceList {
     Q_OBJECT
 public:
@@ -110,17 +123,34 @@ public:
     void LoadDeviceSettingFiles();
     // Rebuilds the device tree from the list.
     void FillDeviceTree();
+    CORVI_TreeView* TreeView() const { return m_wndTreeView; }
+
+    // Writes the trend records that are due.
+    void SaveTrendsIfDue();
+    // Writes the motor waveform files of a device, stamped with time.
+    void SaveMotorWaveFiles(int device, std::chrono::system_clock::time_point time);
 
     // Lamps in the status bar.
     void ToggleTxLamp();
     void ToggleRxLamp();
     void SetLampsOff();
+    // Whether a lamp shows its lit bitmap now.
+    bool TxLampLit() const;
+    bool RxLampLit() const;
     // Text of status-bar pane 0 (login state of the selected device).
     void SetLoginText(const QString& text);
     QString LoginText() const;
 
     // A tick of one of the frame's timers.
     void OnTimer(int id);
+    // The work of the timers, one tick per call.
+    void OnLampTimer();
+    void OnResultEventTimer();
+    void OnReplyTagTimer();
+    void OnMotorStateTimer();
+    void OnLoginTextTimer();
+    void OnFeederCountTimer();
+    void OnWaveSaveTimer();
     void StartFrameTimer(int id, int periodMs, bool once = false);
     void StopFrameTimer(int id);
     bool IsFrameTimerActive(int id) const;
@@ -143,6 +173,11 @@ public slots:
     void OnConfigWrite();
     void OnConfigRead();
     void OnFontSizeChange();
+    void OnDeviceAddRemove();
+    // Connection settings of the selected device; saved, not reconnected.
+    void OnConnectSetup();
+    void OnStatusView();
+    void OnIpFinder();
     void OnCommunicationFrame();
     void OnUserManual();
     void OnAbout();
@@ -167,6 +202,7 @@ private:
     QMenu* m_menuWindow = nullptr;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_dockTree = nullptr;
+    CORVI_TreeView* m_wndTreeView = nullptr;  // the same pane as m_dockTree
     QLabel* m_paneLogin = nullptr;
     QLabel* m_lampTx = nullptr;
     QLabel* m_lampRx = nullptr;

@@ -20,6 +20,17 @@ int CMemobjControlNew::PushRequest(const RequestRecord& record) {
     return 0;
 }
 
+int CMemobjControlNew::PushRequests(const RequestRecord* records, int count) {
+    std::lock_guard<std::mutex> lock(m_cs);
+    if (count < 0 || m_count + count > MAX_PENDING) return -1;
+    for (int i = 0; i < count; ++i) {
+        m_slot[m_head] = records[i];
+        m_head = static_cast<uint16_t>((m_head + 1) % SLOTS);
+        ++m_count;
+    }
+    return 0;
+}
+
 int CMemobjControlNew::PopRequest(RequestRecord& out) {
     std::lock_guard<std::mutex> lock(m_cs);
     if (m_count == 0) return -1;

@@ -38,6 +38,9 @@ public:
     void Reset();
     // 0 when stored, -1 when 100 or more requests are pending (nothing stored).
     int PushRequest(const RequestRecord& record);
+    // Stores all count records in order, or none: 0 when stored, -1 when they
+    // would not all fit under the limit of 100 pending.
+    int PushRequests(const RequestRecord* records, int count);
     // 1 with the oldest request in out; -1 when empty (out untouched).
     int PopRequest(RequestRecord& out);
     int Pending() const;

@@ -54,6 +54,7 @@ public:
     }
 
     std::optional<QString> Prompt(const PromptRequest& r, QWidget* parent) override {
+        if (r.dialog) return r.dialog(parent);
         bool ok = false;
         const QString text = QInputDialog::getText(parent, r.title, r.label,
                                                    r.password ? QLineEdit::Password : QLineEdit::Normal,

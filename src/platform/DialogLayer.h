@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,9 @@ struct PromptRequest {
     QString label;
     QString initial;
     bool password = false;
+    // A dialog of the caller's own that the Qt layer runs in place of the plain
+    // text prompt (the scripted layer answers from its script as for any prompt).
+    std::function<std::optional<QString>(QWidget* parent)> dialog;
 };
 
 class DialogLayer {

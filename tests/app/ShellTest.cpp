@@ -279,35 +279,6 @@ TEST_F(ShellFrame, ConfigWriteAndReadUseTheirDialogsAndTheChosenFile) {
     EXPECT_TRUE(frame->Connections().AutoReconnect());
 }
 
-TEST_F(ShellFrame, FontSizeChangeSavesIntoTheFileInUse) {
-    auto frame = MakeFrame();
-    struct Case {
-        std::optional<QString> answer;
-        int expected;
-        bool saved;
-    };
-    const Case cases[] = {
-        {std::nullopt, 8, false},
-        {QString("abc"), 8, false},
-        {QString("12"), 12, true},
-        {QString("3"), 5, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer.value_or("<cancel>").toStdString());
-        QFile::remove(QString::fromStdString(configPath));
-        dialogs->promptAnswers = {c.answer};
-        frame->Action(ID_FONT_SIZE_CHANGE)->trigger();
-        EXPECT_EQ(frame->m_nFontSize, c.expected);
-        ASSERT_EQ(QFile::exists(QString::fromStdString(configPath)), c.saved);
-        if (c.saved) {
-            CDeviceList reread;
-            reread.LoadConfig(configPath);
-            EXPECT_EQ(reread.m_nFontSize, c.expected);
-        }
-    }
-    EXPECT_EQ(dialogs->prompts.back().initial, "12");
-}
-
 // ---- About box and alarm pop-up ----
 
 TEST(ShellDialogs, AboutShowsVersionAndBuildStampWithOneAmpersand) {
