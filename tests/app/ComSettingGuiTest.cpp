@@ -22,6 +22,7 @@
 #include "peers/PortLink.h"
 #include "peers/TestSlave.h"
 #include "platform/SerialPortName.h"
+#include "support/GuiWait.h"
 
 namespace {
 
@@ -58,16 +59,6 @@ DeviceRecord SerialMeter(int type, int port, int baudIndex) {
     return r;
 }
 
-template <typename Cond>
-bool WaitFor(Cond cond, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -9,20 +9,10 @@
 #include "ShellTestSupport.h"
 #include "comm/DeviceState.h"
 #include "peers/TestSlave.h"
+#include "support/GuiWait.h"
 
 namespace {
 
-// Polls cond while the event loop runs, for at most timeout.
-template <typename Cond>
-bool WaitFor(Cond cond, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 class ShellConnect : public ::testing::Test, public ShellFixture {};
 

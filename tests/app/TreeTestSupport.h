@@ -16,18 +16,8 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "peers/TestSlave.h"
+#include "support/GuiWait.h"
 
-// Polls cond while the event loop runs, for at most timeout.
-template <typename Cond>
-bool WaitFor(Cond cond, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // One write a slave received: function code, first address and the values
 // (function 5: the coil value word).
