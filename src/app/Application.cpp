@@ -10,6 +10,10 @@
 #include "app/ViewKinds.h"
 #include "platform/DialogLayer.h"
 #include "status/DlgStatusAllSheet.h"
+#include "status/DlgStatusORVI3100.h"
+#include "status/DlgStatusORVI3500.h"
+#include "status/DlgStatusORVI3600.h"
+#include "status/DlgVoltageORVI3600.h"
 
 namespace {
 
@@ -35,6 +39,10 @@ void RegisterViewFactories() {
     // Each view class adds its kind here as it joins the program, e.g.
     // SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
     RegisterStatusAllViews();
+    SetViewFactory(VIEW_STATUS_3100, [] { return new CDlgStatusORVI3100; });
+    SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
+    SetViewFactory(VIEW_STATUS_3600, [] { return new CDlgStatusORVI3600; });
+    SetViewFactory(VIEW_VOLTAGE_3600, [] { return new CDlgVoltageORVI3600; });
 }
 
 CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {

@@ -86,13 +86,3 @@ void CStatusAllPage::FitInputGrid() {
     const int height = m_GridInput->GetRowHeight(1) * (m_GridInput->GetRowCount() + m_nInputExtraRows);
     m_GridInput->setFixedHeight(height);
 }
-
-CStatusAllPlaceholderPage::CStatusAllPlaceholderPage(int timerId, QWidget* parent)
-    : CStatusAllPage(timerId, parent) {}
-
-void CStatusAllPlaceholderPage::InitGrids() {
-    m_Grid->SetGridBkColor(Qt::white);
-    m_bGridReady = 1;
-}
-
-void CStatusAllPlaceholderPage::UpdateGrids() { CheckDevice(); }

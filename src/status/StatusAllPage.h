@@ -86,12 +86,3 @@ private:
     int m_nInputExtraRows = 0;
 };
 
-// The page of a tab whose contents are not in the program yet: a white page with
-// an empty grid and the tab's timer, which shows nothing.
-class CStatusAllPlaceholderPage : public CStatusAllPage {
-    Q_OBJECT
-public:
-    explicit CStatusAllPlaceholderPage(int timerId, QWidget* parent = nullptr);
-    void InitGrids() override;
-    void UpdateGrids() override;
-};

@@ -1,0 +1,429 @@
+#include "status/DlgStatusORVI3100.h"
+
+#include <QResizeEvent>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/MainFrameAccess.h"
+#include "app/ViewKinds.h"
+#include "comm/DeviceState.h"
+#include "controls/ColGroup.h"
+#include "platform/GridCtrl.h"
+#include "status/DlgStatusAllORVI3100_Pages.h"
+#include "status/Formatting.h"
+#include "status/RecordConverters.h"
+#include "status/CtlColor.h"
+
+namespace {
+
+using orvi::FormatHundredths;
+using orvi::FormatInteger;
+using orvi::FormatTenths;
+
+constexpr int REG_REVERSE_PHASE = 16;  // bit 15: the meter sees a reverse phase sequence
+const char* const WIDTH_SAMPLE = "                 ";  // 17 blanks
+
+const QColor VALUES_HEAD_BK(127, 127, 127);
+const QColor VALUES_BK(228, 228, 228);
+const QColor PHASE_HEAD_BK[3] = {QColor(255, 128, 192), QColor(255, 201, 14), QColor(63, 72, 204)};
+const QColor PHASE_BK[3] = {QColor(255, 223, 234), QColor(255, 236, 170), QColor(218, 220, 245)};
+
+const char* const INPUT_ENERGY_NAMES[] = {
+    "KWH Sum",   "KWH Yesterday",    "KWH Today",        "KWH This Month", "KWH Last Month", "KVARh Sum",
+    "KVARh This Month", "KVARh Last Month", "KVAh Sum", "KVAh This Month", "KVAh Last Month",
+};
+const char* const FEEDER_ENERGY_NAMES[] = {
+    "KWH Sum",  "KWH This Month", "KWH Last Month", "KVARh Sum",       "KVARh This Month",
+    "KVARh Last Month", "KVAh Sum", "KVAh This Month", "KVAh Last Month",
+};
+
+struct LayoutInfo {
+    std::vector<const char*> values;  // names of rows 1.. of m_GridValues
+    std::vector<const char*> phase;   // names of rows 1.. of m_GridPhase
+    std::array<const char*, 3> captions;
+};
+
+std::vector<const char*> Concat(std::vector<const char*> head, const char* const* begin, const char* const* end) {
+    head.insert(head.end(), begin, end);
+    return head;
+}
+
+const LayoutInfo& Info(CDlgStatusORVI3100::Layout layout) {
+    static const LayoutInfo infos[4] = {
+        {Concat({"Feeder Number", "Type", "Total Current", "Total W", "Total VAR", "Total VA", "Volt Unbalance",
+                 "Current Unbalance", "PF Average", "THD Average", "Leakage Current", "Forecast   W",
+                 "Standard   W", "Now        W", "Max Demand W"},
+                std::begin(INPUT_ENERGY_NAMES), std::end(INPUT_ENERGY_NAMES)),
+         {"Vp", "V Line", "I", "W", "VAR", "VA", "Volt Unbalance", "Current Unbalance", "Phase", "Power factor",
+          "Power THD"},
+         {"  A", "  B", "  C"}},
+        {Concat({"Feeder Number", "Type", "Current", "W", "VAR", "VA", "Current Unbalance", "PF Average",
+                 "THD Average", "Leakage Current"},
+                std::begin(FEEDER_ENERGY_NAMES), std::end(FEEDER_ENERGY_NAMES)),
+         {"V", "I", "W", "VAR", "VA", "Current Unbalance", "Phase", "Power factor", "Power THD"},
+         {"  A", "  B", "  C"}},
+        {Concat({"Feeder Number", "Type", "Total Current", "Total W", "Total VAR", "Total VA", "Volt Unbalance",
+                 "Current Unbalance", "PF Average", "THD Average", "Leakage Current"},
+                std::begin(INPUT_ENERGY_NAMES), std::end(INPUT_ENERGY_NAMES)),
+         {"Vp", "V Line", "I", "W", "VAR", "VA", "Volt Unbalance", "Current Unbalance", "Phase", "Power factor",
+          "Power THD"},
+         {"  A", "  B", "  C"}},
+        {Concat({"Feeder Number", "Type", "Current", "W", "VAR", "VA", "Current Unbalance", "PF Average",
+                 "THD Average", "Leakage Current"},
+                std::begin(FEEDER_ENERGY_NAMES), std::end(FEEDER_ENERGY_NAMES)),
+         {"Current", "W", "Phase", "Power factor", "Power THD"},
+         {"  A / AB", "  B / CA", "  C / BC"}},
+    };
+    return infos[layout];
+}
+
+int RowsOf(const std::vector<const char*>& names) { return static_cast<int>(names.size()) + 1; }
+
+CDlgStatusORVI3100::Layout LayoutFor(int viewMode, int selection) {
+    const bool feeder = selection != 0;
+    if (viewMode == 0) return feeder ? CDlgStatusORVI3100::FEEDER_FULL : CDlgStatusORVI3100::INPUT_FULL;
+    return feeder ? CDlgStatusORVI3100::FEEDER_SIMPLE : CDlgStatusORVI3100::INPUT_SIMPLE;
+}
+
+void WriteColumn(CGridCtrl* grid, int col, const std::vector<std::string>& texts) {
+    for (size_t i = 0; i < texts.size(); ++i)
+        grid->SetItemText(static_cast<int>(i) + 1, col, QString::fromStdString(texts[i]));
+}
+
+void AddPairGroup(CGridCtrl* grid, uint32_t first, const char* caption) {
+    const uint32_t cols[2] = {first, first + 1};
+    AddColGroup(grid, cols, 2, QString::fromLatin1(caption));
+}
+
+void FinishWithGroups(CGridCtrl* grid) {
+    grid->AutoSize();
+    grid->SetRowHeight(0, 2 * grid->GetRowHeight(0) + 5);
+    grid->Refresh();
+}
+
+std::vector<std::string> EnergyTexts(const uint32_t* counters, int count) {
+    std::vector<std::string> texts;
+    for (int k = 0; k < count; ++k) texts.push_back(FormatTenths(counters[k]));
+    return texts;
+}
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+CDlgStatusORVI3100::CDlgStatusORVI3100(QWidget* parent) : CDeviceView(VIEW_STATUS_3100, parent) {
+    WhitePageCtlColor(this);
+    m_GridValues = new CGridCtrl(this);
+    m_GridValues->setObjectName("IDC_GRID_VALUES");
+    m_GridPhase = new CGridCtrl(this);
+    m_GridPhase->setObjectName("IDC_GRID_PHASE");
+    m_timer.setInterval(STATUS_3100_PERIOD_MS);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_STATUS_3100); });
+    OnInitialUpdate();
+}
+
+CDlgStatusORVI3100::~CDlgStatusORVI3100() {
+    m_timer.stop();
+    g_wSelectFeeder[m_nDevice] = 0;
+}
+
+int CDlgStatusORVI3100::FeederIndex(uint16_t selection) {
+    return (selection >= 1 && selection <= FEEDER_COUNT_3100) ? selection - 1 : 0;
+}
+
+int CDlgStatusORVI3100::FeederChartKind(int wiringCode, bool reverse, bool simple) {
+    switch (wiringCode) {
+        case 5: return (!simple && reverse) ? 8 : 0;
+        case 4:
+        case 7: return (!simple && reverse) ? 7 : 4;
+        default: return 1;
+    }
+}
+
+int CDlgStatusORVI3100::CurrentViewMode() const { return MainFrameViewMode(m_nDevice) != 0 ? 1 : 0; }
+
+void CDlgStatusORVI3100::CreateChart() {
+    m_Chart.Create(this, QRect(0, 0, 220, 220), 102);
+    m_Chart.m_nKind = 0;
+    for (int p = 0; p < 3; ++p) {
+        m_Chart.m_fVolt[p] = 0;
+        m_Chart.m_fCurr[p] = 0;
+        m_Chart.m_fCurrAngle[p] = 0;
+    }
+}
+
+void CDlgStatusORVI3100::OnInitialUpdate() {
+    CreateChart();
+    m_nViewMode = CurrentViewMode();
+    m_nFeeder = g_wSelectFeeder[m_nDevice];
+    BuildLayout(LayoutFor(m_nViewMode, m_nFeeder));
+    Fill(m_nViewMode, m_nFeeder);
+    ArrangeControls();
+    m_timer.start();
+}
+
+void CDlgStatusORVI3100::OnTimer(int id) {
+    if (id != TIMER_STATUS_3100) return;
+    const int v = CurrentViewMode();
+    const int s = g_wSelectFeeder[m_nDevice];
+    if (v != m_nViewMode || (s == 0) != (m_nFeeder == 0)) {
+        m_nViewMode = v;
+        m_nFeeder = s;
+        BuildLayout(LayoutFor(v, s));
+        Fill(v, s);
+        ArrangeControls();
+        return;
+    }
+    m_nFeeder = s;
+    Fill(v, s);
+}
+
+void CDlgStatusORVI3100::Fill(int viewMode, int selection) {
+    switch (LayoutFor(viewMode, selection)) {
+        case INPUT_FULL: FillInputFull(); break;
+        case FEEDER_FULL: FillFeederFull(); break;
+        case INPUT_SIMPLE: FillInputSimple(); break;
+        case FEEDER_SIMPLE: FillFeederSimple(); break;
+    }
+}
+
+void CDlgStatusORVI3100::BuildLayout(Layout layout) {
+    const LayoutInfo& info = Info(layout);
+    const int valueRows = RowsOf(info.values);
+    const int phaseRows = RowsOf(info.phase);
+
+    QFont f = font();
+    const int size = MainFrameFontSize();
+    if (size > 0) f.setPointSize(size);
+    m_GridValues->setFont(f);
+    m_GridPhase->setFont(f);
+
+    m_GridValues->DeleteAllItems();
+    m_GridPhase->DeleteAllItems();
+
+    struct Setup { CGridCtrl* grid; int rows; int cols; };
+    for (const Setup& s : {Setup{m_GridValues, valueRows, 2}, Setup{m_GridPhase, phaseRows, 6}}) {
+        s.grid->SetGridBkColor(Qt::white);
+        s.grid->SetRowCount(s.rows);
+        s.grid->SetColumnCount(s.cols);
+        s.grid->SetFixedRowCount(1);
+        s.grid->SetListMode(false);
+    }
+
+    m_GridValues->BeginUpdate();
+    for (int r = 0; r < valueRows; ++r)
+        for (int c = 0; c < 2; ++c) {
+            m_GridValues->SetItemBkColour(r, c, r == 0 ? VALUES_HEAD_BK : VALUES_BK);
+            m_GridValues->SetItemState(r, c, m_GridValues->GetItemState(r, c) | GVIS_READONLY);
+        }
+    m_GridValues->SetItemText(0, 0, QStringLiteral("Name"));
+    m_GridValues->SetItemText(0, 1, QStringLiteral("Value"));
+    for (int r = 1; r < valueRows; ++r) m_GridValues->SetItemText(r, 0, QString::fromLatin1(info.values[r - 1]));
+    m_GridValues->SetItemText(1, 1, QString::fromLatin1(WIDTH_SAMPLE));
+    m_GridValues->EndUpdate();
+    m_GridValues->AutoSize();
+
+    m_GridPhase->BeginUpdate();
+    for (int r = 0; r < phaseRows; ++r)
+        for (int c = 0; c < 6; ++c) {
+            m_GridPhase->SetItemBkColour(r, c, r == 0 ? PHASE_HEAD_BK[c / 2] : PHASE_BK[c / 2]);
+            m_GridPhase->SetItemState(r, c, m_GridPhase->GetItemState(r, c) | GVIS_READONLY);
+        }
+    for (int p = 0; p < 3; ++p) {
+        m_GridPhase->SetItemText(0, 2 * p, QStringLiteral("Name"));
+        m_GridPhase->SetItemText(0, 2 * p + 1, QStringLiteral("Value"));
+        for (int r = 1; r < phaseRows; ++r)
+            m_GridPhase->SetItemText(r, 2 * p, QString::fromLatin1(info.phase[r - 1]));
+        m_GridPhase->SetItemText(1, 2 * p + 1, QString::fromLatin1(WIDTH_SAMPLE));
+    }
+    m_GridPhase->EndUpdate();
+    m_GridPhase->AutoSize();
+
+    AddPairGroup(m_GridValues, 0, " Total");
+    FinishWithGroups(m_GridValues);
+    for (int p = 0; p < 3; ++p) AddPairGroup(m_GridPhase, 2 * p, info.captions[p]);
+    FinishWithGroups(m_GridPhase);
+
+    m_bGridReady = 1;
+    ++m_nLayoutBuilds;
+}
+
+bool CDlgStatusORVI3100::HasLayout(Layout layout) const {
+    const LayoutInfo& info = Info(layout);
+    return m_GridValues->GetRowCount() == RowsOf(info.values) && m_GridPhase->GetRowCount() == RowsOf(info.phase);
+}
+
+void CDlgStatusORVI3100::FillInputFull() {
+    if (!HasLayout(INPUT_FULL)) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    const Input3100Record in = Decode3100Block(device, REG_3100_INPUT_BLOCK);
+    const InputEnergyRecord energy = SwapInputEnergyRecord(device, REG_3100_INPUT_ENERGY);
+    const uint16_t wiring = ReadRegister(device, REG_3100_MAIN_SETTING);
+
+    std::vector<std::string> values = {
+        "Input", Wiring3100InputText(wiring), FormatHundredths(in.totalCurrent), FormatInteger(in.totalW),
+        FormatInteger(in.totalVar), FormatInteger(in.totalVa), FormatHundredths(in.voltageUnbalance),
+        FormatHundredths(in.currentUnbalance),
+        // The average power factor is signed, like every other power factor.
+        FormatHundredths(static_cast<int16_t>(in.powerFactor)), FormatHundredths(in.thd),
+        FormatInteger(in.neutralCurrent), FormatInteger(in.forecastW), FormatInteger(in.standardW),
+        FormatInteger(in.nowW), FormatInteger(in.maxW)};
+    Append(values, EnergyTexts(energy.counters, InputEnergyRecord::COUNT));
+
+    m_GridValues->BeginUpdate();
+    WriteColumn(m_GridValues, 1, values);
+    m_GridValues->EndUpdate();
+    m_GridPhase->BeginUpdate();
+    for (int p = 0; p < 3; ++p) {
+        const Input3100Phase& ph = in.phases[p];
+        WriteColumn(m_GridPhase, 2 * p + 1,
+                    {FormatHundredths(ph.vp), FormatHundredths(ph.vLine), FormatHundredths(ph.current),
+                     FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
+                     FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
+                     FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatHundredths(ph.powerThd)});
+        m_Chart.m_fVolt[p] = static_cast<float>(ph.vp / 100.0);
+        m_Chart.m_fCurr[p] = static_cast<float>(ph.current / 100.0);
+        m_Chart.m_fCurrAngle[p] = static_cast<float>(ph.phaseAngle / 100.0);
+    }
+    m_GridPhase->EndUpdate();
+    m_GridValues->Refresh();
+    m_GridPhase->Refresh();
+    m_Chart.m_nKind = 0;
+    m_Chart.update();
+}
+
+void CDlgStatusORVI3100::FillFeederFull() {
+    if (!HasLayout(FEEDER_FULL)) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    const int d = FeederIndex(g_wSelectFeeder[device]);
+    const Feeder3100Record fd = SwapFeeder3100Record(device, Feeder3100FirstRegister(d));
+    const FeederEnergyRecord energy = SwapFeederEnergyRecord(device, FeederEnergy3100FirstRegister(d));
+    const uint16_t wiring = ReadRegister(device, FeederSetting3100FirstRegister(d));
+    const bool reverse = (ReadRegister(device, REG_REVERSE_PHASE) & 0x8000) != 0;
+
+    std::vector<std::string> values = {
+        FormatInteger(d + 1), Wiring3100FeederText(wiring), FormatHundredths(fd.totalCurrent),
+        FormatInteger(fd.totalW), FormatInteger(fd.totalVar), FormatInteger(fd.totalVa),
+        FormatHundredths(fd.currentUnbalance), FormatHundredths(fd.powerFactor), FormatHundredths(fd.thd),
+        FormatHundredths(fd.leakage)};
+    Append(values, EnergyTexts(energy.counters, FeederEnergyRecord::COUNT));
+
+    m_GridValues->BeginUpdate();
+    WriteColumn(m_GridValues, 1, values);
+    m_GridValues->EndUpdate();
+    m_GridPhase->BeginUpdate();
+    for (int p = 0; p < 3; ++p) {
+        const Feeder3100Phase& ph = fd.phases[p];
+        WriteColumn(m_GridPhase, 2 * p + 1,
+                    {FormatHundredths(ph.voltage), FormatHundredths(ph.current), FormatInteger(ph.w),
+                     FormatInteger(ph.var), FormatInteger(ph.va), FormatHundredths(ph.currentUnbalance),
+                     FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatHundredths(ph.thd)});
+        m_Chart.m_fVolt[p] = static_cast<float>(ph.voltage / 100.0);
+        m_Chart.m_fCurr[p] = static_cast<float>(ph.current / 100.0);
+        m_Chart.m_fCurrAngle[p] = static_cast<float>(ph.phaseAngle / 100.0);
+    }
+    m_GridPhase->EndUpdate();
+    m_GridValues->Refresh();
+    m_GridPhase->Refresh();
+    m_Chart.m_nKind = FeederChartKind(wiring, reverse, false);
+    m_Chart.update();
+}
+
+void CDlgStatusORVI3100::FillInputSimple() {
+    if (!HasLayout(INPUT_SIMPLE)) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    const Simple3100Record in = SwapSimple3100Record(device, REG_3100_SIMPLE_INPUT);
+    const InputEnergyRecord energy = SwapInputEnergyRecord(device, REG_3100_INPUT_ENERGY);
+    const uint16_t wiring = ReadRegister(device, REG_3100_MAIN_SETTING);
+
+    std::vector<std::string> values = {
+        "Input", Wiring3100InputText(wiring), FormatHundredths(in.totalCurrent), FormatInteger(in.totalW),
+        FormatInteger(in.totalVar), FormatInteger(in.totalVa), FormatHundredths(in.voltageUnbalance),
+        FormatHundredths(in.currentUnbalance), FormatHundredths(in.powerFactor), FormatHundredths(in.thd),
+        FormatInteger(in.leakage)};
+    Append(values, EnergyTexts(energy.counters, InputEnergyRecord::COUNT));
+
+    m_GridValues->BeginUpdate();
+    WriteColumn(m_GridValues, 1, values);
+    m_GridValues->EndUpdate();
+    m_GridPhase->BeginUpdate();
+    for (int p = 0; p < 3; ++p) {
+        const Simple3100Phase ph = in.phases[p];
+        WriteColumn(m_GridPhase, 2 * p + 1,
+                    {FormatHundredths(ph.phaseVoltage), FormatHundredths(ph.lineVoltage), FormatHundredths(ph.current),
+                     FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
+                     FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
+                     FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatInteger(ph.powerThd)});
+        m_Chart.m_fVolt[p] = static_cast<float>(ph.phaseVoltage / 100.0);
+        m_Chart.m_fCurr[p] = static_cast<float>(ph.current / 100.0);
+        m_Chart.m_fCurrAngle[p] = static_cast<float>(ph.phaseAngle / 100.0);
+    }
+    m_GridPhase->EndUpdate();
+    m_GridValues->Refresh();
+    m_GridPhase->Refresh();
+    m_Chart.m_nKind = 0;
+    m_Chart.update();
+}
+
+void CDlgStatusORVI3100::FillFeederSimple() {
+    if (!HasLayout(FEEDER_SIMPLE)) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    const int d = FeederIndex(g_wSelectFeeder[device]);
+    const SimpleFeeder3100Record fd = SwapSimpleFeeder3100Record(device, SimpleFeeder3100FirstRegister(d));
+    const Simple3100Record in = SwapSimple3100Record(device, REG_3100_SIMPLE_INPUT);
+    const FeederEnergyRecord energy = SwapFeederEnergyRecord(device, FeederEnergy3100FirstRegister(d));
+    const uint16_t wiring = ReadRegister(device, FeederSetting3100FirstRegister(d));
+
+    std::vector<std::string> values = {
+        FormatInteger(d + 1), Wiring3100FeederText(wiring), FormatHundredths(fd.totalCurrent),
+        FormatInteger(fd.totalW), FormatInteger(fd.totalVar), FormatInteger(fd.totalVa),
+        FormatHundredths(fd.currentUnbalance), FormatHundredths(fd.powerFactor), FormatHundredths(fd.thd),
+        FormatHundredths(fd.leakage)};
+    Append(values, EnergyTexts(energy.counters, FeederEnergyRecord::COUNT));
+
+    m_GridValues->BeginUpdate();
+    WriteColumn(m_GridValues, 1, values);
+    m_GridValues->EndUpdate();
+    m_GridPhase->BeginUpdate();
+    for (int p = 0; p < 3; ++p) {
+        // Phase C's THD is register b+44 of the feeder's record, as the Simple
+        // Data page shows it.
+        const SimpleFeeder3100Phase& ph = fd.phases[p];
+        WriteColumn(m_GridPhase, 2 * p + 1,
+                    {FormatHundredths(ph.current), FormatInteger(ph.w), FormatHundredths(ph.phaseAngle),
+                     FormatHundredths(ph.powerFactor), FormatHundredths(ph.powerThd)});
+        m_Chart.m_fVolt[p] = static_cast<float>(in.phases[p].phaseVoltage / 100.0);
+        m_Chart.m_fCurr[p] = static_cast<float>(ph.current / 100.0);
+        m_Chart.m_fCurrAngle[p] = static_cast<float>(ph.phaseAngle / 100.0);
+    }
+    m_GridPhase->EndUpdate();
+    m_GridValues->Refresh();
+    m_GridPhase->Refresh();
+    m_Chart.m_nKind = FeederChartKind(wiring, false, true);
+    m_Chart.update();
+}
+
+void CDlgStatusORVI3100::ArrangeControls() {
+    if (m_GridValues == nullptr || !m_bGridReady) return;
+    const int w0 = m_GridValues->GetColumnWidth(0);
+    const int w1 = m_GridValues->GetColumnWidth(1);
+    const int x = w0 + w1 + 5;
+    const QPoint topLeft = m_GridValues->pos();
+    m_GridValues->setGeometry(topLeft.x(), topLeft.y(), x - topLeft.x(),
+                              (m_GridValues->GetRowCount() + 2) * m_GridValues->GetRowHeight(1) - topLeft.y());
+    int phaseWidth = 5;
+    for (int c = 0; c < m_GridPhase->GetColumnCount(); ++c) phaseWidth += m_GridPhase->GetColumnWidth(c);
+    const int phaseHeight = (m_GridPhase->GetRowCount() + 2) * m_GridPhase->GetRowHeight(1);
+    m_GridPhase->setGeometry(x, 0, phaseWidth, phaseHeight);
+    if (m_Chart.GetDlgCtrlID() == 102) m_Chart.setGeometry(x, phaseHeight + 2, 220, 220);
+}
+
+void CDlgStatusORVI3100::resizeEvent(QResizeEvent* event) {
+    CDeviceView::resizeEvent(event);
+    ArrangeControls();
+}
