@@ -363,29 +363,4 @@ TEST_F(MinMaxPage, DeviceOutsideTheTableShowsTheFirstDevice) {
     ClearMinMaxBlock(0);
 }
 
-// Saves a picture of a 3500 "Status All" view showing its Min Max tab into the
-// folder named by ORVI_SCREENSHOT_DIR (only when it is set).
-TEST_F(StatusAllViews, MinMaxPicture) {
-    const QString folder = qEnvironmentVariable("ORVI_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVI_SCREENSHOT_DIR not set";
-    const int device = 1;
-    ClearMinMaxBlock(device);
-    const uint16_t present[] = {0, 23015, 0, 22870, 0, 23190, 0, 23102, 0, 22951, 0, 23240, 0, 22988,
-                                0, 22811, 0, 23107, 0, 39870, 0, 39610, 0, 40120, 0, 39955, 0, 39702,
-                                0, 40230, 0, 39911, 0, 39640, 0, 40180, 0, 352, 318, 371};
-    const uint16_t last[] = {0, 22998, 0, 22804, 0, 23155, 0, 23087, 0, 22890, 0, 23201, 0, 22960,
-                             0, 22795, 0, 23099, 0, 39830, 0, 39550, 0, 40090, 0, 39920, 0, 39650,
-                             0, 40170, 0, 39880, 0, 39600, 0, 40150, 0, 340, 0xFFF6, 365};
-    StoreRegisters(device, REG_3500_MINMAX, present, 40);
-    StoreRegisters(device, REG_3500_MINMAX + 40, last, 40);
-    CDlgStatusAllSheet* sheet = Open(VIEW_STATUSALL_3500, device);
-    ASSERT_NE(sheet, nullptr);
-    sheet->m_wndTab->setCurrentIndex(6);
-    SubOf(sheet)->resize(1000, 360);
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath("minmax-page.png");
-    EXPECT_TRUE(sheet->grab().save(path));
-    ClearMinMaxBlock(device);
-}
-
 }  // namespace
