@@ -2,9 +2,7 @@
 // block copied and decoded, the 58 input cells and the 99 x 45 feeder cells
 // rewritten, one change notification per grid (and, in the second case, the
 // repaint of the shown page).
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 #include <cstdint>
 #include <vector>
@@ -32,57 +30,22 @@ void FillImage(int tick) {
     }
 }
 
-CDlgStatusAllORVI3100_SheetAll* MakePage() {
-    auto* page = new CDlgStatusAllORVI3100_SheetAll;
-    page->m_nDevice = kDevice;
-    page->OnInitDialog();
-    page->resize(1600, 1000);
-    page->show();
-    QApplication::processEvents();
-    return page;
-}
+CDlgStatusAllORVI3100_SheetAll* MakePage() { return bench::ShowPage(new CDlgStatusAllORVI3100_SheetAll, kDevice); }
 
-// Copy, decode, format and set every cell text, with the grids' notifications.
+constexpr int64_t kCells = 58 + FEEDER_COUNT_3100 * 45;
+
+// Copy, decode, format and set every cell text, with the grid's notification.
 void BM_StatusAll3100Refresh(benchmark::State& state) {
-    CDlgStatusAllORVI3100_SheetAll* page = MakePage();
-    int tick = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FillImage(++tick);
-        state.ResumeTiming();
-        page->UpdateGrids();
-    }
-    state.SetItemsProcessed(state.iterations() * (58 + FEEDER_COUNT_3100 * 45));
-    delete page;
+    bench::RunRefresh(state, MakePage(), FillImage, kCells, false);
 }
 BENCHMARK(BM_StatusAll3100Refresh)->Unit(benchmark::kMillisecond);
 
 // The same refresh followed by the event loop's repaint of the visible page.
 void BM_StatusAll3100RefreshAndPaint(benchmark::State& state) {
-    CDlgStatusAllORVI3100_SheetAll* page = MakePage();
-    int tick = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FillImage(++tick);
-        state.ResumeTiming();
-        page->UpdateGrids();
-        QApplication::processEvents();
-    }
-    state.SetItemsProcessed(state.iterations() * (58 + FEEDER_COUNT_3100 * 45));
-    delete page;
+    bench::RunRefresh(state, MakePage(), FillImage, kCells, true);
 }
 BENCHMARK(BM_StatusAll3100RefreshAndPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunMain(argc, argv); }

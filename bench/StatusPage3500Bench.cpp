@@ -1,9 +1,7 @@
 // One refresh of the 3500 "Status All" page with all 54 feeders filled: every
 // block copied and decoded, every one of the 54 x 53 value cells rewritten, one
 // change notification (and, in the second case, the repaint of the shown page).
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,55 +27,22 @@ void FillImage(int tick) {
     }
 }
 
-CDlgStatusAllORVI3500_FeederPage* MakePage() {
-    auto* page = new CDlgStatusAllORVI3500_FeederPage(Meter35::M3500, Page35::All);
-    page->m_nDevice = kDevice;
-    page->OnInitDialog();
-    page->resize(1600, 1000);
-    page->show();
-    QApplication::processEvents();
-    return page;
-}
+CDlgStatusAllORVI3500_FeederPage* MakePage() { return bench::ShowPage(new CDlgStatusAllORVI3500_FeederPage(Meter35::M3500, Page35::All), kDevice); }
+
+constexpr int64_t kCells = FEEDERS_3500 * 53;
 
 // Copy, decode, format and set every cell text, with the grid's notification.
 void BM_StatusAll3500Refresh(benchmark::State& state) {
-    CDlgStatusAllORVI3500_FeederPage* page = MakePage();
-    int tick = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FillImage(++tick);
-        state.ResumeTiming();
-        page->UpdateGrids();
-    }
-    state.SetItemsProcessed(state.iterations() * FEEDERS_3500 * 53);
-    delete page;
+    bench::RunRefresh(state, MakePage(), FillImage, kCells, false);
 }
 BENCHMARK(BM_StatusAll3500Refresh)->Unit(benchmark::kMillisecond);
 
 // The same refresh followed by the event loop's repaint of the visible page.
 void BM_StatusAll3500RefreshAndPaint(benchmark::State& state) {
-    CDlgStatusAllORVI3500_FeederPage* page = MakePage();
-    int tick = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FillImage(++tick);
-        state.ResumeTiming();
-        page->UpdateGrids();
-        QApplication::processEvents();
-    }
-    state.SetItemsProcessed(state.iterations() * FEEDERS_3500 * 53);
-    delete page;
+    bench::RunRefresh(state, MakePage(), FillImage, kCells, true);
 }
 BENCHMARK(BM_StatusAll3500RefreshAndPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunMain(argc, argv); }

@@ -1,9 +1,7 @@
 // One refresh of the 3600 "Status All" page: the two blocks of all 72 feeders
 // copied out of the register image and decoded, 72 x 55 cell texts written, one
 // change notification; and the same with the repaint of the event loop.
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 #include <bit>
 
@@ -67,12 +65,4 @@ BENCHMARK(BM_StatusAll3600RefreshAndPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunMain(argc, argv); }

@@ -114,6 +114,35 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& more) 
     to.insert(to.end(), more.begin(), more.end());
 }
 
+// One phase as a fill shows it: the texts of its value column and the raw
+// hundredths of voltage, current and current angle for the diagram.
+struct PhaseShown {
+    std::vector<std::string> texts;
+    uint32_t volt;
+    uint32_t curr;
+    uint16_t angle;
+};
+
+// Writes the value column, the three phase columns and the diagram of a fill.
+void Show(CGridCtrl* gridValues, CGridCtrl* gridPhase, CChart& chart, const std::vector<std::string>& values,
+          const std::array<PhaseShown, 3>& phases, int kind) {
+    gridValues->BeginUpdate();
+    WriteColumn(gridValues, 1, values);
+    gridValues->EndUpdate();
+    gridPhase->BeginUpdate();
+    for (int p = 0; p < 3; ++p) {
+        WriteColumn(gridPhase, 2 * p + 1, phases[p].texts);
+        chart.m_fVolt[p] = static_cast<float>(phases[p].volt / 100.0);
+        chart.m_fCurr[p] = static_cast<float>(phases[p].curr / 100.0);
+        chart.m_fCurrAngle[p] = static_cast<float>(phases[p].angle / 100.0);
+    }
+    gridPhase->EndUpdate();
+    gridValues->Refresh();
+    gridPhase->Refresh();
+    chart.m_nKind = kind;
+    chart.update();
+}
+
 }  // namespace
 
 CDlgStatusORVI3100::CDlgStatusORVI3100(QWidget* parent) : CDeviceView(VIEW_STATUS_3100, parent) {
@@ -275,26 +304,16 @@ void CDlgStatusORVI3100::FillInputFull() {
         FormatInteger(in.nowW), FormatInteger(in.maxW)};
     Append(values, EnergyTexts(energy.counters, InputEnergyRecord::COUNT));
 
-    m_GridValues->BeginUpdate();
-    WriteColumn(m_GridValues, 1, values);
-    m_GridValues->EndUpdate();
-    m_GridPhase->BeginUpdate();
+    std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
         const Input3100Phase& ph = in.phases[p];
-        WriteColumn(m_GridPhase, 2 * p + 1,
-                    {FormatHundredths(ph.vp), FormatHundredths(ph.vLine), FormatHundredths(ph.current),
-                     FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
-                     FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
-                     FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatHundredths(ph.powerThd)});
-        m_Chart.m_fVolt[p] = static_cast<float>(ph.vp / 100.0);
-        m_Chart.m_fCurr[p] = static_cast<float>(ph.current / 100.0);
-        m_Chart.m_fCurrAngle[p] = static_cast<float>(ph.phaseAngle / 100.0);
+        phases[p] = {{FormatHundredths(ph.vp), FormatHundredths(ph.vLine), FormatHundredths(ph.current),
+                      FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
+                      FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
+                      FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor),
+                      FormatHundredths(ph.powerThd)}, ph.vp, ph.current, ph.phaseAngle};
     }
-    m_GridPhase->EndUpdate();
-    m_GridValues->Refresh();
-    m_GridPhase->Refresh();
-    m_Chart.m_nKind = 0;
-    m_Chart.update();
+    Show(m_GridValues, m_GridPhase, m_Chart, values, phases, 0);
 }
 
 void CDlgStatusORVI3100::FillFeederFull() {
@@ -313,25 +332,15 @@ void CDlgStatusORVI3100::FillFeederFull() {
         FormatHundredths(fd.leakage)};
     Append(values, EnergyTexts(energy.counters, FeederEnergyRecord::COUNT));
 
-    m_GridValues->BeginUpdate();
-    WriteColumn(m_GridValues, 1, values);
-    m_GridValues->EndUpdate();
-    m_GridPhase->BeginUpdate();
+    std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
         const Feeder3100Phase& ph = fd.phases[p];
-        WriteColumn(m_GridPhase, 2 * p + 1,
-                    {FormatHundredths(ph.voltage), FormatHundredths(ph.current), FormatInteger(ph.w),
-                     FormatInteger(ph.var), FormatInteger(ph.va), FormatHundredths(ph.currentUnbalance),
-                     FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatHundredths(ph.thd)});
-        m_Chart.m_fVolt[p] = static_cast<float>(ph.voltage / 100.0);
-        m_Chart.m_fCurr[p] = static_cast<float>(ph.current / 100.0);
-        m_Chart.m_fCurrAngle[p] = static_cast<float>(ph.phaseAngle / 100.0);
+        phases[p] = {{FormatHundredths(ph.voltage), FormatHundredths(ph.current), FormatInteger(ph.w),
+                      FormatInteger(ph.var), FormatInteger(ph.va), FormatHundredths(ph.currentUnbalance),
+                      FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatHundredths(ph.thd)},
+                     ph.voltage, ph.current, ph.phaseAngle};
     }
-    m_GridPhase->EndUpdate();
-    m_GridValues->Refresh();
-    m_GridPhase->Refresh();
-    m_Chart.m_nKind = FeederChartKind(wiring, reverse, false);
-    m_Chart.update();
+    Show(m_GridValues, m_GridPhase, m_Chart, values, phases, FeederChartKind(wiring, reverse, false));
 }
 
 void CDlgStatusORVI3100::FillInputSimple() {
@@ -348,26 +357,16 @@ void CDlgStatusORVI3100::FillInputSimple() {
         FormatInteger(in.leakage)};
     Append(values, EnergyTexts(energy.counters, InputEnergyRecord::COUNT));
 
-    m_GridValues->BeginUpdate();
-    WriteColumn(m_GridValues, 1, values);
-    m_GridValues->EndUpdate();
-    m_GridPhase->BeginUpdate();
+    std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
-        const Simple3100Phase ph = in.phases[p];
-        WriteColumn(m_GridPhase, 2 * p + 1,
-                    {FormatHundredths(ph.phaseVoltage), FormatHundredths(ph.lineVoltage), FormatHundredths(ph.current),
-                     FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
-                     FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
-                     FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatInteger(ph.powerThd)});
-        m_Chart.m_fVolt[p] = static_cast<float>(ph.phaseVoltage / 100.0);
-        m_Chart.m_fCurr[p] = static_cast<float>(ph.current / 100.0);
-        m_Chart.m_fCurrAngle[p] = static_cast<float>(ph.phaseAngle / 100.0);
+        const Simple3100Phase& ph = in.phases[p];
+        phases[p] = {{FormatHundredths(ph.phaseVoltage), FormatHundredths(ph.lineVoltage),
+                      FormatHundredths(ph.current), FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
+                      FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
+                      FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatInteger(ph.powerThd)},
+                     ph.phaseVoltage, ph.current, ph.phaseAngle};
     }
-    m_GridPhase->EndUpdate();
-    m_GridValues->Refresh();
-    m_GridPhase->Refresh();
-    m_Chart.m_nKind = 0;
-    m_Chart.update();
+    Show(m_GridValues, m_GridPhase, m_Chart, values, phases, 0);
 }
 
 void CDlgStatusORVI3100::FillFeederSimple() {
@@ -386,26 +385,16 @@ void CDlgStatusORVI3100::FillFeederSimple() {
         FormatHundredths(fd.leakage)};
     Append(values, EnergyTexts(energy.counters, FeederEnergyRecord::COUNT));
 
-    m_GridValues->BeginUpdate();
-    WriteColumn(m_GridValues, 1, values);
-    m_GridValues->EndUpdate();
-    m_GridPhase->BeginUpdate();
+    std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
         // Phase C's THD is register b+44 of the feeder's record, as the Simple
         // Data page shows it.
         const SimpleFeeder3100Phase& ph = fd.phases[p];
-        WriteColumn(m_GridPhase, 2 * p + 1,
-                    {FormatHundredths(ph.current), FormatInteger(ph.w), FormatHundredths(ph.phaseAngle),
-                     FormatHundredths(ph.powerFactor), FormatHundredths(ph.powerThd)});
-        m_Chart.m_fVolt[p] = static_cast<float>(in.phases[p].phaseVoltage / 100.0);
-        m_Chart.m_fCurr[p] = static_cast<float>(ph.current / 100.0);
-        m_Chart.m_fCurrAngle[p] = static_cast<float>(ph.phaseAngle / 100.0);
+        phases[p] = {{FormatHundredths(ph.current), FormatInteger(ph.w), FormatHundredths(ph.phaseAngle),
+                      FormatHundredths(ph.powerFactor), FormatHundredths(ph.powerThd)},
+                     in.phases[p].phaseVoltage, ph.current, ph.phaseAngle};
     }
-    m_GridPhase->EndUpdate();
-    m_GridValues->Refresh();
-    m_GridPhase->Refresh();
-    m_Chart.m_nKind = FeederChartKind(wiring, false, true);
-    m_Chart.update();
+    Show(m_GridValues, m_GridPhase, m_Chart, values, phases, FeederChartKind(wiring, false, true));
 }
 
 void CDlgStatusORVI3100::ArrangeControls() {

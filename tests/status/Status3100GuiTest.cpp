@@ -328,6 +328,9 @@ TEST_F(LiveView, InputFullShowsTheImageAndTheDiagram) {
     EXPECT_EQ(Value(*view, 9), "-0.90");   // "PF Average", signed
     EXPECT_EQ(Value(*view, 16), "10000.0");
     EXPECT_EQ(Text(view->m_GridPhase, 1, 1), "235.00");
+    Put16(device, 212, 0x7FFF);  // the largest positive power factor shows as before
+    view->OnTimer(TIMER_STATUS_3100);
+    EXPECT_EQ(Value(*view, 9), "327.67");
     EXPECT_EQ(Text(view->m_GridPhase, 10, 1), "-0.90");
     EXPECT_EQ(view->m_Chart.m_nKind, 0);
     EXPECT_FLOAT_EQ(view->m_Chart.m_fVolt[0], 235.0f);
