@@ -11,8 +11,12 @@ namespace orvi {
 
 bool ParseWholeInt(const QString& text, int& value) {
     std::string s = text.trimmed().toStdString();
-    if (!s.empty() && s.front() == '+') s.erase(0, 1);
-    if (s.empty() || s.front() == '+') return false;
+    if (!s.empty() && s.front() == '+') {
+        s.erase(0, 1);
+        // One sign only: "+-5" and "++5" are no integers.
+        if (!s.empty() && (s.front() == '+' || s.front() == '-')) return false;
+    }
+    if (s.empty()) return false;
     int parsed = 0;
     const char* first = s.data();
     const char* last = s.data() + s.size();

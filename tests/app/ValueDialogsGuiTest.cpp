@@ -100,7 +100,9 @@ TEST_F(ValueDialogs, IntegerFieldsTakeAnyIntegerAndRefuseOtherTexts) {
         int value;
     };
     const Case cases[] = {{"21", true, 21}, {" 0 ", true, 0}, {"-3", true, -3},
-                          {"abc", false, 0}, {"12.5", false, 0}, {"", false, 0}};
+                          {"+7", true, 7},   {"abc", false, 0}, {"12.5", false, 0},
+                          {"", false, 0},    {"+-5", false, 0}, {"++5", false, 0},
+                          {"--5", false, 0}, {"99999999999", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         dialogs->messages.clear();
