@@ -40,6 +40,8 @@
 #include "comm/Queues.h"
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
+#include "trends/MotorWaveFile.h"
+#include "trends/TrendRecording.h"
 
 namespace {
 
@@ -279,9 +281,15 @@ void CMainFrame::FillDeviceTree() {
     if (m_wndTreeView != nullptr) m_wndTreeView->FillDeviceTree();
 }
 
-void CMainFrame::SaveTrendsIfDue() {}
+void CMainFrame::SaveTrendsIfDue() {
+    for (const auto& failure : orvi::SaveTrendsIfDue(m_Device.data(), m_nDeviceCount, m_nFeederCount, g_LastTrendTime, orvi::Now()))
+        orvi::ShowMessageNonModal(QString::fromStdString(failure.strMessage), this);
+}
 
-void CMainFrame::SaveMotorWaveFiles(int, std::chrono::system_clock::time_point) {}
+void CMainFrame::SaveMotorWaveFiles(int device, std::chrono::system_clock::time_point time) {
+    device = ClampDeviceIndex(device);
+    orvi::SaveMotorWaveFiles(device, m_Device[device].strName, time);
+}
 
 // ---- connections ----
 

@@ -1,0 +1,52 @@
+#pragma once
+// Motor waveform sample files: headerless files of raw 16-bit samples (low byte
+// first), one per kind of capture and capture minute, under
+// "Wave/<device name>/<YYYY-MM-DD>/<kind>/<YYYY-MM-DD>_<HH>-<MM>.dat" in the current
+// directory.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvi {
+
+constexpr const char* WAVE_FOLDER = "Wave";
+constexpr int TIMER_WAVE_SAVE_ID = 21001;
+
+struct MotorWaveKind {
+    const char* szFolder;
+    int nSourceRegister;  // writer kinds only
+    int nSamples;
+};
+
+// The fifteen kinds the writer stores, in writing order.
+constexpr int MOTOR_WAVE_WRITE_KINDS = 15;
+extern const MotorWaveKind kMotorWaveWriteKinds[MOTOR_WAVE_WRITE_KINDS];
+// The fourteen kinds the alarm-wave charts read, by chart index.
+constexpr int MOTOR_WAVE_READ_KINDS = 14;
+extern const MotorWaveKind kMotorWaveReadKinds[MOTOR_WAVE_READ_KINDS];
+
+// True when the text can stand as one folder or file name under "Wave": not empty,
+// not "." or "..", no '/', '\\' or control character.
+bool IsSafeWaveName(std::string_view name);
+
+// Writes the fifteen files of the device from its slot of the register image,
+// named by the local time of captureTime (seconds unused); an existing file of the
+// same minute is replaced. Folders are created as needed. A device name that cannot
+// stand as a folder name writes nothing. Returns the number of files written.
+int SaveMotorWaveFiles(int device, const std::string& deviceName, std::chrono::system_clock::time_point captureTime);
+
+// The file of reader kind k for the alarm name ("2024-03-05_09-07") of a device:
+// empty when the name has no "_", is not a safe name, the date folder does not
+// exist or k is outside 0..13. Creates "Wave" and the device folder when missing
+// (unless the name has no "_" or the device name is unsafe).
+std::filesystem::path BuildAlarmWavePath(const std::string& deviceName, const std::string& alarmName, int kind);
+
+// Exactly N samples of reader kind k (signed), read from the file; a short or
+// missing file leaves the rest 0. Empty for a kind outside 0..13 or an empty path.
+std::vector<int16_t> ReadMotorWaveFile(const std::filesystem::path& path, int kind);
+
+}  // namespace orvi

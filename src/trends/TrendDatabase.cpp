@@ -1,0 +1,206 @@
+#include "trends/TrendDatabase.h"
+
+#include <cstdio>
+
+#include "comm/Defs.h"
+#include "platform/Clock.h"
+
+namespace orvi {
+
+namespace {
+
+std::array<std::string, TREND_COLUMNS> MakeColumnNames() {
+    std::array<std::string, TREND_COLUMNS> names;
+    names[0] = "Time";
+    names[1] = "Feeder";
+    for (int k = 1; k <= TREND_DATA_COLUMNS; ++k) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "Data%02d", k);
+        names[k + 1] = buf;
+    }
+    return names;
+}
+
+const std::array<std::string, TREND_COLUMNS>& ColumnNames() {
+    static const auto names = MakeColumnNames();
+    return names;
+}
+
+std::string MakeCreateStatement() {
+    std::string sql = "create table Trend ( ";
+    for (int c = 0; c < TREND_COLUMNS; ++c) {
+        if (c > 0) sql += ", ";
+        const int k = c - 1;  // Data number for c >= 2
+        const char* type = (c >= 2 && k >= 82 && k <= 92) ? "NUMERIC(14,1)" : "NUMERIC";
+        sql += "`" + ColumnNames()[c] + "` " + type;
+    }
+    sql += " )";
+    return sql;
+}
+
+std::string MakeInsertStatement() {
+    std::string sql = "insert into Trend VALUES ( ";
+    for (int c = 1; c <= TREND_COLUMNS; ++c) {
+        if (c > 1) sql += ",";
+        sql += '?';
+        sql += std::to_string(c);
+    }
+    sql += " )";
+    return sql;
+}
+
+std::string MakeSelectRowsStatement() {
+    std::string sql = "select * from Trend where Time >= ?1 and Time < ?2 and Feeder = ?3 order by Time asc";
+    return sql;
+}
+
+}  // namespace
+
+std::filesystem::path TrendDatabase::DeviceFolder(int device) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", ClampDeviceIndex(device) + 1);
+    return std::filesystem::path(TREND_FOLDER) / buf;
+}
+
+std::filesystem::path TrendDatabase::MonthFile(int device, int year, int month) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d%02d.db", ((year % 100) + 100) % 100, month);
+    return DeviceFolder(device) / buf;
+}
+
+int32_t TrendDatabase::TimeValue(const std::tm& local) {
+    return local.tm_mday * 1000000 + local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
+}
+
+const char* TrendDatabase::ColumnName(int column) {
+    if (column < 0 || column >= TREND_COLUMNS) return nullptr;
+    return ColumnNames()[column].c_str();
+}
+
+const std::string& TrendDatabase::CreateStatement() {
+    static const std::string sql = MakeCreateStatement();
+    return sql;
+}
+
+void TrendDatabase::Open(const std::filesystem::path& file, int busyTimeoutMs, SqliteDb::Mode mode) {
+    Close();
+    m_db.Open(file, busyTimeoutMs, mode);
+}
+
+void TrendDatabase::Close() {
+    Rollback();
+    m_insert.Finalize();
+    m_db.Close();
+}
+
+bool TrendDatabase::TrendTableExists() {
+    SqliteStatement stmt = m_db.Prepare("select count(*) from sqlite_master where type='table' and name=?1");
+    stmt.BindText(1, "Trend");
+    return stmt.Step() && stmt.ColumnInt(0) > 0;
+}
+
+void TrendDatabase::CreateTrendTable() { m_db.Exec(CreateStatement()); }
+
+void TrendDatabase::BeginWrite() {
+    m_db.Exec("PRAGMA synchronous = '0'");
+    m_db.Exec("BEGIN IMMEDIATE TRANSACTION");
+    m_bInTransaction = true;
+}
+
+void TrendDatabase::InsertRow(const TrendRow& row) {
+    if (!m_insert.IsValid()) {
+        static const std::string sql = MakeInsertStatement();
+        m_insert = m_db.Prepare(sql);
+    }
+    m_insert.Reset();
+    m_insert.BindInt(1, row.nTime);
+    m_insert.BindInt(2, row.nFeeder);
+    // Values go in as their texts: the columns' NUMERIC affinity stores them as
+    // integers or reals, as the texts read.
+    for (int k = 0; k < TREND_DATA_COLUMNS; ++k) m_insert.BindText(k + 3, row.strData[k]);
+    m_insert.Step();
+    m_insert.Reset();
+}
+
+void TrendDatabase::Commit() {
+    m_insert.Finalize();
+    m_db.Exec("END TRANSACTION");
+    m_bInTransaction = false;
+}
+
+void TrendDatabase::Rollback() noexcept {
+    m_insert.Finalize();
+    if (!m_bInTransaction) return;
+    m_bInTransaction = false;
+    try {
+        m_db.Exec("ROLLBACK TRANSACTION");
+    } catch (const SqliteError&) {
+        // The transaction is gone already (SQLite rolled it back on the error).
+    }
+}
+
+std::vector<TrendRow> TrendDatabase::SelectRows(int feeder, int32_t from, int32_t to) {
+    static const std::string sql = MakeSelectRowsStatement();
+    SqliteStatement stmt = m_db.Prepare(sql);
+    stmt.BindInt(1, from);
+    stmt.BindInt(2, to);
+    stmt.BindInt(3, feeder);
+    std::vector<TrendRow> rows;
+    while (stmt.Step()) {
+        TrendRow row;
+        row.nTime = static_cast<int32_t>(stmt.ColumnInt(0));
+        row.nFeeder = static_cast<int>(stmt.ColumnInt(1));
+        for (int k = 0; k < TREND_DATA_COLUMNS && k + 2 < stmt.ColumnCount(); ++k) row.strData[k] = stmt.ColumnText(k + 2);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void TrendDatabase::SelectSeries(int feeder, int column, int32_t from, int32_t to, int year, int month,
+                                 std::vector<TrendPoint>& out) {
+    const char* name = ColumnName(column + 2);
+    if (column < 0 || column >= TREND_DATA_COLUMNS || name == nullptr) return;
+    // The column name comes from our own table; the values are bound.
+    const std::string sql = std::string("select Time, ") + name +
+                            " from Trend where Time >= ?1 and Time < ?2 and Feeder = ?3 order by Time asc";
+    SqliteStatement stmt = m_db.Prepare(sql);
+    stmt.BindInt(1, from);
+    stmt.BindInt(2, to);
+    stmt.BindInt(3, feeder);
+    while (stmt.Step()) {
+        TrendPoint p;
+        p.nYear = year;
+        p.nMonth = month;
+        p.nTime = static_cast<int32_t>(stmt.ColumnInt(0));
+        p.dValue = stmt.ColumnDouble(1);
+        out.push_back(p);
+    }
+}
+
+std::vector<TrendPoint> QueryTrendSeries(int device, int feeder, int column, std::chrono::system_clock::time_point start,
+                                         std::chrono::system_clock::time_point end, int busyTimeoutMs) {
+    std::vector<TrendPoint> points;
+    if (end <= start) return points;
+    const std::tm a = LocalTime(start);
+    const std::tm b = LocalTime(end);
+    const int first = (a.tm_year + 1900) * 12 + a.tm_mon;
+    const int last = (b.tm_year + 1900) * 12 + b.tm_mon;
+    constexpr int32_t kBeforeMonth = 0;
+    constexpr int32_t kAfterMonth = 99999999;
+    for (int m = first; m <= last; ++m) {
+        const int year = m / 12;
+        const int month = m % 12 + 1;
+        const auto file = TrendDatabase::MonthFile(device, year, month);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        TrendDatabase db;
+        db.Open(file, busyTimeoutMs, SqliteDb::Mode::ReadOnly);
+        if (!db.TrendTableExists()) continue;
+        const int32_t from = (m == first) ? TrendDatabase::TimeValue(a) : kBeforeMonth;
+        const int32_t to = (m == last) ? TrendDatabase::TimeValue(b) : kAfterMonth;
+        db.SelectSeries(feeder, column, from, to, year, month, points);
+    }
+    return points;
+}
+
+}  // namespace orvi

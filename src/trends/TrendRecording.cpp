@@ -1,0 +1,331 @@
+#include "trends/TrendRecording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "platform/Clock.h"
+#include "status/Formatting.h"
+#include "status/RecordConverters.h"
+
+namespace orvi {
+
+namespace {
+
+constexpr const char* kErrorPrefix = "에러발생 : ";
+
+uint32_t HighFirst(uint16_t first, uint16_t second) {
+    return (static_cast<uint32_t>(first) << 16) | second;
+}
+
+// Texts of the row values, all in the C locale.
+std::string Int(int64_t v) { return FormatInteger(v); }
+std::string Scaled(int64_t raw, int divisor, int decimals) { return FormatScaled(raw, divisor, decimals); }
+std::string Fixed(double v, int decimals) { return FormatFixed(v, decimals); }
+std::string Bit(uint16_t reg, int k) { return Int((reg >> k) & 1); }
+
+// Data numbers are 1-based as the columns are named.
+void Set(TrendRow& row, int dataNumber, std::string text) { row.strData[dataNumber - 1] = std::move(text); }
+
+TrendRow MotorRow(int device) {
+    const MotorStatusRecord st = SwapMotorStatusRecord(device);
+    const MotorPhysicalFloatRecord ph = SwapMotorPhysicalFloatRecord(device);
+    const auto diag = CopyBlock<2>(device, 320);
+
+    TrendRow row;
+    row.nFeeder = TREND_FEEDER_MOTOR;
+    const float firstFloats[] = {st.voltageAB, st.voltageBC, st.voltageCA, st.currentA, st.currentB, st.currentC};
+    for (int k = 0; k < 6; ++k) Set(row, 1 + k, Fixed(firstFloats[k], 2));
+    Set(row, 7, Fixed(static_cast<double>(st.leakageCurrent) * 1000.0, 2));
+    Set(row, 8, Fixed(st.voltageImbalance, 2));
+    Set(row, 9, Fixed(st.currentImbalance, 2));
+    Set(row, 10, Int(static_cast<int32_t>(st.runningTime)));
+    Set(row, 11, Scaled(st.totalWhr, 1000, 3));
+    Set(row, 12, Scaled(st.todayWhr, 1000, 3));
+    Set(row, 13, Fixed(st.activePower, 2));
+    Set(row, 14, Fixed(st.reactivePower, 2));
+    Set(row, 15, Fixed(st.frequency, 2));
+    Set(row, 16, Fixed(st.powerFactor, 2));
+    Set(row, 17, Int(st.thermalCapacity));
+    Set(row, 18, Int(st.loadRatio));
+    Set(row, 19, Bit(st.motorStatus, 0));
+
+    const uint16_t state = ph.deviceState;
+    Set(row, 21, Bit(state, 15));
+    Set(row, 22, Bit(state, 8));
+    Set(row, 23, Bit(state, 11));
+    Set(row, 24, Int((state >> 4) & 0xF));
+    Set(row, 25, Int(state & 0xF));
+    const float diagFloats[] = {ph.gain,          ph.pfactor,       ph.phaseAngle,    ph.rmsVal[0], ph.rmsVal[1],
+                                ph.rmsVal[2],     ph.rmsVal[3],     ph.rmsVal[4],     ph.rmsVal[5], ph.balanceVal[0],
+                                ph.balanceVal[1], ph.activePower,   ph.signalFrequency};
+    for (int k = 0; k < 13; ++k) Set(row, 26 + k, Fixed(diagFloats[k], 1));
+    Set(row, 41, Fixed(ph.nRunsTotal, 1));
+    for (int k = 0; k < 7; ++k) Set(row, 42 + k, Fixed(ph.thdBuf[k], 1));
+    Set(row, 49, Int(ph.tzrCommStatus));
+    Set(row, 50, Int(static_cast<int32_t>(ph.totalWatchLine)));
+    Set(row, 51, Int(static_cast<int32_t>(ph.totalWatchLoad)));
+    Set(row, 52, Int(static_cast<int32_t>(ph.totalElectricalFlt)));
+    Set(row, 53, Int(static_cast<int32_t>(ph.totalMechanicalFlt)));
+    Set(row, 61, Int(TruncateToInt32(SwapWordsToFloat(diag[0], diag[1]))));
+    return row;
+}
+
+TrendRow Input3500Row(int device) {
+    const auto regs = CopyBlock<63>(device, 0);
+    const Trend3500InputRecord in = SwapTrend3500InputRecord(device);
+    TrendRow row;
+    row.nFeeder = TREND_FEEDER_INPUT;
+    Set(row, 1, Int(regs[0]));
+    Set(row, 2, Scaled(static_cast<int16_t>(regs[1]), 10, 1));
+    Set(row, 3, Scaled(regs[2], 100, 1));
+    const uint16_t flags = regs[8];
+    Set(row, 11, Bit(flags, 0));
+    Set(row, 15, Bit(flags, 4));
+    for (int k = 0; k < 3; ++k) Set(row, 18 + k, Bit(flags, 7 + k));
+    for (int k = 0; k < 3; ++k) Set(row, 21 + k, Bit(flags, 10 + k));
+    for (int g = 0; g < 4; ++g) {
+        const int col = 41 + 10 * g;
+        const uint32_t packed = in.fields[3 * g + 2];
+        Set(row, col, Scaled(in.fields[3 * g], 100, 2));
+        Set(row, col + 1, Scaled(in.fields[3 * g + 1], 100, 2));
+        Set(row, col + 2, Scaled(packed & 0xFFFF, 100, 2));
+        Set(row, col + 3, Scaled(packed >> 16, 100, 2));
+    }
+    return row;
+}
+
+TrendRow Feeder3500Row(int device, int i) {
+    const Feeder3500Record f = SwapFeeder3500Record(device, Feeder3500FirstRegister(i));
+    const FeederEnergyRecord e = SwapFeederEnergyRecord(device, FeederEnergy3500FirstRegister(i));
+    TrendRow row;
+    row.nFeeder = i + 1;
+    Set(row, 1, Scaled(f.leakage, 10, 1));
+    Set(row, 2, Scaled(f.totalCurrent, 100, 2));
+    Set(row, 3, Int(f.totalW));
+    Set(row, 4, Int(f.totalVar));
+    Set(row, 5, Int(f.totalVa));
+    Set(row, 6, Scaled(f.powerFactor, 100, 2));
+    Set(row, 7, Scaled(f.currentUnbalance, 100, 2));
+    Set(row, 8, Scaled(f.thd, 100, 2));
+    for (int p = 0; p < 3; ++p) {
+        const Feeder3500Phase& ph = f.phases[p];
+        const int col = 21 + 20 * p;
+        Set(row, col, Scaled(ph.voltage, 100, 2));
+        Set(row, col + 1, Scaled(ph.current, 100, 2));
+        Set(row, col + 2, Int(ph.w));
+        Set(row, col + 3, Int(ph.var));
+        Set(row, col + 4, Int(ph.va));
+        Set(row, col + 5, Scaled(ph.voltageUnbalance, 100, 2));
+        Set(row, col + 6, Scaled(ph.currentUnbalance, 100, 2));
+        Set(row, col + 7, Scaled(ph.phaseAngle, 100, 2));
+        Set(row, col + 8, Scaled(ph.powerFactor, 100, 2));
+        Set(row, col + 9, Scaled(ph.thd, 100, 2));
+    }
+    for (int k = 0; k < FeederEnergyRecord::COUNT; ++k) Set(row, 81 + k, Scaled(e.counters[k], 10, 1));
+    return row;
+}
+
+TrendRow Input3100Row(int device) {
+    const auto regs = CopyBlock<120>(device, 0);
+    const Input3100Record in = Decode3100Block(device);
+    const InputEnergyRecord e = SwapInputEnergyRecord(device, REG_3100_INPUT_ENERGY);
+    TrendRow row;
+    row.nFeeder = TREND_FEEDER_INPUT;
+    Set(row, 1, Scaled(static_cast<int16_t>(regs[8]), 10, 1));
+    Set(row, 2, Scaled(static_cast<int16_t>(regs[9]), 10, 1));
+    Set(row, 3, Scaled(regs[10], 100, 2));
+    for (int k = 0; k < 16; ++k) Set(row, 5 + k, Bit(regs[16], k));
+    for (int p = 0; p < 3; ++p) {
+        const Input3100Phase& ph = in.phases[p];
+        const int col = 21 + 15 * p;
+        Set(row, col, Scaled(ph.vp, 100, 2));
+        Set(row, col + 1, Scaled(ph.vLine, 100, 2));
+        Set(row, col + 2, Scaled(ph.current, 100, 2));
+        Set(row, col + 3, Int(ph.w));
+        Set(row, col + 4, Int(ph.var));
+        Set(row, col + 5, Int(ph.va));
+        Set(row, col + 6, Scaled(ph.voltageUnbalance, 100, 2));
+        Set(row, col + 7, Scaled(ph.currentUnbalance, 100, 2));
+        Set(row, col + 8, Scaled(ph.phaseAngle, 100, 2));
+        Set(row, col + 9, Scaled(ph.powerFactor, 100, 2));
+        Set(row, col + 10, Scaled(ph.powerThd, 100, 2));
+    }
+    Set(row, 66, Scaled(in.totalCurrent, 100, 2));
+    Set(row, 67, Int(in.totalW));
+    Set(row, 68, Int(in.totalVar));
+    Set(row, 69, Int(in.totalVa));
+    const uint16_t totals[] = {in.powerFactor, in.voltageUnbalance, in.currentUnbalance, in.thd, in.neutralCurrent};
+    for (int k = 0; k < 5; ++k) Set(row, 70 + k, Scaled(totals[k], 100, 2));
+    Set(row, 75, Int(in.forecastW));
+    Set(row, 76, Int(in.standardW));
+    Set(row, 77, Int(in.nowW));
+    Set(row, 78, Int(in.maxW));
+    for (int k = 0; k < InputEnergyRecord::COUNT; ++k) Set(row, 81 + k, Scaled(e.counters[k], 10, 1));
+    return row;
+}
+
+TrendRow Feeder3100Row(int device, int i) {
+    const Feeder3100Record f = SwapFeeder3100Record(device, Feeder3100FirstRegister(i));
+    const FeederEnergyRecord e = SwapFeederEnergyRecord(device, FeederEnergy3100FirstRegister(i));
+    TrendRow row;
+    row.nFeeder = i + 1;
+    for (int p = 0; p < 3; ++p) {
+        const Feeder3100Phase& ph = f.phases[p];
+        const int col = 1 + 20 * p;
+        Set(row, col, Scaled(ph.voltage, 100, 2));
+        Set(row, col + 1, Scaled(ph.current, 100, 2));
+        Set(row, col + 2, Int(ph.w));
+        Set(row, col + 3, Int(ph.var));
+        Set(row, col + 4, Int(ph.va));
+        Set(row, col + 5, Scaled(ph.currentUnbalance, 100, 2));
+        Set(row, col + 6, Scaled(ph.phaseAngle, 100, 2));
+        Set(row, col + 7, Scaled(ph.powerFactor, 100, 2));
+        Set(row, col + 8, Scaled(ph.thd, 100, 2));
+    }
+    Set(row, 61, Scaled(f.totalCurrent, 100, 2));
+    Set(row, 62, Int(f.totalW));
+    Set(row, 63, Int(f.totalVar));
+    Set(row, 64, Int(f.totalVa));
+    Set(row, 65, Scaled(f.currentUnbalance, 100, 2));
+    Set(row, 66, Scaled(f.powerFactor, 100, 2));
+    Set(row, 67, Scaled(f.thd, 100, 2));
+    Set(row, 68, Int(f.leakage));
+    for (int k = 0; k < FeederEnergyRecord::COUNT; ++k) Set(row, 81 + k, Scaled(e.counters[k], 10, 1));
+    return row;
+}
+
+TrendRow Input3600Row(int device) {
+    const auto a = CopyBlock<86>(device, 0);
+    const auto b = CopyBlock<50>(device, 90);
+    auto le = [](uint16_t lo, uint16_t hi) { return LowWordFirstU32(lo, hi); };
+    auto fle = [&](int reg) { return static_cast<double>(LowWordFirstFloat(b[reg - 90], b[reg - 89])) / 100.0; };
+    TrendRow row;
+    row.nFeeder = TREND_FEEDER_INPUT;
+    Set(row, 1, Int(a[0]));
+    Set(row, 2, Int(static_cast<int32_t>(le(a[2], a[3]))));
+    Set(row, 3, Scaled(le(a[4], a[5]), 100, 1));
+    Set(row, 4, Scaled(le(a[6], a[7]), 100, 1));
+    for (int k = 0; k < 16; ++k) Set(row, 11 + k, Bit(a[12], k));
+    // A float that is not a number is written as 0.
+    for (int k = 0; k < 5; ++k) Set(row, 41 + k, Fixed(fle(90 + 2 * k), 2));
+    for (int k = 0; k < 5; ++k) Set(row, 51 + k, Fixed(fle(100 + 2 * k), 2));
+    for (int k = 0; k < 9; ++k) Set(row, 61 + k, Fixed(fle(110 + 2 * k), 2));
+    return row;
+}
+
+}  // namespace
+
+Trend3500InputRecord SwapTrend3500InputRecord(Trend3500InputBlock block) {
+    Trend3500InputRecord rec{};
+    for (int g = 0; g < 4; ++g) {
+        const uint16_t* r = block.data() + 6 * g;
+        rec.fields[3 * g] = HighFirst(r[0], r[1]);
+        rec.fields[3 * g + 1] = HighFirst(r[2], r[3]);
+        rec.fields[3 * g + 2] = static_cast<uint32_t>(r[4]) | (static_cast<uint32_t>(r[5]) << 16);
+    }
+    return rec;
+}
+
+Trend3500InputRecord SwapTrend3500InputRecord(int device, int firstRegister) {
+    return SwapTrend3500InputRecord(CopyBlock<24>(device, firstRegister));
+}
+
+std::vector<TrendRow> BuildTrendRows(int device, int type, int feederCount, bool online) {
+    device = ClampDeviceIndex(device);
+    std::vector<TrendRow> rows;
+    switch (type) {
+    case DEV_5000:
+    case DEV_5200:
+        rows.push_back(MotorRow(device));
+        break;
+    case DEV_3500:
+    case DEV_3512: {
+        rows.push_back(Input3500Row(device));
+        const int n = std::clamp(feederCount, 0, TREND_MAX_FEEDERS_3500);
+        for (int i = 0; i < n; ++i) rows.push_back(Feeder3500Row(device, i));
+        break;
+    }
+    case DEV_3100: {
+        rows.push_back(Input3100Row(device));
+        const int n = std::clamp(feederCount, 0, TREND_MAX_FEEDERS_3100);
+        for (int i = 0; i < n; ++i) rows.push_back(Feeder3100Row(device, i));
+        break;
+    }
+    case DEV_3600:
+        rows.push_back(Input3600Row(device));
+        break;
+    default:
+        break;
+    }
+    for (TrendRow& row : rows) row.strData[TREND_DATA_COLUMNS - 1].assign(1, online ? '1' : '0');
+    return rows;
+}
+
+bool WriteTrendRecord(int device, const DeviceRecord& record, int feederCount,
+                      std::chrono::system_clock::time_point sampleTime, TrendSaveFailure* failure,
+                      const TrendWriteOptions& options) {
+    device = ClampDeviceIndex(device);
+    std::error_code ec;
+    std::filesystem::create_directories(TrendDatabase::DeviceFolder(device), ec);  // a failure shows at the open
+
+    const std::tm local = LocalTime(sampleTime);
+    const int32_t time = TrendDatabase::TimeValue(local);
+    const auto file = TrendDatabase::MonthFile(device, local.tm_year + 1900, local.tm_mon + 1);
+    const bool online = g_nConnectState[device].load(std::memory_order_relaxed) == CONN_ONLINE;
+
+    TrendDatabase db;
+    try {
+        db.Open(file, options.busyTimeoutMs);
+        if (!db.TrendTableExists()) db.CreateTrendTable();
+        db.BeginWrite();
+        for (TrendRow& row : BuildTrendRows(device, record.nType, feederCount, online)) {
+            row.nTime = time;
+            db.InsertRow(row);
+        }
+        db.Commit();
+        db.Close();
+        return true;
+    } catch (const SqliteError& e) {
+        db.Close();  // rolls the open transaction back: no row of this sample is kept
+        if (failure != nullptr) {
+            failure->nDevice = device;
+            failure->strMessage = std::string(kErrorPrefix) + e.what();
+        }
+        return false;
+    }
+}
+
+int64_t TrendCycleSeconds(const DeviceRecord& record) {
+    const int64_t cycle = static_cast<int64_t>(record.nTrendMin) * 60 + record.nTrendSec;
+    return std::max<int64_t>(cycle, TREND_MIN_CYCLE_SECONDS);
+}
+
+std::vector<TrendSaveFailure> SaveTrendsIfDue(const DeviceRecord* devices, int deviceCount, const int* feederCounts,
+                                              std::chrono::system_clock::time_point* lastTrendTimes,
+                                              std::chrono::system_clock::time_point now,
+                                              const TrendWriteOptions& options) {
+    std::vector<TrendSaveFailure> failures;
+    if (devices == nullptr || lastTrendTimes == nullptr) return failures;
+    if (deviceCount > MAX_DEVICE) deviceCount = 0;
+    std::error_code ec;
+    std::filesystem::create_directories(TREND_FOLDER, ec);  // a failure shows at the open
+
+    for (int i = 0; i < deviceCount; ++i) {
+        const DeviceRecord& rec = devices[i];
+        if (rec.nTrend != 1) continue;
+        const auto wall = Now();
+        const double diff = std::chrono::duration<double>(wall - lastTrendTimes[i]).count();
+        const int64_t elapsed = static_cast<int64_t>(diff < 0 ? diff - 0.5 : diff + 0.5);
+        if (elapsed < TrendCycleSeconds(rec)) continue;
+        lastTrendTimes[i] = wall;
+        TrendSaveFailure failure;
+        const int feeders = feederCounts != nullptr ? feederCounts[i] : 0;
+        if (!WriteTrendRecord(i, rec, feeders, now, &failure, options)) failures.push_back(std::move(failure));
+    }
+    return failures;
+}
+
+}  // namespace orvi
