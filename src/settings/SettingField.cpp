@@ -1,0 +1,179 @@
+#include "settings/SettingField.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+
+#include "status/Formatting.h"
+
+namespace orvi {
+
+namespace {
+
+bool Inside(std::span<const uint16_t> words, int offset, int count) {
+    return offset >= 0 && count >= 0 && static_cast<size_t>(offset) + static_cast<size_t>(count) <= words.size();
+}
+
+// A typed fraction as the float a field stores: a NaN gives 0, a value beyond the
+// range of float the largest float of its sign.
+float ToStoredFloat(double value) {
+    if (std::isnan(value)) return 0.0f;
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+}  // namespace
+
+int SettingField::Words() const {
+    switch (kind) {
+        case SettingKind::Unsigned32:
+        case SettingKind::Signed32:
+        case SettingKind::Hex32:
+        case SettingKind::Scaled32:
+        case SettingKind::Scaled16In32:
+        case SettingKind::Float:
+        case SettingKind::IPv4Pair:
+            return 2;
+        case SettingKind::IPv4Quad:
+            return 4;
+        case SettingKind::Text:
+            return (length + 1) / 2;
+        default:
+            return 1;
+    }
+}
+
+uint16_t RecordWord(std::span<const uint16_t> words, int offset) {
+    return Inside(words, offset, 1) ? words[static_cast<size_t>(offset)] : 0;
+}
+
+uint32_t RecordDword(std::span<const uint16_t> words, int offset) {
+    if (!Inside(words, offset, 2)) return 0;
+    return static_cast<uint32_t>(words[static_cast<size_t>(offset)]) |
+           (static_cast<uint32_t>(words[static_cast<size_t>(offset) + 1]) << 16);
+}
+
+void SetRecordWord(std::span<uint16_t> words, int offset, uint16_t value) {
+    if (Inside(words, offset, 1)) words[static_cast<size_t>(offset)] = value;
+}
+
+void SetRecordDword(std::span<uint16_t> words, int offset, uint32_t value) {
+    if (!Inside(words, offset, 2)) return;
+    words[static_cast<size_t>(offset)] = static_cast<uint16_t>(value & 0xFFFF);
+    words[static_cast<size_t>(offset) + 1] = static_cast<uint16_t>(value >> 16);
+}
+
+std::string RecordText(std::span<const uint16_t> words, int offset, int length) {
+    std::string text;
+    if (!Inside(words, offset, (length + 1) / 2)) return text;
+    for (int i = 0; i < length; ++i) {
+        const uint16_t w = words[static_cast<size_t>(offset + i / 2)];
+        const char c = static_cast<char>(i % 2 == 0 ? (w & 0xFF) : (w >> 8));
+        if (c == '\0') break;
+        text.push_back(c);
+    }
+    return text;
+}
+
+void SetRecordText(std::span<uint16_t> words, int offset, int length, std::string_view text) {
+    if (!Inside(words, offset, (length + 1) / 2)) return;
+    text = TrimTrailingBlanks(text);
+    if (static_cast<int>(text.size()) > length) text = text.substr(0, static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        const uint8_t c = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i)]) : 0;
+        uint16_t& w = words[static_cast<size_t>(offset + i / 2)];
+        w = i % 2 == 0 ? static_cast<uint16_t>((w & 0xFF00) | c) : static_cast<uint16_t>((w & 0x00FF) | (c << 8));
+    }
+}
+
+std::string FormatSetting(std::span<const uint16_t> words, const SettingField& f) {
+    const uint16_t w = RecordWord(words, f.offset);
+    const uint32_t d = RecordDword(words, f.offset);
+    switch (f.kind) {
+        case SettingKind::Integer16: return IntText(w);
+        case SettingKind::Signed16: return IntText(static_cast<int16_t>(w));
+        case SettingKind::Unsigned32: return IntText(d);
+        case SettingKind::Signed32: return IntText(static_cast<int32_t>(d));
+        case SettingKind::Hex32: return HexText(d, 8);
+        case SettingKind::Scaled16: return FormatScaled(w, f.scale, f.decimals);
+        case SettingKind::Scaled32:
+        case SettingKind::Scaled16In32: return FormatScaled(d, f.scale, f.decimals);
+        case SettingKind::Float: return FormatFixed(std::bit_cast<float>(d), f.decimals);
+        case SettingKind::Choice: return f.choices ? f.choices->TextOf(w) : IntText(w);
+        case SettingKind::SignedChoice:
+            return f.choices ? f.choices->TextOf(static_cast<int16_t>(w)) : IntText(static_cast<int16_t>(w));
+        case SettingKind::IPv4Pair:
+            return IPv4Text(static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF),
+                            static_cast<uint8_t>(RecordWord(words, f.offset + 1) >> 8),
+                            static_cast<uint8_t>(RecordWord(words, f.offset + 1) & 0xFF));
+        case SettingKind::IPv4Quad:
+            // One register per octet; only its low byte is an octet.
+            return IPv4Text(static_cast<uint8_t>(w), static_cast<uint8_t>(RecordWord(words, f.offset + 1)),
+                            static_cast<uint8_t>(RecordWord(words, f.offset + 2)),
+                            static_cast<uint8_t>(RecordWord(words, f.offset + 3)));
+        case SettingKind::Text: return RecordText(words, f.offset, f.length);
+    }
+    return {};
+}
+
+std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::string_view text) {
+    switch (f.kind) {
+        case SettingKind::Integer16:
+        case SettingKind::Signed16: {
+            int32_t v = ParseIntText(text);
+            if (f.limit > 0 && v > f.limit) {
+                SetRecordWord(words, f.offset, static_cast<uint16_t>(f.limit));
+                return IntText(f.limit);
+            }
+            SetRecordWord(words, f.offset, static_cast<uint16_t>(v));
+            break;
+        }
+        case SettingKind::Unsigned32:
+        case SettingKind::Signed32:
+            SetRecordDword(words, f.offset, ParseInt32BitsText(text));
+            break;
+        case SettingKind::Hex32:
+            SetRecordDword(words, f.offset, ParseHexText(text));
+            break;
+        case SettingKind::Scaled16:
+            SetRecordWord(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
+            break;
+        case SettingKind::Scaled32:
+            SetRecordDword(words, f.offset, static_cast<uint32_t>(ParseScaledText(text, f.scale)));
+            break;
+        case SettingKind::Scaled16In32:
+            SetRecordDword(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
+            break;
+        case SettingKind::Float:
+            SetRecordDword(words, f.offset, std::bit_cast<uint32_t>(ToStoredFloat(ParseRealText(text))));
+            break;
+        case SettingKind::Choice:
+        case SettingKind::SignedChoice:
+            SetRecordWord(words, f.offset,
+                          static_cast<uint16_t>(f.choices ? f.choices->ValueOf(text) : ParseIntText(text)));
+            break;
+        case SettingKind::IPv4Pair: {
+            const IPv4Octets ip = ParseIPv4Text(text, f.ipRule);
+            SetRecordWord(words, f.offset, static_cast<uint16_t>(ip.octet[0] << 8 | ip.octet[1]));
+            SetRecordWord(words, f.offset + 1, static_cast<uint16_t>(ip.octet[2] << 8 | ip.octet[3]));
+            break;
+        }
+        case SettingKind::IPv4Quad: {
+            const IPv4Octets ip = ParseIPv4Text(text, f.ipRule);
+            for (int k = 0; k < 4; ++k) SetRecordWord(words, f.offset + k, ip.octet[k]);
+            break;
+        }
+        case SettingKind::Text:
+            SetRecordText(words, f.offset, f.length, text);
+            break;
+    }
+    return std::string(text);
+}
+
+const SettingField* FindSettingField(std::span<const SettingField> table, std::string_view label) {
+    for (const SettingField& f : table)
+        if (label == f.label) return &f;
+    return nullptr;
+}
+
+}  // namespace orvi

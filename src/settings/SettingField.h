@@ -1,0 +1,75 @@
+#pragma once
+// One setting of a settings record, described by a table row: where it lies in the
+// record, how it is shown and how a typed text is stored. The records are held as
+// 16-bit words in decoded order: a 32-bit field has its low half in the first word
+// (the 3500 and 3100 caches after their decoders, the 3600 blocks as read), and a
+// text field holds its characters in order, the first one in the low byte.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "settings/SettingText.h"
+
+namespace orvi {
+
+enum class SettingKind {
+    Integer16,     // u16 "%d"; parsed with "%d", low 16 bits kept
+    Signed16,      // s16 "%d"; parsed as Integer16
+    Unsigned32,    // u32 "%u"; parsed with "%d" as 32 bits
+    Signed32,      // s32 "%d"; parsed with "%d" as 32 bits
+    Hex32,         // u32 "%08X"; parsed as hexadecimal
+    Scaled16,      // u16 / scale with decimals; parsed x scale, truncated, low 16 bits
+    Scaled32,      // u32 / scale with decimals; parsed x scale, truncated, 32 bits
+    Scaled16In32,  // u32 / scale; parsed x scale, truncated, low 16 bits, high word 0
+    Float,         // IEEE single, "%.<decimals>f"; parsed as a decimal fraction
+    Choice,        // u16 through the field's ChoiceList
+    SignedChoice,  // s16 through the field's ChoiceList (the SNTP time zone)
+    IPv4Pair,      // two words, octets 1 and 2 in the first (octet 1 in the high byte)
+    IPv4Quad,      // four words, one octet each
+    Text,          // `length` characters, two a word
+};
+
+struct SettingField {
+    const char* label;           // the grid's row caption
+    int offset;                  // first word in the record
+    SettingKind kind;
+    const ChoiceList* choices = nullptr;  // Choice, SignedChoice
+    int scale = 1;               // Scaled*: the stored value is the shown value x scale
+    int decimals = 0;            // Scaled*, Float
+    int length = 0;              // Text: characters
+    int limit = 0;               // Integer16: a larger value is stored as the limit (0: none)
+    MissingOctet ipRule = MissingOctet::RepeatRest;  // IPv4*
+
+    // Words the field occupies.
+    int Words() const;
+};
+
+// Reading and writing words of a decoded record; a field that does not lie wholly
+// inside the record reads as 0 and is not written.
+uint16_t RecordWord(std::span<const uint16_t> words, int offset);
+uint32_t RecordDword(std::span<const uint16_t> words, int offset);   // low half first
+void SetRecordWord(std::span<uint16_t> words, int offset, uint16_t value);
+void SetRecordDword(std::span<uint16_t> words, int offset, uint32_t value);
+
+// Text fields: characters in order, the first in the low byte of the first word.
+// Reading stops at the first zero byte or at the field's end.
+std::string RecordText(std::span<const uint16_t> words, int offset, int length);
+// Trailing blanks removed, cut to the field's length, the rest of the field cleared;
+// a text of the full length fills the field without a terminator. Nothing beyond the
+// field changes.
+void SetRecordText(std::span<uint16_t> words, int offset, int length, std::string_view text);
+
+// The text a grid cell shows for the field.
+std::string FormatSetting(std::span<const uint16_t> words, const SettingField& field);
+
+// Stores a typed text into the field. Returns the text the cell shows afterwards
+// when the stored value differs from what was typed because of a limit, else the
+// typed text itself.
+std::string ParseSetting(std::span<uint16_t> words, const SettingField& field, std::string_view text);
+
+// The row of a table whose label equals the text; nullptr when there is none.
+const SettingField* FindSettingField(std::span<const SettingField> table, std::string_view label);
+
+}  // namespace orvi

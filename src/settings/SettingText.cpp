@@ -1,0 +1,156 @@
+#include "settings/SettingText.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+
+#include "status/Formatting.h"
+
+namespace orvi {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+size_t SkipBlanks(std::string_view text, size_t i = 0) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    return i;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+locale_t CLocale() {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+}  // namespace
+
+namespace {
+// The decimal number at the start of the text, its magnitude saturated at 2^33.
+int64_t ParseDecimal(std::string_view text) {
+    size_t i = SkipBlanks(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    constexpr int64_t kCap = int64_t{1} << 33;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kCap) value = kCap;  // keep reading digits, stay saturated
+    }
+    return negative ? -value : value;
+}
+}  // namespace
+
+int32_t ParseIntText(std::string_view text) {
+    return static_cast<int32_t>(std::clamp<int64_t>(ParseDecimal(text), std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+uint32_t ParseInt32BitsText(std::string_view text) {
+    return static_cast<uint32_t>(static_cast<int64_t>(std::clamp<int64_t>(
+        ParseDecimal(text), std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max())));
+}
+
+double ParseRealText(std::string_view text) {
+    // strtod needs a terminated string; the C locale keeps "." the decimal point.
+    const std::string copy(text);
+    const double value = strtod_l(copy.c_str(), nullptr, CLocale());
+    return value;
+}
+
+int32_t ParseScaledText(std::string_view text, double factor) {
+    return TruncateToInt32(ParseRealText(text) * factor);
+}
+
+uint32_t ParseHexText(std::string_view text) {
+    size_t i = SkipBlanks(text);
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && i + 2 < text.size() &&
+        HexDigit(text[i + 2]) >= 0)
+        i += 2;
+    uint64_t value = 0;
+    for (; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
+        value = value * 16 + static_cast<uint64_t>(HexDigit(text[i]));
+        if (value > 0xFFFFFFFFu) value = 0x100000000u;
+    }
+    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+}
+
+std::string IntText(int64_t value) { return FormatInteger(value); }
+
+std::string HexText(uint32_t value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*" PRIX32, digits < 0 ? 0 : (digits > 8 ? 8 : digits), value);
+    return buffer;
+}
+
+const char* ChoiceList::Entry(int index) const {
+    if (texts.empty()) return "";
+    return (index >= 0 && index < size()) ? texts[static_cast<size_t>(index)] : texts[0];
+}
+
+int ChoiceList::Find(std::string_view text) const {
+    for (int i = 0; i < size(); ++i)
+        if (text == texts[static_cast<size_t>(i)]) return i;
+    return -1;
+}
+
+std::string ChoiceList::TextOf(int value) const {
+    if (values.empty()) return Entry(value);
+    for (size_t i = 0; i < values.size() && i < texts.size(); ++i)
+        if (values[i] == value) return texts[i];
+    return Entry(shownWhenUnknown);
+}
+
+int ChoiceList::ValueOf(std::string_view text) const {
+    const int index = Find(text);
+    if (index < 0) return storedWhenUnknown;
+    if (values.empty()) return index;
+    return static_cast<size_t>(index) < values.size() ? values[static_cast<size_t>(index)] : storedWhenUnknown;
+}
+
+std::string IPv4Text(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    char buffer[20];
+    std::snprintf(buffer, sizeof buffer, "%3d.%3d.%3d.%3d", a, b, c, d);
+    return buffer;
+}
+
+IPv4Octets ParseIPv4Text(std::string_view text, MissingOctet rule) {
+    IPv4Octets ip;
+    std::string_view rest = text;
+    bool exhausted = false;
+    for (int k = 0; k < 4; ++k) {
+        std::string_view part;
+        if (exhausted) {
+            part = rule == MissingOctet::RepeatRest ? rest : std::string_view{};
+        } else {
+            const size_t dot = rest.find('.');
+            if (dot == std::string_view::npos) {
+                part = rest;
+                exhausted = true;  // no dot left: this rest stays
+            } else {
+                part = rest.substr(0, dot);
+                rest = rest.substr(dot + 1);
+            }
+        }
+        ip.octet[k] = static_cast<uint8_t>(ParseIntText(part) & 0xFF);
+    }
+    return ip;
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace orvi
