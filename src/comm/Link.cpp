@@ -157,6 +157,7 @@ int ReceiveSerial(int device, CommObject& comm, uint16_t start, int comType) {
     const int fd = g_hComPort[device].load();
     if (fd < 0) return ANSWER_LINK_LOST;
     const uint64_t begin = orvi::TickMs();
+    bool hungUp = false;  // poll reported a hang-up or an error
     for (;;) {
         uint8_t byte;
         const ssize_t n = ::read(fd, &byte, 1);
@@ -167,12 +168,16 @@ int ReceiveSerial(int device, CommObject& comm, uint16_t start, int comType) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ANSWER_LINK_LOST;
+        // A hung-up port (the adapter pulled out, the far end of a pty closed) reads
+        // as empty while poll keeps reporting it: the link is gone.
+        if (hungUp) return ANSWER_LINK_LOST;
         const int64_t left = RECEIVE_WINDOW_MS - Since(begin);
         if (left <= 0) return ANSWER_NOT_YET;
         const int ev = WaitFor(fd, POLLIN, static_cast<int>(left), comm);
         if (ev < 0) return ANSWER_LINK_LOST;
         if (ev == 0) return ANSWER_NOT_YET;
         if ((ev & POLLIN) == 0 && (ev & (POLLHUP | POLLERR | POLLNVAL)) != 0) return ANSWER_LINK_LOST;
+        hungUp = (ev & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
 }
 

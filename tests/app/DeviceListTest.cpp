@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -240,4 +241,18 @@ TEST_F(DeviceListFiles, FailedSaveKeepsTheOldFileAndReportsIt)
     EXPECT_FALSE(ok);
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(EntriesIn(dir), 2u);  // "plain" and the old file, no temporary left behind
+
+    // A read-only folder (root writes anyway, so only an ordinary user sees this refusal).
+    if (::geteuid() != 0) {
+        const fs::path locked = dir / "locked";
+        fs::create_directory(locked);
+        WriteFile(locked / "TZR_Config.ini", old);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        list.m_nDeviceCount = 1;
+        const bool lockedOk = list.SaveConfig((locked / "TZR_Config.ini").string());
+        fs::permissions(locked, fs::perms::owner_all);
+        EXPECT_FALSE(lockedOk);
+        EXPECT_EQ(ReadFile(locked / "TZR_Config.ini"), old);
+        EXPECT_EQ(EntriesIn(locked), 1u);
+    }
 }

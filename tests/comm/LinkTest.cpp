@@ -252,6 +252,23 @@ TEST_F(SerialLinkTest, StaleInputIsDroppedBeforeEachSend) {
     ::close(peer);
 }
 
+TEST_F(SerialLinkTest, PortThatHangsUpIsALostLink) {
+    // The far end of the line goes away (an adapter pulled out): the port hangs up,
+    // reads return nothing and poll reports the hang-up for ever after.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    peers::ScopedPortLink com(::ptsname(master));
+    comm.m_nComPort = com.Port();
+    ASSERT_EQ(OpenLink(kDevice, comm, COM_SERIAL), 1);
+
+    ASSERT_EQ(Send(CMD_READ_HOLDING, 0, 1, COM_SERIAL), 8);
+    EXPECT_EQ(ReceiveAnswer(kDevice, COM_SERIAL, comm, 0), ANSWER_NOT_YET);  // silent, but there
+    ::close(master);
+    EXPECT_EQ(ReceiveUntilSettled(kDevice, COM_SERIAL, comm, 0), ANSWER_LINK_LOST);
+}
+
 TEST_F(SerialLinkTest, PortThatCannotBeUsedIsReportedAndLeftClosed) {
     struct Case {
         const char* target;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -101,35 +103,44 @@ TEST(Queues, OneProducerAndOneConsumerExchangeRecordsInOrder) {
     rq->Reset();
     eq->Reset();
     constexpr int N = 100000;
+    // Every wait below gives up at this deadline, so a broken queue fails instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto timedOut = [&] { return std::chrono::steady_clock::now() > deadline; };
+    std::atomic<bool> stop{false};
     std::thread producer([&] {
-        for (int i = 0; i < N;) {
+        for (int i = 0; i < N && !stop;) {
             if (rq->PushRequest(Req(static_cast<uint16_t>(i))) == 0) ++i;
             else std::this_thread::yield();
         }
-        for (int i = 0; i < N;) {
+        for (int i = 0; i < N && !stop;) {
             if (eq->PushEvent({2, 0, static_cast<uint16_t>(i)}) == 6) ++i;
             else std::this_thread::yield();
         }
     });
     int bad = 0;
+    int requests = 0;
     RequestRecord out;
-    for (int i = 0; i < N;) {
+    while (requests < N && !timedOut()) {
         if (rq->PopRequest(out) == 1) {
-            bad += out.nStart != static_cast<uint16_t>(i);
-            ++i;
+            bad += out.nStart != static_cast<uint16_t>(requests);
+            ++requests;
         } else {
             std::this_thread::yield();
         }
     }
+    int events = 0;
     CommEventRecord ev;
-    for (int i = 0; i < N;) {
+    while (events < N && !timedOut()) {
         if (eq->PopEvent(ev) == 6) {
-            bad += ev.nTag != static_cast<uint16_t>(i);
-            ++i;
+            bad += ev.nTag != static_cast<uint16_t>(events);
+            ++events;
         } else {
             std::this_thread::yield();
         }
     }
+    stop = true;
     producer.join();
+    EXPECT_EQ(requests, N);
+    EXPECT_EQ(events, N);
     EXPECT_EQ(bad, 0);
 }
