@@ -34,11 +34,14 @@ struct CConnectionControl::Impl {
     }
 
     void StopAndDelete(int device) {
-        std::unique_ptr<CCommThread> object;
         std::lock_guard<std::mutex> lock(csDevice[device]);
-        object = std::move(pCommThread[device]);
-        if (object) object->Stop();
-        object.reset();
+        StopAndDeleteLocked(device);
+    }
+
+    // With csDevice[device] held.
+    void StopAndDeleteLocked(int device) {
+        if (pCommThread[device]) pCommThread[device]->Stop();
+        pCommThread[device].reset();
     }
 
     // With csDevice[device] held: replaces the device's object by a new one and starts it.
@@ -140,14 +143,12 @@ void CConnectionControl::ConnectDevice(int device, const DeviceRecord& record) {
 void CConnectionControl::DisconnectDevice(int device) {
     if (device < 0 || device >= MAX_DEVICE) return;
     Impl& m = *m_impl;
-    std::unique_ptr<CCommThread> object;
-    {
-        std::lock_guard<std::mutex> lock(m.csDevice[device]);
-        if (m.bCommStarted[device].load() != 1) return;
-        m.bCommStarted[device] = 0;
-        object = std::move(m.pCommThread[device]);
-        if (object) object->Stop();
-    }
+    std::lock_guard<std::mutex> lock(m.csDevice[device]);
+    if (m.bCommStarted[device].load() != 1) return;
+    m.bCommStarted[device] = 0;
+    // Deleted under the lock: the object's destructor writes the device's state, which a
+    // following ConnectDevice of the same device must not see overwritten.
+    m.StopAndDeleteLocked(device);
 }
 
 void CConnectionControl::StartWatchdog() {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,13 @@ using Clock = std::chrono::steady_clock;
 using peers::TestSlave;
 
 // ---- helpers ----
+
+// Threads of this process right now.
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
 
 template <class Pred>
 bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
@@ -213,6 +221,16 @@ TEST_P(ModelStartTest, ClockWriteAndStartListThenTheScanListEveryScanPeriod) {
     CConnectionControl control(FastTiming());
     control.ConnectDevice(device, rec);
 
+    // The next scan waits for the scan period (1 s) from the start of the last one.
+    // The first frame of each scan is noticed here a little after it arrived, so the
+    // gap seen can only fall short of the real one by that delay.
+    const size_t firstScan = c.clockWrite.size() + static_cast<size_t>(StartPollList(c.type, 0).nBlocks);
+    const size_t secondScan = firstScan + static_cast<size_t>(scan.nBlocks);
+    ASSERT_TRUE(slave.WaitForRequests(firstScan + 1, 20s)) << "got " << slave.RequestCount();
+    const auto firstScanSeen = Clock::now();
+    ASSERT_TRUE(slave.WaitForRequests(secondScan + 1, 20s)) << "got " << slave.RequestCount();
+    EXPECT_GE(Clock::now() - firstScanSeen, 800ms) << "the scan list went out again before the scan period";
+
     ASSERT_TRUE(slave.WaitForRequests(expected.size(), 20s)) << "got " << slave.RequestCount();
     const auto frames = slave.Requests();
     EXPECT_EQ(DecodeAll(frames, !c.serial, expected.size()), expected);
@@ -368,6 +386,30 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Event12Answered", Request(CMD_COIL_ON, 9, 1, EVT_CONTROL_FAIL, 0), CommandCase::Answers, {},
                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An exception to a poll block posts nothing; a request between two refused poll
+// blocks posts its own outcome once.
+TEST_F(EngineTest, ExceptionsToPollBlocksPostNoEvent) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    const WireRequest refused = OnWire(PollBlockAt(ScanPollList(DEV_3500, 0, 0), 0));
+    slave.SetExceptionRange(refused.address, 1);
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& f : slave.Requests()) n += Decode(f, true) == refused;
+        return n;
+    };
+    const int device = 8;
+    CConnectionControl control(FastTiming());
+    control.ConnectDevice(device, TcpDevice(DEV_3500, slave.Port(), /*commCycle=*/0));
+    ASSERT_TRUE(WaitUntil([&] { return refusals() >= 1; }, 5s));
+
+    g_RequestQueue[device].PushRequest(Request(CMD_COIL_ON, 7, 1, EVT_CONTROL, 3));
+    ASSERT_TRUE(WaitUntil([&] { return refusals() >= 2; }, 10s));
+    EXPECT_EQ(Events(DrainEvents(device)), (std::vector<Event>{{EVT_CONTROL, device, 3}}));
+    EXPECT_EQ(DrainTags(device), (std::vector<uint16_t>{3}));
+    EXPECT_TRUE(slave.Coil(7));
+}
 
 // The peer stamps each request on arrival, so the pause is measured where it matters.
 TEST_F(EngineTest, AnEvent12RequestPausesTheThread300msAfterItsAnswer) {
@@ -563,7 +605,7 @@ TEST_F(EngineTest, DisconnectReturnsPromptlyInEveryState) {
         ASSERT_EQ(g_nConnectState[device].load(), connecting ? CONN_OFFLINE : CONN_ONLINE);
 
         auto done = std::async(std::launch::async, [&] { control.DisconnectDevice(device); });
-        ASSERT_EQ(done.wait_for(1500ms), std::future_status::ready) << "Stop did not return";
+        ASSERT_EQ(done.wait_for(1000ms), std::future_status::ready) << "Stop did not return within 1 s";
         EXPECT_EQ(g_bThreadRunning[device].load(), 0);
         EXPECT_EQ(g_nConnectState[device].load(), CONN_OFFLINE);
     }
@@ -582,6 +624,7 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
     }
     const DeviceRecord records[] = {TcpDevice(DEV_3500, slave.Port()), TcpDevice(DEV_5200, slave.Port()),
                                     TcpDevice(DEV_3600, closedPort), TcpDevice(DEV_3100, closedPort)};
+    const int threadsBefore = ThreadCount();
     ConnectionTiming timing = FastTiming();
     timing.nWatchdogPeriodMs = 1;
     timing.nRestartPauseMs = 0;
@@ -614,6 +657,7 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
         EXPECT_TRUE(WaitUntil([] { return g_nConnectState[0].load() == CONN_ONLINE; }, 5s));
     }  // destroyed with threads running
     for (int d = 0; d < 4; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
+    EXPECT_EQ(ThreadCount(), threadsBefore) << "a worker or the watchdog outlived the control";
 }
 
 }  // namespace
