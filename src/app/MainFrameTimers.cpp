@@ -20,14 +20,14 @@ namespace {
 const char* ResultEventText(int code) {
     switch (code) {
     case EVT_CONTROL: return "Control Success";
-    case EVT_PASSWORD_CHANGE: return "Password Change Success";
+    case EVT_PASSWORD: return "Password Change Success";
     case EVT_LOGIN: return "Login OK!";
     case EVT_LOGOUT: return "LogOut OK!";
-    case EVT_CONTROL + EVT_EXCEPTION_OFFSET: return "Control Fail";
-    case EVT_PASSWORD_CHANGE + EVT_EXCEPTION_OFFSET: return "Password Change Fail";
-    case EVT_LOGIN + EVT_EXCEPTION_OFFSET: return "Login Fail";
-    case EVT_LOGOUT + EVT_EXCEPTION_OFFSET: return "LogOut Fail";
-    case EVT_READ_OK: return "Read Ok";
+    case EVT_CONTROL + EVT_FAIL_OFFSET: return "Control Fail";
+    case EVT_PASSWORD + EVT_FAIL_OFFSET: return "Password Change Fail";
+    case EVT_LOGIN + EVT_FAIL_OFFSET: return "Login Fail";
+    case EVT_LOGOUT + EVT_FAIL_OFFSET: return "LogOut Fail";
+    case EVT_READ: return "Read Ok";
     default: return nullptr;
     }
 }
@@ -77,7 +77,7 @@ void CMainFrame::OnResultEventTimer() {
     for (int i = 0; i < MAX_DEVICE; ++i) {
         CommEventRecord record;
         if (g_ResultQueue[i].PopEvent(record) < 0) continue;
-        if (record.nEvent == EVT_TAG_MARK) {
+        if (record.nEvent == EVT_MARK) {
             // Only a slot that exists is marked.
             if (record.nDevice < MAX_DEVICE && ValidTag(record.nTag))
                 g_nTagState[record.nDevice][record.nTag].store(1, std::memory_order_relaxed);

@@ -627,7 +627,7 @@ RequestRecord CORVI_TreeView::MakeCommand(uint16_t command, uint16_t reg, uint16
 }
 
 RequestRecord CORVI_TreeView::MakeGuardWrite() {
-    return MakeCommand(CMD_WRITE_MULTI, GUARD_REGISTER, GuardWord(), EVT_SILENT);
+    return MakeCommand(CMD_WRITE_MULTI, GUARD_REGISTER, GuardWord(), EVT_QUIET);
 }
 
 void CORVI_TreeView::OnCommand(int id) {
@@ -694,7 +694,7 @@ void CORVI_TreeView::RunMotorCommand(int id) {
         break;
     case ID_CHANGE_PASSWORD:
         if (const std::optional<int> number = CDlgPassword::Ask("Password Write", this))
-            queue.PushRequest(MakeCommand(CMD_WRITE_SINGLE, 68, static_cast<uint16_t>(*number), EVT_PASSWORD_CHANGE));
+            queue.PushRequest(MakeCommand(CMD_WRITE_SINGLE, 68, static_cast<uint16_t>(*number), EVT_PASSWORD));
         break;
     default:
         break;

@@ -236,7 +236,7 @@ void CCommThread::MakeClockWrite(Transaction& t) {
             unix.nCommand = CMD_TIME_UNIX;
             unix.nStart = 20012;
             unix.nCount = 2;
-            unix.nEvent = EVT_SILENT;
+            unix.nEvent = EVT_QUIET;
             g_RequestQueue[m_comm.m_nDevice].PushRequest(unix);
             break;
         }
@@ -262,7 +262,7 @@ bool CCommThread::TransactionCycle() {
     GetNextRequest(request);
     if (request.nCommand != 0 && request.nCount != 0 && !PushOneOffRequest(m_schedule, request) &&
         request.nEvent != 0) {
-        PushEvent(device, static_cast<uint16_t>(request.nEvent + EVT_EXCEPTION_OFFSET), request.nTag);
+        PushEvent(device, static_cast<uint16_t>(request.nEvent + EVT_FAIL_OFFSET), request.nTag);
     }
 
     Transaction t;
@@ -331,7 +331,7 @@ void CCommThread::FailRequest(const Transaction& t) {
     // A part before the last fails the whole read: its remaining parts are dropped.
     if (!t.bLastPart) m_schedule.nStack = 0;
     if (t.nRequestEvent != 0)
-        PushEvent(device, static_cast<uint16_t>(t.nRequestEvent + EVT_EXCEPTION_OFFSET), t.nRequestTag);
+        PushEvent(device, static_cast<uint16_t>(t.nRequestEvent + EVT_FAIL_OFFSET), t.nRequestTag);
 }
 
 void CCommThread::RunTransaction(const Transaction& t) {
@@ -392,7 +392,7 @@ void CCommThread::RunTransaction(const Transaction& t) {
 
     if (!settled) {
         if (t.nTag != 0) PushTag(device, t.nTag);
-        if (t.nEvent == EVT_CONTROL_FAIL) {
+        if (t.nEvent == EVT_PAUSE) {
             Wait(EVT_PAUSE_MS);
         } else if (t.nEvent != 0) {
             PushEvent(device, t.nEvent, t.nTag);

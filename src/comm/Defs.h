@@ -27,18 +27,18 @@ enum : uint16_t {
     CMD_TIME_UNIX = 'y',         // 16, UNIX time + 9 h in 2 words
 };
 
-// Result events (a Modbus exception answer adds 10).
+// Result events (a Modbus exception answer adds EVT_FAIL_OFFSET).
 enum : uint16_t {
     EVT_NONE = 0,
-    EVT_CONTROL = 2,          // "Control Success" / 12 "Control Fail"
-    EVT_TAG_MARK = 4,         // marks the request's reply tag with 1
-    EVT_PASSWORD_CHANGE = 5,  // "Password Change Success" / 15
-    EVT_LOGIN = 6,            // "Login OK!" / 16 "Login Fail"
-    EVT_LOGOUT = 7,           // "LogOut OK!" / 17 "LogOut Fail"
-    EVT_SILENT = 11,          // posted and shown nowhere
-    EVT_CONTROL_FAIL = 12,    // also: pause 300 ms after the answer
-    EVT_READ_OK = 20,         // "Read Ok"
-    EVT_EXCEPTION_OFFSET = 10,
+    EVT_CONTROL = 2,      // "Control Success" / 12 "Control Fail"
+    EVT_MARK = 4,         // marks the request's reply tag with 1
+    EVT_PASSWORD = 5,     // "Password Change Success" / 15
+    EVT_LOGIN = 6,        // "Login OK!" / 16 "Login Fail"
+    EVT_LOGOUT = 7,       // "LogOut OK!" / 17 "LogOut Fail"
+    EVT_QUIET = 11,       // posted and shown nowhere
+    EVT_PAUSE = 12,       // the thread pauses 300 ms after the answer
+    EVT_READ = 20,        // "Read Ok"
+    EVT_FAIL_OFFSET = 10,
 };
 
 // Device types.

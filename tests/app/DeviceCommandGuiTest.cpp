@@ -330,7 +330,7 @@ TEST_F(Commands, QueuedRecordsOfTheCommands) {
         {2, TV::ID_TF_SAVE_3600, {}, CMD_WRITE_MULTI, 22366, g, EVT_CONTROL, false},
         {2, TV::ID_DO_RESET_3600, {}, CMD_WRITE_MULTI, 22357, g, EVT_CONTROL, false},
         {3, TV::ID_LOGOFF, {}, CMD_WRITE_SINGLE, 139, 0xFFFF, EVT_LOGOUT, false},
-        {3, TV::ID_CHANGE_PASSWORD, {"42"}, CMD_WRITE_SINGLE, 68, 42, EVT_PASSWORD_CHANGE, false},
+        {3, TV::ID_CHANGE_PASSWORD, {"42"}, CMD_WRITE_SINGLE, 68, 42, EVT_PASSWORD, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -342,7 +342,7 @@ TEST_F(Commands, QueuedRecordsOfTheCommands) {
         if (c.guard) {
             EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI);
             EXPECT_EQ(queued[0].nStart, GUARD_REGISTER);
-            EXPECT_EQ(queued[0].nEvent, EVT_SILENT);
+            EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
             EXPECT_EQ(SwapWord(queued[0].wData[0]), g);
         }
         const RequestRecord& r = queued.back();

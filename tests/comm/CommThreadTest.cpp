@@ -246,7 +246,7 @@ TEST_P(ModelStartTest, ClockWriteAndStartListThenTheScanListEveryScanPeriod) {
     EXPECT_EQ(g_nConnectState[device].load(), CONN_ONLINE);
     // Only the 3600's UNIX-time write, a queued request of its own, posts (silently).
     const std::vector<Event> events =
-        c.type == DEV_3600 ? std::vector<Event>{{EVT_SILENT, device, 0}} : std::vector<Event>{};
+        c.type == DEV_3600 ? std::vector<Event>{{EVT_QUIET, device, 0}} : std::vector<Event>{};
     EXPECT_EQ(Events(DrainEvents(device)), events);
 }
 
@@ -304,14 +304,14 @@ TEST_F(EngineTest, ALargeReadGoesOutInPartsOf120AndOnlyTheLastReports) {
     for (int i = 0; i < 330; ++i) slave.SetInputRegister(21500 + i, static_cast<uint16_t>(0x4000 + i * 7));
 
     const int device = 5;
-    g_RequestQueue[device].PushRequest(Request(CMD_READ_INPUT, 21500, 330, EVT_READ_OK, 9));
+    g_RequestQueue[device].PushRequest(Request(CMD_READ_INPUT, 21500, 330, EVT_READ, 9));
     CConnectionControl control(FastTiming());
     control.ConnectDevice(device, TcpDevice(DEV_3500, slave.Port()));
 
     ASSERT_TRUE(slave.WaitForRequests(4, 10s));
     const std::vector<WireRequest> expected = {{4, 21500, 120}, {4, 21620, 120}, {4, 21740, 90}, {16, 0, 8}};
     EXPECT_EQ(DecodeAll(slave.Requests(), true, 4), expected);
-    EXPECT_EQ(Events(DrainEvents(device)), (std::vector<Event>{{EVT_READ_OK, device, 9}}));
+    EXPECT_EQ(Events(DrainEvents(device)), (std::vector<Event>{{EVT_READ, device, 9}}));
     EXPECT_EQ(DrainTags(device), (std::vector<uint16_t>{9}));
     for (int i = 0; i < 330; ++i) ASSERT_EQ(ReadRegister(device, 21500 + i), 0x4000 + i * 7) << i;
 }
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase::Exception, {12}, {}},
         CommandCase{"NoAnswer", Request(CMD_COIL_OFF, 8, 1, EVT_CONTROL, 5), CommandCase::Silent, {12}, {}},
         CommandCase{"UnknownCommand", Request('Z', 10, 1, EVT_CONTROL, 5), CommandCase::Answers, {12}, {}},
-        CommandCase{"Event12Answered", Request(CMD_COIL_ON, 9, 1, EVT_CONTROL_FAIL, 0), CommandCase::Answers, {},
+        CommandCase{"Event12Answered", Request(CMD_COIL_ON, 9, 1, EVT_PAUSE, 0), CommandCase::Answers, {},
                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -438,7 +438,7 @@ TEST_F(EngineTest, AnEvent12RequestPausesTheThread300msAfterItsAnswer) {
     control.ConnectDevice(device, TcpDevice(DEV_3500, peer.Port(), /*commCycle=*/60));
     ASSERT_TRUE(WaitUntil([&] { return g_bScanIdle[device].load() == 1; }, 15s));
 
-    g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 500, 1, EVT_CONTROL_FAIL, 0, 7));
+    g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 500, 1, EVT_PAUSE, 0, 7));
     g_RequestQueue[device].PushRequest(Request(CMD_READ_HOLDING, 600, 1, EVT_NONE, 12));
     ASSERT_TRUE(WaitUntil([&] { return g_ResultQueue[device].PendingTags() > 0; }, 5s));
 
