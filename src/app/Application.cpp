@@ -8,12 +8,17 @@
 #include "app/MainFrame.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
+#include "factory/DlgSettingORVI3500_QUON_Sheet.h"
+#include "motor/DlgAlarmBNX.h"
+#include "motor/DlgEventListBNX.h"
+#include "motor/DlgSettingBNX.h"
 #include "platform/DialogLayer.h"
 #include "status/DlgStatusAllSheet.h"
 #include "status/DlgStatusORVI3100.h"
 #include "status/DlgStatusORVI3500.h"
 #include "status/DlgStatusORVI3600.h"
 #include "status/DlgVoltageORVI3600.h"
+#include "trends/RealTimeTrendView.h"
 
 namespace {
 
@@ -43,6 +48,14 @@ void RegisterViewFactories() {
     SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
     SetViewFactory(VIEW_STATUS_3600, [] { return new CDlgStatusORVI3600; });
     SetViewFactory(VIEW_VOLTAGE_3600, [] { return new CDlgVoltageORVI3600; });
+    SetViewFactory(VIEW_TREND_3500, [] { return new CDlgWaveFormORVI3500; });
+    SetViewFactory(VIEW_TREND_3100, [] { return new CDlgWaveFormORVI3100; });
+    SetViewFactory(VIEW_TREND_3600, [] { return new CDlgWaveFormORVI3600; });
+    SetViewFactory(VIEW_FACTORY_3500, [] { return new CDlgSettingORVI3500_QUON_Sheet; });
+    SetViewFactory(VIEW_ALARM_BNX, [] { return new CDlgAlarmBNX; });
+    SetViewFactory(VIEW_EVENTLIST_BNX, [] { return new CDlgEventListBNX; });
+    SetViewFactory(VIEW_STATUS_BNX, [] { return new CDlgStatusBNX; });
+    SetViewFactory(VIEW_SETTING_BNX, [] { return new CDlgSettingBNX; });
 }
 
 CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {

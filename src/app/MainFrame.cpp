@@ -275,7 +275,7 @@ QString CMainFrame::LoginText() const { return m_paneLogin->text(); }
 
 // ---- hooks filled by the setting files and the device tree ----
 
-void CMainFrame::LoadDeviceSettingFiles() {}
+// LoadDeviceSettingFiles and the setting-file commands: settingfiles/SettingFileCommands.cpp
 
 void CMainFrame::FillDeviceTree() {
     if (m_wndTreeView != nullptr) m_wndTreeView->FillDeviceTree();

@@ -15,6 +15,7 @@
 #include "app/DeviceList.h"
 #include "comm/ConnectionControl.h"
 #include "comm/Defs.h"
+#include "settingfiles/MeterSettingFiles.h"
 
 class CDeviceView;
 class CORVI_TreeView;
@@ -121,6 +122,17 @@ public:
 
     // Loads the CSV setting file of every meter whose record asks for it.
     void LoadDeviceSettingFiles();
+    // Meter setting files (CSV): the readers fill the device's register image,
+    // the saves ask for a file and write the selected device's settings. A file
+    // that cannot be created shows "Create a file fails".
+    void ReadSettingFile3500(const std::string& path, int device);
+    void ReadSettingFile3100(const std::string& path, int device);
+    void ReadSettingFile3600(const std::string& path, int device);
+    void SaveSettingFile3500();
+    void SaveSettingFile3100();
+    void SaveSettingFile3600();
+    // Scratch records of the setting files, one set for all devices.
+    orvi::CMeterSettingFiles m_csvFiles;
     // Rebuilds the device tree from the list.
     void FillDeviceTree();
     CORVI_TreeView* TreeView() const { return m_wndTreeView; }

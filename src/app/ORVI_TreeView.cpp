@@ -22,6 +22,7 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "platform/DialogLayer.h"
+#include "settingfiles/SettingFileCommands.h"
 
 int g_bBlink = 0;
 
@@ -644,12 +645,12 @@ void CORVI_TreeView::OnCommand(int id) {
     case ID_LOGIN:
     case ID_LOGOFF:
     case ID_CHANGE_PASSWORD: RunMotorCommand(id); break;
-    case ID_READ_CSV_3500:
-    case ID_READ_CSV_3100:
-    case ID_READ_CSV_3600:
-    case ID_WRITE_CSV_3500:
-    case ID_WRITE_CSV_3100:
-    case ID_WRITE_CSV_3600:
+    case ID_READ_CSV_3500: ReadSettingFileCommand(m_pFrame, DEV_3500, this); break;
+    case ID_READ_CSV_3100: ReadSettingFileCommand(m_pFrame, DEV_3100, this); break;
+    case ID_READ_CSV_3600: ReadSettingFileCommand(m_pFrame, DEV_3600, this); break;
+    case ID_WRITE_CSV_3500: m_pFrame->SaveSettingFile3500(); break;
+    case ID_WRITE_CSV_3100: m_pFrame->SaveSettingFile3100(); break;
+    case ID_WRITE_CSV_3600: m_pFrame->SaveSettingFile3600(); break;
     case ID_READ_MOTOR_FILE:
     case ID_WRITE_MOTOR_FILE: OnSettingFile(id); break;
     default: break;
@@ -741,9 +742,8 @@ CORVI_TreeView::PasswordResult CORVI_TreeView::AskCommandPassword() {
 }
 
 void CORVI_TreeView::OnSettingFile(int id) {
-    // The setting-file readers and writers are not part of the program yet.
-    const bool read = id == ID_READ_CSV_3500 || id == ID_READ_CSV_3100 || id == ID_READ_CSV_3600 ||
-                      id == ID_READ_MOTOR_FILE;
+    // The motor monitors' setting files are not part of the program yet.
+    const bool read = id == ID_READ_MOTOR_FILE;
     orvi::ShowMessage(read ? "Setting files are not supported yet: nothing was loaded."
                            : "Setting files are not supported yet: nothing was written.",
                       this);

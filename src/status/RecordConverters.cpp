@@ -144,6 +144,14 @@ MotorStatusRecord SwapMotorStatusRecord(int device, int firstRegister) {
     return SwapMotorStatusRecord(CopyBlock<68>(device, firstRegister));
 }
 
+MotorPhysicalRecord SwapMotorPhysicalRecord(MotorPhysicalBlock block) {
+    // Offsets from register 160: only the counters 162-169.
+    return Convert<MotorPhysicalRecord>(block, {Dwords(2, 8)});
+}
+MotorPhysicalRecord SwapMotorPhysicalRecord(int device, int firstRegister) {
+    return SwapMotorPhysicalRecord(CopyBlock<104>(device, firstRegister));
+}
+
 MotorPhysicalFloatRecord SwapMotorPhysicalFloatRecord(MotorPhysicalBlock block) {
     // Offsets from register 160: counters 162-169 and 246-253, floats 170-243.
     return Convert<MotorPhysicalFloatRecord>(block, {Dwords(2, 8), Floats(10, 74), Dwords(86, 8)});

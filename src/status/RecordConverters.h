@@ -446,6 +446,29 @@ static_assert(sizeof(MotorPhysicalFloatRecord) == 208);
 static_assert(offsetof(MotorPhysicalFloatRecord, reserved170) == 10 * 2);
 static_assert(offsetof(MotorPhysicalFloatRecord, tzrCommStatus) == 168);
 
+// Diagnosis block, registers 160 to 263 (208 bytes), as the CURRENT STATUS page
+// reads it: only the four 32-bit fields at 162-169 are assembled (high word
+// first); every later register, floats and counters included, stays as copied.
+struct MotorPhysicalRecord {
+    uint16_t deviceState;          // 160: bits 0-3 mode, 4-7 motor state, high byte flags
+    uint16_t errorCondition;       // 161
+    uint32_t alarmCondition;       // 162
+    uint32_t warningCondition;     // 164
+    uint32_t diagnosisLine;        // 166, bits 8-15 the line code
+    uint32_t diagnosisVersion;     // 168, major.minor.build = bits 24-31.16-23.0-15
+    uint16_t raw170[74];           // 170-243, float pairs in image order
+    uint16_t tzrCommStatus;        // 244
+    uint16_t model;                // 245
+    uint16_t raw246[8];            // 246-253, counter pairs in image order
+    uint16_t existingFault;        // 254
+    uint16_t reserved255;          // 255
+    uint16_t errExtended;          // 256
+    uint16_t reserved257[7];       // 257-263
+};
+static_assert(sizeof(MotorPhysicalRecord) == 208);
+static_assert(offsetof(MotorPhysicalRecord, tzrCommStatus) == 168);
+static_assert(offsetof(MotorPhysicalRecord, existingFault) == 188);
+
 // ---------------------------------------------------------------------------
 // Converters
 
@@ -498,6 +521,9 @@ Input3100Record Decode3100Block(int device, int firstRegister = REG_3100_INPUT_B
 
 MotorStatusRecord SwapMotorStatusRecord(MotorStatusBlock block);
 MotorStatusRecord SwapMotorStatusRecord(int device, int firstRegister = REG_MOTOR_STATUS);
+
+MotorPhysicalRecord SwapMotorPhysicalRecord(MotorPhysicalBlock block);
+MotorPhysicalRecord SwapMotorPhysicalRecord(int device, int firstRegister = REG_MOTOR_PHYSICAL);
 
 MotorPhysicalFloatRecord SwapMotorPhysicalFloatRecord(MotorPhysicalBlock block);
 MotorPhysicalFloatRecord SwapMotorPhysicalFloatRecord(int device, int firstRegister = REG_MOTOR_PHYSICAL);

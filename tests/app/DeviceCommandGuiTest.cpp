@@ -382,9 +382,9 @@ TEST_F(Commands, FullQueue) {
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Are you sure want to ROM Save?"});
 }
 
-TEST_F(Commands, SettingFileItemsLoadNothingYet) {
+TEST_F(Commands, MotorSettingFileItemsLoadNothingYet) {
     Start({{"A", DEV_3500}});
-    for (int id : {TV::ID_READ_CSV_3500, TV::ID_WRITE_CSV_3500, TV::ID_READ_MOTOR_FILE}) {
+    for (int id : {TV::ID_READ_MOTOR_FILE}) {
         dialogs->messages.clear();
         tree->OnCommand(id);
         ASSERT_EQ(dialogs->messages.size(), 1u);

@@ -1,0 +1,81 @@
+#pragma once
+// The energy pages of the factory view of the 3500 and 3512: "Import   kWh "
+// shows the import counters of the 54 feeders from the register image, "Export
+// kWh " reads the export counters on request; SET on either writes a preset of
+// every counter of every feeder as one guarded block write.
+
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+#include "factory/EnergyPreset.h"
+
+class CGridCtrl;
+class QPushButton;
+
+constexpr int TIMER_EXPORT_ENERGY_3500 = 9454;
+constexpr int EXPORT_ENERGY_PERIOD_MS = 1000;
+
+// What the two pages share: the grid of 54 feeders, Refresh and SET.
+class CEnergyPresetPage : public QWidget {
+    Q_OBJECT
+public:
+    int m_nDevice = 0;
+    int m_bInitialised = 0;
+    CGridCtrl* m_gridEnergy = nullptr;  // control 1170
+    QPushButton* m_btnRefresh = nullptr;  // 1235
+    QPushButton* m_btnSet = nullptr;      // 1236
+
+    void OnInitDialog();
+    virtual void OnRefresh() = 0;
+    virtual void RefreshGrid() = 0;
+    // Reads the counters from the grid and queues the preset.
+    void OnSet();
+
+protected:
+    struct Layout {
+        int nCounters;
+        const char* const* headers;   // nCounters + 1 texts, "Number" first
+        const int* widths;            // nCounters + 1 widths
+        GuardedBlockWrite where;
+    };
+    CEnergyPresetPage(const Layout& layout, QWidget* parent);
+    virtual void AfterInit() {}
+    void SetupGrid();
+    // Puts the counters of feeder f (1..54) into its row, "%.1f" of value / 10.
+    void ShowCounters(int feeder, const uint32_t* counters);
+    // The preset block in wire order, feeder 1 first.
+    virtual std::vector<uint16_t> EncodeBlock(const std::vector<uint32_t>& counters) const = 0;
+
+    const Layout m_layout;
+};
+
+class CDlgSettingORVI3500_QUON_Sheet_KWH : public CEnergyPresetPage {
+    Q_OBJECT
+public:
+    explicit CDlgSettingORVI3500_QUON_Sheet_KWH(QWidget* parent = nullptr);
+    void OnRefresh() override;
+    void RefreshGrid() override;
+
+protected:
+    void AfterInit() override;
+    std::vector<uint16_t> EncodeBlock(const std::vector<uint32_t>& counters) const override;
+};
+
+class CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT : public CEnergyPresetPage {
+    Q_OBJECT
+public:
+    explicit CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT(QWidget* parent = nullptr);
+    ~CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT() override;
+    void OnRefresh() override;
+    void RefreshGrid() override;
+    void OnTimer(int id);
+    bool IsTimerRunning() const { return m_timer.isActive(); }
+
+protected:
+    void AfterInit() override;
+    std::vector<uint16_t> EncodeBlock(const std::vector<uint32_t>& counters) const override;
+
+private:
+    QTimer m_timer;
+};

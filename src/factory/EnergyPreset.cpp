@@ -1,0 +1,97 @@
+#include "factory/EnergyPreset.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "comm/ByteOrder.h"
+#include "comm/Defs.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "settings/SettingText.h"
+
+namespace {
+
+RequestRecord GuardWrite(uint16_t reg, uint16_t event, uint16_t tag) {
+    RequestRecord r;
+    r.nCommand = CMD_WRITE_MULTI;
+    r.nStart = reg;
+    r.nCount = 2;
+    r.nEvent = event;
+    r.nTag = tag;
+    r.wData[0] = 0;
+    r.wData[1] = SwapWord(GuardWord());
+    return r;
+}
+
+}  // namespace
+
+std::vector<RequestRecord> BuildGuardedBlockWrite(const GuardedBlockWrite& where,
+                                                  std::span<const uint16_t> wireBlock) {
+    std::vector<RequestRecord> out;
+    out.push_back(GuardWrite(where.nOpenRegister, EVT_QUIET, 0));
+    for (size_t at = 0; at < wireBlock.size(); at += PRESET_CHUNK_REGISTERS) {
+        const size_t n = std::min<size_t>(PRESET_CHUNK_REGISTERS, wireBlock.size() - at);
+        RequestRecord r;
+        r.nCommand = where.nDataCommand;
+        r.nStart = static_cast<uint16_t>(where.nDataStart + at);
+        r.nCount = static_cast<uint16_t>(n);
+        r.nEvent = EVT_QUIET;
+        r.nTag = 0;
+        std::copy_n(wireBlock.begin() + static_cast<std::ptrdiff_t>(at), n, r.wData);
+        out.push_back(r);
+    }
+    out.push_back(GuardWrite(where.nCloseRegister, EVT_CONTROL, where.nCloseTag));
+    return out;
+}
+
+bool QueueGuardedBlockWrite(int device, const std::vector<RequestRecord>& requests) {
+    const int d = ClampDeviceIndex(device);
+    if (g_RequestQueue[d].PushRequests(requests.data(), static_cast<int>(requests.size())) == 0) return true;
+    CommEventRecord fail;
+    fail.nEvent = EVT_CONTROL + EVT_FAIL_OFFSET;
+    fail.nDevice = static_cast<uint16_t>(d);
+    fail.nTag = 0;
+    g_ResultQueue[d].PushEvent(fail);
+    return false;
+}
+
+uint32_t CounterFromText(std::string_view text) {
+    const double tenfold = std::trunc(orvi::ParseRealText(text) * 10.0);
+    if (!std::isfinite(tenfold)) return 0;
+    // The low 32 bits of the integer, also beyond the range of a 64-bit integer.
+    double low = std::fmod(tenfold, 4294967296.0);
+    if (low < 0) low += 4294967296.0;
+    return static_cast<uint32_t>(low);
+}
+
+std::vector<uint16_t> EncodeCounters(std::span<const uint32_t> counters) {
+    std::vector<uint16_t> out;
+    out.reserve(counters.size() * 2);
+    for (uint32_t c : counters) {
+        out.push_back(SwapWord(static_cast<uint16_t>(c >> 16)));
+        out.push_back(SwapWord(static_cast<uint16_t>(c & 0xFFFF)));
+    }
+    return out;
+}
+
+std::array<uint16_t, 18> EncodeFeederEnergyRecord(const FeederEnergyRecord& record) {
+    std::array<uint16_t, 18> out{};
+    const std::vector<uint16_t> words = EncodeCounters(record.counters);
+    std::copy(words.begin(), words.end(), out.begin());
+    return out;
+}
+
+FeederExportCounters SwapFeederExportEnergyRecord(int device, int firstRegister) {
+    const auto block = CopyBlock<12>(device, firstRegister);
+    FeederExportCounters out{};
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k] = static_cast<uint32_t>(block[2 * k]) << 16 | block[2 * k + 1];
+    return out;
+}
+
+std::array<uint16_t, 12> EncodeFeederExportEnergyRecord(const FeederExportCounters& counters) {
+    std::array<uint16_t, 12> out{};
+    const std::vector<uint16_t> words = EncodeCounters(counters);
+    std::copy(words.begin(), words.end(), out.begin());
+    return out;
+}

@@ -1,0 +1,286 @@
+#include "motor/DlgSettingSheetProtection.h"
+
+#include <QPushButton>
+
+#include "app/MainFrameAccess.h"
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "platform/DialogLayer.h"
+#include "platform/GridCtrl.h"
+#include "status/CtlColor.h"
+#include "status/RecordConverters.h"
+
+namespace {
+
+const QColor FIXED_AMBER(255, 201, 14);
+const QColor NAME_BLUE(184, 218, 250);
+const QColor ENABLE_GREEN(34, 177, 76);
+const QColor DISABLE_YELLOW(255, 255, 0);
+const QColor ROW_OFF_GREY(128, 128, 128);
+
+bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
+
+QStringList ChoiceOptions(const ProtectionRow& row) {
+    QStringList list;
+    for (const char* text : row.choices) list << QString::fromLatin1(text);
+    return list;
+}
+
+std::string CellText(const CGridCtrl* grid, int row) { return grid->GetItemText(row, 1).toStdString(); }
+
+}  // namespace
+
+CMotorPage* CreateProtectionSetupPage(QWidget* parent) { return new CDlgSettingSheetProtection(parent); }
+
+CDlgSettingSheetProtection::CDlgSettingSheetProtection(QWidget* parent) : CMotorPage(parent) {
+    setObjectName("CDlgSettingSheetProtection");
+    WhitePageCtlColor(this);
+    m_gridBasic = new CGridCtrl(this);
+    m_gridBasic->setObjectName("IDC_GRID_BASIC");
+    m_gridProtect = new CGridCtrl(this);
+    m_gridProtect->setObjectName("IDC_GRID_PROTECT");
+
+    struct ButtonDef {
+        QPushButton** member;
+        const char* caption;
+        const char* name;
+        void (CDlgSettingSheetProtection::*slot)();
+    };
+    const ButtonDef buttons[] = {
+        {&m_btnTestRelay, "TEST RELAY", "IDC_BTN_1160", &CDlgSettingSheetProtection::OnTestRelay},
+        {&m_btnReboot, "REBOOT DEVICE", "IDC_BTN_1204", &CDlgSettingSheetProtection::OnReboot},
+        {&m_btnResetRelay, "RESET RELAY", "IDC_BTN_1163", &CDlgSettingSheetProtection::OnResetRelay},
+        {&m_btnTimeSet, "TIMESET", "IDC_BTN_1164", &CDlgSettingSheetProtection::OnTimeSet},
+        {&m_btnWrite, "WRITE CONFIG", "IDC_BTN_1161", &CDlgSettingSheetProtection::OnWrite},
+        {&m_btnRead, "READ CONFIG", "IDC_BTN_1162", &CDlgSettingSheetProtection::OnRead},
+        {&m_btnClearEnergy, "CLEAR ENERGY", "IDC_BTN_1165", &CDlgSettingSheetProtection::OnClearEnergy},
+        {&m_btnClearRunHour, "CLEAR RunHour", "IDC_BTN_1166", &CDlgSettingSheetProtection::OnClearRunHour},
+    };
+    for (const ButtonDef& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
+        button->setObjectName(b.name);
+        button->resize(70, 32);
+        connect(button, &QPushButton::clicked, this, b.slot);
+        *b.member = button;
+    }
+    connect(m_gridBasic, &CGridCtrl::endLabelEdit, this,
+            [this](int row, int col) { OnEndLabelEdit(m_gridBasic, row, col); });
+    connect(m_gridProtect, &CGridCtrl::endLabelEdit, this,
+            [this](int row, int col) { OnEndLabelEdit(m_gridProtect, row, col); });
+
+    m_timer.setInterval(PROTECTION_PERIOD_MS);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_PROTECTION); });
+}
+
+void CDlgSettingSheetProtection::SetupGrid(CGridCtrl* grid, ProtectionGrid which) {
+    grid->SetFontSize(MainFrameFontSize() + 2);
+    grid->SetGridBkColor(Qt::white);
+    grid->SetRowCount(PROTECTION_GRID_ROWS);
+    grid->SetColumnCount(3);
+    grid->SetFixedRowCount(1);
+    grid->SetListMode(false);
+    grid->SetFixedBkColor(FIXED_AMBER);
+    grid->BeginUpdate();
+    const char* headers[] = {"Name", "Value", "Unit"};
+    const int widths[] = {50, 120, 80};
+    for (int c = 0; c < 3; ++c) {
+        grid->SetItemText(0, c, QString::fromLatin1(headers[c]));
+        grid->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        grid->SetColumnWidth(c, widths[c]);
+    }
+    for (int r = 0; r < PROTECTION_GRID_ROWS; ++r) {
+        grid->SetRowHeight(r, 32);
+        if (r == 0) continue;
+        const ProtectionRow* row = ProtectionRowAt(which, r);
+        grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
+        grid->SetItemState(r, 2, grid->GetItemState(r, 2) | GVIS_READONLY);
+        grid->SetItemBkColour(r, 0, NAME_BLUE);
+        grid->SetItemFormat(r, 1, grid->GetItemFormat(r, 1) | DT_CENTER);
+        grid->SetItemText(r, 0, QString::fromLatin1(row->name));
+        grid->SetItemText(r, 2, QString::fromLatin1(row->unit));
+    }
+    grid->SetItemText(1, 1, QStringLiteral("AlerMode #3   "));
+    grid->EndUpdate();
+    grid->AutoSize();
+    grid->Refresh();
+}
+
+void CDlgSettingSheetProtection::OnInitDialog() {
+    SetupGrid(m_gridBasic, ProtectionGrid::Basic);
+    SetupGrid(m_gridProtect, ProtectionGrid::Protect);
+    m_bInitialised = 1;
+    Refresh();
+    m_timer.start();
+}
+
+void CDlgSettingSheetProtection::LayoutControls(int height, int /*width*/) {
+    auto columnSum = [](const CGridCtrl* grid) {
+        int w = 0;
+        for (int c = 0; c < grid->GetColumnCount(); ++c) w += grid->GetColumnWidth(c);
+        return w;
+    };
+    const int left = m_gridBasic->x();
+    const int basicRight = columnSum(m_gridBasic) + 5;
+    m_gridBasic->setGeometry(left, 0, basicRight - left, height - 50);
+    m_gridProtect->setGeometry(basicRight, 0, columnSum(m_gridProtect) + 5, height - 50);
+    QPushButton* row[] = {m_btnTestRelay, m_btnReboot,   m_btnResetRelay,  m_btnTimeSet,
+                          m_btnWrite,     m_btnRead,     m_btnClearEnergy, m_btnClearRunHour};
+    for (int i = 0; i < 8; ++i) row[i]->setGeometry(10 + 80 * i, height - 40, 70, 32);
+}
+
+void CDlgSettingSheetProtection::OnTimer(int id) {
+    if (id != TIMER_PROTECTION || !ValidDevice(m_nDevice)) return;
+    if (g_nTagState[m_nDevice][PROTECTION_TAG].load(std::memory_order_relaxed) == 3) {
+        g_nTagState[m_nDevice][PROTECTION_TAG].store(0, std::memory_order_relaxed);
+        Refresh();
+    }
+}
+
+void CDlgSettingSheetProtection::SetRowEnabled(CGridCtrl* grid, int row, bool on) {
+    const unsigned state = grid->GetItemState(row, 1);
+    if (on) {
+        grid->SetItemState(row, 1, state & ~GVIS_READONLY);
+        grid->SetItemBkColour(row, 1, Qt::white);
+    } else {
+        grid->SetItemState(row, 1, state | GVIS_READONLY | GVIS_FIXEDROW | GVIS_FIXEDCOL);
+        grid->SetItemBkColour(row, 1, ROW_OFF_GREY);
+    }
+}
+
+void CDlgSettingSheetProtection::ColourEnableCell(CGridCtrl* grid, int row) {
+    grid->SetItemBkColour(row, 1, grid->GetItemText(row, 1) == "Enable" ? ENABLE_GREEN : DISABLE_YELLOW);
+}
+
+void CDlgSettingSheetProtection::ApplyRatioRule() {
+    const bool individual = m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO;
+    const bool usePt = individual && m_gridBasic->GetItemText(kBasicRowUsePt, 1) == "Enable";
+    const bool useCt = individual && m_gridBasic->GetItemText(kBasicRowUseCt, 1) == "Enable";
+    SetRowEnabled(m_gridBasic, kBasicRowPtRatio, !usePt);
+    SetRowEnabled(m_gridBasic, kBasicRowCtRatio, !useCt);
+    for (int r = kBasicRowUsePt + 1; r < kBasicRowUseCt; ++r) SetRowEnabled(m_gridBasic, r, usePt);
+    for (int r = kBasicRowUseCt + 1; r < PROTECTION_GRID_ROWS; ++r) SetRowEnabled(m_gridBasic, r, useCt);
+}
+
+void CDlgSettingSheetProtection::ApplyDependants(int switchRow) {
+    const bool on = m_gridProtect->GetItemText(switchRow, 1) == "Enable";
+    for (int r : ProtectDependants(switchRow)) SetRowEnabled(m_gridProtect, r, on);
+}
+
+void CDlgSettingSheetProtection::FillGrid(CGridCtrl* grid, ProtectionGrid which) {
+    for (int r = 1; r < PROTECTION_GRID_ROWS; ++r) {
+        const ProtectionRow& row = *ProtectionRowAt(which, r);
+        const QString text = QString::fromStdString(ProtectionValueText(row, m_Protection, m_Ratio, m_bTenths));
+        if (!row.choices.empty()) {
+            // A choice cell is made anew: a plain cell, then a drop-down with free text.
+            grid->SetCellType(r, 1, GridCellType::Text);
+            grid->SetCellType(r, 1, GridCellType::Combo);
+            grid->SetItemText(r, 1, text);
+            grid->SetItemOptions(r, 1, ChoiceOptions(row));
+            grid->SetItemComboStyle(r, 1, CBS_DROPDOWN);
+            if (IsEnableRow(row)) ColourEnableCell(grid, r);
+        } else {
+            grid->SetItemText(r, 1, text);
+        }
+    }
+}
+
+void CDlgSettingSheetProtection::Refresh() {
+    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    m_Protection = ReadMotorProtectionSetting(m_nDevice);
+    const MotorStatusRecord status = SwapMotorStatusRecord(m_nDevice);
+    m_Ratio = ReadIndividualRatio(m_nDevice);
+    m_nFirmwareVersion = MotorFirmwareNumber(status.firmwareVersion);
+    m_bTenths = DurationsInTenths(status.firmwareVersion);
+
+    m_gridBasic->BeginUpdate();
+    FillGrid(m_gridBasic, ProtectionGrid::Basic);
+    ApplyRatioRule();
+    m_gridBasic->EndUpdate();
+
+    m_gridProtect->BeginUpdate();
+    FillGrid(m_gridProtect, ProtectionGrid::Protect);
+    for (int r = 1; r < PROTECTION_GRID_ROWS; ++r)
+        if (!ProtectDependants(r).empty()) ApplyDependants(r);
+    m_gridProtect->EndUpdate();
+
+    m_gridBasic->Refresh();
+    m_gridProtect->Refresh();
+}
+
+void CDlgSettingSheetProtection::Push(const RequestRecord& request) {
+    if (ValidDevice(m_nDevice)) g_RequestQueue[m_nDevice].PushRequest(request);
+}
+
+void CDlgSettingSheetProtection::OnRead() {
+    for (const RequestRecord& r : ProtectionReadRequests(m_nFirmwareVersion)) Push(r);
+}
+
+void CDlgSettingSheetProtection::OnWrite() {
+    MotorProtectionSettingRecord prot{};
+    IndividualRatioRecord ratio{};
+    for (int r = 1; r < kBasicRowUsePt; ++r)
+        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Basic, r), CellText(m_gridBasic, r), prot, ratio);
+    for (int r = 1; r < PROTECTION_GRID_ROWS; ++r)
+        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Protect, r), CellText(m_gridProtect, r), prot, ratio);
+    for (int r = kBasicRowUsePt; r < PROTECTION_GRID_ROWS; ++r)
+        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Basic, r), CellText(m_gridBasic, r), prot, ratio);
+    for (const RequestRecord& r : ProtectionWriteRequests(prot, ratio, m_nFirmwareVersion)) Push(r);
+}
+
+void CDlgSettingSheetProtection::PushCoil(int coil) {
+    RequestRecord r;
+    r.nCommand = CMD_COIL_ON;
+    r.nStart = static_cast<uint16_t>(coil);
+    r.nCount = 1;
+    r.nEvent = EVT_CONTROL;
+    Push(r);
+}
+
+void CDlgSettingSheetProtection::OnTestRelay() { PushCoil(0); }
+void CDlgSettingSheetProtection::OnReboot() { PushCoil(1); }
+void CDlgSettingSheetProtection::OnResetRelay() { PushCoil(2); }
+
+void CDlgSettingSheetProtection::OnTimeSet() {
+    RequestRecord r;
+    r.nCommand = CMD_TIME_SET6;
+    r.nStart = 132;
+    r.nCount = 6;
+    r.nEvent = EVT_CONTROL;
+    Push(r);
+}
+
+void CDlgSettingSheetProtection::OnClearEnergy() {
+    if (orvi::AskYesNo(QStringLiteral("Are you sure want to Clear Energy?"), QStringLiteral("Clear Energy"), this))
+        PushCoil(5);
+}
+
+void CDlgSettingSheetProtection::OnClearRunHour() {
+    if (orvi::AskYesNo(QStringLiteral("Are you sure want to Clear Run Hour?"), QStringLiteral("Clear Run Hour"),
+                       this))
+        PushCoil(6);
+}
+
+void CDlgSettingSheetProtection::OnEndLabelEdit(CGridCtrl* grid, int row, int col) {
+    if (!ValidDevice(m_nDevice) || col != 1 || row < 1 || row >= PROTECTION_GRID_ROWS) return;
+    const ProtectionGrid which = grid == m_gridBasic ? ProtectionGrid::Basic : ProtectionGrid::Protect;
+    const ProtectionRow& def = *ProtectionRowAt(which, row);
+    if (which == ProtectionGrid::Basic && row >= kBasicRowUsePt) {
+        // The ratio rows reach the device only through Write.
+        if ((row == kBasicRowUsePt || row == kBasicRowUseCt) && m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO) {
+            ColourEnableCell(grid, row);
+            ApplyRatioRule();
+            grid->Refresh();
+        }
+        return;
+    }
+    MotorProtectionSettingRecord prot = ReadMotorProtectionSetting(m_nDevice);
+    IndividualRatioRecord unused{};
+    ApplyProtectionText(def, CellText(grid, row), prot, unused);
+    if (IsEnableRow(def)) {
+        ColourEnableCell(grid, row);
+        if (which == ProtectionGrid::Protect) ApplyDependants(row);
+        grid->Refresh();
+    }
+    const MotorProtectionSettingBlock block = SwapMotorProtectionSettingRecord(prot);
+    StoreRegisters(m_nDevice, REG_MOTOR_PROTECTION, block.data(), MOTOR_PROTECTION_REGISTERS);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A page of the motor-monitor setting and status views. The host view makes the
+// page as a child of its tab control, gives it the view's device, lets it build
+// itself (OnInitDialog) and from then on calls LayoutControls on every resize
+// with the room below the tabs.
+
+#include <QWidget>
+
+class CMotorPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMotorPage(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    int m_nDevice = 0;        // set by the host before OnInitDialog
+    int m_bInitialised = 0;   // 1 once OnInitDialog has built the page
+
+    // Builds the page's controls and shows the first values; sets m_bInitialised.
+    virtual void OnInitDialog() { m_bInitialised = 1; }
+    // Lays the controls out in the height (and width) below the tabs.
+    virtual void LayoutControls(int height, int width) {
+        (void)height;
+        (void)width;
+    }
+};
+
+// Makes a page of a host view's tab (not yet initialised).
+using MotorPageFactory = CMotorPage* (*)(QWidget* parent);
+
+// One tab of a host view: its label (blanks and tabs kept) and its page.
+struct MotorPageTab {
+    const char* label;
+    MotorPageFactory create;
+};
+
+// The pages of the motor-monitor views, one function per tab. Pages that are
+// not built yet are empty pages.
+CMotorPage* CreateProtectionSetupPage(QWidget* parent);        // "PROTECTION SETUP"
+CMotorPage* CreateDiagnosisSetupPage(QWidget* parent);         // "DIAGNOSIS SETUP"
+CMotorPage* CreateComSetupPage(QWidget* parent);               // "COM SETUP"
+CMotorPage* CreateDiagnosticMeasurementPage(QWidget* parent);  // "DiagnosticMeasurement"
+CMotorPage* CreateMotorAndAlarmPage(QWidget* parent);          // "Motor And Alarm Setting"
+CMotorPage* CreatePhaseOrderPage(QWidget* parent);             // "PHASE ORDER"
+CMotorPage* CreateCurrentStatusPage(QWidget* parent);          // "CURRENT STATUS"
+CMotorPage* CreatePhysicalParamsPage(QWidget* parent);         // "PHYSICAL PARAMS"
+CMotorPage* CreateVectorPage(QWidget* parent);                 // "VECTOR"

@@ -1,0 +1,88 @@
+#pragma once
+// The rows of the protection settings page as data: what each row of the two
+// grids shows of the protection record (registers 68..113) and of the individual
+// ratio record (418..431), how a typed text goes back into the fields, which rows a
+// switch governs, and the requests of Read and Write. Everything here is free of
+// the screen so that it is tested on its own.
+//
+// Texts are made and read in the C locale. Nothing is range-checked: a text that is
+// no number gives 0, decimal scalings truncate toward zero, a 16-bit register keeps
+// the low 16 bits, a choice text in no list entry gives index 0.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comm/Queues.h"
+#include "motor/MotorSettingRecords.h"
+
+constexpr int PROTECTION_GRID_ROWS = 26;  // row 0 is the heading row
+constexpr int PROTECTION_READ_SPARE = 3;
+constexpr int PROTECTION_TAG = 3;
+// The individual ratio block exists from this firmware number on.
+constexpr int FIRMWARE_INDIVIDUAL_RATIO = 155;
+
+enum class ProtectionGrid { Basic, Protect };  // the left grid (1128), the right grid (1129)
+
+enum class ProtRowKind {
+    Choice,       // u16 index into the row's list
+    Float,        // float field, "%.<decimals>f"
+    Class,        // u16, "%d" when at most 30, else "0"
+    U16,          // "%d"
+    AutoReset,    // i32 ms; (value / 100) / 10 "%.1f"; written x 1000
+    Bit,          // one bit of a u16, "Enable"/"Disable"
+    Hundredths,   // u16 / 100 "%.2f"; written x 100
+    Tenths,       // u16 / 10 "%.1f"; written x 10
+    Duration,     // T (tenths) or M (thousandths) "%.1f"; written to both
+    I32,          // "%d"
+    Thousandths,  // u16 / 1000 "%.3f"; written x 1000
+    RatioSwitch,  // u16 of the ratio record, index into the Enable list
+    RatioFloat,   // float of the ratio record, "%.2f"
+};
+
+struct ProtectionRow {
+    const char* name;
+    const char* unit;
+    ProtRowKind kind;
+    int reg = 0;       // register (T of a duration)
+    int reg2 = 0;      // M of a duration
+    int param = 0;     // bit number, or decimals of a Float row
+    std::span<const char* const> choices{};  // Choice and switch rows
+};
+
+// Row r (1..25) of a grid; rows outside give nullptr.
+const ProtectionRow* ProtectionRowAt(ProtectionGrid grid, int row);
+bool IsEnableRow(const ProtectionRow& row);  // a Bit or RatioSwitch row
+
+// Firmware number of register 59: high byte x 100 + low byte (0x0137 gives 155).
+int MotorFirmwareNumber(uint16_t reg59);
+// Durations are shown from the tenths registers when the high byte of register 59
+// is at least 1 and its low byte at least 22 (the low byte alone: 2.05 is old).
+bool DurationsInTenths(uint16_t reg59);
+
+// The value text of a row.
+std::string ProtectionValueText(const ProtectionRow& row, const MotorProtectionSettingRecord& prot,
+                                const IndividualRatioRecord& ratio, bool tenths);
+// Puts a typed text into the row's field or fields; every other field is left alone
+// (a bit row changes only its bit; register 94 keeps only bits 0-2).
+void ApplyProtectionText(const ProtectionRow& row, std::string_view text, MotorProtectionSettingRecord& prot,
+                         IndividualRatioRecord& ratio);
+
+// Rows of the right grid that the switch in row switchRow governs (empty for rows
+// that are no switch).
+std::span<const int> ProtectDependants(int switchRow);
+
+// Rows of the left grid governed by the PT/CT rule.
+inline constexpr int kBasicRowCtRatio = 3;
+inline constexpr int kBasicRowPtRatio = 4;
+inline constexpr int kBasicRowUsePt = 18;
+inline constexpr int kBasicRowUseCt = 22;
+
+// Read: the block at 69 (45 registers), and from firmware 155 on the block at 418.
+std::vector<RequestRecord> ProtectionReadRequests(int firmwareNumber);
+// Write: registers 69..113 of the record (68 is not sent) with EVT_CONTROL, and from
+// firmware 155 on the ratio block with EVT_NONE; data in wire byte order.
+std::vector<RequestRecord> ProtectionWriteRequests(const MotorProtectionSettingRecord& prot,
+                                                   const IndividualRatioRecord& ratio, int firmwareNumber);

@@ -1,0 +1,104 @@
+#pragma once
+// The chart control of the trend and waveform views: numbered series of points that
+// share one point axis, each point with a text label, drawn as lines. The chart
+// keeps at most its point buffer's count of points: appending beyond it drops the
+// oldest. Nothing is drawn until Refresh.
+//
+// Points are numbered from 0 (the oldest kept point). A value that is not a number
+// leaves a gap in its series.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QCustomPlot;
+
+class CChartCtrl : public QWidget {
+    Q_OBJECT
+public:
+    // What a click hit (first argument of ChartClickEvent).
+    static constexpr int HIT_NOTHING = 0;
+    static constexpr int HIT_CHART = 1;   // the legend or an axis
+    static constexpr int HIT_POINT = 3;   // a data point
+
+    explicit CChartCtrl(int id = 0, QWidget* parent = nullptr);
+    ~CChartCtrl() override;
+
+    int GetDlgCtrlID() const { return m_nId; }
+
+    // The newest count points are kept (at least 1).
+    void SetPointBuffer(int count);
+    int PointBuffer() const { return m_nBuffer; }
+
+    // Font of the chart's title text (the legend and axis labels keep a small font).
+    void SetTextFont(const QString& family, int points, int weight);
+    QFont TextFont() const { return m_font; }
+
+    // Replaces the data by seriesCount series of pointCount points: values not a
+    // number, labels empty. Series texts, colours and styles are kept.
+    void ResetData(int seriesCount, int pointCount);
+
+    // Appends one point: values[s] for series s (missing ones not a number). The
+    // oldest point goes when the buffer is full.
+    void AppendPoint(const QString& label, const std::vector<double>& values);
+
+    int SeriesCount() const { return static_cast<int>(m_series.size()); }
+    int PointCount() const { return static_cast<int>(m_labels.size()); }
+
+    // Values and labels by point; out-of-range calls are ignored (reads give NaN or "").
+    void SetValue(int series, int point, double value);
+    double GetValue(int series, int point) const;
+    void SetLabel(int point, const QString& text);
+    QString GetLabel(int point) const;
+
+    // Series look; out-of-range series are ignored.
+    void SetSeriesText(int series, const QString& text);
+    QString SeriesText(int series) const;
+    void SetSeriesVisible(int series, bool visible);
+    bool SeriesVisible(int series) const;
+    QColor SeriesColor(int series) const;
+    void SetSeriesColor(int series, const QColor& colour);
+    void SetSeriesStyle(int series, int style);  // line width in pixels, 1..8
+
+    // First section of the value axis: the band between two limits is filled with
+    // the first colour and outlined with the second.
+    void SetAxisYSection(double from, double to, const QColor& fill, const QColor& line);
+
+    // The value axis' range after the last Refresh.
+    double AxisYMin() const;
+    double AxisYMax() const;
+
+    // 0 holds the drawing, 1 takes the set-up again and redraws.
+    void SetSetupFlag(int flag);
+    int SetupFlag() const { return m_nSetupFlag; }
+
+    // Scales both axes to the kept points and draws them.
+    void Refresh();
+
+    // Picture of the chart as drawn at the last Refresh.
+    QPixmap Grab();
+
+signals:
+    // A click on the chart: what was hit, the point index (-1 when no point), and the series.
+    void ChartClickEvent(int hit, int point, int series);
+
+private:
+    struct Series;
+    class LabelTicker;
+
+    void AddSeries();
+    Series* SeriesAt(int series) const;
+
+    const int m_nId;
+    QCustomPlot* m_plot = nullptr;
+    std::vector<std::unique_ptr<Series>> m_series;
+    std::deque<QString> m_labels;
+    double m_firstKey = 0;   // key of point 0
+    int m_nBuffer = 5000;
+    int m_nSetupFlag = 1;
+    QFont m_font;
+};

@@ -1,0 +1,218 @@
+// The motor monitor's alarm view: lamp colours and current texts read back from
+// the grids for prepared register images, the layout, and opening it as the
+// tree's "Alarm" item does.
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MotorTestSupport.h"
+#include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/MainFrame.h"
+#include "app/ORVI_UtilityDoc.h"
+#include "app/ViewKinds.h"
+#include "comm/Queues.h"
+#include "motor/DlgAlarmBNX.h"
+#include "platform/DialogLayer.h"
+#include "platform/GridCtrl.h"
+
+namespace {
+
+using motortest::PutFloat;
+using motortest::PutU32;
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(34, 177, 76);
+
+class MotorAlarm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        motortest::ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+    }
+    void TearDown() override {
+        motortest::ClearDevice(kDevice);
+        g_nSelectDevice = 0;
+    }
+    static constexpr int kDevice = 4;
+};
+
+std::string Cell(const CGridCtrl* g, int row, int col) { return g->GetItemText(row, col).toStdString(); }
+
+// The labels of the lamps that are red; every other lamp must be green.
+std::set<std::string> RedLamps(const CGridCtrl* g) {
+    std::set<std::string> red;
+    for (int r = 1; r < g->GetRowCount(); ++r) {
+        const QColor c = g->GetItemBkColour(r, 0);
+        if (c == kRed)
+            red.insert(Cell(g, r, 1));
+        else
+            EXPECT_EQ(c, kGreen) << Cell(g, r, 1);
+    }
+    return red;
+}
+
+TEST_F(MotorAlarm, GridsHoldTitlesAndLabels) {
+    CDlgAlarmBNX view;
+    EXPECT_EQ(view.m_nDevice, kDevice);
+    EXPECT_EQ(view.m_bInitialised, 1);
+    EXPECT_TRUE(view.IsTimerRunning());
+    const struct {
+        CGridCtrl* grid;
+        int rows;
+        const char* title;
+        const char* first;
+        const char* last;
+    } grids[] = {
+        {view.m_GridError, 15, "Error Conditon", "Memory Alloc Error", "Voltage range Error"},
+        {view.m_GridFault, 16, "Fault Code", "Over Current", "Voltage Phase C Loss"},
+        {view.m_GridAlarm, 18, "Alarm Condition", "V Balance", "General Alarm"},
+        {view.m_GridAlarm2, 10, "Alarm Condition", "Phase Order", "Noisy Data"},
+        {view.m_GridWarning, 6, "Warning Condition", "Frequncy Range", "Unstable System"},
+    };
+    for (const auto& g : grids) {
+        ASSERT_EQ(g.grid->GetRowCount(), g.rows) << g.title;
+        EXPECT_EQ(g.grid->GetColumnCount(), 2);
+        EXPECT_EQ(Cell(g.grid, 0, 1), g.title);
+        EXPECT_EQ(Cell(g.grid, 1, 1), g.first);
+        EXPECT_EQ(Cell(g.grid, g.rows - 1, 1), g.last);
+        EXPECT_EQ(g.grid->GetItemBkColour(0, 0), QColor(255, 201, 14));
+        EXPECT_EQ(g.grid->GetRowHeight(3), 30);
+        EXPECT_FALSE(g.grid->IsCellEditable(2, 1));
+    }
+    EXPECT_EQ(Cell(view.m_GridFault, 7, 1), "Voltage Reverse Phase");
+    EXPECT_EQ(Cell(view.m_GridFault, 9, 1), "Phase Loss");
+    EXPECT_EQ(Cell(view.m_GridCurrent, 0, 0), "Current");
+    EXPECT_EQ(Cell(view.m_GridExtended, 0, 0), "errExtended");
+    EXPECT_EQ(Cell(view.m_GridExtended, 1, 0), "0");
+}
+
+TEST_F(MotorAlarm, LampsFollowTheBitsOfAPreparedImage) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, uint16_t>> regs;
+        std::set<std::string> error, fault, alarm, alarm2, warning;
+    };
+    const std::vector<Case> cases = {
+        {"all clear", {}, {}, {}, {}, {}, {}},
+        {"error bits 0 and 13", {{161, 0x2001}}, {"Memory Alloc Error", "Voltage range Error"}, {}, {}, {}, {}},
+        {"alarm bits 0 and 17", {{162, 0x0002}, {163, 0x0001}}, {}, {}, {"V Balance"}, {"Phase Order"}, {}},
+        {"alarm bits 16 and 25", {{162, 0x0201}, {163, 0x0000}}, {}, {}, {"General Alarm"}, {"Noisy Data"}, {}},
+        {"alarm bits beyond 25 and the high error bits are not read", {{162, 0xFC00}, {161, 0xC000}}, {}, {}, {}, {}, {}},
+        {"warning bits 0 and 4, bit 5 unread", {{164, 0x0000}, {165, 0x0031}}, {}, {}, {}, {}, {"Frequncy Range", "Unstable System"}},
+        {"fault bits 6 and 8 with phase-loss bits 0 and 3",
+         {{0, 0x0000}, {1, 0x0140}, {12, 0x0000}, {13, 0x0009}},
+         {},
+         {"Phase Loss", "Voltage Reverse Phase", "Current Phase A Loss", "Voltage Phase A Loss"},
+         {}, {}, {}},
+        {"fault bit 7 is the ground fault row", {{1, 0x0080}}, {}, {"Ground Fault"}, {}, {}, {}},
+        {"phase-loss bits without fault bit 6 stay green", {{1, 0x0001}, {13, 0x003F}}, {}, {"Over Current"}, {}, {}, {}},
+        {"fault bits 0 to 5", {{1, 0x003F}}, {}, {"Over Current", "Stall", "Under Current", "Jam", "Unbalance", "Current Reverse Phase"}, {}, {}, {}},
+    };
+    CDlgAlarmBNX view;
+    for (const Case& c : cases) {
+        motortest::ClearDevice(kDevice);
+        for (const auto& [reg, value] : c.regs) WriteRegister(kDevice, reg, value);
+        view.OnTimer(TIMER_ALARM_BNX);
+        EXPECT_EQ(RedLamps(view.m_GridError), c.error) << c.what;
+        EXPECT_EQ(RedLamps(view.m_GridFault), c.fault) << c.what;
+        EXPECT_EQ(RedLamps(view.m_GridAlarm), c.alarm) << c.what;
+        EXPECT_EQ(RedLamps(view.m_GridAlarm2), c.alarm2) << c.what;
+        EXPECT_EQ(RedLamps(view.m_GridWarning), c.warning) << c.what;
+    }
+}
+
+TEST_F(MotorAlarm, CurrentsAndExtendedErrorCode) {
+    PutFloat(kDevice, 2, 10.0f);
+    WriteRegister(kDevice, 4, 0x7FC0);  // NaN reads as 0
+    PutFloat(kDevice, 6, 123.456f);
+    PutFloat(kDevice, 8, 0.0125f);
+    WriteRegister(kDevice, 256, 0x1234);
+    CDlgAlarmBNX view;
+    EXPECT_EQ(Cell(view.m_GridCurrent, 1, 0), "R : 10.00");
+    EXPECT_EQ(Cell(view.m_GridCurrent, 1, 1), "S : 0.00");
+    EXPECT_EQ(Cell(view.m_GridCurrent, 2, 0), "T : 123.46");
+    EXPECT_EQ(Cell(view.m_GridCurrent, 2, 1), "G : 12.50");
+    EXPECT_EQ(Cell(view.m_GridExtended, 1, 0), "1234");
+    EXPECT_FLOAT_EQ(view.m_Status.currentR, 10.0f);
+
+    WriteRegister(kDevice, 256, 0x8001);
+    PutFloat(kDevice, 2, -1.005f);
+    view.OnTimer(TIMER_ALARM_BNX);
+    EXPECT_EQ(Cell(view.m_GridExtended, 1, 0), "FFFF8001");
+    EXPECT_EQ(Cell(view.m_GridCurrent, 1, 0), "R : -1.00");
+    EXPECT_EQ(view.m_Physical.errExtended, 0x8001);
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0) << "the alarm view sends nothing";
+}
+
+TEST_F(MotorAlarm, LayoutSplitsTheViewIntoQuarters) {
+    CDlgAlarmBNX view;
+    view.resize(800, 600);
+    view.ArrangeControls(800, 600);
+    const struct {
+        CGridCtrl* grid;
+        QRect rect;
+        int col0;
+    } expected[] = {
+        {view.m_GridError, QRect(0, 0, 200, 500), 40},   {view.m_GridExtended, QRect(0, 500, 200, 100), 200},
+        {view.m_GridAlarm, QRect(200, 0, 200, 600), 40}, {view.m_GridAlarm2, QRect(400, 0, 200, 400), 40},
+        {view.m_GridWarning, QRect(400, 400, 200, 200), 40}, {view.m_GridFault, QRect(600, 0, 200, 500), 40},
+        {view.m_GridCurrent, QRect(600, 500, 200, 100), 100},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(e.grid->geometry(), e.rect) << e.grid->objectName().toStdString();
+        EXPECT_EQ(e.grid->GetColumnWidth(0), e.col0) << e.grid->objectName().toStdString();
+    }
+    EXPECT_EQ(view.m_GridError->GetColumnWidth(1), 160);
+}
+
+class MotorViewsFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
+        MainFrameOptions options;
+        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
+        options.connectAtStart = false;
+        options.startTimers = false;
+        frame = std::make_unique<CMainFrame>(options);
+        frame->show();
+        RegisterViewFactories();
+    }
+    void TearDown() override {
+        frame.reset();
+        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
+        orvi::SetDialogs(nullptr);
+        g_nSelectDevice = 0;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MotorViewsFrame, AlarmAndEventHistoryOpenOncePerDevice) {
+    constexpr int kDevice = 2;
+    for (int kind : {VIEW_ALARM_BNX, VIEW_EVENTLIST_BNX}) {
+        g_nSelectDevice = kDevice;
+        CDeviceView* view = OpenDeviceView(kind, frame.get(), kDevice + 1);
+        ASSERT_NE(view, nullptr) << kind;
+        EXPECT_EQ(view->m_nViewKind, kind);
+        EXPECT_EQ(view->m_nDevice, kDevice);
+        EXPECT_EQ(TheDocument().View(kDevice, kind), view);
+        EXPECT_EQ(OpenDeviceView(kind, frame.get(), kDevice + 1), view) << "second open activates";
+        auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TheDocument().View(kDevice, kind), nullptr) << kind;
+    }
+}
+
+}  // namespace

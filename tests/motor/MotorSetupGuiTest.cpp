@@ -1,0 +1,417 @@
+// The motor monitor's setting view with its protection page, and the status view
+// with its current-status page, driven offscreen from a prepared register image.
+// The protection page's Write goes through a real communication thread to a
+// libmodbus slave on 127.0.0.1, where the registers are checked.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/ORVI_UtilityDoc.h"
+#include "app/ViewKinds.h"
+#include "comm/ByteOrder.h"
+#include "comm/CommThread.h"
+#include "comm/DeviceState.h"
+#include "comm/PollTables.h"
+#include "comm/Queues.h"
+#include "motor/DlgSettingBNX.h"
+#include "motor/DlgSettingSheetProtection.h"
+#include "motor/DlgStatusSheetMain.h"
+#include "peers/TestSlave.h"
+#include "platform/DialogLayer.h"
+#include "platform/GridCtrl.h"
+#include "support/GuiWait.h"
+#include "MotorTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using motortest::PutFloat;
+using motortest::PutU32;
+
+constexpr int kDevice = 6;
+
+const QColor kGreen(34, 177, 76);
+const QColor kYellow(255, 255, 0);
+const QColor kGrey(128, 128, 128);
+
+std::vector<RequestRecord> DrainRequests(int device) {
+    std::vector<RequestRecord> out;
+    RequestRecord r;
+    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
+    return out;
+}
+
+// The protection settings of the tests, with the firmware register given.
+void PrepareProtectionImage(uint16_t reg59) {
+    motortest::ClearDevice(kDevice);
+    WriteRegister(kDevice, 59, reg59);
+    WriteRegister(kDevice, 69, 1);                 // 50 Hz
+    PutFloat(kDevice, 70, 10.0f);                  // CT ratio
+    WriteRegister(kDevice, 72, 2);                 // Thermal
+    WriteRegister(kDevice, 73, 0x0241);            // Fail Safe, Stall, OverCurrent
+    PutFloat(kDevice, 74, 2.5f);                   // PT ratio
+    WriteRegister(kDevice, 76, 25);                // OverCurrent Duration, tenths
+    WriteRegister(kDevice, 82, 3000);              // ... milliseconds
+    WriteRegister(kDevice, 97, 25);                // Stall Threshold
+    WriteRegister(kDevice, 99, 31);                // Class
+    PutU32(kDevice, 100, 12345);                   // AutoResetTime
+    PutU32(kDevice, 106, 0xFFFFFFFFu);             // GroundFault Threshold
+    WriteRegister(kDevice, 111, 77);
+    WriteRegister(kDevice, 113, 150);              // Min Opr Current
+    WriteRegister(kDevice, 418, 1);                // Use Individual PT
+    PutFloat(kDevice, 420, 3.0f);
+}
+
+bool ReadOnly(const CGridCtrl* grid, int row) { return (grid->GetItemState(row, 1) & GVIS_READONLY) != 0; }
+
+class MotorSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDeviceState();
+        ResetAllQueues();
+        g_nSelectDevice = kDevice;
+        dialogs = new orvi::ScriptedDialogs;
+        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
+    }
+    void TearDown() override {
+        orvi::SetDialogs(nullptr);
+        ResetAllQueues();
+    }
+    // The protection page of a new setting view.
+    CDlgSettingSheetProtection* Page(CDlgSettingBNX& view) {
+        return dynamic_cast<CDlgSettingSheetProtection*>(view.Page(0));
+    }
+    orvi::ScriptedDialogs* dialogs = nullptr;
+};
+
+TEST_F(MotorSetupTest, SettingViewHoldsThreeTabsAndRegistersUnderKind3) {
+    CDlgSettingBNX view;
+    view.resize(900, 700);
+    ASSERT_EQ(view.m_wndTab->count(), 3);
+    EXPECT_EQ(view.m_wndTab->tabText(0), "PROTECTION SETUP ");
+    EXPECT_EQ(view.m_wndTab->tabText(1), "DIAGNOSIS SETUP  ");
+    EXPECT_EQ(view.m_wndTab->tabText(2), "COM SETUP        ");
+    EXPECT_EQ(TheDocument().View(kDevice, VIEW_SETTING_BNX), &view);
+    for (int i = 0; i < view.PageCount(); ++i) EXPECT_EQ(view.Page(i)->m_nDevice, kDevice);
+    ASSERT_NE(Page(view), nullptr);
+    EXPECT_TRUE(Page(view)->IsTimerRunning());
+    // The layout puts the command row 40 pixels above the bottom of the room below the tabs.
+    view.OnSize(900, 700);
+    EXPECT_EQ(Page(view)->m_btnRead->geometry(), QRect(10 + 5 * 80, 700 - 25 - 40, 70, 32));
+}
+
+TEST_F(MotorSetupTest, ProtectionPageRedrawsOnlyWhenTag3Reads3) {
+    CDlgSettingBNX view;
+    CDlgSettingSheetProtection* page = Page(view);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_gridBasic->GetItemText(1, 1), "60 Hz");  // the image was empty
+    PrepareProtectionImage(0x0137);
+
+    for (int tag : {0, 1}) {
+        g_nTagState[kDevice][3] = tag;
+        page->OnTimer(TIMER_PROTECTION);
+        EXPECT_EQ(page->m_gridBasic->GetItemText(1, 1), "60 Hz") << tag;
+        EXPECT_EQ(g_nTagState[kDevice][3].load(), tag);
+    }
+    g_nTagState[kDevice][3] = 3;
+    page->OnTimer(TIMER_PROTECTION);
+    EXPECT_EQ(g_nTagState[kDevice][3].load(), 0);
+
+    struct Shown {
+        CGridCtrl* grid;
+        int row;
+        const char* text;
+    };
+    const Shown shown[] = {
+        {page->m_gridBasic, 1, "50 Hz"},     {page->m_gridBasic, 2, "Thermal"},  {page->m_gridBasic, 3, "10.00"},
+        {page->m_gridBasic, 4, "2.5"},       {page->m_gridBasic, 5, "0"},        {page->m_gridBasic, 9, "12.3"},
+        {page->m_gridBasic, 10, "Enable"},   {page->m_gridBasic, 11, "Disable"}, {page->m_gridBasic, 17, "1.50"},
+        {page->m_gridBasic, 18, "Enable"},   {page->m_gridBasic, 19, "3.00"},    {page->m_gridBasic, 22, "Disable"},
+        {page->m_gridProtect, 1, "Enable"},  {page->m_gridProtect, 3, "2.5"},    {page->m_gridProtect, 4, "Disable"},
+        {page->m_gridProtect, 8, "2.5"},     {page->m_gridProtect, 14, "-1"},
+    };
+    for (const Shown& s : shown) EXPECT_EQ(s.grid->GetItemText(s.row, 1), s.text) << s.row;
+    EXPECT_EQ(page->m_gridBasic->GetItemText(6, 2), "Hour   ");
+    EXPECT_EQ(page->m_gridProtect->GetItemText(3, 2), "sec         ");
+    EXPECT_EQ(page->m_gridBasic->GetItemBkColour(10, 1), kGreen);
+    EXPECT_EQ(page->m_gridBasic->GetItemBkColour(11, 1), kYellow);
+    EXPECT_EQ(page->m_gridBasic->GetCellType(1, 1), GridCellType::Combo);
+    EXPECT_EQ(page->m_gridBasic->GetItemOptions(2, 1), (QStringList{"Definite", "Inverse", "Thermal"}));
+
+    // Firmware 155: individual PT on, so "PT ratio" is off; individual CT off.
+    EXPECT_TRUE(ReadOnly(page->m_gridBasic, 4));
+    EXPECT_EQ(page->m_gridBasic->GetItemBkColour(4, 1), kGrey);
+    EXPECT_FALSE(ReadOnly(page->m_gridBasic, 19));
+    EXPECT_FALSE(ReadOnly(page->m_gridBasic, 3));
+    EXPECT_TRUE(ReadOnly(page->m_gridBasic, 23));
+    // Switches govern their rows: OverCurrent on, UnderCurrent off.
+    EXPECT_FALSE(ReadOnly(page->m_gridProtect, 2));
+    EXPECT_TRUE(ReadOnly(page->m_gridProtect, 5));
+    EXPECT_TRUE(ReadOnly(page->m_gridProtect, 6));
+    EXPECT_FALSE(ReadOnly(page->m_gridProtect, 17));
+
+    // Below firmware 155 no ratio block; durations from the milliseconds below x.22
+    // (2.05 counts as old for the durations, but 205 has the ratio block).
+    struct Firmware {
+        uint16_t reg59;
+        const char* overCurrentDuration;
+        bool ratioRowsOff;
+        size_t reads;
+    };
+    for (const Firmware f : {Firmware{0x0136, "2.5", true, 1}, Firmware{0x0115, "3.0", true, 1},
+                             Firmware{0x0205, "3.0", false, 2}, Firmware{0x0137, "2.5", false, 2}}) {
+        WriteRegister(kDevice, 59, f.reg59);
+        page->Refresh();
+        EXPECT_EQ(page->m_gridProtect->GetItemText(3, 1), f.overCurrentDuration) << std::hex << f.reg59;
+        EXPECT_EQ(ReadOnly(page->m_gridBasic, 19), f.ratioRowsOff) << std::hex << f.reg59;
+        EXPECT_EQ(ReadOnly(page->m_gridBasic, 4), !f.ratioRowsOff) << std::hex << f.reg59;
+        page->m_btnRead->click();
+        const auto reads = DrainRequests(kDevice);
+        ASSERT_EQ(reads.size(), f.reads);
+        EXPECT_EQ(reads[0].nStart, 69);
+        EXPECT_EQ(reads[0].nCount, 45);
+        EXPECT_EQ(reads[0].nTag, 3);
+    }
+}
+
+TEST_F(MotorSetupTest, EditsGoIntoTheImageAndSwitchTheirRows) {
+    PrepareProtectionImage(0x0137);
+    CDlgSettingBNX view;
+    CDlgSettingSheetProtection* page = Page(view);
+    ASSERT_NE(page, nullptr);
+    CGridCtrl* grid = page->m_gridProtect;
+
+    grid->SetItemText(7, 1, "Disable");  // Stall
+    page->OnEndLabelEdit(grid, 7, 1);
+    EXPECT_TRUE(ReadOnly(grid, 8));
+    EXPECT_TRUE(ReadOnly(grid, 9));
+    EXPECT_EQ(grid->GetItemBkColour(8, 1), kGrey);
+    EXPECT_EQ(grid->GetItemBkColour(7, 1), kYellow);
+    EXPECT_EQ(ReadRegister(kDevice, 73), 0x0201);
+    grid->SetItemText(7, 1, "Enable");
+    page->OnEndLabelEdit(grid, 7, 1);
+    EXPECT_FALSE(ReadOnly(grid, 8));
+    EXPECT_EQ(grid->GetItemBkColour(8, 1), QColor(Qt::white));
+    EXPECT_EQ(ReadRegister(kDevice, 73), 0x0241);
+
+    grid->SetItemText(12, 1, "2.5");  // Jam Duration: tenths and milliseconds
+    page->OnEndLabelEdit(grid, 12, 1);
+    EXPECT_EQ(ReadRegister(kDevice, 79), 25);
+    EXPECT_EQ(ReadRegister(kDevice, 85), 2500);
+    EXPECT_EQ(ReadRegister(kDevice, 76), 25);  // other rows untouched
+    EXPECT_EQ(ReadRegister(kDevice, 111), 77);
+
+    // "Use Individual CT" changes only the rows, never the image.
+    page->m_gridBasic->SetItemText(22, 1, "Enable");
+    page->OnEndLabelEdit(page->m_gridBasic, 22, 1);
+    EXPECT_FALSE(ReadOnly(page->m_gridBasic, 23));
+    EXPECT_TRUE(ReadOnly(page->m_gridBasic, 3));
+    EXPECT_EQ(ReadRegister(kDevice, 419), 0);
+    EXPECT_TRUE(DrainRequests(kDevice).empty());
+}
+
+TEST_F(MotorSetupTest, CommandsQueueAndClearingAsksFirst) {
+    CDlgSettingBNX view;
+    CDlgSettingSheetProtection* page = Page(view);
+    ASSERT_NE(page, nullptr);
+    dialogs->messageAnswers = {orvi::MsgAnswer::No, orvi::MsgAnswer::No};
+    page->m_btnClearEnergy->click();
+    page->m_btnClearRunHour->click();
+    EXPECT_TRUE(DrainRequests(kDevice).empty());
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    EXPECT_EQ(dialogs->messages[0].text, "Are you sure want to Clear Energy?");
+    EXPECT_EQ(dialogs->messages[0].caption, "Clear Energy");
+    EXPECT_EQ(dialogs->messages[1].text, "Are you sure want to Clear Run Hour?");
+    EXPECT_EQ(dialogs->messages[1].caption, "Clear Run Hour");
+
+    dialogs->messageAnswers = {orvi::MsgAnswer::Yes, orvi::MsgAnswer::Yes};
+    for (QPushButton* b : {page->m_btnTestRelay, page->m_btnReboot, page->m_btnResetRelay, page->m_btnTimeSet,
+                           page->m_btnClearEnergy, page->m_btnClearRunHour})
+        b->click();
+    EXPECT_EQ(dialogs->messages.size(), 4u);  // the first four ask nothing
+    struct Expected {
+        uint16_t command, start, count;
+    };
+    const Expected expected[] = {{CMD_COIL_ON, 0, 1},    {CMD_COIL_ON, 1, 1}, {CMD_COIL_ON, 2, 1},
+                                 {CMD_TIME_SET6, 132, 6}, {CMD_COIL_ON, 5, 1}, {CMD_COIL_ON, 6, 1}};
+    const auto queued = DrainRequests(kDevice);
+    ASSERT_EQ(queued.size(), std::size(expected));
+    for (size_t i = 0; i < queued.size(); ++i) {
+        EXPECT_EQ(queued[i].nCommand, expected[i].command) << i;
+        EXPECT_EQ(queued[i].nStart, expected[i].start) << i;
+        EXPECT_EQ(queued[i].nCount, expected[i].count) << i;
+        EXPECT_EQ(queued[i].nEvent, EVT_CONTROL) << i;
+        EXPECT_EQ(queued[i].nTag, 0) << i;
+    }
+}
+
+TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDevice) {
+    peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    BuildPollTables();
+
+    PrepareProtectionImage(0x0137);
+    CDlgSettingBNX view;
+    CDlgSettingSheetProtection* page = Page(view);
+    ASSERT_NE(page, nullptr);
+    page->m_gridProtect->SetItemText(7, 1, "Disable");  // Stall off
+    page->OnEndLabelEdit(page->m_gridProtect, 7, 1);
+    page->m_gridProtect->SetItemText(12, 1, "2.5");     // Jam Duration
+    page->m_gridBasic->SetItemText(23, 1, "1.5");       // CT Ratio(R), sent although not used
+    page->m_btnWrite->click();
+    ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 2);
+
+    DeviceRecord record;
+    record.strName = "motor";
+    record.nType = DEV_5200;
+    record.nComType = COM_TCP;
+    record.strIp = "127.0.0.1";
+    record.nTcpPort = slave.Port();
+    record.nCommCycle = 1;
+    record.nCommWait = 0;
+    CommTiming timing;
+    timing.nFirstAttemptMs = 10;
+    timing.nRetryMs = 200;
+    timing.nGiveUpMs = 2000;
+    CCommThread thread(kDevice, record, timing);
+    ASSERT_EQ(thread.Start(), 1);
+
+    // Function 16 frames (MBAP header of 7 bytes, then the PDU) by start register.
+    auto writeAt = [&](uint16_t start) {
+        for (const auto& f : slave.Requests())
+            if (f.size() > 11 && f[7] == 16 && (f[8] << 8 | f[9]) == start) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return writeAt(69) && writeAt(418); }, 5s));
+    thread.Stop();
+    EXPECT_FALSE(writeAt(68));
+
+    struct Reg {
+        int reg;
+        uint16_t value;
+    };
+    const Reg regs[] = {
+        {69, 1},      {70, 0x4120}, {71, 0},     {72, 2},     {73, 0x0201}, {74, 0x4020}, {75, 0},
+        {76, 25},     {82, 2500},   {79, 25},    {85, 2500},  {97, 25},     {99, 0},      {100, 0},
+        {101, 12300}, {106, 0xFFFF}, {107, 0xFFFF}, {111, 0}, {113, 150},   {418, 1},     {419, 0},
+        {420, 0x4040}, {421, 0},    {426, 0x3FC0}, {427, 0},
+    };
+    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+}
+
+// --- status view ---------------------------------------------------------------------
+
+void PrepareStatusImage() {
+    motortest::ClearDevice(kDevice);
+    PutFloat(kDevice, 14, 231.5f);       // Voltage A-B
+    PutFloat(kDevice, 26, 0.0125f);      // Leakage Current, A
+    PutU32(kDevice, 34, 3725);           // Running Time
+    PutU32(kDevice, 36, 1500);           // Total Whr
+    WriteRegister(kDevice, 56, 87);      // Themal Capacity
+    WriteRegister(kDevice, 58, 0x0500);
+    WriteRegister(kDevice, 59, 0x0105);
+    WriteRegister(kDevice, 60, 0x0001);
+    WriteRegister(kDevice, 62, 40);      // Leakage Max
+    WriteRegister(kDevice, 64, 1);       // Leakage Alarm
+    WriteRegister(kDevice, 245, 2);
+    WriteRegister(kDevice, 167, 0x0200);  // Full Line
+    WriteRegister(kDevice, 168, 0x0302);
+    WriteRegister(kDevice, 169, 0x0005);
+    WriteRegister(kDevice, 121, 1);
+    WriteRegister(kDevice, 1548, 0x3412);
+    WriteRegister(kDevice, 1549, 0x7856);
+    WriteRegister(kDevice, 1550, 0xBC9A);
+}
+
+TEST_F(MotorSetupTest, StatusViewShowsTheImage) {
+    PrepareStatusImage();
+    CDlgStatusBNX view;
+    ASSERT_EQ(view.m_wndTab->count(), 3);
+    EXPECT_EQ(view.m_wndTab->tabText(0), "CURRENT STATUS    ");
+    EXPECT_EQ(view.m_wndTab->tabText(1), "PHYSICAL PARAMS   ");
+    EXPECT_EQ(view.m_wndTab->tabText(2), "VECTOR\t\t\t  ");
+    EXPECT_EQ(TheDocument().View(kDevice, VIEW_STATUS_BNX), &view);
+    auto* page = dynamic_cast<CDlgStatusSheetMain*>(view.Page(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->IsTimerRunning());
+
+    struct Shown {
+        CGridCtrl* grid;
+        int row, col;
+        const char* text;
+    };
+    const Shown shown[] = {
+        {page->m_gridMeasure, 1, 1, "231.50"},   {page->m_gridMeasure, 9, 1, "12.50"},
+        {page->m_gridMeasure, 12, 1, "40"},      {page->m_gridMeasure, 8, 0, "Current Imbalance   "},
+        {page->m_gridPower, 5, 1, "87"},         {page->m_gridPower, 8, 1, "1H 2M"},
+        {page->m_gridPower, 7, 1, "0H 0M"},      {page->m_gridPower, 9, 1, "1.500"},
+        {page->m_gridPower, 9, 2, "KWh"},        {page->m_gridPower, 10, 1, "0.000"},
+        {page->m_gridInfo, 1, 0, "orvi5500 30A LV Inverter"},
+        {page->m_gridInfo, 2, 0, "Firmware version : 1.05"},
+        {page->m_gridInfo, 3, 0, "Diagnosis version : Full Line 3.2.5"},
+        {page->m_gridInfo, 4, 0, "Modbus Master Mode"},
+        {page->m_gridInfo, 5, 0, "Motor Status : RUN"},
+        {page->m_gridInfo, 6, 0, "MAC : 12-34-56-78-9A-BC"},
+        {page->m_gridMode, 0, 0, "MODE"},        {page->m_gridMotorState, 4, 0, "Existing Fault"},
+    };
+    for (const Shown& s : shown) EXPECT_EQ(s.grid->GetItemText(s.row, s.col), s.text) << s.row << "," << s.col;
+    EXPECT_EQ(page->m_gridLeakage->GetItemBkColour(1, 0), QColor(Qt::white));
+    EXPECT_EQ(page->m_gridLeakage->GetItemBkColour(1, 1), QColor(Qt::red));
+
+    WriteRegister(kDevice, 121, 0);
+    WriteRegister(kDevice, 64, 0);
+    page->OnTimer(TIMER_CURRENT_STATUS);
+    EXPECT_EQ(page->m_gridInfo->GetItemText(4, 0), "Modbus Slave Mode");
+    EXPECT_EQ(page->m_gridLeakage->GetItemBkColour(1, 0), QColor(Qt::green));
+}
+
+TEST_F(MotorSetupTest, StatusColoursFollowRegister160) {
+    PrepareStatusImage();
+    CDlgStatusBNX view;
+    auto* page = dynamic_cast<CDlgStatusSheetMain*>(view.Page(0));
+    ASSERT_NE(page, nullptr);
+    const QColor W(Qt::white), G(0, 255, 0), Y(255, 255, 0), R(255, 0, 0);
+    struct Case {
+        uint16_t reg160, reg254;
+        // mode cells rows 1-4 col 0, rows 1-4 col 1
+        QColor mode[8];
+        // state cells (1,0) (2,0) (3,0) (1,1) (2,1) (3,1) and Existing Fault (4,0)
+        QColor state[7];
+        // flag cells (1,0) Data Available, (2,0) Busy, (3,0) In Check, (1,1) Alarm, (2,1) Error, (3,1) Warning
+        QColor flags[6];
+    };
+    const Case cases[] = {
+        {0x0007, 0, {W, W, W, W, W, W, W, G}, {G, W, W, W, W, W, W}, {W, W, W, W, W, W}},
+        {0x0008, 0, {W, W, W, W, W, W, W, W}, {G, W, W, W, W, W, W}, {W, W, W, W, W, W}},
+        {0x0060, 0, {G, W, W, W, W, W, W, W}, {W, W, W, W, R, R, W}, {W, W, W, W, W, W}},
+        {0x0070, 0, {G, W, W, W, W, W, W, W}, {W, W, W, W, W, W, W}, {W, W, W, W, W, W}},
+        {0x0023, 0, {W, W, W, G, W, W, W, W}, {W, W, Y, W, W, W, W}, {W, W, W, W, W, W}},
+        {0x4100, 1, {G, W, W, W, W, W, W, W}, {G, W, W, W, W, W, Y}, {G, W, W, W, G, W}},
+        {0x8E10, 0, {G, W, W, W, W, W, W, W}, {W, G, W, W, W, W, W}, {W, G, G, G, W, G}},
+    };
+    const int modeCells[8][2] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
+    const int stateCells[7][2] = {{1, 0}, {2, 0}, {3, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 0}};
+    const int flagCells[6][2] = {{1, 0}, {2, 0}, {3, 0}, {1, 1}, {2, 1}, {3, 1}};
+    for (const Case& c : cases) {
+        WriteRegister(kDevice, 160, c.reg160);
+        WriteRegister(kDevice, 254, c.reg254);
+        page->Refresh();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(page->m_gridMode->GetItemBkColour(modeCells[i][0], modeCells[i][1]), c.mode[i])
+                << std::hex << c.reg160 << " mode cell " << i;
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(page->m_gridMotorState->GetItemBkColour(stateCells[i][0], stateCells[i][1]), c.state[i])
+                << std::hex << c.reg160 << " state cell " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(page->m_gridDeviceStatus->GetItemBkColour(flagCells[i][0], flagCells[i][1]), c.flags[i])
+                << std::hex << c.reg160 << " flag cell " << i;
+    }
+}
+
+}  // namespace
