@@ -13,6 +13,7 @@
 #include "motor/DlgEventListBNX.h"
 #include "motor/DlgSettingBNX.h"
 #include "platform/DialogLayer.h"
+#include "settings/DlgSettingSheet.h"
 #include "status/DlgStatusAllSheet.h"
 #include "status/DlgStatusORVI3100.h"
 #include "status/DlgStatusORVI3500.h"
@@ -44,6 +45,7 @@ void RegisterViewFactories() {
     // Each view class adds its kind here as it joins the program, e.g.
     // SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
     RegisterStatusAllViews();
+    RegisterSettingSheetViews();
     SetViewFactory(VIEW_STATUS_3100, [] { return new CDlgStatusORVI3100; });
     SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
     SetViewFactory(VIEW_STATUS_3600, [] { return new CDlgStatusORVI3600; });

@@ -1,0 +1,588 @@
+#include "settings/DlgSettingORVI3500_Sheet_Main.h"
+
+#include <QLabel>
+#include <algorithm>
+#include <QPushButton>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/MainFrameAccess.h"
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Queues.h"
+#include "controls/ColGroup.h"
+#include "platform/GridCtrl.h"
+#include "settings/FirmwareUpdate.h"
+#include "settings/SettingChoices.h"
+#include "settings/SettingField.h"
+#include "settings/TimeZoneTable.h"
+
+namespace {
+
+using namespace orvi;
+
+const QColor kHeaderColour(255, 201, 14);
+const QColor kNameColour(184, 218, 250);
+const QColor kDemandNameColour(209, 232, 252);
+const QColor kDemandValueColour(255, 251, 208);
+const QColor kGreen(34, 177, 76);
+const QColor kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255);
+
+// The degree-Celsius unit.
+const QString kDegreeC = QString::fromLatin1("\xB0" "C");
+
+enum class Part { Settings, Names, Mac };
+
+// One row of a column group: the name cell at (row, col), the value cell at
+// (row, col + 1), the setting it shows and, in the ETC group, its unit.
+struct CellDef {
+    int row;
+    int col;
+    const char* caption;
+    const char* field;  // label of the row in Setting3500Fields / Setting3500NameFields
+    Part part = Part::Settings;
+    const char* unit = nullptr;
+};
+
+constexpr int kValueCols[] = {1, 3, 6, 8};
+
+const CellDef kCells[] = {
+    // CONFIG
+    {1, 0, "Feeder Count", "Feeder Count"},
+    {2, 0, "Channel Type", "Channel Type"},
+    {3, 0, "Frequency", "Frequency"},
+    {4, 0, "Voltage Type", "Voltage Type"},
+    {5, 0, "DO Alarm", "DO Alarm"},
+    {6, 0, "DO Reset", "DO Reset"},
+    {7, 0, "PF Sign", "PF Sign"},
+    {8, 0, "VA Type", "VA Type"},
+    {9, 0, "Data Update(sec)", "Data Update(sec)"},
+    {10, 0, "Temp Ai Type", "Temp Ai Type"},
+    {11, 0, "MinTemp", "MinTemp"},
+    {12, 0, "MaxTemp", "MaxTemp"},
+    // ETC
+    {1, 2, "Temp Alarm", "Temp Alarm", Part::Settings, "\xB0" "C"},
+    {2, 2, "Deadband", "Deadband", Part::Settings, "%"},
+    {3, 2, "1st PT ratio", "1st PT ratio", Part::Settings, ""},
+    {4, 2, "2nd PT ratio", "2nd PT ratio", Part::Settings, ""},
+    {5, 2, "Sag Level(%)", "Sag Level(%)", Part::Settings, "%"},
+    {6, 2, "Swell Level(%)", "Swell Level(%)", Part::Settings, "%"},
+    {7, 2, "Sag Period", "Sag Period", Part::Settings, "Half Cycle"},
+    {8, 2, "Swell Period", "Swell Period", Part::Settings, "Half Cycle"},
+    {9, 2, "OC Time", "OC Time", Part::Settings, "sec"},
+    {10, 2, "Demand Time", "Demand Time", Part::Settings, "Min"},
+    {11, 2, "Alarm Level 1", "Alarm Level 1", Part::Settings, "%"},
+    {12, 2, "Alarm Level 2", "Alarm Level 2", Part::Settings, "%"},
+    {13, 2, "Alarm Level 3", "Alarm Level 3", Part::Settings, "%"},
+    // COMMUNICATION
+    {1, 5, "Protocol", "Protocol"},
+    {2, 5, "Modbus ID", "Modbus ID"},
+    {3, 5, "485 port", "485 port"},
+    {4, 5, "485 baudrate", "485 baudrate"},
+    {5, 5, "TCP port", "TCP port"},
+    {6, 5, "IP Address", "IP Address"},
+    {7, 5, "Gateway", "Gateway"},
+    {8, 5, "Subnet", "Subnet"},
+    {9, 5, "Mac Address", nullptr, Part::Mac},
+    {10, 5, "Dev DNS 1", "Dev DNS 1"},
+    {11, 5, "Dev DNS 2", "Dev DNS 2"},
+    {12, 5, "SNTP Use", "SNTP Use"},
+    {13, 5, "  SNTP Server IP", "SNTP Server IP"},
+    {14, 5, "  SNTP TimeZone", "SNTP TimeZone"},
+    {15, 5, "  SNTP Name", "SNTP Name", Part::Names},
+    {16, 5, "Nominal Freq", "Nominal Freq"},
+    {17, 5, "Nominal Volt", "Nominal Volt"},
+    {18, 5, "Nominal Curr", "Nominal Curr"},
+    // CLOUD
+    {1, 7, "DHCP Use", "DHCP Use"},
+    {2, 7, "Site ID", "Site ID"},
+    {3, 7, "Device ID", "Device ID"},
+    {4, 7, "Serial Number", "Serial Number"},
+    {5, 7, "Sampling Period(ms)", "Sampling Period(ms)"},
+    {6, 7, "Main Input Measure", "Main Input Measure"},
+    {7, 7, "Cloud Data Format", "Cloud Data Format"},
+    {8, 7, "Device Name", "Device Name"},
+    {9, 7, "Cloud 1 Use", "Cloud 1 Use"},
+    {10, 7, "  Cloud 1 IP", "Cloud 1 IP"},
+    {11, 7, "  Cloud 1 Port", "Cloud 1 Port"},
+    {12, 7, "  Cloud 1 Name", "Cloud 1 Name", Part::Names},
+    {13, 7, "Cloud 2 Use", "Cloud 2 Use", Part::Names},
+    {14, 7, "  Cloud 2 IP", "Cloud 2 IP", Part::Names},
+    {15, 7, "  Cloud 2 Port", "Cloud 2 Port"},
+    {16, 7, "  Cloud 2 Name", "Cloud 2 Name", Part::Names},
+};
+
+const CellDef* FindCell(int row, int valueCol) {
+    for (const CellDef& c : kCells)
+        if (c.row == row && c.col + 1 == valueCol) return &c;
+    return nullptr;
+}
+
+const SettingField* FieldOf(const CellDef& c) {
+    if (c.field == nullptr) return nullptr;
+    return FindSettingField(c.part == Part::Names ? Setting3500NameFields() : Setting3500Fields(), c.field);
+}
+
+bool IsChoice(const SettingField& f) { return f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice; }
+
+bool IsNominalLimit(const CellDef& c) { return c.row == 16 || c.row == 17 ? c.col == 5 : false; }
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+// Nominal Freq and Nominal Volt: the typed number's low 16 bits, at most 1000.
+uint16_t NominalValue(const QString& text) {
+    const auto v = static_cast<uint16_t>(ParseIntText(Utf8(text)));
+    return v > 1000 ? uint16_t{1000} : v;
+}
+
+// Stores one value cell's text into the decoded block of its part.
+void StoreCell(const CellDef& c, const QString& text, SettingBlock3500Names& names, SettingBlock3500Main& settings) {
+    if (c.part == Part::Mac) {
+        ParseMacAddress3500(settings, Utf8(text));
+        return;
+    }
+    const SettingField* f = FieldOf(c);
+    if (f == nullptr) return;
+    if (IsNominalLimit(c)) {
+        SetRecordWord(settings, f->offset, NominalValue(text));
+        return;
+    }
+    if (c.part == Part::Names)
+        ParseSetting(names, *f, Utf8(text));
+    else
+        ParseSetting(settings, *f, Utf8(text));
+}
+
+RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
+                          const uint16_t* data = nullptr) {
+    RequestRecord r;
+    r.nCommand = command;
+    r.nStart = static_cast<uint16_t>(start);
+    r.nCount = static_cast<uint16_t>(count);
+    r.nEvent = event;
+    r.nTag = tag;
+    if (data != nullptr)
+        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
+    return r;
+}
+
+}  // namespace
+
+CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
+    m_gridSettings = new CGridCtrl(this);
+    m_gridSettings->setObjectName("IDC_GRID_SETTING");
+    m_gridStatus = new CGridCtrl(this);
+    m_gridStatus->setObjectName("IDC_GRID_STATUS");
+    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
+    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
+    m_picHelpA = new QLabel(this);
+    m_picHelpB = new QLabel(this);
+    m_picHelpA->setText(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
+    m_picHelpA->setFrameShape(QFrame::Box);
+    m_picHelpA->setAutoFillBackground(true);
+
+    // The buttons, the status grid and the help pictures lie at the left; the
+    // settings grid takes the rest of the page.
+    m_btnRead->setGeometry(5, 5, 60, 28);
+    m_btnWrite->setGeometry(70, 5, 60, 28);
+    m_btnFirmware->setGeometry(135, 5, 70, 28);
+    m_gridStatus->setGeometry(5, 40, 200, 110);
+    m_picHelpA->setGeometry(5, 160, 200, 120);
+    m_picHelpB->setGeometry(5, 290, 200, 120);
+    m_gridSettings->setGeometry(210, 0, 600, 480);
+
+    m_timerMain.setInterval(1000);
+    m_timerStatus.setInterval(300);
+    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3500_MAIN); });
+    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_MAIN_STATUS); });
+    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
+    m_firmware = std::make_unique<CFirmwareUpdate>(this);
+    connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
+    connect(m_gridSettings, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
+    connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
+    connect(m_gridSettings, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnGridClick(r, c); });
+}
+
+CDlgSettingORVI3500_Sheet_Main::~CDlgSettingORVI3500_Sheet_Main() = default;
+
+void CDlgSettingORVI3500_Sheet_Main::OnInitDialog() {
+    const auto minutes = TimeZoneTable::Minutes();
+    for (int i = 0; i < TimeZoneTable::kCount; ++i) m_nTimeZoneMinutes[i] = minutes[static_cast<size_t>(i)];
+    m_picHelpA->hide();
+    m_picHelpB->hide();
+    BuildMainSettingGrids();
+    FillInitialMainSettings();
+    m_gridSettings->SetItemText(0, 1, QStringLiteral("Value"));
+    RefreshMainSettings();
+    CSettingPage::OnInitDialog();
+    m_timerMain.start();
+    m_timerStatus.start();
+}
+
+bool CDlgSettingORVI3500_Sheet_Main::IsTimerRunning(int id) const {
+    if (id == TIMER_SETTING_3500_MAIN) return m_timerMain.isActive();
+    if (id == TIMER_SETTING_MAIN_STATUS) return m_timerStatus.isActive();
+    return false;
+}
+
+void CDlgSettingORVI3500_Sheet_Main::StretchToView(int right, int bottom) {
+    if (!m_bInit) return;
+    const QRect g = m_gridSettings->geometry();
+    m_gridSettings->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    const QRect s = m_gridStatus->geometry();
+    m_gridStatus->setGeometry(s.left(), s.top(), s.width(), std::max(0, bottom - s.top()));
+}
+
+void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {
+    CGridCtrl* g = m_gridSettings;
+    g->SetFontSize(MainFrameFontSize());
+    g->SetGridBkColor(kWhite);
+    g->SetTextBkColor(kWhite);
+    g->SetFixedBkColor(kHeaderColour);
+    g->SetRowCount(kRows);
+    g->SetColumnCount(kCols);
+    g->SetFixedRowCount(1);
+    static const char* const kHeader[kCols] = {"Name", "Value", "Name", "  Value  ", "Unit",
+                                               "Name", "              Value              ", "Name",
+                                               "          Value          "};
+    for (int c = 0; c < kCols; ++c) {
+        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
+        g->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    for (int r = 1; r < kRows; ++r) {
+        for (int c : {0, 2, 5, 7}) {
+            g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
+            g->SetItemBkColour(r, c, kNameColour);
+        }
+        g->SetItemState(r, 4, g->GetItemState(r, 4) | GVIS_READONLY);
+    }
+    for (const CellDef& c : kCells) {
+        g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
+        if (c.unit != nullptr) g->SetItemText(c.row, 4, QString::fromLatin1(c.unit));
+    }
+    for (int r = 10; r <= 13; ++r) {  // Demand Time and the alarm levels
+        g->SetItemBkColour(r, 2, kDemandNameColour);
+        g->SetItemBkColour(r, 3, kDemandValueColour);
+        g->SetItemBkColour(r, 4, kDemandValueColour);
+    }
+    for (auto [r, c] : {std::pair{1, 1}, {4, 1}, {3, 3}, {4, 3}, {3, 4}, {4, 4}, {6, 6}, {7, 6}, {8, 6}})
+        g->SetItemBkColour(r, c, kGreen);
+    for (int r = 11; r <= 14; ++r) SetReadOnly(r, 1, true);
+    SetReadOnly(9, 5, true);
+    SetReadOnly(9, 6, true);
+
+    const uint32_t config[] = {0, 1}, etc[] = {2, 3, 4}, comm[] = {5, 6}, cloud[] = {7, 8};
+    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
+    AddColGroup(g, etc, 3, QStringLiteral(" ETC"));
+    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
+    AddColGroup(g, cloud, 2, QStringLiteral(" CLOUD"));
+    g->AutoSize();
+    g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
+
+    CGridCtrl* s = m_gridStatus;
+    s->SetFontSize(MainFrameFontSize());
+    s->SetGridBkColor(kWhite);
+    s->SetTextBkColor(kWhite);
+    s->SetRowCount(4);
+    s->SetColumnCount(2);
+    s->SetFixedRowCount(0);
+    static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
+    for (int r = 0; r < 4; ++r) {
+        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
+        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
+        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
+    }
+    s->AutoSize();
+}
+
+void CDlgSettingORVI3500_Sheet_Main::FillInitialMainSettings() {
+    CGridCtrl* g = m_gridSettings;
+    g->SetItemText(0, 1, QString(19, QLatin1Char('1')));
+    for (const CellDef& c : kCells) {
+        const SettingField* f = FieldOf(c);
+        if (f != nullptr && IsChoice(*f)) SetComboCell(c.row, c.col + 1, *f->choices, 0);
+    }
+    struct Initial { int row, col; const char* text; };
+    static const Initial kInitial[] = {
+        {1, 1, "54"}, {9, 1, "0"}, {11, 1, "0"}, {12, 1, "0"},
+        {1, 3, "45.0"}, {2, 3, "0.0"}, {3, 3, "220"}, {4, 3, "220"}, {5, 3, "180"}, {6, 3, "240"},
+        {7, 3, "120"}, {8, 3, "120"}, {9, 3, "5"}, {11, 3, "80"}, {12, 3, "90"}, {13, 3, "100"},
+        {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
+        {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
+        {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
+        {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
+        {11, 8, "502"}, {15, 8, "502"},
+    };
+    for (const Initial& i : kInitial) g->SetItemText(i.row, i.col, QString::fromLatin1(i.text));
+    g->AutoSize();
+    g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::SetComboCell(int row, int col, const ChoiceList& list, int index) {
+    CGridCtrl* g = m_gridSettings;
+    g->SetCellType(row, col, GridCellType::Text);
+    g->SetItemText(row, col, QStringLiteral("1"));
+    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
+    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
+    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));
+    QStringList options;
+    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
+    g->SetItemOptions(row, col, options);
+    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::SetReadOnly(int row, int col, bool readOnly) {
+    const unsigned state = m_gridSettings->GetItemState(row, col);
+    m_gridSettings->SetItemState(row, col, readOnly ? state | GVIS_READONLY : state & ~GVIS_READONLY);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::DisableCell(int row, int col) {
+    SetReadOnly(row, col, true);
+    m_gridSettings->SetItemBkColour(row, col, kGrey);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::EnableCell(int row, int col, bool green) {
+    SetReadOnly(row, col, false);
+    m_gridSettings->SetItemBkColour(row, col, green ? kGreen : kWhite);
+}
+
+int CDlgSettingORVI3500_Sheet_Main::ChoiceIndexAt(int row, int col, const ChoiceList& list) const {
+    const int index = list.Find(Utf8(m_gridSettings->GetItemText(row, col)));
+    return index < 0 ? 0 : index;
+}
+
+void CDlgSettingORVI3500_Sheet_Main::ApplyDoResetRule() {
+    if (ChoiceIndexAt(5, 1, choices::kDoAlarm) == 0)
+        DisableCell(6, 1);
+    else
+        EnableCell(6, 1);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::ApplyTempRule() {
+    const bool ntc = ChoiceIndexAt(10, 1, choices::kTempAiType) == 0;
+    SetReadOnly(11, 1, ntc);
+    SetReadOnly(12, 1, ntc);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::ApplySntpRule() {
+    const bool off = ChoiceIndexAt(12, 6, choices::kNotUsedUsed) == 0;
+    for (int r = 13; r <= 15; ++r) off ? DisableCell(r, 6) : EnableCell(r, 6);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::ApplyDhcpRule() {
+    if (ChoiceIndexAt(1, 8, choices::kNotUsedUsed) == 1) {
+        for (int r = 6; r <= 11; ++r) DisableCell(r, 6);
+        return;
+    }
+    for (int r = 6; r <= 8; ++r) EnableCell(r, 6, true);
+    SetReadOnly(9, 6, true);
+    m_gridSettings->SetItemBkColour(9, 6, kWhite);
+    EnableCell(10, 6);
+    EnableCell(11, 6);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::ApplyCloud1Rule() {
+    const bool off = ChoiceIndexAt(9, 8, choices::kCloudUse) == 0;
+    for (int r = 10; r <= 12; ++r) off ? DisableCell(r, 8) : EnableCell(r, 8);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::ApplyCloud2Rule() {
+    const bool off = ChoiceIndexAt(13, 8, choices::kCloudUse) == 0;
+    for (int r = 14; r <= 16; ++r) off ? DisableCell(r, 8) : EnableCell(r, 8);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::ApplyRowRules() {
+    ApplyDoResetRule();
+    ApplyTempRule();
+    ApplySntpRule();
+    ApplyDhcpRule();
+    ApplyCloud1Rule();
+    ApplyCloud2Rule();
+}
+
+void CDlgSettingORVI3500_Sheet_Main::RefreshMainSettings() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    m_names = Read3500SettingNames(device);
+    const SettingBlock3500Main settings = Read3500PageSetting(device);
+    SettingCache3500Entry(device) = settings;
+
+    CGridCtrl* g = m_gridSettings;
+    g->BeginUpdate();
+    for (const CellDef& c : kCells) {
+        const int col = c.col + 1;
+        if (c.part == Part::Mac) {
+            g->SetItemText(c.row, col, QString::fromLatin1(MacAddress3500Text(settings)));
+            continue;
+        }
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        std::span<const uint16_t> words = c.part == Part::Names ? std::span<const uint16_t>(m_names)
+                                                                 : std::span<const uint16_t>(settings);
+        if (IsChoice(*f)) {
+            const uint16_t raw = RecordWord(words, f->offset);
+            const int value = f->kind == SettingKind::SignedChoice ? static_cast<int16_t>(raw) : raw;
+            const int index = f->choices->Find(f->choices->TextOf(value));
+            SetComboCell(c.row, col, *f->choices, index < 0 ? 0 : index);
+        } else {
+            g->SetItemText(c.row, col, QString::fromUtf8(FormatSetting(words, *f)));
+        }
+    }
+    ApplyRowRules();
+    g->EndUpdate();
+    g->Refresh();
+}
+
+void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() {
+    const auto regs = CopyBlock<63>(ClampDeviceIndex(m_nDevice), 0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
+    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + kDegreeC);
+    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
+    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
+    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+}
+
+void CDlgSettingORVI3500_Sheet_Main::OnTimer(int id) {
+    const int device = ClampDeviceIndex(m_nDevice);
+    if (id == TIMER_SETTING_3500_MAIN) {
+        if (g_nTagState[device][TAG_3500_MAIN] == 3) {
+            g_nTagState[device][TAG_3500_MAIN] = 0;
+            g_nTagState[device][TAG_3500_FACTORY] = 3;
+            RefreshMainSettings();
+        }
+    } else if (id == TIMER_SETTING_MAIN_STATUS) {
+        UpdateStatusGrid();
+    }
+}
+
+void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
+    bool valueCol = false;
+    for (int c : kValueCols) valueCol = valueCol || c == col;
+    if (!valueCol) return;
+    const CellDef* cell = FindCell(row, col);
+    if (cell == nullptr || cell->part == Part::Mac) return;
+    const SettingField* f = FieldOf(*cell);
+    if (f == nullptr) return;
+
+    const int device = ClampDeviceIndex(m_nDevice);
+    CGridCtrl* g = m_gridSettings;
+    QString text = g->GetItemText(row, col);
+
+    if (cell->part == Part::Names) {
+        // The names part has no cache: its cells keep their texts until Write.
+        if (row == 13 && col == 8) ApplyCloud2Rule();
+        g->Refresh();
+        return;
+    }
+
+    SettingBlock3500Main& cache = SettingCache3500Entry(device);
+    const std::string field = f->label;
+    if (field == "Serial Number" && text.size() > 8) {
+        text = text.left(8);
+        g->SetItemText(row, col, text);
+    }
+    if (IsNominalLimit(*cell)) {
+        SetRecordWord(cache, f->offset, NominalValue(text));
+    } else {
+        const std::string shown = ParseSetting(cache, *f, Utf8(text));
+        if (field == "Feeder Count") {
+            if (shown != Utf8(text)) g->SetItemText(row, col, QString::fromUtf8(shown));
+            g_nTagState[device][TAG_3500_FEEDER] = 3;
+        }
+    }
+
+    if (field == "Voltage Type" && RecordWord(cache, f->offset) == 1) {
+        // "3P3w": the first feeder is wired "3P3w(2CT)" on the CT channels 1, 2 and 3.
+        WriteRegister(device, kFeederTableStart + 0, 4);
+        WriteRegister(device, kFeederTableStart + 4, 1);
+        WriteRegister(device, kFeederTableStart + 5, 2);
+        WriteRegister(device, kFeederTableStart + 6, 3);
+        g_nTagState[device][TAG_3500_FEEDER] = 3;
+    }
+    if (field == "DO Alarm") ApplyDoResetRule();
+    if (field == "Temp Ai Type") ApplyTempRule();
+    if (field == "SNTP Use") ApplySntpRule();
+    if (field == "DHCP Use") ApplyDhcpRule();
+    if (field == "Cloud 1 Use") ApplyCloud1Rule();
+    g->Refresh();
+}
+
+void CDlgSettingORVI3500_Sheet_Main::OnGridClick(int row, int col) {
+    if (row == 7) {
+        m_picHelpA->setVisible(col == 0 || col == 1);
+    } else if ((row >= 2 && row <= 6) || (row >= 10 && row <= 12)) {
+        m_picHelpA->hide();
+    } else if (row == 1) {
+        if (col < 2 || col > 6) m_picHelpB->hide();
+    } else {
+        m_picHelpA->hide();
+        m_picHelpB->hide();
+    }
+}
+
+void CDlgSettingORVI3500_Sheet_Main::OnRead() {
+    const RequestRecord requests[] = {
+        MakeRequest(CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET, 0),
+        MakeRequest(CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET, 0),
+        MakeRequest(CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET, 0),
+        MakeRequest(CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET, 0),
+        MakeRequest(CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN),
+        MakeRequest(CMD_READ_HOLDING_20K, kFeederTableStart, kFeederTableRegs, EVT_READ, TAG_3500_FEEDER),
+    };
+    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
+    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+}
+
+void CDlgSettingORVI3500_Sheet_Main::OnFirmwareUpload() {
+    m_firmware->OnFirmwareUpdate(FirmwareDeviceRecord(m_nDevice),
+                                 CFirmwareUpdate::VersionText(m_gridStatus, FIRMWARE_VERSION_ROW_3500));
+}
+
+void CDlgSettingORVI3500_Sheet_Main::CollectWriteBlocks(SettingBlock3500Names& names,
+                                                       SettingBlock3500Main& settings) const {
+    const int device = ClampDeviceIndex(m_nDevice);
+    names = Read3500SettingNames(device);
+    settings = Read3500PageSetting(device);
+    settings[s3500::GUARD] = GuardWord();
+    for (const CellDef& c : kCells) StoreCell(c, m_gridSettings->GetItemText(c.row, c.col + 1), names, settings);
+}
+
+void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    SettingBlock3500Names names{};
+    SettingBlock3500Main settings{};
+    CollectWriteBlocks(names, settings);
+    const SettingBlock3500Names wireNames = Encode3500SettingNames(names);
+    const SettingBlock3500Main wire = Encode3500MainSetting(settings);
+    std::vector<uint16_t> feeders(kFeederTableRegs);
+    CopyRegisters(device, kFeederTableStart, kFeederTableRegs, feeders.data());
+    SwapRegisterBytes(feeders.data(), feeders.size() * sizeof(uint16_t));
+
+    std::vector<RequestRecord> requests;
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20010, 64, EVT_MARK, 0, wireNames.data()));
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20120, 25, EVT_MARK, 0, wire.data()));
+    if (g_nAdminLevel == LOGIN_ADMIN)
+        requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20145, 2, EVT_MARK, 0, wire.data() + 25));
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20147, 33, EVT_MARK, 0, wire.data() + 27));
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20180, 60, EVT_MARK, 0, wire.data() + 60));
+    constexpr int kChunk = 120;
+    constexpr int kChunks = kFeederTableRegs / kChunk;
+    for (int k = 0; k < kChunks; ++k) {
+        const bool last = k == kChunks - 1;
+        requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, kFeederTableStart + kChunk * k, kChunk,
+                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3500_WRITE_DONE : 0,
+                                       feeders.data() + kChunk * k));
+    }
+    // All or nothing: the last request's "Control Success" must never stand for a
+    // Write whose first blocks the queue refused.
+    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+}

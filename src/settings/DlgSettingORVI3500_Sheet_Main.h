@@ -1,0 +1,99 @@
+#pragma once
+// The "Main Setting    " tab of the 3500 settings view: the meter's main settings
+// in a grid of four column groups (CONFIG, ETC, COMMUNICATION, CLOUD), four live
+// values in a small status grid, and the Read, Write and firmware buttons.
+//
+// The page redraws from the register image when reply tag 32 of its device reaches
+// 3 (timer 9121, once a second) and its status grid every 300 ms (timer 9091). An
+// edit changes only the device's entry of SettingCache3500 (and, for the wiring, the
+// first feeder record in the image); Write sends the grid's texts.
+
+#include <QTimer>
+#include <memory>
+
+#include "settings/SettingBlock3500.h"
+#include "settings/SettingPage.h"
+
+class CFirmwareUpdate;
+class CGridCtrl;
+class QLabel;
+class QPushButton;
+namespace orvi {
+struct ChoiceList;
+}
+
+enum : int {
+    TIMER_SETTING_3500_MAIN = 9121,    // 1000 ms: waits for reply tag 32
+    TIMER_SETTING_MAIN_STATUS = 9091,  // 300 ms: the status grid
+};
+
+// Reply tags of the 3500 settings pages.
+enum : int {
+    TAG_3500_FACTORY = 18,
+    TAG_3500_WRITE_DONE = 20,
+    TAG_3500_MAIN = 32,
+    TAG_3500_FEEDER = 33,
+};
+
+class CDlgSettingORVI3500_Sheet_Main : public CSettingPage {
+    Q_OBJECT
+public:
+    static constexpr int kRows = 19;
+    static constexpr int kCols = 9;
+    static constexpr int kFeederTableStart = 20240;
+    static constexpr int kFeederTableRegs = 1080;
+
+    explicit CDlgSettingORVI3500_Sheet_Main(QWidget* parent = nullptr);
+    ~CDlgSettingORVI3500_Sheet_Main() override;
+
+    CGridCtrl* m_gridSettings = nullptr;  // control 1221
+    CGridCtrl* m_gridStatus = nullptr;    // control 1222
+    QPushButton* m_btnRead = nullptr;     // 1146
+    QPushButton* m_btnWrite = nullptr;    // 1224
+    QPushButton* m_btnFirmware = nullptr; // 1225, the firmware upload
+    QLabel* m_picHelpA = nullptr;         // 1228, the PF Sign help picture
+    QLabel* m_picHelpB = nullptr;         // 1229, never shown on this page
+    int m_nTimeZoneMinutes[38] = {};
+    orvi::SettingBlock3500Names m_names{};  // the names part as last refreshed
+
+    void OnInitDialog() override;
+    void StretchToView(int right, int bottom) override;
+    // Timer ticks by id (9121, 9091).
+    void OnTimer(int id);
+
+    void RefreshMainSettings();
+    void UpdateStatusGrid();
+    // Begin- and end-edit of a cell of the settings grid.
+    void OnGridEdit(int row, int col);
+    void OnGridClick(int row, int col);
+    void OnRead();
+    void OnWrite();
+    // The firmware button: the FTP upload with the version the status grid shows.
+    void OnFirmwareUpload();
+
+    std::unique_ptr<CFirmwareUpdate> m_firmware;
+
+    bool IsTimerRunning(int id) const;
+
+private:
+    void BuildMainSettingGrids();
+    void FillInitialMainSettings();
+    void SetComboCell(int row, int col, const orvi::ChoiceList& list, int index);
+    void DisableCell(int row, int col);
+    void EnableCell(int row, int col, bool green = false);
+    void SetReadOnly(int row, int col, bool readOnly);
+    int ChoiceIndexAt(int row, int col, const orvi::ChoiceList& list) const;
+    // The row rules of the choices that grey out other rows.
+    void ApplyDoResetRule();
+    void ApplyTempRule();
+    void ApplySntpRule();
+    void ApplyDhcpRule();
+    void ApplyCloud1Rule();
+    void ApplyCloud2Rule();
+    void ApplyRowRules();
+    // The grid's texts over the blocks held in the register image.
+    void CollectWriteBlocks(orvi::SettingBlock3500Names& names, orvi::SettingBlock3500Main& settings) const;
+
+    QTimer m_timerMain;
+    QTimer m_timerStatus;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Base of the pages of the meter settings views, and the empty page that stands in
+// for a tab whose page is not part of the program yet.
+//
+// The host hands the device to the page before OnInitDialog; the page builds its
+// widgets there and marks itself ready (m_bInit), after which the host's size
+// handler stretches the page's grids with StretchToView.
+
+#include <QWidget>
+
+class CSettingPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CSettingPage(QWidget* parent = nullptr);
+    ~CSettingPage() override;
+
+    int m_nDevice = 0;  // set by the host before OnInitDialog
+    int m_bInit = 0;    // 1 once OnInitDialog has finished
+
+    virtual void OnInitDialog();
+    // Lets the page's grids reach the right and bottom edges (the host's client
+    // coordinates, applied as they are). Does nothing before OnInitDialog.
+    virtual void StretchToView(int right, int bottom);
+};
+
+// A tab's page that shows nothing.
+class CSettingEmptyPage : public CSettingPage {
+    Q_OBJECT
+public:
+    explicit CSettingEmptyPage(QWidget* parent = nullptr) : CSettingPage(parent) {}
+};

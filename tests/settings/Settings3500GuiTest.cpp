@@ -1,0 +1,432 @@
+// The 3500 settings view: its tabs and registration, the main settings page's
+// display from the register image, its edits, and its Read and Write (queued
+// requests, and a Write against a Modbus TCP slave on 127.0.0.1).
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/DeviceRecord.h"
+#include "app/ORVI_UtilityDoc.h"
+#include "app/ViewKinds.h"
+#include "comm/ByteOrder.h"
+#include "comm/CommThread.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Queues.h"
+#include "peers/TestSlave.h"
+#include "platform/GridCtrl.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main.h"
+#include "settings/DlgSettingSheet.h"
+#include "settings/SettingBlock3500.h"
+#include "settings/SettingField.h"
+#include "support/GuiWait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace orvi;
+
+constexpr int kDevice = 0;
+const QColor kGrey(128, 128, 128);
+const QColor kGreen(34, 177, 76);
+const QColor kWhite(255, 255, 255);
+
+void ClearDevice() {
+    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
+    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
+    for (auto& t : g_nTagState[kDevice]) t = 0;
+    SettingCache3500Entry(kDevice) = {};
+    ResetAllQueues();
+}
+
+std::vector<RequestRecord> Drain() {
+    std::vector<RequestRecord> out;
+    RequestRecord r;
+    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
+    return out;
+}
+
+// Registers in image form: a text with its first character in the high byte.
+void PutText(int reg, const std::string& text, int chars) {
+    for (int i = 0; i < chars; i += 2) {
+        const uint8_t hi = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : 0;
+        const uint8_t lo = i + 1 < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i + 1]) : 0;
+        WriteRegister(kDevice, reg + i / 2, static_cast<uint16_t>(hi << 8 | lo));
+    }
+}
+
+class Settings3500 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearDevice();
+        g_nSelectDevice = kDevice;
+        g_nAdminLevel = LOGIN_NONE;
+        sheet = std::make_unique<CDlgSettingORVI3500_Sheet>();
+        page = dynamic_cast<CDlgSettingORVI3500_Sheet_Main*>(sheet->m_pageMain);
+        ASSERT_NE(page, nullptr);
+        grid = page->m_gridSettings;
+    }
+    void TearDown() override {
+        sheet.reset();
+        ClearDevice();
+        g_nAdminLevel = LOGIN_NONE;
+    }
+    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
+    bool ReadOnly(int row, int col) const { return (grid->GetItemState(row, col) & GVIS_READONLY) != 0; }
+    void Edit(int row, int col, const QString& text) {
+        grid->SetItemText(row, col, text);
+        page->OnGridEdit(row, col);
+    }
+
+    std::unique_ptr<CDlgSettingORVI3500_Sheet> sheet;
+    CDlgSettingORVI3500_Sheet_Main* page = nullptr;
+    CGridCtrl* grid = nullptr;
+};
+
+struct Expect {
+    int row, col;
+    const char* text;
+};
+
+}  // namespace
+
+TEST_F(Settings3500, HostHasTwoTabsRegistersAndStretchesTheGrids) {
+    ASSERT_EQ(sheet->m_wndTab->count(), 2);
+    EXPECT_EQ(sheet->m_wndTab->tabText(0), "Main Setting    ");
+    EXPECT_EQ(sheet->m_wndTab->tabText(1), "Feeder Setting  ");
+    EXPECT_EQ(sheet->m_wndTab->currentIndex(), 0);
+    EXPECT_EQ(sheet->m_pageFeeder->m_nDevice, kDevice);
+    EXPECT_EQ(TheDocument().View(kDevice, VIEW_SHEET_3500), sheet.get());
+    EXPECT_TRUE(page->IsTimerRunning(TIMER_SETTING_3500_MAIN));
+    EXPECT_TRUE(page->IsTimerRunning(TIMER_SETTING_MAIN_STATUS));
+
+    // The settings grid starts at the top and reaches cx - 5, cy - 25; the status
+    // grid keeps its top and reaches the same bottom.
+    sheet->OnSize(900, 600);
+    const QRect g = grid->geometry();
+    EXPECT_EQ(g.top(), 0);
+    EXPECT_EQ(g.left() + g.width(), 895);
+    EXPECT_EQ(g.height(), 575);
+    const QRect s = page->m_gridStatus->geometry();
+    EXPECT_EQ(s.top() + s.height(), 575);
+
+    // Closing the view clears its slot; the tree's "Setup" kind makes a new one.
+    sheet.reset();
+    EXPECT_EQ(TheDocument().View(kDevice, VIEW_SHEET_3500), nullptr);
+    RegisterViewFactories();
+    for (int kind : {VIEW_SHEET_3500, VIEW_SHEET_3512, VIEW_SHEET_3100, VIEW_SHEET_3600}) {
+        std::unique_ptr<CDeviceView> view(GetViewFactory(kind)());
+        auto* host = dynamic_cast<CDlgSettingSheet*>(view.get());
+        ASSERT_NE(host, nullptr) << kind;
+        EXPECT_EQ(host->m_nViewKind, kind);
+        EXPECT_EQ(host->m_wndTab->count(), 2);
+        EXPECT_EQ(TheDocument().View(kDevice, kind), view.get());
+    }
+}
+
+TEST_F(Settings3500, NeverReadPageShowsZerosAndDefaults) {
+    const Expect cases[] = {{1, 1, "0"},          {3, 1, "60Hz"},         {4, 1, "3P4w"},
+                            {14, 6, "UTC  00:00"}, {9, 6, "00-1F-00-00-00-00"}, {0, 1, "Value"},
+                            {1, 4, "\xB0" "C"},    {10, 3, "15"},           {6, 6, "  0.  0.  0.  0"}};
+    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    EXPECT_EQ(grid->GetItemBkColour(6, 1), kGrey);   // DO Reset
+    for (int r = 13; r <= 15; ++r) EXPECT_EQ(grid->GetItemBkColour(r, 6), kGrey);
+    for (int r : {10, 11, 12, 14, 15, 16}) EXPECT_EQ(grid->GetItemBkColour(r, 8), kGrey) << r;
+    EXPECT_EQ(grid->GetItemBkColour(6, 6), kGreen);
+}
+
+TEST_F(Settings3500, RedrawsFromTheImageWhenTag32Reads3) {
+    // Settings part, image form.
+    WriteRegister(kDevice, 20122, 12);
+    WriteRegister(kDevice, 20132, 3);
+    WriteRegister(kDevice, 20124, 1);
+    WriteRegister(kDevice, 20125, 2);
+    WriteRegister(kDevice, 20126, 1);
+    WriteRegister(kDevice, 20174, 45);
+    WriteRegister(kDevice, 20154, 0), WriteRegister(kDevice, 20155, 253);
+    WriteRegister(kDevice, 20158, 1), WriteRegister(kDevice, 20159, 4464);  // 70000
+    WriteRegister(kDevice, 20184, 0x12AB), WriteRegister(kDevice, 20185, 0x34CD);
+    WriteRegister(kDevice, 20180, 0xFFFF), WriteRegister(kDevice, 20181, 0xFFFF);
+    WriteRegister(kDevice, 20138, 0xC0A8), WriteRegister(kDevice, 20139, 0x074A);
+    WriteRegister(kDevice, 20145, 0xABCD), WriteRegister(kDevice, 20146, 0x0EF7);
+    WriteRegister(kDevice, 20191, 100);
+    WriteRegister(kDevice, 20188, 1);
+    WriteRegister(kDevice, 20239, 1);
+    WriteRegister(kDevice, 20238, 2);
+    PutText(20194, "METER-A", 16);
+    // Names part: a 40-character Cloud 1 Name shows nothing of Cloud 2 Name.
+    PutText(20010, std::string(40, 'x'), 40);
+    PutText(20030, "second", 40);
+    WriteRegister(kDevice, 20072, 3);
+    // Status registers.
+    WriteRegister(kDevice, 1, 0xFFF6);
+    WriteRegister(kDevice, 2, 6001);
+    WriteRegister(kDevice, 3, 0x0123);
+    WriteRegister(kDevice, 8, 1);
+
+    page->OnTimer(TIMER_SETTING_3500_MAIN);  // tag 32 still 0: nothing changes
+    EXPECT_EQ(Cell(1, 1), "0");
+
+    g_nTagState[kDevice][TAG_3500_MAIN] = 3;
+    page->OnTimer(TIMER_SETTING_3500_MAIN);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_MAIN], 0);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FACTORY], 3);
+
+    const Expect cases[] = {
+        {1, 1, "12"},         {2, 1, "Hask TZR 15"},      {4, 1, "3P3w"},
+        {5, 1, "sag,swell,temp alarm"}, {6, 1, "DI input"}, {10, 3, "15"},
+        {1, 3, "25.3"},       {3, 3, "70000"},            {4, 8, "12AB34CD"},
+        {2, 8, "4294967295"}, {6, 6, "192.168.  7. 74"},  {9, 6, "00-1F-AB-CD-0E-F7"},
+        {14, 6, "UTC +09:00 KR"}, {12, 6, "Used"},        {8, 8, "METER-A"},
+        {12, 8, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}, {16, 8, "second"},
+        {13, 8, "MQTT"},      {9, 8, "JSON"},             {1, 8, "Used"},
+    };
+    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+
+    // Row rules: DHCP greys out the addresses, the SNTP and cloud rows open up.
+    for (int r = 6; r <= 11; ++r) {
+        EXPECT_EQ(grid->GetItemBkColour(r, 6), kGrey) << r;
+        EXPECT_TRUE(ReadOnly(r, 6)) << r;
+    }
+    EXPECT_EQ(grid->GetItemBkColour(6, 1), kWhite);
+    EXPECT_FALSE(ReadOnly(13, 6));
+    EXPECT_FALSE(ReadOnly(10, 8));
+    EXPECT_FALSE(ReadOnly(14, 8));
+
+    // The cache holds the decoded block.
+    const auto& cache = SettingCache3500Entry(kDevice);
+    EXPECT_EQ(RecordWord(cache, s3500::FEEDER_COUNT), 12);
+    EXPECT_EQ(RecordDword(cache, s3500::PT1), 70000u);
+    EXPECT_EQ(RecordText(cache, s3500::DEVICE_NAME, 16), "METER-A");
+
+    page->OnTimer(TIMER_SETTING_MAIN_STATUS);
+    const char* status[] = {"-1.0 \xB0" "C", "ON", "60.0 Hz", "1.23"};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(page->m_gridStatus->GetItemText(r, 1), QString::fromLatin1(status[r])) << r;
+
+    // The PF Sign help picture.
+    page->OnGridClick(7, 0);
+    EXPECT_FALSE(page->m_picHelpA->isHidden());
+    page->OnGridClick(9, 1);
+    EXPECT_TRUE(page->m_picHelpA->isHidden());
+}
+
+TEST_F(Settings3500, EditsChangeTheCacheOnly) {
+    struct EditCase {
+        int row, col;
+        const char* typed;
+        const char* shown;  // the cell afterwards
+        int offset;         // word in the cache
+        bool dword;
+        uint32_t stored;
+    };
+    const EditCase cases[] = {
+        {1, 1, "60", "54", s3500::FEEDER_COUNT, false, 54},
+        {1, 1, "0", "0", s3500::FEEDER_COUNT, false, 0},
+        {2, 1, "Hask TZR 18", "Hask TZR 18", s3500::CHANNEL_TYPE, false, 4},
+        {1, 3, "2.55", "2.55", s3500::TEMP_ALARM, true, 25},
+        {11, 1, "-1", "-1", s3500::MIN_TEMP, false, 65526},
+        {17, 6, "1500", "1500", s3500::NOMINAL_VOLT, false, 1000},
+        {16, 6, "-1", "-1", s3500::NOMINAL_FREQ, false, 1000},
+        {4, 8, "0123456789", "01234567", s3500::SERIAL_NUMBER, true, 0x01234567},
+        {14, 6, "UTC +9", "UTC +9", s3500::SNTP_TIMEZONE, false, 0xFD30},  // -720
+        {10, 3, "45", "45", s3500::DEMAND_TIME, false, 15},
+        {2, 8, "4294967295", "4294967295", s3500::SITE_ID, true, 0xFFFFFFFFu},
+        {7, 6, "10.1.2", "10.1.2", s3500::GATEWAY, true, 0x00020A01},  // words 0x0A01, 0x0202 read low first
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.row) + "," + std::to_string(c.col));
+        g_nTagState[kDevice][TAG_3500_FEEDER] = 0;
+        Edit(c.row, c.col, QString::fromLatin1(c.typed));
+        EXPECT_EQ(Cell(c.row, c.col), QString::fromLatin1(c.shown));
+        const auto& cache = SettingCache3500Entry(kDevice);
+        if (c.offset == s3500::GATEWAY) {
+            EXPECT_EQ(RecordWord(cache, c.offset), 0x0A01);
+            EXPECT_EQ(RecordWord(cache, c.offset + 1), 0x0202);
+        } else if (c.dword) {
+            EXPECT_EQ(RecordDword(cache, c.offset), c.stored);
+        } else {
+            EXPECT_EQ(RecordWord(cache, c.offset), c.stored);
+        }
+        if (c.offset == s3500::FEEDER_COUNT) {
+            EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FEEDER], 3);
+        }
+    }
+    EXPECT_EQ(RecordWord(SettingCache3500Entry(kDevice), s3500::NOMINAL_FREQ), 1000);
+
+    // "3P3w" rewrites the first feeder record in the image, already when the edit starts.
+    g_nTagState[kDevice][TAG_3500_FEEDER] = 0;
+    Edit(4, 1, "3P3w");
+    EXPECT_EQ(ReadRegister(kDevice, 20240), 4);
+    EXPECT_EQ(ReadRegister(kDevice, 20244), 1);
+    EXPECT_EQ(ReadRegister(kDevice, 20245), 2);
+    EXPECT_EQ(ReadRegister(kDevice, 20246), 3);
+    EXPECT_EQ(ReadRegister(kDevice, 20241), 0);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FEEDER], 3);
+
+    // DHCP on and off again.
+    Edit(1, 8, "Used");
+    EXPECT_EQ(grid->GetItemBkColour(7, 6), kGrey);
+    EXPECT_TRUE(ReadOnly(10, 6));
+    Edit(1, 8, "Not Used");
+    for (int r = 6; r <= 8; ++r) {
+        EXPECT_EQ(grid->GetItemBkColour(r, 6), kGreen) << r;
+        EXPECT_FALSE(ReadOnly(r, 6)) << r;
+    }
+    EXPECT_TRUE(ReadOnly(9, 6));
+    EXPECT_EQ(grid->GetItemBkColour(9, 6), kWhite);
+    // A name cell and the unit column change nothing.
+    Edit(1, 0, "Feeder Count");
+    Edit(1, 4, "x");
+
+    // Nothing reached the device side: no request, the settings registers untouched.
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+    for (int r = 20010; r < 20240; ++r) ASSERT_EQ(ReadRegister(kDevice, r), 0) << r;
+}
+
+TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
+    page->OnRead();
+    struct Req { int command, start, count, event, tag; };
+    const Req reads[] = {{CMD_READ_HOLDING_20K, 20010, 64, 11, 0},  {CMD_READ_HOLDING_20K, 20120, 25, 11, 0},
+                         {CMD_READ_HOLDING_20K, 20145, 2, 11, 0},   {CMD_READ_HOLDING_20K, 20147, 33, 11, 0},
+                         {CMD_READ_HOLDING_20K, 20180, 60, 11, 32}, {CMD_READ_HOLDING_20K, 20240, 1080, 20, 33}};
+    auto queued = Drain();
+    ASSERT_EQ(queued.size(), std::size(reads));
+    for (size_t i = 0; i < queued.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(queued[i].nCommand, reads[i].command);
+        EXPECT_EQ(queued[i].nStart, reads[i].start);
+        EXPECT_EQ(queued[i].nCount, reads[i].count);
+        EXPECT_EQ(queued[i].nEvent, reads[i].event);
+        EXPECT_EQ(queued[i].nTag, reads[i].tag);
+    }
+
+    for (int level : {LOGIN_NONE, LOGIN_ADMIN_LIMITED, LOGIN_ADMIN}) {
+        SCOPED_TRACE(level);
+        g_nAdminLevel = level;
+        page->OnWrite();
+        queued = Drain();
+        std::vector<Req> expected = {{CMD_WRITE_MULTI_20K, 20010, 64, 4, 0}, {CMD_WRITE_MULTI_20K, 20120, 25, 4, 0}};
+        if (level == LOGIN_ADMIN) expected.push_back({CMD_WRITE_MULTI_20K, 20145, 2, 4, 0});
+        expected.push_back({CMD_WRITE_MULTI_20K, 20147, 33, 4, 0});
+        expected.push_back({CMD_WRITE_MULTI_20K, 20180, 60, 4, 0});
+        for (int k = 0; k < 9; ++k)
+            expected.push_back({CMD_WRITE_MULTI_20K, 20240 + 120 * k, 120, k == 8 ? 2 : 11, k == 8 ? 20 : 0});
+        ASSERT_EQ(queued.size(), expected.size());
+        for (size_t i = 0; i < queued.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(queued[i].nCommand, expected[i].command);
+            EXPECT_EQ(queued[i].nStart, expected[i].start);
+            EXPECT_EQ(queued[i].nCount, expected[i].count);
+            EXPECT_EQ(queued[i].nEvent, expected[i].event);
+            EXPECT_EQ(queued[i].nTag, expected[i].tag);
+        }
+    }
+
+    // A queue that cannot take the whole Write gets none of it.
+    RequestRecord filler;
+    filler.nCommand = CMD_READ_HOLDING;
+    filler.nCount = 1;
+    for (int i = 0; i < 90; ++i) g_RequestQueue[kDevice].PushRequest(filler);
+    page->OnWrite();
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 90);
+}
+
+TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
+    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    // The meter's block (wire addresses = register - 20000).
+    slave.SetHoldingRegister(122, 5);
+    slave.SetHoldingRegister(137, 3);
+    slave.SetHoldingRegister(156, 0), slave.SetHoldingRegister(157, 123);  // Deadband 12.3
+    slave.SetHoldingRegister(10, 'a' << 8 | 'b'), slave.SetHoldingRegister(11, 'c' << 8);
+    slave.SetHoldingRegister(194, 'M' << 8 | 'X');
+    slave.SetHoldingRegister(205, 0x7777);  // a 3512 Wi-Fi register, carried through
+    for (int i = 0; i < 1080; ++i) slave.SetHoldingRegister(240 + i, static_cast<uint16_t>(0x1000 + i));
+
+    DeviceRecord record;
+    record.nType = DEV_3500;
+    record.nComType = COM_TCP;
+    record.strIp = "127.0.0.1";
+    record.nTcpPort = slave.Port();
+    record.nCommWait = 0;
+    record.nCommCycle = 1;
+    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
+    ASSERT_EQ(comm.Start(), 1);
+
+    std::vector<int> events;
+    auto pump = [&] {
+        CommEventRecord r;
+        while (g_ResultQueue[kDevice].PopTag(r) >= 0)
+            if (r.nEvent < MAX_TAG) g_nTagState[kDevice][r.nEvent] = 3;
+        while (g_ResultQueue[kDevice].PopEvent(r) >= 0) events.push_back(r.nEvent);
+    };
+
+    page->OnRead();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pump();
+            page->OnTimer(TIMER_SETTING_3500_MAIN);
+            return Cell(1, 1) == "5" && g_nTagState[kDevice][TAG_3500_FEEDER] == 3;
+        },
+        10s));
+    EXPECT_EQ(Cell(2, 3), "12.3");
+    EXPECT_EQ(Cell(12, 8), "abc");
+    EXPECT_EQ(ReadRegister(kDevice, 21319), 0x1000 + 1079);
+
+    g_nAdminLevel = LOGIN_ADMIN;
+    Edit(2, 6, "17");                          // Modbus ID
+    grid->SetItemText(9, 6, "00-1F-AB-CD-0E-F7");  // the Mac Address as shown
+    Edit(12, 8, "cloud.example");              // a names-part cell
+    slave.ClearRequests();
+    events.clear();
+    page->OnWrite();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pump();
+            return !events.empty() && (events.back() == EVT_CONTROL || events.back() >= EVT_FAIL_OFFSET + 2);
+        },
+        10s));
+    comm.Stop();
+
+    EXPECT_EQ(events.back(), EVT_CONTROL);  // "Control Success", reported once for the whole Write
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_QUIET), 8);
+
+    // The writes the slave received: addresses and sizes in order, none over 120.
+    std::vector<std::pair<int, int>> writes;
+    for (const auto& f : slave.Requests()) {
+        if (f.size() < 12 || f[7] != 16) continue;
+        const int address = f[8] << 8 | f[9];
+        if (address < 10 || address >= 1320) continue;  // the clock writes
+        writes.push_back({address, f[10] << 8 | f[11]});
+    }
+    std::vector<std::pair<int, int>> expected = {{10, 64}, {120, 25}, {145, 2}, {147, 33}, {180, 60}};
+    for (int k = 0; k < 9; ++k) expected.push_back({240 + 120 * k, 120});
+    EXPECT_EQ(writes, expected);
+
+    EXPECT_EQ(slave.HoldingRegister(121), GuardWord());
+    EXPECT_EQ(slave.HoldingRegister(122), 5);
+    EXPECT_EQ(slave.HoldingRegister(137), 17);
+    EXPECT_EQ(slave.HoldingRegister(145), 0xABCD);
+    EXPECT_EQ(slave.HoldingRegister(146), 0x0EF7);
+    EXPECT_EQ(slave.HoldingRegister(156), 0);
+    EXPECT_EQ(slave.HoldingRegister(157), 123);
+    EXPECT_EQ(slave.HoldingRegister(194), 'M' << 8 | 'X');
+    EXPECT_EQ(slave.HoldingRegister(205), 0x7777);
+    EXPECT_EQ(slave.HoldingRegister(10), 'c' << 8 | 'l');
+    EXPECT_EQ(slave.HoldingRegister(13), 'e' << 8 | 'x');
+    EXPECT_EQ(slave.HoldingRegister(16), 'e' << 8);
+    EXPECT_EQ(slave.HoldingRegister(17), 0);
+    for (int i = 0; i < 1080; i += 7) ASSERT_EQ(slave.HoldingRegister(240 + i), 0x1000 + i) << i;
+    EXPECT_EQ(slave.HoldingRegister(1319), 0x1000 + 1079);
+}
