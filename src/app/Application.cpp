@@ -8,7 +8,9 @@
 #include "app/MainFrame.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
+#include "factory/DlgSettingORVI3100_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet.h"
+#include "factory/DlgSettingORVI3600_QUON_Sheet.h"
 #include "motor/DlgAlarmBNX.h"
 #include "motor/DlgEventListBNX.h"
 #include "motor/DlgSettingBNX.h"
@@ -19,7 +21,10 @@
 #include "status/DlgStatusORVI3500.h"
 #include "status/DlgStatusORVI3600.h"
 #include "status/DlgVoltageORVI3600.h"
+#include "trends/DlgWaveFormVDK_History.h"
 #include "trends/RealTimeTrendView.h"
+#include "trends/DlgWaveFormBNX.h"
+#include "trends/DlgWaveFormTRELKOD.h"
 
 namespace {
 
@@ -53,11 +58,17 @@ void RegisterViewFactories() {
     SetViewFactory(VIEW_TREND_3500, [] { return new CDlgWaveFormORVI3500; });
     SetViewFactory(VIEW_TREND_3100, [] { return new CDlgWaveFormORVI3100; });
     SetViewFactory(VIEW_TREND_3600, [] { return new CDlgWaveFormORVI3600; });
+    SetViewFactory(VIEW_HISTORY, [] { return new CDlgWaveFormVDK_History; });
     SetViewFactory(VIEW_FACTORY_3500, [] { return new CDlgSettingORVI3500_QUON_Sheet; });
+    SetViewFactory(VIEW_FACTORY_3100, [] { return new CDlgSettingORVI3100_QUON_Sheet; });
+    SetViewFactory(VIEW_FACTORY_3100_SPARE, [] { return new CDlgSettingORVI3100_QUON_Sheet; });
+    SetViewFactory(VIEW_FACTORY_3600, [] { return new CDlgSettingORVI3600_QUON_Sheet; });
     SetViewFactory(VIEW_ALARM_BNX, [] { return new CDlgAlarmBNX; });
     SetViewFactory(VIEW_EVENTLIST_BNX, [] { return new CDlgEventListBNX; });
     SetViewFactory(VIEW_STATUS_BNX, [] { return new CDlgStatusBNX; });
     SetViewFactory(VIEW_SETTING_BNX, [] { return new CDlgSettingBNX; });
+    SetViewFactory(VIEW_WAVE_BNX, [] { return new CDlgWaveFormBNX; });
+    SetViewFactory(VIEW_WAVE_TRELKOD, [] { return new CDlgWaveFormTRELKOD; });
 }
 
 CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {

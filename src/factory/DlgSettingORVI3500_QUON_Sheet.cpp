@@ -7,6 +7,7 @@
 #include "app/ViewKinds.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet_KWH.h"
+#include "factory/DlgDemandPages.h"
 #include "platform/GridCtrl.h"
 
 void ResizeControlTo(QWidget* control, int right, int bottom) {
@@ -49,9 +50,7 @@ void CDlgSettingORVI3500_QUON_Sheet::CreateExportEnergyPage() {
 }
 
 void CDlgSettingORVI3500_QUON_Sheet::CreateDemandPage() {
-    // The demand page takes this place when it joins the view.
-    m_pageDemand = new QWidget(m_wndTab);
-    m_pageDemand->setObjectName("CDlgSettingORVI3500_QUON_Sheet_Demand");
+    m_pageDemand = CreateDemandPage3500(m_wndTab, m_nDevice);
 }
 
 void CDlgSettingORVI3500_QUON_Sheet::OnInitialUpdate() {
@@ -115,6 +114,6 @@ void CDlgSettingORVI3500_QUON_Sheet::LayoutExportEnergyPage(int right, int botto
         ResizeControlTo(m_pageKwhExport->m_gridEnergy, right, bottom);
 }
 
-void CDlgSettingORVI3500_QUON_Sheet::LayoutDemandPage(int, int) {
-    // The demand page lays out its own grids when it joins the view.
+void CDlgSettingORVI3500_QUON_Sheet::LayoutDemandPage(int right, int bottom) {
+    if (m_pageDemand != nullptr && m_pageDemand->m_bInitialised) m_pageDemand->LayoutDemandGrids(right, bottom);
 }

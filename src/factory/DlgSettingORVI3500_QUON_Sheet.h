@@ -12,6 +12,7 @@ class QTabWidget;
 class CDlgSettingORVI3500_QUON_Sheet_CAL;
 class CDlgSettingORVI3500_QUON_Sheet_KWH;
 class CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT;
+class CDlgSettingORVI3500_QUON_Sheet_Demand;
 
 inline constexpr const char* TAB_3500_CALIBRATION = "Calibration  ";
 inline constexpr const char* TAB_3500_IMPORT_KWH = "Import   kWh ";
@@ -33,7 +34,7 @@ public:
     CDlgSettingORVI3500_QUON_Sheet_CAL* m_pageCalibration = nullptr;
     CDlgSettingORVI3500_QUON_Sheet_KWH* m_pageKwh = nullptr;
     CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT* m_pageKwhExport = nullptr;
-    QWidget* m_pageDemand = nullptr;
+    CDlgSettingORVI3500_QUON_Sheet_Demand* m_pageDemand = nullptr;
 
     QTabWidget* m_wndTab = nullptr;
     int m_bInitialised = 0;

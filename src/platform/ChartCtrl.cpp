@@ -254,4 +254,19 @@ void CChartCtrl::Refresh() {
     m_plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
+namespace {
+const QString ANNOTATION_LAYER = QStringLiteral("annotation");
+}
+
+bool CChartCtrl::CreateAnnotationObject() {
+    if (HasAnnotation()) return true;
+    return m_plot->addLayer(ANNOTATION_LAYER, m_plot->layer(m_plot->layerCount() - 1), QCustomPlot::limAbove);
+}
+
+bool CChartCtrl::HasAnnotation() const { return m_plot->layer(ANNOTATION_LAYER) != nullptr; }
+
+void CChartCtrl::SetAnnotationVisible(bool visible) {
+    if (QCPLayer* layer = m_plot->layer(ANNOTATION_LAYER)) layer->setVisible(visible);
+}
+
 QPixmap CChartCtrl::Grab() { return m_plot->toPixmap(); }

@@ -79,6 +79,13 @@ public:
     // Scales both axes to the kept points and draws them.
     void Refresh();
 
+    // The annotation extension: a layer above the series on which annotation items
+    // are drawn. A chart carries at most one; a second call keeps the first. False
+    // when the layer cannot be added.
+    bool CreateAnnotationObject();
+    bool HasAnnotation() const;
+    void SetAnnotationVisible(bool visible);
+
     // Picture of the chart as drawn at the last Refresh.
     QPixmap Grab();
 

@@ -1,0 +1,167 @@
+#include "factory/DlgEnergy3100.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "app/MainFrameAccess.h"
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "factory/EnergyPreset.h"
+#include "platform/GridCtrl.h"
+#include "status/Formatting.h"
+#include "status/RecordConverters.h"
+
+namespace {
+
+constexpr int DluX(int x) { return x * 3 / 2; }
+constexpr int DluY(int y) { return y * 13 / 8; }
+
+constexpr int COLUMNS = 12;
+constexpr const char* HEADERS[COLUMNS] = {
+    "Number",       "전일 kWh",   "금일 kWh",   "누적 kWh",   "금월 kWh",  "전월 kWh",
+    "누적 kVarh", "금월 kVarh", "전월 kVarh", "누적 kVah", "금월 kVah", "전월 kVah",
+};
+using In = InputEnergyRecord;
+using Fd = FeederEnergyRecord;
+// The input counter shown in column c (1..11).
+constexpr int INPUT_COUNTER[COLUMNS] = {
+    -1, In::KWH_YESTERDAY, In::KWH_TODAY, In::KWH_SUM, In::KWH_THIS_MONTH, In::KWH_LAST_MONTH,
+    In::KVARH_SUM, In::KVARH_THIS_MONTH, In::KVARH_LAST_MONTH, In::KVAH_SUM, In::KVAH_THIS_MONTH, In::KVAH_LAST_MONTH,
+};
+// The feeder counter shown in column c (3..11); -1 for the columns a feeder lacks.
+constexpr int FEEDER_COUNTER[COLUMNS] = {
+    -1, -1, -1, Fd::KWH_SUM, Fd::KWH_THIS_MONTH, Fd::KWH_LAST_MONTH,
+    Fd::KVARH_SUM, Fd::KVARH_THIS_MONTH, Fd::KVARH_LAST_MONTH, Fd::KVAH_SUM, Fd::KVAH_THIS_MONTH, Fd::KVAH_LAST_MONTH,
+};
+
+// Read-only, drawn like a fixed cell, grey text on the default background.
+void DisableGridCell(CGridCtrl* grid, int row, int col) {
+    grid->SetItemState(row, col, grid->GetItemState(row, col) | GVIS_READONLY | GVIS_FIXEDROW | GVIS_FIXEDCOL);
+    grid->SetItemFgColour(row, col, QColor(0x80, 0x80, 0x80));
+    grid->SetItemBkColour(row, col);
+    grid->Refresh();
+}
+
+uint32_t CellCounter(const CGridCtrl& grid, int row, int col) {
+    return CounterFromText(grid.GetItemText(row, col).toStdString());
+}
+
+}  // namespace
+
+CDlgSettingORVI3100_QUON_Sheet_KWH::CDlgSettingORVI3100_QUON_Sheet_KWH(QWidget* parent) : QWidget(parent) {
+    setObjectName("CDlgSettingORVI3100_QUON_Sheet_KWH");
+}
+
+void CDlgSettingORVI3100_QUON_Sheet_KWH::OnInitDialog() {
+    if (m_bInitialised) return;
+    m_btnRefresh = new QPushButton("Refresh", this);
+    m_btnRefresh->setGeometry(0, 0, DluX(32), DluY(28));
+    m_btnSet = new QPushButton("SET", this);
+    m_btnSet->setGeometry(0, DluY(29), DluX(32), DluY(28));
+    m_fontSource = new QLabel(this);
+    m_fontSource->hide();
+    m_fontSource->setEnabled(false);
+    m_gridEnergy = new CGridCtrl(this);
+    m_gridEnergy->setObjectName("IDC_GRID_ENERGY");
+    m_gridEnergy->setGeometry(DluX(35), 0, DluX(40), DluY(15));
+    connect(m_btnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
+    connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
+    SetupGrid();
+    RefreshGrid();
+    m_bInitialised = 1;
+}
+
+void CDlgSettingORVI3100_QUON_Sheet_KWH::SetupGrid() {
+    CGridCtrl* grid = m_gridEnergy;
+    grid->setFont(m_fontSource->font());
+    grid->SetFontSize(MainFrameFontSize());
+    grid->SetGridBkColor(QColor(255, 255, 255));
+    grid->BeginUpdate();
+    grid->SetRowCount(ENERGY_3100_FEEDERS + 2);
+    grid->SetColumnCount(COLUMNS);
+    grid->SetFixedRowCount(1);
+    grid->SetFixedColumnCount(1);
+    for (int c = 0; c < COLUMNS; ++c) grid->SetItemText(0, c, QString::fromUtf8(HEADERS[c]));
+    grid->SetItemText(1, 0, "Input");
+    for (int r = 2; r <= ENERGY_3100_FEEDERS + 1; ++r) {
+        grid->SetItemText(r, 0, QString::asprintf("#%02d", r - 1));
+        DisableGridCell(grid, r, 1);
+        DisableGridCell(grid, r, 2);
+    }
+    for (int r = 0; r <= ENERGY_3100_FEEDERS + 1; ++r) {
+        grid->SetRowHeight(r, 24);
+        for (int c = 0; c < COLUMNS; ++c) grid->SetItemFormat(r, c, grid->GetItemFormat(r, c) | DT_CENTER);
+    }
+    for (int c = 0; c < COLUMNS; ++c) grid->SetColumnWidth(c, 75);
+    grid->EndUpdate();
+    grid->Refresh();
+}
+
+void CDlgSettingORVI3100_QUON_Sheet_KWH::RefreshGrid() {
+    if (m_gridEnergy == nullptr) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    const auto show = [this](int row, int col, uint32_t raw) {
+        m_gridEnergy->SetItemText(row, col, QString::fromStdString(orvi::FormatTenths(raw)));
+    };
+    const InputEnergyRecord input = SwapInputEnergyRecord(device, ENERGY_3100_FIRST_REGISTER);
+    for (int c = 1; c < COLUMNS; ++c) show(1, c, input.counters[INPUT_COUNTER[c]]);
+    for (int f = 1; f <= ENERGY_3100_FEEDERS; ++f) {
+        const FeederEnergyRecord rec = SwapFeederEnergyRecord(device, ENERGY_3100_FIRST_REGISTER + 22 + 18 * (f - 1));
+        for (int c = 3; c < COLUMNS; ++c) show(f + 1, c, rec.counters[FEEDER_COUNTER[c]]);
+    }
+    m_gridEnergy->Refresh();
+}
+
+std::vector<RequestRecord> BuildEnergyPreset3100(const CGridCtrl& grid) {
+    std::vector<uint32_t> counters(In::COUNT + Fd::COUNT * ENERGY_3100_FEEDERS, 0);
+    for (int c = 1; c < COLUMNS; ++c) counters[static_cast<size_t>(INPUT_COUNTER[c])] = CellCounter(grid, 1, c);
+    for (int f = 1; f <= ENERGY_3100_FEEDERS; ++f)
+        for (int c = 3; c < COLUMNS; ++c)
+            counters[static_cast<size_t>(In::COUNT + Fd::COUNT * (f - 1) + FEEDER_COUNTER[c])] =
+                CellCounter(grid, f + 1, c);
+    // Each counter high word first: the input record, then feeders 1 to 99.
+    const std::vector<uint16_t> block = EncodeCounters(counters);
+
+    std::vector<RequestRecord> out;
+    for (int at = 0; at < ENERGY_3100_BLOCK_REGISTERS; at += PRESET_CHUNK_REGISTERS) {
+        const int n = std::min(PRESET_CHUNK_REGISTERS, ENERGY_3100_BLOCK_REGISTERS - at);
+        RequestRecord r;
+        r.nCommand = CMD_WRITE_MULTI_10K;
+        r.nStart = static_cast<uint16_t>(ENERGY_3100_FIRST_REGISTER + at);
+        r.nCount = static_cast<uint16_t>(n);
+        r.nEvent = EVT_QUIET;
+        std::copy_n(block.begin() + at, n, r.wData);
+        out.push_back(r);
+    }
+    RequestRecord trigger;
+    trigger.nCommand = CMD_WRITE_MULTI_10K;
+    trigger.nStart = ENERGY_3100_TRIGGER_REGISTER;
+    trigger.nCount = 1;
+    trigger.nEvent = EVT_CONTROL;
+    trigger.nTag = ENERGY_3100_TRIGGER_TAG;
+    trigger.wData[0] = SwapWord(GuardWord());
+    out.push_back(trigger);
+    return out;
+}
+
+void CDlgSettingORVI3100_QUON_Sheet_KWH::OnSet() {
+    if (m_gridEnergy == nullptr) return;
+    // All or none: a half-queued preset would report the trigger's outcome for counters never sent.
+    QueueGuardedBlockWrite(m_nDevice, BuildEnergyPreset3100(*m_gridEnergy));
+}
+
+void CDlgSettingORVI3100_QUON_Sheet_KWH::LayoutGrid(int right, int bottom) {
+    if (!m_bInitialised || m_gridEnergy == nullptr) return;
+    const QRect g = m_gridEnergy->geometry();
+    m_gridEnergy->setGeometry(g.left(), g.top(), std::max(0, right - g.left()), std::max(0, bottom - g.top()));
+}
+
+CDlgSettingORVI3100_QUON_Sheet_KWH* CreateEnergyPage3100(QWidget* tabControl, int device) {
+    auto* page = new CDlgSettingORVI3100_QUON_Sheet_KWH(tabControl);
+    page->m_nDevice = device;
+    page->OnInitDialog();
+    return page;
+}

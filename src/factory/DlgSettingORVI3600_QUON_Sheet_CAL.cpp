@@ -1,0 +1,122 @@
+#include "factory/DlgSettingORVI3600_QUON_Sheet_CAL.h"
+
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "factory/CalibrationReference3600.h"
+#include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
+#include "platform/GridCtrl.h"
+#include "status/Formatting.h"
+#include "status/RecordConverters.h"
+
+namespace {
+
+constexpr int GRID_COLUMNS = 9;
+constexpr int FEEDER_REGISTERS = 90;
+const QColor kWhite(255, 255, 255);
+
+// Register offset of each data column in a feeder block.
+constexpr int COLUMN_OFFSET[GRID_COLUMNS] = {0, 2, 16, 80, 48, 56, 64, 42, 10};
+
+QString Float2(float value) { return QString::fromStdString(orvi::FormatFixed(value, 2)); }
+
+}  // namespace
+
+CDlgSettingORVI3600_QUON_Sheet_CAL::CDlgSettingORVI3600_QUON_Sheet_CAL(QWidget* parent)
+    : CCalibrationPageBase(CalibrationModel::M3600, TIMER_CALIBRATION_3600, parent) {
+    setObjectName("CDlgSettingORVI3600_QUON_Sheet_CAL");
+}
+
+void CDlgSettingORVI3600_QUON_Sheet_CAL::CreateControls() {
+    AddEdit(1107, "Start Chip Number", 103, 6, &m_strStartNumber, true);
+    AddEdit(1108, "End Chip Number", 103, 23, &m_strEndNumber, true);
+    AddEdit(1109, "Volt", 180, 6, &m_strVolt, true);
+    AddEdit(1110, "A", 180, 23, &m_strCurrent, false);
+    AddEdit(1114, "Phase", 271, 6, &m_strPhase, false);
+    AddEdit(1111, "Error Rate", 271, 23, &m_strErrorRate, false);
+    AddEdit(1128, "Temp", 350, 6, &m_strTemp1, false);
+    AddEdit(1130, "In", 350, 23, &m_strIn, false);
+    AddEdit(1131, nullptr, 558, 4, &m_strAuxValue, false, true);
+    AddEdit(1132, nullptr, 558, 20, &m_strDi, false, true);
+
+    static const Place steps[] = {
+        {1018, 12, 39, 48, 35},  {1019, 86, 39, 48, 17},  {1020, 86, 58, 48, 17},  {1022, 144, 39, 48, 17},
+        {1023, 144, 58, 48, 17}, {1035, 200, 39, 48, 17}, {1042, 200, 58, 48, 17}, {1024, 256, 39, 48, 17},
+        {1025, 256, 58, 48, 17}, {1026, 314, 39, 48, 17}, {1027, 314, 58, 48, 17}, {1028, 389, 39, 48, 17},
+        {1029, 389, 58, 48, 17}, {1034, 440, 40, 48, 35}, {1040, 440, 1, 48, 17},  {1041, 440, 20, 48, 17},
+    };
+    AddStepButtons(steps);
+    AddWriteAndReport({IDC_CAL_WRITE, 390, 2, 48, 35}, {IDC_CAL_REPORT, 493, 0, 40, 73});
+    CreateGrid(630);
+}
+
+void CDlgSettingORVI3600_QUON_Sheet_CAL::SetupGrid() {
+    CGridCtrl* grid = m_gridCalibration;
+    grid->setFont(font());
+    grid->AutoSize();
+    grid->SetGridBkColor(kWhite);
+    grid->SetRowCount(CALIBRATION_3600_FEEDERS + 1);
+    grid->SetColumnCount(GRID_COLUMNS);
+    grid->SetFixedRowCount(1);
+    grid->SetFixedColumnCount(1);
+    const char* headers[GRID_COLUMNS] = {"Number", "V", "I", "In", "W", "Var", "VA", "Cur Phase", "V Phase"};
+    for (int c = 0; c < GRID_COLUMNS; ++c) {
+        grid->SetItemText(0, c, QString::fromLatin1(headers[c]));
+        grid->SetItemFormat(0, c, grid->GetItemFormat(0, c) | DT_CENTER);
+        grid->SetColumnWidth(c, c == 0 ? 120 : 100);
+    }
+    for (int r = 1; r <= CALIBRATION_3600_FEEDERS; ++r) {
+        grid->SetItemText(r, 0, QString("#%1 Feeder").arg(r));
+        grid->SetItemFormat(r, 0, grid->GetItemFormat(r, 0) | DT_CENTER);
+    }
+    grid->AutoSize();
+    for (int c = 0; c < GRID_COLUMNS; ++c) grid->SetColumnWidth(c, grid->GetColumnWidth(c) + 30);
+    grid->Refresh();
+}
+
+void CDlgSettingORVI3600_QUON_Sheet_CAL::OnTimer(int id) {
+    if (id != TIMER_CALIBRATION_3600) return;
+    RefreshGrid();
+    std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][CALIBRATION_3600_REPLY_TAG];
+    if (tag.load(std::memory_order_relaxed) == 3) tag.store(0, std::memory_order_relaxed);
+}
+
+void CDlgSettingORVI3600_QUON_Sheet_CAL::RefreshGrid() {
+    if (m_gridCalibration == nullptr) return;
+    CGridCtrl* grid = m_gridCalibration;
+    const int device = ClampDeviceIndex(m_nDevice);
+    if (g_nConnectState[device].load(std::memory_order_relaxed) == CONN_OFFLINE) {
+        ShowOffline(CALIBRATION_3600_FEEDERS, GRID_COLUMNS - 1);
+        return;
+    }
+
+    UpdateData(true);
+    m_strAuxValue.clear();
+    LowWordFirstBlock<50> head;
+    head.regs = CopyBlock<50>(device, 0);
+    m_strDi = (head.U16(1) & 1) ? "ON" : "OFF";
+    m_strAuxValue = Float2(head.Float(4));
+
+    ComputeBands();
+    // Columns 1..6: V, I, In, W, Var, VA; the current band serves I and In.
+    const float* bands[] = {m_bands.volt,   m_bands.current,  m_bands.current,
+                            m_bands.active, m_bands.reactive, m_bands.apparent};
+    for (int r = 1; r <= CALIBRATION_3600_FEEDERS; ++r) {
+        LowWordFirstBlock<FEEDER_REGISTERS> feeder;
+        feeder.regs = CopyBlock<FEEDER_REGISTERS>(device, Feeder3600FirstRegister(r - 1));
+        for (int c = 1; c < GRID_COLUMNS; ++c) grid->SetItemText(r, c, Float2(feeder.Float(COLUMN_OFFSET[c])));
+        for (int c = 1; c <= 6; ++c) PaintAgainstBand(r, c, bands[c - 1]);
+    }
+    UpdateData(false);
+    grid->Refresh();
+}
+
+void CDlgSettingORVI3600_QUON_Sheet_CAL::OnWrite() {
+    UpdateData(true);
+    UpdateData(false);
+    const std::string start = m_strStartNumber.toStdString(), end = m_strEndNumber.toStdString(),
+                      volt = m_strVolt.toStdString(), current = m_strCurrent.toStdString(),
+                      temp = m_strTemp1.toStdString(), in = m_strIn.toStdString();
+    const auto block = BuildCalibrationReferenceBlock3600({start, end, volt, current, temp, in});
+    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(
+        MakeQuietBlockWrite(CMD_WRITE_MULTI_SWAP, CAL3600_REFERENCE_START, block));
+}

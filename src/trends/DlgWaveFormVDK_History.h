@@ -1,0 +1,134 @@
+#pragma once
+// "Historical Trend": up to ten series (a feeder and a column of the monthly
+// trend databases) of one device over a period of at most one year, drawn in one
+// chart. A search reads the month files once and keeps three forms of the
+// result: the rows as read, the rows laid on a regular grid of the device's trend
+// cycle, and hourly summaries of both. The combo boxes choose which one is drawn;
+// changing them redraws from the buffers without reading again.
+//
+// The databases are only read here: files are opened read-only and never created.
+
+#include <QDate>
+#include <QStringList>
+#include <QTime>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/DeviceView.h"
+
+class CChartCtrl;
+class CDlgWaveFormVDK_History_Select;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTimeEdit;
+
+constexpr int HISTORY_MAX_SERIES = 10;
+constexpr int HISTORY_SLOTS = 550000;        // slots per series, rows and grid
+constexpr int HISTORY_MAX_ROWS = HISTORY_SLOTS - 1;  // rows a series keeps
+constexpr int HISTORY_HOURS = 10000;         // hourly summaries per series
+constexpr int HISTORY_MAX_DAYS = 366;
+// A month file locked by another program is waited for this long before the
+// search gives up, so the screen never hangs on it for a minute.
+constexpr int HISTORY_BUSY_TIMEOUT_MS = 5000;
+
+class CDlgWaveFormVDK_History : public CDeviceView {
+    Q_OBJECT
+public:
+    // One form of the result: values, `Time` (DDHHMMSS) and year-month
+    // ((year - 2000) * 100 + month) per series and slot (slot = s * capacity + k).
+    struct SlotBuffer {
+        explicit SlotBuffer(int capacity);
+        void Clear();
+        int nCapacity;
+        std::vector<float> fValue;
+        std::vector<int32_t> nTime;
+        std::vector<uint16_t> wYearMonth;
+    };
+    // Hourly summaries of one form: per series and hour, labelled per hour.
+    struct HourBuffer {
+        HourBuffer();
+        void Clear();
+        std::vector<float> fAverage, fLast, fMin, fMax;  // s * HISTORY_HOURS + h
+        std::vector<uint16_t> wYearMonth;                 // per hour
+        std::vector<int32_t> nTime;                       // day * 1000000 + hour * 10000
+    };
+
+    explicit CDlgWaveFormVDK_History(QWidget* parent = nullptr);
+    ~CDlgWaveFormVDK_History() override;
+
+    // Controls of the form.
+    QPushButton* m_btnSelect = nullptr;  // 1002
+    QPushButton* m_btnSearch = nullptr;  // 1001
+    QDateEdit* m_dateStart = nullptr;    // 1246
+    QTimeEdit* m_timeStart = nullptr;    // 1247
+    QDateEdit* m_dateEnd = nullptr;      // 1248
+    QTimeEdit* m_timeEnd = nullptr;      // 1249
+    QComboBox* m_comboScale = nullptr;   // 1008
+    QComboBox* m_comboUnit = nullptr;    // 1009
+    QComboBox* m_comboHourMode = nullptr;  // 1010
+    QLabel* m_labelStyle = nullptr;      // 1242
+    CChartCtrl* m_Chart = nullptr;       // 112
+
+    // The period: dates from the date pickers, times of day from the time pickers.
+    QDate m_dtStartDate, m_dtEndDate;
+    QTime m_dtStartTime, m_dtEndTime;
+    int m_nScale = 0;
+    int m_nUnit = 0;
+    int m_nHourMode = 0;
+
+    int m_nSeriesCount = 0;
+    // Feeders of series 0-9, then their columns (0 = Data01); -1 where none.
+    std::array<int, 2 * HISTORY_MAX_SERIES> m_nSelect{};
+    QStringList m_strSeriesNames;
+    int m_bSearched = 0;
+
+    SlotBuffer m_Rows;
+    SlotBuffer m_Grid;
+    HourBuffer m_RowHours;
+    HourBuffer m_GridHours;
+    int m_nRowCount = 0;
+    int m_nGridCount = 0;
+    int m_nRowHourCount = 0;
+    int m_nGridHourCount = 0;
+    std::array<int, HISTORY_MAX_SERIES> m_nSeriesRows{};  // rows of each series
+
+    // Rows a series keeps, and how long a locked file is waited for.
+    int m_nRowLimit = HISTORY_MAX_ROWS;
+    int m_nBusyTimeoutMs = HISTORY_BUSY_TIMEOUT_MS;
+
+    // Runs the point selection; true on OK. Tests replace it to drive the dialog.
+    std::function<bool(CDlgWaveFormVDK_History_Select&)> m_runSelectDialog;
+
+    // save: controls into the members; else the members into the controls.
+    void UpdateData(bool save);
+    void OnInitialUpdate();
+    void OnSelect();
+    void OnSearch();
+    void OnUnitChange();
+    void OnStyleChange();
+    void OnHistoryChartEvent();
+    void LayoutChart(int width, int height);
+
+    void SetupHistoryLegend();
+    void BuildTimeGrid(int cycleSeconds);
+    void BuildHourlySummaries();
+    void PlotHistory();
+
+    // The device's trend cycle in seconds (at least the recording's minimum).
+    int CycleSeconds() const;
+    int DeviceType() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Reads series s over the months; false when a file failed (already reported).
+    bool ReadSeries(int s, int firstMonth, int lastMonth, int32_t fromBound, int32_t toBound);
+    void ClearResultCounts();
+    int m_nFirstPointCounter = 0;
+};

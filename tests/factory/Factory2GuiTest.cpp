@@ -1,0 +1,428 @@
+// The factory views of the 3100 and 3600 and their calibration pages.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <bit>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/ORVI_UtilityDoc.h"
+#include "app/ShellTestSupport.h"
+#include "app/ViewKinds.h"
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Queues.h"
+#include "factory/CalibrationCommands.h"
+#include "factory/CalibrationReference3600.h"
+#include "factory/DlgSettingORVI3100_QUON_Sheet.h"
+#include "factory/DlgSettingORVI3100_QUON_Sheet_CAL.h"
+#include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
+#include "factory/DlgSettingORVI3600_QUON_Sheet.h"
+#include "factory/DlgSettingORVI3600_QUON_Sheet_CAL.h"
+#include "platform/GridCtrl.h"
+
+namespace {
+
+const QColor W(255, 255, 255);
+const QColor A(255, 192, 0);
+
+std::vector<RequestRecord> DrainRequests(int device) {
+    std::vector<RequestRecord> out;
+    RequestRecord r;
+    while (g_RequestQueue[device].PopRequest(r) > 0) out.push_back(r);
+    return out;
+}
+
+std::vector<uint16_t> HostWords(const RequestRecord& r) {
+    std::vector<uint16_t> out;
+    for (int k = 0; k < r.nCount && k < MAX_REQUEST_WORDS; ++k) out.push_back(SwapWord(r.wData[k]));
+    return out;
+}
+
+void PutHighFirst(int device, int reg, uint32_t value) {
+    WriteRegister(device, reg, static_cast<uint16_t>(value >> 16));
+    WriteRegister(device, reg + 1, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+void PutFloat3600(int device, int reg, float value) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    WriteRegister(device, reg, static_cast<uint16_t>(bits & 0xFFFF));
+    WriteRegister(device, reg + 1, static_cast<uint16_t>(bits >> 16));
+}
+
+class Factory2Test : public ::testing::Test {
+protected:
+    static constexpr int kDevice = 6;
+    static void SetUpTestSuite() { ResetDeviceState(); }
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        static const std::vector<uint16_t> zeros(24000);
+        StoreRegisters(kDevice, 0, zeros.data(), static_cast<int>(zeros.size()));
+        g_nConnectState[kDevice] = CONN_IDLE;
+        for (auto& tag : g_nTagState[kDevice]) tag = 0;
+        ResetAllQueues();
+        g_nAdminLevel = LOGIN_ADMIN;
+        g_nSelectDevice = 0;
+        SetGuardWord(DEFAULT_GUARD_WORD);
+    }
+    template <class Page>
+    static std::vector<QString> Row(const Page& page, int r, int cols) {
+        std::vector<QString> out;
+        for (int c = 0; c < cols; ++c) out.push_back(page.m_gridCalibration->GetItemText(r, c));
+        return out;
+    }
+    template <class Page>
+    static std::vector<QColor> Colours(const Page& page, int r, int first, int last) {
+        std::vector<QColor> out;
+        for (int c = first; c <= last; ++c) out.push_back(page.m_gridCalibration->GetItemBkColour(r, c));
+        return out;
+    }
+};
+
+// ---- 3100 calibration page ----
+
+class Cal3100Test : public Factory2Test {
+protected:
+    void SetUp() override {
+        Factory2Test::SetUp();
+        page.m_nDevice = kDevice;
+        page.OnInitDialog();
+    }
+    CDlgSettingORVI3100_QUON_Sheet_CAL page;
+};
+
+TEST_F(Cal3100Test, StatusFieldsShowTemperatureInputsFrequencyVersionAndLeakage) {
+    struct Case {
+        uint16_t temp, freq, version, inputs, leak;
+        const char *tempText, *freqText, *versionText;
+        std::vector<QString> di;
+    };
+    const Case cases[] = {
+        {0xFF38, 6000, 0xF705, 0x0005, 17, "-20.0 ℃", "60.0 Hz", "0.05", {"ON", "OFF", "ON", "OFF"}},
+        {251, 5999, 0x0203, 0xFFFA, 0, "25.1 ℃", "60.0 Hz", "2.03", {"OFF", "ON", "OFF", "ON"}},
+    };
+    for (const Case& c : cases) {
+        WriteRegister(kDevice, 8, c.temp);
+        WriteRegister(kDevice, 10, c.freq);
+        WriteRegister(kDevice, 11, c.version);
+        WriteRegister(kDevice, 16, c.inputs);
+        WriteRegister(kDevice, 216, c.leak);
+        for (int state : {CONN_ONLINE, CONN_OFFLINE}) {  // shown whether or not the meter answers
+            g_nConnectState[kDevice] = state;
+            page.OnTimer(TIMER_CALIBRATION_3100);
+            EXPECT_EQ(page.Edit(1130)->text(), QString::fromUtf8(c.tempText));
+            EXPECT_EQ(page.Edit(1135)->text(), c.freqText);
+            EXPECT_EQ(page.Edit(1136)->text(), c.versionText);
+            EXPECT_EQ(page.Edit(1137)->text(), QString::number(c.leak));
+            EXPECT_EQ((std::vector<QString>{page.Edit(1131)->text(), page.Edit(1132)->text(),
+                                            page.Edit(1133)->text(), page.Edit(1134)->text()}),
+                      c.di);
+        }
+    }
+}
+
+TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
+    EXPECT_TRUE(page.IsTimerRunning());
+    EXPECT_EQ(page.TimerInterval(), 1000);
+    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 103);
+    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 7);
+    EXPECT_EQ(page.m_gridCalibration->GetItemText(3, 0), "INPUT T");
+    EXPECT_EQ(page.m_gridCalibration->GetItemText(102, 0), "#99 Feeder");
+
+    // INPUT R: 220.00 V, 5.00 A, 1100 W, 0 var, 1100 VA, 12.34 degrees.
+    PutHighFirst(kDevice, 150, 22000);
+    PutHighFirst(kDevice, 154, 500);
+    PutHighFirst(kDevice, 156, 1100);
+    PutHighFirst(kDevice, 160, 1100);
+    WriteRegister(kDevice, 164, 1234);
+    // INPUT T: current just outside, negative power.
+    PutHighFirst(kDevice, 186, 22110);
+    PutHighFirst(kDevice, 190, 503);
+    PutHighFirst(kDevice, 192, static_cast<uint32_t>(-5));
+    // Feeder 1 (row 4) and feeder 99 (row 102), first phase group.
+    const int f1 = 230, f99 = 230 + 60 * 98;
+    PutHighFirst(kDevice, f1 + 0, 22000);
+    PutHighFirst(kDevice, f1 + 2, 500);
+    PutHighFirst(kDevice, f1 + 4, 1100);
+    PutHighFirst(kDevice, f1 + 6, 22);
+    PutHighFirst(kDevice, f1 + 8, 1100);
+    WriteRegister(kDevice, f1 + 11, 9000);
+    PutHighFirst(kDevice, f99 + 0, 21889);
+    PutHighFirst(kDevice, f99 + 2, 500);
+    PutHighFirst(kDevice, f99 + 4, 1094);
+    PutHighFirst(kDevice, f99 + 6, 23);
+    PutHighFirst(kDevice, f99 + 8, 1106);
+    g_nConnectState[kDevice] = CONN_ONLINE;
+    page.OnTimer(TIMER_CALIBRATION_3100);
+
+    struct RowCase {
+        int row;
+        std::vector<QString> texts;
+        std::vector<QColor> colours;
+    };
+    const RowCase rows[] = {
+        {1, {"INPUT R", "220.00", "5.00", "1100", "0", "1100", "12.34"}, {W, W, W, W, W}},
+        {2, {"INPUT S", "0.00", "0.00", "0", "0", "0", "0.00"}, {A, A, A, W, A}},
+        {3, {"INPUT T", "221.10", "5.03", "-5", "0", "0", "0.00"}, {W, A, A, W, A}},
+        {4, {"#1 Feeder", "220.00", "5.00", "1100", "22", "1100", "90.00"}, {W, W, W, W, W}},
+        {102, {"#99 Feeder", "218.89", "5.00", "1094", "23", "1106", "0.00"}, {A, W, A, A, A}},
+    };
+    for (const RowCase& c : rows) {
+        EXPECT_EQ(Row(page, c.row, 7), c.texts) << "row " << c.row;
+        EXPECT_EQ(Colours(page, c.row, 1, 5), c.colours) << "row " << c.row;
+    }
+
+    g_nConnectState[kDevice] = CONN_OFFLINE;
+    page.OnTimer(TIMER_CALIBRATION_3100);
+    for (int r : {1, 3, 4, 102}) {
+        EXPECT_EQ(Row(page, r, 7), (std::vector<QString>{page.m_gridCalibration->GetItemText(r, 0), "---", "---",
+                                                          "---", "---", "---", "---"}));
+        EXPECT_EQ(Colours(page, r, 1, 6), std::vector<QColor>(6, A));
+    }
+}
+
+TEST_F(Cal3100Test, StepButtonsAndWriteQueueQuietWrites) {
+    SetGuardWord(0xA55A);
+    g_nConnectState[kDevice] = CONN_OFFLINE;  // the buttons do not look at the connection
+    int buttons = 0;
+    for (const CalibrationStep& step : CalibrationCommandRegisters) {
+        QPushButton* button = page.Button(step.nControl);
+        if (step.m3100.value == StepValue::None) {
+            EXPECT_EQ(button, nullptr) << step.szCaption;
+            continue;
+        }
+        ASSERT_NE(button, nullptr) << step.szCaption;
+        ++buttons;
+        EXPECT_EQ(button->text(), step.szCaption);
+        button->click();
+        const auto queued = DrainRequests(kDevice);
+        ASSERT_EQ(queued.size(), 1u) << step.szCaption;
+        const RequestRecord& r = queued[0];
+        EXPECT_EQ(r.nCommand, CMD_WRITE_MULTI_10K);
+        EXPECT_EQ(r.nStart, step.m3100.nRegister);
+        EXPECT_EQ(r.nEvent, EVT_QUIET);
+        EXPECT_EQ(r.nTag, 0);
+        const uint16_t want = step.nControl == 1040 || step.nControl == 1041 ? 0xA55A : 1;
+        EXPECT_EQ(HostWords(r), std::vector<uint16_t>{want}) << step.szCaption;
+    }
+    EXPECT_EQ(buttons, 20);
+
+    page.Edit(1107)->setText("3");
+    page.Edit(1108)->setText("7");
+    page.Edit(1110)->setText("5.9");
+    page.Button(IDC_CAL_WRITE)->click();
+    const auto queued = DrainRequests(kDevice);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI_10K);
+    EXPECT_EQ(queued[0].nStart, 24500);
+    EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
+    EXPECT_EQ(queued[0].nTag, 0);
+    EXPECT_EQ(HostWords(queued[0]), (std::vector<uint16_t>{3, 7, 0, 220, 0, 5, 25, 25}));
+
+    page.Button(IDC_CAL_REPORT)->click();  // the report is not built yet: it queues nothing
+    EXPECT_TRUE(DrainRequests(kDevice).empty());
+}
+
+// ---- 3600 calibration page ----
+
+class Cal3600Test : public Factory2Test {
+protected:
+    void SetUp() override {
+        Factory2Test::SetUp();
+        page.m_nDevice = kDevice;
+        page.OnInitDialog();
+    }
+    // Feeder row r (1-based): V, I, In, W, Var, VA, current phase, voltage phase.
+    static void Feeder(int r, std::array<float, 8> values) {
+        const int offsets[8] = {2, 16, 80, 48, 56, 64, 42, 10};
+        for (int k = 0; k < 8; ++k) PutFloat3600(kDevice, 50 + 90 * (r - 1) + offsets[k], values[k]);
+    }
+    CDlgSettingORVI3600_QUON_Sheet_CAL page;
+};
+
+TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
+    EXPECT_EQ(page.TimerInterval(), 1000);
+    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 73);
+    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 9);
+    EXPECT_EQ(Row(page, 0, 9), (std::vector<QString>{"Number", "V", "I", "In", "W", "Var", "VA", "Cur Phase",
+                                                      "V Phase"}));
+    WriteRegister(kDevice, 4, 0x0000);
+    WriteRegister(kDevice, 5, 0x4348);
+    WriteRegister(kDevice, 1, 0x0003);
+    Feeder(1, {220.0f, 5.0f, 5.0f, 1100.0f, 0.0f, 1100.0f, 1.5f, -120.25f});
+    Feeder(2, {220.0f, 5.0f, 0.0f, 1100.0f, 0.0f, 1100.0f, 0, 0});   // In tested against the current band
+    Feeder(72, {221.2f, 4.97f, 5.02f, 1078.0f, 23.0f, 1105.6f, 0, 0});
+    g_nConnectState[kDevice] = CONN_ONLINE;
+    g_nTagState[kDevice][62] = 3;
+    page.OnTimer(TIMER_CALIBRATION_3600);
+    EXPECT_EQ(g_nTagState[kDevice][62].load(), 0);
+
+    EXPECT_EQ(page.Edit(1131)->text(), "200.00");
+    EXPECT_EQ(page.Edit(1132)->text(), "ON");
+    EXPECT_EQ(Row(page, 1, 9), (std::vector<QString>{"#1 Feeder", "220.00", "5.00", "5.00", "1100.00", "0.00",
+                                                      "1100.00", "1.50", "-120.25"}));
+    EXPECT_EQ(Colours(page, 1, 1, 6), std::vector<QColor>(6, W));
+    EXPECT_EQ(Colours(page, 2, 1, 6), (std::vector<QColor>{W, W, A, W, W, W}));
+    EXPECT_EQ(Colours(page, 72, 1, 6), (std::vector<QColor>{A, A, W, A, A, A}));
+
+    WriteRegister(kDevice, 1, 0x0002);
+    g_nConnectState[kDevice] = CONN_OFFLINE;
+    page.OnTimer(TIMER_CALIBRATION_3600);
+    EXPECT_EQ(page.Edit(1132)->text(), "ON");  // the fields are left alone while offline
+    for (int r : {1, 72}) {
+        EXPECT_EQ(Colours(page, r, 1, 8), std::vector<QColor>(8, A));
+        EXPECT_EQ(Row(page, r, 9)[8], "---");
+    }
+}
+
+TEST_F(Cal3600Test, StepButtonsWriteTheGuardWordAndWriteSendsFloatsLowWordFirst) {
+    SetGuardWord(0x1357);
+    int buttons = 0;
+    for (const CalibrationStep& step : CalibrationCommandRegisters) {
+        QPushButton* button = page.Button(step.nControl);
+        if (step.m3600.value == StepValue::None) {
+            EXPECT_EQ(button, nullptr) << step.szCaption3600;
+            continue;
+        }
+        ASSERT_NE(button, nullptr) << step.szCaption3600;
+        ++buttons;
+        EXPECT_EQ(button->text(), step.szCaption3600);
+        button->click();
+        const auto queued = DrainRequests(kDevice);
+        ASSERT_EQ(queued.size(), 1u) << step.szCaption3600;
+        EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI_SWAP);
+        EXPECT_EQ(queued[0].nStart, step.m3600.nRegister);
+        EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
+        EXPECT_EQ(queued[0].nTag, 0);
+        EXPECT_EQ(HostWords(queued[0]), std::vector<uint16_t>{0x1357}) << step.szCaption3600;
+    }
+    EXPECT_EQ(buttons, 16);
+
+    struct WriteCase {
+        const char *start, *volt, *current, *temp, *in;
+        std::vector<uint16_t> words;
+    };
+    const WriteCase cases[] = {
+        {"0", "220", "5.0", "25", "0", {0, 0, 0x0000, 0x435C, 0x0000, 0x40A0, 0x0000, 0x41C8, 0, 0}},
+        // 70000 keeps its low 16 bits; a negative reference goes out as it is,
+        // not as 0 (-1.995f is 0xBFFF5C29).
+        {"70000", "220", "-1.995", "abc", "1.5", {4464, 0, 0x0000, 0x435C, 0x5C29, 0xBFFF, 0, 0, 0x0000, 0x3FC0}},
+    };
+    for (const WriteCase& c : cases) {
+        page.Edit(1107)->setText(c.start);
+        page.Edit(1109)->setText(c.volt);
+        page.Edit(1110)->setText(c.current);
+        page.Edit(1128)->setText(c.temp);
+        page.Edit(1130)->setText(c.in);
+        page.Button(IDC_CAL_WRITE)->click();
+        const auto queued = DrainRequests(kDevice);
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI_SWAP);
+        EXPECT_EQ(queued[0].nStart, 22380);
+        EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
+        EXPECT_EQ(queued[0].nTag, 0);
+        EXPECT_EQ(HostWords(queued[0]), c.words) << c.current;
+    }
+}
+
+// ---- views ----
+
+TEST_F(Factory2Test, ViewsShowTheirTabsByLoginLevel) {
+    RegisterViewFactories();
+    struct Case {
+        int kind, registerKind, level;
+        std::vector<QString> tabs;
+    };
+    const Case cases[] = {
+        {VIEW_FACTORY_3100, 43, LOGIN_ADMIN, {"Calibration ", "KWH         "}},
+        {VIEW_FACTORY_3100, 43, LOGIN_ADMIN_LIMITED, {"KWH         "}},
+        {VIEW_FACTORY_3100_SPARE, 43, LOGIN_ADMIN, {"Calibration ", "KWH         "}},
+        {VIEW_FACTORY_3600, 54, LOGIN_ADMIN, {"Calibration  ", "kWh          ", "Demand       "}},
+        {VIEW_FACTORY_3600, 54, LOGIN_ADMIN_LIMITED, {"kWh          ", "Demand       "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " level " << c.level);
+        g_nAdminLevel = c.level;
+        g_nSelectDevice = kDevice;
+        const ViewFactory& factory = GetViewFactory(c.kind);
+        ASSERT_TRUE(factory);
+        std::unique_ptr<CDeviceView> view(factory());
+        EXPECT_EQ(view->m_nViewKind, c.registerKind);
+        EXPECT_EQ(TheDocument().View(kDevice, c.registerKind), view.get());
+        auto* tab = view->findChild<QTabWidget*>("IDC_TAB");
+        ASSERT_NE(tab, nullptr);
+        std::vector<QString> tabs;
+        for (int k = 0; k < tab->count(); ++k) tabs.push_back(tab->tabText(k));
+        EXPECT_EQ(tabs, c.tabs);
+        // The calibration page exists and runs at every level.
+        auto* page = view->findChild<CCalibrationPageBase*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->m_nDevice, kDevice);
+        EXPECT_TRUE(page->IsTimerRunning());
+        if (auto* v3600 = qobject_cast<CDlgSettingORVI3600_QUON_Sheet*>(view.get())) {
+            EXPECT_EQ(tab->indexOf(v3600->m_pageKwhExport), -1);  // never shown
+        }
+        if (auto* v3100 = qobject_cast<CDlgSettingORVI3100_QUON_Sheet*>(view.get())) v3100->OnSize(800, 600);
+        if (auto* v3600 = qobject_cast<CDlgSettingORVI3600_QUON_Sheet*>(view.get())) v3600->OnSize(800, 600);
+        const QRect g = page->m_gridCalibration->geometry();
+        EXPECT_EQ(g.top(), 160);
+        EXPECT_EQ(g.left() + g.width(), 795);
+        EXPECT_EQ(g.top() + g.height(), 575);
+        view.reset();
+        EXPECT_EQ(TheDocument().View(kDevice, c.registerKind), nullptr);
+    }
+}
+
+class Factory2Shell : public Factory2Test, public ShellFixture {};
+
+TEST_F(Factory2Shell, TheTreeRefusesWithoutLoginAndOpensWithIt) {
+    RegisterViewFactories();
+    auto frame = MakeFrame();
+    struct Case {
+        int level, kind;
+        bool opens;
+        QSize size;
+    };
+    const Case cases[] = {
+        {LOGIN_NONE, VIEW_FACTORY_3100, false, {}},
+        {LOGIN_NONE, VIEW_FACTORY_3600, false, {}},
+        {LOGIN_ADMIN, VIEW_FACTORY_3100, true, {700, 550}},
+        {LOGIN_ADMIN_LIMITED, VIEW_FACTORY_3600, true, {800, 550}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " level " << c.level);
+        dialogs->messages.clear();
+        g_nAdminLevel = c.level;
+        g_nSelectDevice = kDevice;
+        CDeviceView* view = OpenDeviceView(c.kind, frame.get(), kDevice + 1);
+        if (!c.opens) {
+            EXPECT_EQ(view, nullptr);
+            EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Please Admin Login"});
+            continue;
+        }
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(dialogs->messages.empty());
+        auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->size(), c.size);
+        // Opening again activates the open view.
+        EXPECT_EQ(OpenDeviceView(c.kind, frame.get(), kDevice + 1), view);
+        EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frame.reset();
+    for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
+}
+
+}  // namespace

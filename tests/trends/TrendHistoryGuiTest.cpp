@@ -1,0 +1,359 @@
+// "Historical Trend": opened from the device tree, series chosen in the point
+// selection, a search over prepared monthly databases, the four drawn forms,
+// the period checks, the row cap and damaged, locked or missing month files.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TrendTestSupport.h"
+#include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/DeviceList.h"
+#include "app/MainFrame.h"
+#include "app/ORVI_TreeView.h"
+#include "app/ORVI_UtilityDoc.h"
+#include "app/ViewKinds.h"
+#include "comm/Defs.h"
+#include "platform/ChartCtrl.h"
+#include "platform/DialogLayer.h"
+#include "platform/GridCtrl.h"
+#include "trends/DlgWaveFormVDK_History.h"
+#include "trends/DlgWaveFormVDK_History_Select.h"
+#include "trends/TrendDatabase.h"
+
+namespace {
+
+using trendtest::Utc;
+namespace fs = std::filesystem;
+
+const QString kRetry = QStringLiteral("다시 선택해 주세요.");
+const QString kOneYear = QStringLiteral("The maximum period is one year.");
+const QString kTooMany = QStringLiteral("The maximum number of searches is 550000. Please set the search period again");
+
+// Row of feeder f at `time` with Data01 (column 0) and Data03 (column 2).
+orvi::TrendRow Row(int32_t time, int feeder, const std::string& data01, const std::string& data03 = "0") {
+    orvi::TrendRow r;
+    r.nTime = time;
+    r.nFeeder = feeder;
+    r.strData[0] = data01;
+    r.strData[2] = data03;
+    return r;
+}
+
+void WriteMonth(int year, int month, const std::vector<orvi::TrendRow>& rows) {
+    const fs::path file = orvi::TrendDatabase::MonthFile(0, year, month);
+    fs::create_directories(file.parent_path());
+    orvi::TrendDatabase db;
+    db.Open(file);
+    if (!db.TrendTableExists()) db.CreateTrendTable();
+    db.BeginWrite();
+    for (const auto& r : rows) db.InsertRow(r);
+    db.Commit();
+}
+
+// A folder's files with their sizes, to show a search writes nothing.
+std::map<std::string, uintmax_t> Listing() {
+    std::map<std::string, uintmax_t> out;
+    for (const auto& e : fs::recursive_directory_iterator("Trend"))
+        out[e.path().generic_string()] = e.is_regular_file() ? e.file_size() : 0;
+    return out;
+}
+
+class TrendHistory : public trendtest::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        dialogs = new orvi::ScriptedDialogs;
+        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
+        CDeviceList list;
+        list.m_nDeviceCount = 1;
+        list.m_Device[0].strName = "M1";
+        list.m_Device[0].nType = DEV_3100;
+        list.m_Device[0].nComType = COM_TCP;
+        list.m_Device[0].nTrendMin = 1;  // a 60 s cycle
+        list.m_Device[0].nTrendSec = 0;
+        list.SaveConfig((m_dir / "TZR_Config.ini").string());
+        MainFrameOptions options;
+        options.configFile = (m_dir / "TZR_Config.ini").string();
+        options.connectAtStart = false;
+        options.startTimers = false;
+        frame = std::make_unique<CMainFrame>(options);
+        frame->show();
+        RegisterViewFactories();
+
+        // Opened as the tree opens it.
+        CORVI_TreeView* tree = frame->TreeView();
+        QTreeWidgetItem* item = CORVI_TreeView::ChildByText(tree->m_hFirstDeviceItem, "Historical Trend");
+        ASSERT_NE(item, nullptr);
+        tree->OnDblClk(item);
+        view = dynamic_cast<CDlgWaveFormVDK_History*>(TheDocument().View(0, VIEW_HISTORY));
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override {
+        frame.reset();
+        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
+        orvi::SetDialogs(nullptr);
+        TempDirTest::TearDown();
+    }
+
+    // Picks (group, point) pairs in the selection dialog and presses OK.
+    void Choose(const std::vector<std::pair<std::string, std::string>>& pairs) {
+        view->m_runSelectDialog = [&](CDlgWaveFormVDK_History_Select& dlg) {
+            EXPECT_EQ(dlg.m_nType, DEV_3100);
+            dlg.OnInitDialog();
+            for (const auto& [group, point] : pairs) {
+                dlg.OnGroupClick(RowOf(dlg.m_GridGroup, group));
+                dlg.OnPointClick(RowOf(dlg.m_GridPoint, point));
+                dlg.OnAddPoint();
+            }
+            dlg.OnOK();
+            return dlg.result() == QDialog::Accepted;
+        };
+        view->OnSelect();
+    }
+    static int RowOf(const CGridCtrl* g, const std::string& text) {
+        for (int r = 1; r < g->GetRowCount(); ++r)
+            if (g->GetItemText(r, 0).toStdString() == text) return r;
+        ADD_FAILURE() << text;
+        return 0;
+    }
+    void Period(QDate d0, QTime t0, QDate d1, QTime t1) {
+        view->m_dateStart->setDate(d0);
+        view->m_timeStart->setTime(t0);
+        view->m_dateEnd->setDate(d1);
+        view->m_timeEnd->setTime(t1);
+    }
+    void Draw(int scale, int unit, int hourMode) {
+        view->m_comboScale->setCurrentIndex(scale);
+        view->m_comboUnit->setCurrentIndex(unit);
+        view->OnUnitChange();
+        view->m_comboHourMode->setCurrentIndex(hourMode);
+        view->OnStyleChange();
+    }
+    std::vector<std::string> Labels() const {
+        std::vector<std::string> out;
+        for (int p = 0; p < view->m_Chart->PointCount(); ++p) out.push_back(view->m_Chart->GetLabel(p).toStdString());
+        return out;
+    }
+    std::vector<double> Values(int series) const {
+        std::vector<double> out;
+        for (int p = 0; p < view->m_Chart->PointCount(); ++p) out.push_back(view->m_Chart->GetValue(series, p));
+        return out;
+    }
+
+    orvi::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+    CDlgWaveFormVDK_History* view = nullptr;
+};
+
+// Two months, both series of different feeders, rows outside the period and of
+// another feeder left out; then every drawn form from the same search.
+TEST_F(TrendHistory, SearchOverTwoMonthsAndTheFourForms) {
+    // Opening: start and end show the moment of opening, one first point.
+    EXPECT_EQ(view->m_dateStart->date(), QDate(2024, 5, 10));
+    EXPECT_EQ(view->m_timeEnd->time(), QTime(12, 0, 0));
+    EXPECT_EQ(view->m_dateEnd->date(), QDate(2024, 5, 10));
+    EXPECT_EQ(view->m_Chart->PointCount(), 1);
+    EXPECT_EQ(view->m_Chart->GetLabel(0), QStringLiteral("12:00:00"));
+    EXPECT_FALSE(view->m_comboHourMode->isEnabled());
+
+    WriteMonth(2023, 12, {Row(30120000, 3, "9"), Row(31235600, 3, "9", "9"), Row(31235600, 0, "9", "9"),
+                          Row(31235800, 3, "1.5"), Row(31235800, 0, "0", "10"), Row(31235800, 5, "77", "77"),
+                          Row(31235930, 3, "2.5"), Row(31235930, 0, "0", "20")});
+    WriteMonth(2024, 1, {Row(1000030, 3, "3.5"), Row(1000030, 0, "0", "30"), Row(1000200, 3, "4.5"),
+                         Row(1000200, 0, "0", "40"), Row(1000300, 3, "9"), Row(1000300, 0, "9", "9"),
+                         Row(2000000, 3, "9")});
+    const auto before = Listing();
+
+    Choose({{"#3 Feeder", "R V"}, {"Input", "Frequency"}});
+    ASSERT_EQ(view->m_nSeriesCount, 2);
+    EXPECT_EQ(view->m_nSelect[0], 3);
+    EXPECT_EQ(view->m_nSelect[10], 0);
+    EXPECT_EQ(view->m_nSelect[1], 0);
+    EXPECT_EQ(view->m_nSelect[11], 2);
+
+    Period(QDate(2023, 12, 31), QTime(23, 57, 0), QDate(2024, 1, 1), QTime(0, 3, 0));
+    view->m_btnSearch->click();
+    EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
+    EXPECT_EQ(view->m_nRowCount, 4);
+    EXPECT_EQ(view->m_nGridCount, 6);
+    EXPECT_EQ(view->m_Chart->SeriesCount(), 2);
+    EXPECT_EQ(view->m_Chart->SeriesText(0), QStringLiteral("R V"));
+    EXPECT_EQ(view->m_Chart->SeriesText(1), QStringLiteral("Frequency"));
+    EXPECT_EQ(Listing(), before) << "the databases are only read";
+
+    const struct {
+        int scale, unit, hourMode;
+        std::vector<std::string> labels;
+        std::vector<double> series0, series1;
+    } cases[] = {
+        {0, 0, 0,
+         {"23-12-31 23:58:00", "23-12-31 23:59:30", "24-01-01 00:00:30", "24-01-01 00:02:00"},
+         {1.5, 2.5, 3.5, 4.5},
+         {10, 20, 30, 40}},
+        // The grid: empty cycles carry the last value, stamped with the cycle's end.
+        {1, 0, 0,
+         {"23-12-31 23:58:00", "23-12-31 23:59:00", "23-12-31 23:59:30", "24-01-01 00:00:30", "24-01-01 00:02:00",
+          "24-01-01 00:03:00"},
+         {1.5, 1.5, 2.5, 3.5, 4.5, 4.5},
+         {10, 10, 20, 30, 40, 40}},
+        {0, 1, 0, {"23-12-31 23:00:00", "24-01-01 00:00:00"}, {2.0, 4.0}, {15, 35}},
+        {0, 1, 1, {"23-12-31 23:00:00", "24-01-01 00:00:00"}, {2.5, 4.5}, {20, 40}},
+        {0, 1, 2, {"23-12-31 23:00:00", "24-01-01 00:00:00"}, {1.5, 3.5}, {10, 30}},
+        {0, 1, 3, {"23-12-31 23:00:00", "24-01-01 00:00:00"}, {2.5, 4.5}, {20, 40}},
+        {1, 1, 0, {"23-12-31 23:00:00", "24-01-01 00:00:00"}, {5.5 / 3, 12.5 / 3}, {40.0 / 3, 110.0 / 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << c.unit << c.hourMode);
+        Draw(c.scale, c.unit, c.hourMode);
+        EXPECT_EQ(view->m_comboHourMode->isEnabled(), c.unit == 1);
+        EXPECT_EQ(Labels(), c.labels);
+        const auto v0 = Values(0), v1 = Values(1);
+        ASSERT_EQ(v0.size(), c.series0.size());
+        for (size_t i = 0; i < v0.size(); ++i) {
+            EXPECT_NEAR(v0[i], c.series0[i], 1e-5) << i;
+            EXPECT_NEAR(v1[i], c.series1[i], 1e-4) << i;
+        }
+    }
+}
+
+// Hourly summaries leave zeros out of the average, minimum and maximum.
+TEST_F(TrendHistory, HourlySummariesSplitAtTheHourAndSkipZeros) {
+    WriteMonth(2024, 3, {Row(15105958, 3, "4"), Row(15105959, 3, "0"), Row(15110003, 3, "6"), Row(15110004, 3, "0"),
+                         Row(15110005, 3, "2")});
+    Choose({{"#3 Feeder", "R V"}});
+    Period(QDate(2024, 3, 15), QTime(10, 0, 0), QDate(2024, 3, 15), QTime(12, 0, 0));
+    view->OnSearch();
+    ASSERT_EQ(view->m_nRowHourCount, 2);
+    EXPECT_EQ(view->m_RowHours.nTime[0], 15100000);
+    EXPECT_EQ(view->m_RowHours.nTime[1], 15110000);
+    const struct {
+        int mode;
+        std::vector<double> values;
+    } cases[] = {{0, {4, 4}}, {1, {0, 2}}, {2, {4, 2}}, {3, {4, 6}}};
+    for (const auto& c : cases) {
+        Draw(0, 1, c.mode);
+        EXPECT_EQ(Values(0), c.values) << c.mode;
+    }
+}
+
+TEST_F(TrendHistory, PeriodChecks) {
+    WriteMonth(2024, 3, {Row(10083000, 3, "1")});
+    Choose({{"#3 Feeder", "R V"}});
+    const struct {
+        QDate d0;
+        QTime t0;
+        QDate d1;
+        QTime t1;
+        QString message;  // empty: none
+        int gridCount;
+        int rowCount;
+    } cases[] = {
+        {QDate(2024, 3, 10), QTime(8, 0), QDate(2024, 3, 10), QTime(9, 0), {}, 60, 1},
+        {QDate(2024, 3, 10), QTime(8, 0), QDate(2024, 3, 9), QTime(9, 0), kRetry, 0, 0},
+        {QDate(2024, 3, 10), QTime(9, 0), QDate(2024, 3, 10), QTime(8, 0), kRetry, 0, 0},
+        {QDate(2023, 1, 1), QTime(0, 0), QDate(2024, 1, 3), QTime(0, 0), kOneYear, 0, 0},
+        {QDate(2024, 3, 10), QTime(8, 0, 0), QDate(2024, 3, 10), QTime(8, 0, 59), {}, 0, 0},  // under one cycle
+        {QDate(2023, 3, 10), QTime(8, 0), QDate(2024, 3, 10), QTime(9, 0), {}, 527100, 1},    // 366 days
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d0.toString().toStdString() + " " + c.d1.toString().toStdString());
+        dialogs->messages.clear();
+        Period(c.d0, c.t0, c.d1, c.t1);
+        view->OnSearch();
+        EXPECT_EQ(dialogs->MessageTexts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_EQ(view->m_nRowCount, c.rowCount);
+        EXPECT_EQ(view->m_nRowCount > 0 ? view->m_nGridCount : 0, c.gridCount);
+    }
+
+    // No series chosen: nothing is read and the chart holds no series.
+    view->m_runSelectDialog = [](CDlgWaveFormVDK_History_Select& dlg) {
+        dlg.OnInitDialog();
+        dlg.OnOK();
+        return true;
+    };
+    view->OnSelect();
+    Period(QDate(2024, 3, 10), QTime(8, 0), QDate(2024, 3, 10), QTime(9, 0));
+    view->OnSearch();
+    EXPECT_EQ(view->m_nRowCount, 0);
+    EXPECT_EQ(view->m_Chart->SeriesCount(), 0);
+}
+
+// The cap counts a series' rows over all its months; each series says so once.
+TEST_F(TrendHistory, RowCapPerSeries) {
+    WriteMonth(2023, 12, {Row(31230000, 3, "1", "10"), Row(31230000, 0, "1", "10"), Row(31231000, 3, "2"),
+                          Row(31231000, 0, "0", "20")});
+    WriteMonth(2024, 1, {Row(1000000, 3, "3"), Row(1000000, 0, "0", "30"), Row(1001000, 3, "4"),
+                         Row(1001000, 0, "0", "40")});
+    Choose({{"#3 Feeder", "R V"}, {"Input", "Frequency"}});
+    view->m_nRowLimit = 3;
+    Period(QDate(2023, 12, 31), QTime(22, 0), QDate(2024, 1, 1), QTime(1, 0));
+    view->OnSearch();
+    EXPECT_EQ(dialogs->MessageTexts(), (QStringList{kTooMany, kTooMany}));
+    EXPECT_EQ(view->m_nSeriesRows[0], 3);
+    EXPECT_EQ(view->m_nSeriesRows[1], 3);
+    EXPECT_EQ(view->m_nRowCount, 3);
+    Draw(0, 0, 0);
+    EXPECT_EQ(Values(0), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(1), (std::vector<double>{10, 20, 30}));
+}
+
+// A missing month and a month file without table are skipped; a damaged or
+// locked file ends the search with a message and draws nothing of it.
+TEST_F(TrendHistory, MissingDamagedAndLockedMonthFiles) {
+    Choose({{"#3 Feeder", "R V"}});
+    view->m_nBusyTimeoutMs = 50;
+    const auto jan = orvi::TrendDatabase::MonthFile(0, 2024, 1);
+    const auto nov = orvi::TrendDatabase::MonthFile(0, 2023, 11);
+    enum Kind { Missing, NoTable, Damaged, Locked };
+    for (Kind kind : {Missing, NoTable, Damaged, Locked}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all("Trend");
+        dialogs->messages.clear();
+        WriteMonth(2023, 12, {Row(15000000, 3, "7")});
+        WriteMonth(2024, 1, {Row(2000000, 3, "8")});
+        orvi::SqliteDb locker;
+        if (kind == NoTable) {
+            orvi::SqliteDb db;
+            db.Open(nov, 100);
+            db.Exec("create table Other (a)");
+        } else if (kind == Damaged) {
+            std::ofstream(jan, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+        } else if (kind == Locked) {
+            locker.Open(jan, 100);
+            locker.Exec("BEGIN EXCLUSIVE TRANSACTION");
+        }
+        Period(QDate(2023, 11, 20), QTime(0, 0), QDate(2024, 1, 10), QTime(0, 0));
+        view->OnSearch();
+        const bool fails = kind == Damaged || kind == Locked;
+        if (fails) {
+            ASSERT_EQ(dialogs->MessageTexts().size(), 1);
+            EXPECT_TRUE(dialogs->MessageTexts()[0].startsWith("Trend database error: Trend/01/2401.db"))
+                << dialogs->MessageTexts()[0].toStdString();
+            EXPECT_EQ(view->m_nRowCount, 0);
+            EXPECT_EQ(view->m_nGridCount, 0);
+            Draw(1, 0, 0);  // a changed choice draws nothing stale
+            EXPECT_EQ(view->m_Chart->PointCount(), 0);
+        } else {
+            EXPECT_TRUE(dialogs->MessageTexts().isEmpty());
+            EXPECT_EQ(view->m_nRowCount, 2);
+            Draw(0, 0, 0);
+            EXPECT_EQ(Values(0), (std::vector<double>{7, 8}));
+            EXPECT_EQ(fs::exists(nov), kind == NoTable) << "a missing month is not created";
+        }
+    }
+}
+
+}  // namespace
