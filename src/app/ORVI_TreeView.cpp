@@ -22,6 +22,7 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "platform/DialogLayer.h"
+#include "settingfiles/MotorSettingFileCommands.h"
 #include "settingfiles/SettingFileCommands.h"
 
 int g_bBlink = 0;
@@ -742,9 +743,6 @@ CORVI_TreeView::PasswordResult CORVI_TreeView::AskCommandPassword() {
 }
 
 void CORVI_TreeView::OnSettingFile(int id) {
-    // The motor monitors' setting files are not part of the program yet.
-    const bool read = id == ID_READ_MOTOR_FILE;
-    orvi::ShowMessage(read ? "Setting files are not supported yet: nothing was loaded."
-                           : "Setting files are not supported yet: nothing was written.",
-                      this);
+    if (id == ID_READ_MOTOR_FILE) ReadMotorSettingFileCommand(m_pFrame, this);
+    else WriteMotorSettingFileCommand(m_pFrame, this);
 }

@@ -3,8 +3,6 @@
 
 #include "motor/MotorPage.h"
 
-CMotorPage* CreateDiagnosisSetupPage(QWidget* parent) { return new CMotorPage(parent); }
-CMotorPage* CreateComSetupPage(QWidget* parent) { return new CMotorPage(parent); }
 CMotorPage* CreateDiagnosticMeasurementPage(QWidget* parent) { return new CMotorPage(parent); }
 CMotorPage* CreateMotorAndAlarmPage(QWidget* parent) { return new CMotorPage(parent); }
 CMotorPage* CreatePhaseOrderPage(QWidget* parent) { return new CMotorPage(parent); }

@@ -36,18 +36,8 @@ const QColor kWhite(255, 255, 255);
 // The degree-Celsius unit.
 const QString kDegreeC = QString::fromLatin1("\xB0" "C");
 
-enum class Part { Settings, Names, Mac };
-
-// One row of a column group: the name cell at (row, col), the value cell at
-// (row, col + 1), the setting it shows and, in the ETC group, its unit.
-struct CellDef {
-    int row;
-    int col;
-    const char* caption;
-    const char* field;  // label of the row in Setting3500Fields / Setting3500NameFields
-    Part part = Part::Settings;
-    const char* unit = nullptr;
-};
+using Part = MainCellPart;
+using CellDef = MainSettingCell;
 
 constexpr int kValueCols[] = {1, 3, 6, 8};
 
@@ -117,12 +107,6 @@ const CellDef kCells[] = {
     {16, 7, "  Cloud 2 Name", "Cloud 2 Name", Part::Names},
 };
 
-const CellDef* FindCell(int row, int valueCol) {
-    for (const CellDef& c : kCells)
-        if (c.row == row && c.col + 1 == valueCol) return &c;
-    return nullptr;
-}
-
 const SettingField* FieldOf(const CellDef& c) {
     if (c.field == nullptr) return nullptr;
     return FindSettingField(c.part == Part::Names ? Setting3500NameFields() : Setting3500Fields(), c.field);
@@ -140,8 +124,10 @@ uint16_t NominalValue(const QString& text) {
     return v > 1000 ? uint16_t{1000} : v;
 }
 
-// Stores one value cell's text into the decoded block of its part.
-void StoreCell(const CellDef& c, const QString& text, SettingBlock3500Names& names, SettingBlock3500Main& settings) {
+}  // namespace
+
+void CDlgSettingORVI3500_Sheet_Main::StoreCellText(const CellDef& c, const QString& text, SettingBlock3500Names& names,
+                                                   SettingBlock3500Main& settings) {
     if (c.part == Part::Mac) {
         ParseMacAddress3500(settings, Utf8(text));
         return;
@@ -158,6 +144,8 @@ void StoreCell(const CellDef& c, const QString& text, SettingBlock3500Names& nam
         ParseSetting(settings, *f, Utf8(text));
 }
 
+namespace {
+
 RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
                           const uint16_t* data = nullptr) {
     RequestRecord r;
@@ -173,7 +161,23 @@ RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event
 
 }  // namespace
 
-CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
+const CellDef* CDlgSettingORVI3500_Sheet_Main::FindCell(int row, int valueCol) const {
+    for (const CellDef& c : m_cells)
+        if (c.row == row && c.col + 1 == valueCol) return &c;
+    return nullptr;
+}
+
+QString CDlgSettingORVI3500_Sheet_Main::SpecialCellText(const CellDef& cell, const SettingBlock3500Main& settings) const {
+    if (cell.part == Part::Mac) return QString::fromLatin1(MacAddress3500Text(settings));
+    return {};
+}
+
+CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(QWidget* parent)
+    : CDlgSettingORVI3500_Sheet_Main(kCells, kValueCols, parent) {}
+
+CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const CellDef> cells,
+                                                               std::span<const int> valueCols, QWidget* parent)
+    : CSettingPage(parent), m_cells(cells), m_valueCols(valueCols) {
     m_gridSettings = new CGridCtrl(this);
     m_gridSettings->setObjectName("IDC_GRID_SETTING");
     m_gridStatus = new CGridCtrl(this);
@@ -263,7 +267,7 @@ void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {
         }
         g->SetItemState(r, 4, g->GetItemState(r, 4) | GVIS_READONLY);
     }
-    for (const CellDef& c : kCells) {
+    for (const CellDef& c : m_cells) {
         g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
         if (c.unit != nullptr) g->SetItemText(c.row, 4, QString::fromLatin1(c.unit));
     }
@@ -305,7 +309,7 @@ void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {
 void CDlgSettingORVI3500_Sheet_Main::FillInitialMainSettings() {
     CGridCtrl* g = m_gridSettings;
     g->SetItemText(0, 1, QString(19, QLatin1Char('1')));
-    for (const CellDef& c : kCells) {
+    for (const CellDef& c : m_cells) {
         const SettingField* f = FieldOf(c);
         if (f != nullptr && IsChoice(*f)) SetComboCell(c.row, c.col + 1, *f->choices, 0);
     }
@@ -415,10 +419,10 @@ void CDlgSettingORVI3500_Sheet_Main::RefreshMainSettings() {
 
     CGridCtrl* g = m_gridSettings;
     g->BeginUpdate();
-    for (const CellDef& c : kCells) {
+    for (const CellDef& c : m_cells) {
         const int col = c.col + 1;
-        if (c.part == Part::Mac) {
-            g->SetItemText(c.row, col, QString::fromLatin1(MacAddress3500Text(settings)));
+        if (c.part == Part::Mac || c.part == Part::Password) {
+            g->SetItemText(c.row, col, SpecialCellText(c, settings));
             continue;
         }
         const SettingField* f = FieldOf(c);
@@ -466,7 +470,7 @@ void CDlgSettingORVI3500_Sheet_Main::OnTimer(int id) {
 
 void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
     bool valueCol = false;
-    for (int c : kValueCols) valueCol = valueCol || c == col;
+    for (int c : m_valueCols) valueCol = valueCol || c == col;
     if (!valueCol) return;
     const CellDef* cell = FindCell(row, col);
     if (cell == nullptr || cell->part == Part::Mac) return;
@@ -553,7 +557,7 @@ void CDlgSettingORVI3500_Sheet_Main::CollectWriteBlocks(SettingBlock3500Names& n
     names = Read3500SettingNames(device);
     settings = Read3500PageSetting(device);
     settings[s3500::GUARD] = GuardWord();
-    for (const CellDef& c : kCells) StoreCell(c, m_gridSettings->GetItemText(c.row, c.col + 1), names, settings);
+    for (const CellDef& c : m_cells) StoreCellText(c, m_gridSettings->GetItemText(c.row, c.col + 1), names, settings);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnWrite() {

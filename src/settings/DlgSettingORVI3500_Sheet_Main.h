@@ -10,6 +10,7 @@
 
 #include <QTimer>
 #include <memory>
+#include <span>
 
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingPage.h"
@@ -33,6 +34,19 @@ enum : int {
     TAG_3500_WRITE_DONE = 20,
     TAG_3500_MAIN = 32,
     TAG_3500_FEEDER = 33,
+};
+
+// One row of a column group of the main settings grid: the name cell at (row, col),
+// the value cell at (row, col + 1), the setting it shows and, in the ETC group, its
+// unit. The 3500 and 3512 pages differ in their tables of these.
+enum class MainCellPart { Settings, Names, Mac, Password };
+struct MainSettingCell {
+    int row;
+    int col;
+    const char* caption;
+    const char* field;  // label of the row in Setting3500Fields / Setting3500NameFields
+    MainCellPart part = MainCellPart::Settings;
+    const char* unit = nullptr;
 };
 
 class CDlgSettingORVI3500_Sheet_Main : public CSettingPage {
@@ -62,22 +76,35 @@ public:
     void OnTimer(int id);
 
     void RefreshMainSettings();
-    void UpdateStatusGrid();
+    virtual void UpdateStatusGrid();
     // Begin- and end-edit of a cell of the settings grid.
-    void OnGridEdit(int row, int col);
-    void OnGridClick(int row, int col);
+    virtual void OnGridEdit(int row, int col);
+    virtual void OnGridClick(int row, int col);
     void OnRead();
     void OnWrite();
     // The firmware button: the FTP upload with the version the status grid shows.
-    void OnFirmwareUpload();
+    virtual void OnFirmwareUpload();
 
     std::unique_ptr<CFirmwareUpdate> m_firmware;
 
     bool IsTimerRunning(int id) const;
 
-private:
-    void BuildMainSettingGrids();
-    void FillInitialMainSettings();
+protected:
+    // A page with its own table of cells and value columns (the 3512 page).
+    CDlgSettingORVI3500_Sheet_Main(std::span<const MainSettingCell> cells, std::span<const int> valueCols,
+                                   QWidget* parent);
+    const MainSettingCell* FindCell(int row, int valueCol) const;
+    // The text of a value cell that is not a plain setting (Mac Address, Password).
+    virtual QString SpecialCellText(const MainSettingCell& cell, const orvi::SettingBlock3500Main& settings) const;
+    // Stores one value cell's text into the decoded block of its part.
+    static void StoreCellText(const MainSettingCell& cell, const QString& text, orvi::SettingBlock3500Names& names,
+                              orvi::SettingBlock3500Main& settings);
+
+    std::span<const MainSettingCell> m_cells;
+    std::span<const int> m_valueCols;
+
+    virtual void BuildMainSettingGrids();
+    virtual void FillInitialMainSettings();
     void SetComboCell(int row, int col, const orvi::ChoiceList& list, int index);
     void DisableCell(int row, int col);
     void EnableCell(int row, int col, bool green = false);
@@ -87,13 +114,14 @@ private:
     void ApplyDoResetRule();
     void ApplyTempRule();
     void ApplySntpRule();
-    void ApplyDhcpRule();
+    virtual void ApplyDhcpRule();
     void ApplyCloud1Rule();
     void ApplyCloud2Rule();
-    void ApplyRowRules();
+    virtual void ApplyRowRules();
     // The grid's texts over the blocks held in the register image.
-    void CollectWriteBlocks(orvi::SettingBlock3500Names& names, orvi::SettingBlock3500Main& settings) const;
+    virtual void CollectWriteBlocks(orvi::SettingBlock3500Names& names, orvi::SettingBlock3500Main& settings) const;
 
+private:
     QTimer m_timerMain;
     QTimer m_timerStatus;
 };

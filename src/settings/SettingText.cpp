@@ -70,7 +70,12 @@ double ParseRealText(std::string_view text) {
 }
 
 int32_t ParseScaledText(std::string_view text, double factor) {
-    return TruncateToInt32(ParseRealText(text) * factor);
+    double x = ParseRealText(text) * factor;
+    // A product that misses an integer only by the binary error of the decimal
+    // ("0.29" x 100 = 28.999...) is that integer: the user typed 0.29, not 0.28.
+    const double nearest = std::nearbyint(x);
+    if (std::isfinite(x) && std::fabs(x - nearest) <= 1e-9 * std::max(1.0, std::fabs(x))) x = nearest;
+    return TruncateToInt32(x);
 }
 
 uint32_t ParseHexText(std::string_view text) {

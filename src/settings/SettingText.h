@@ -24,7 +24,8 @@ uint32_t ParseInt32BitsText(std::string_view text);
 double ParseRealText(std::string_view text);
 
 // The text read as a decimal fraction, multiplied by factor and truncated toward
-// zero ("0.29" x 100 gives 28). A result that is not a number gives 0, one beyond
+// zero ("12.75" x 1 gives 12); a product off an integer only by binary rounding
+// counts as that integer ("0.29" x 100 gives 29). A result that is not a number gives 0, one beyond
 // the range of int32_t the nearest end of the range.
 int32_t ParseScaledText(std::string_view text, double factor);
 

@@ -382,14 +382,24 @@ TEST_F(Commands, FullQueue) {
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Are you sure want to ROM Save?"});
 }
 
-TEST_F(Commands, MotorSettingFileItemsLoadNothingYet) {
+TEST_F(Commands, MotorSettingFileItemsAskForTheFile) {
     Start({{"A", DEV_3500}});
-    for (int id : {TV::ID_READ_MOTOR_FILE}) {
-        dialogs->messages.clear();
-        tree->OnCommand(id);
-        ASSERT_EQ(dialogs->messages.size(), 1u);
-        EXPECT_TRUE(dialogs->messages[0].text.startsWith("Setting files are not supported yet")) << id;
-    }
-    EXPECT_EQ(g_nTagState[0][32], 0);
+    // Cancel: nothing is shown, loaded or queued.
+    dialogs->messages.clear();
+    tree->OnCommand(TV::ID_READ_MOTOR_FILE);
+    ASSERT_EQ(dialogs->files.size(), 1u);
+    EXPECT_EQ(dialogs->files[0].title, "Setting File Open");
+    EXPECT_TRUE(dialogs->messages.empty());
+    // A file that does not exist: "File Open Error.!" and no tag raised.
+    dialogs->fileAnswers.push_back(QString("/nonexistent-dir/none.csv"));
+    tree->OnCommand(TV::ID_READ_MOTOR_FILE);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, "File Open Error.!");
+    tree->OnCommand(TV::ID_WRITE_MOTOR_FILE);
+    ASSERT_EQ(dialogs->files.size(), 3u);
+    EXPECT_EQ(dialogs->files[2].title, "Setting File Write");
+    EXPECT_TRUE(dialogs->files[2].save);
+    EXPECT_EQ(g_nTagState[0][3], 0);
+    EXPECT_EQ(g_nTagState[0][23], 0);
     EXPECT_EQ(g_RequestQueue[0].Pending(), 0);
 }

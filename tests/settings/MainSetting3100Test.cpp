@@ -66,7 +66,7 @@ TEST(MainSetting3100, ValueCellsParseAndShow) {
         {"IP Address", "10.1", r::IP_ADDRESS, 0x00000A01, true, " 10.  1.  0.  0"},
         {"Mac Address", " 15.  2.  5.  1", r::MAC_ADDRESS, 0x05010F02, true, " 15.  2.  5.  1"},
         {"Demand Time", "20", r::DEMAND_TIME, 15, false, "15"},
-        {"Starting Current", "0.29", r::STARTING_CURRENT, 28, false, "0.28"},
+        {"Starting Current", "0.29", r::STARTING_CURRENT, 29, false, "0.29"},
         {"Sag   Level", "7000.0", r::SAG_LEVEL, 4464, true, "446.4"},
         {"Alarm Level", "4.56", r::ALARM_LEVEL, 45, false, "4.5"},
         {"orvi Type", "99Ch", r::ORVI_TYPE, 3, false, "99Ch"},

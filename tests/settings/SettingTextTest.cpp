@@ -40,7 +40,7 @@ struct ScaledCase { const char* text; double factor; int32_t expected; };
 
 TEST(SettingText, ScaledValuesTruncateTowardZero) {
     const ScaledCase cases[] = {
-        {"0.29", 100, 28},   {"1.5", 1000, 1500}, {"0.0004", 1000, 0}, {"-1.25", 10, -12},
+        {"0.29", 100, 29},   {"1.5", 1000, 1500}, {"0.0004", 1000, 0}, {"-1.25", 10, -12},
         {"-0.19", 10, -1},   {"abc", 10, 0},      {"nan", 10, 0},      {"1e300", 10, std::numeric_limits<int32_t>::max()},
         {"-inf", 10, std::numeric_limits<int32_t>::min()},             {" 7000.0", 10, 70000},
     };

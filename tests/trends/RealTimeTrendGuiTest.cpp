@@ -442,7 +442,9 @@ TEST_F(RealTimeTrendTest, GrabOfTheView) {
     ASSERT_FALSE(picture.isNull());
     // The picture in docs/ is refreshed only when asked for; the test never writes the source tree.
     const QString folder = qEnvironmentVariable("ORVI_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) EXPECT_TRUE(picture.save(folder + QStringLiteral("/realtime-trend.png")));
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(picture.save(folder + QStringLiteral("/realtime-trend.png")));
+    }
 }
 
 }  // namespace

@@ -85,7 +85,9 @@ TEST(TrendPointNames, GroupsPerType) {
         const auto rows = orvi::TrendGroupRows(c.type);
         ASSERT_EQ(rows.size(), c.rows) << c.type;
         EXPECT_EQ(rows.back(), c.last);
-        if (c.rows > 1) EXPECT_EQ(rows[0], "Input");
+        if (c.rows > 1) {
+            EXPECT_EQ(rows[0], "Input");
+        }
     }
     EXPECT_EQ(orvi::TrendPointsForGroupRow(DEV_3512, 2), orvi::TrendPointsForGroupRow(DEV_3500, 2));
     EXPECT_EQ(orvi::TrendPointsForGroupRow(DEV_3100, 1).front(), "Temp 1");

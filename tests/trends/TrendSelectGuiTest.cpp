@@ -66,7 +66,9 @@ TEST(TrendSelect, GroupAndPointGridsPerType) {
         EXPECT_EQ(d.dlg.m_nGroupRow, 1);
         EXPECT_EQ(Cell(d.dlg.m_GridPoint, 0, 0), "Point");
         EXPECT_EQ(d.dlg.m_GridPoint->GetRowCount(), c.firstPointsRows) << c.type;
-        if (c.firstPointsRows > 1) EXPECT_EQ(Cell(d.dlg.m_GridPoint, 1, 0), c.firstPoint);
+        if (c.firstPointsRows > 1) {
+            EXPECT_EQ(Cell(d.dlg.m_GridPoint, 1, 0), c.firstPoint);
+        }
         EXPECT_EQ(Cell(d.dlg.m_GridSelected, 0, 0), "Group");
         EXPECT_EQ(Cell(d.dlg.m_GridSelected, 0, 1), "Point");
         EXPECT_EQ(d.Pairs(), 0);

@@ -1,0 +1,95 @@
+#pragma once
+// The rows and requests of the diagnosis and communication settings pages, free of
+// the screen so that they are tested on their own.
+//
+// Diagnosis: registers 284..387 hold 52 IEEE singles, high word first. Rows shown
+// as integers hold the same single; an integer typed into such a row is written
+// as a single too, so that reading, writing and the image agree. The motor
+// connection of the commissioning block (registers 282-283) is a 32-bit integer,
+// high word first: register 282 is 0 and register 283 the choice (0 Star, 1 Delta).
+//
+// Communication: addresses a.b.c.d in two registers, the first c + 256 d, the
+// second a + 256 b. The domain name holds two characters per register, the first
+// of each pair in the low byte.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comm/Queues.h"
+#include "motor/MotorSettingRecords.h"
+
+constexpr int DIAGNOSIS_TAG = 23;
+constexpr int COM_SETTING_TAG = 30;
+
+// The four grids of the diagnosis page.
+enum class DiagGrid { Thresholds /*1128*/, Signal /*1130*/, LoadSensor /*1129*/, Summary /*1131*/ };
+
+struct DiagnosisRow {
+    const char* label;
+    int reg;           // first of the two registers
+    bool integer;      // shown "%d" of the value truncated toward zero, else "%.3f"
+    bool storesImage;  // a write also stores the value into the register image
+};
+
+// Rows 1.. of a grid (index 0 is grid row 1).
+std::span<const DiagnosisRow> DiagnosisRows(DiagGrid grid);
+// The parameter's value of a decoded record (0 for registers outside 284..387).
+float DiagnosisValue(const MotorDiagnosticSettingRecord& record, int reg);
+// "%.3f", or "%d" of the value truncated toward zero (NaN and out-of-range give 0 / the nearest end).
+std::string DiagnosisValueText(const MotorDiagnosticSettingRecord& record, const DiagnosisRow& row);
+// A typed text: "%d" for integer rows, else a decimal; a text that is no number gives 0.
+float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text);
+// Float truncated toward zero into int32 (NaN 0, beyond the range its nearest end).
+int32_t TruncateToInt(double value);
+
+// The two registers of a single, high word first.
+std::array<uint16_t, 2> FloatRegisters(float value);
+// Function 16 of one parameter: start reg, count 2, EVT_CONTROL, tag 0.
+RequestRecord DiagnosisWriteRequest(int reg, float value);
+// Function 5 (coil on) with count 1.
+RequestRecord CoilRequest(int coil, int event, int tag);
+// The re-read after GET SETTING: 126 registers from 264, tag 23.
+RequestRecord DiagnosisReadRequest();
+
+// The commissioning block, registers 270..283.
+struct CommissioningValues {
+    float voltage = 0, current = 0, frequency = 0, speed = 0, vtRatio = 0, ctRatio = 0;
+    int connection = 0;  // 0 Star, 1 Delta
+};
+CommissioningValues CommissioningOf(const MotorDiagnosticSettingRecord& record);
+std::array<uint16_t, 14> CommissioningRegisters(const CommissioningValues& values);
+// Function 16 from 270, 14 registers, EVT_CONTROL, tag 0.
+RequestRecord CommissioningWriteRequest(const CommissioningValues& values);
+
+// Index of text in list, both upper-cased and compared whole; 0 when none matches.
+int FindChoiceIndex(std::string_view text, std::span<const char* const> list);
+// The list's entry at index, its first entry beyond.
+const char* ChoiceText(std::span<const char* const> list, int index);
+
+// "a.b.c.d" of an address's two registers.
+std::string AddressText(uint16_t first, uint16_t second);
+// A typed address into its two registers; fewer than four parts repeat the last.
+std::array<uint16_t, 2> AddressRegisters(std::string_view text);
+
+constexpr int DOMAIN_NAME_REGISTERS = 16;
+// The name up to its first zero byte, at most 32 characters.
+std::string DomainNameText(std::span<const uint16_t, DOMAIN_NAME_REGISTERS> regs);
+// The name (trailing blanks removed) zero-filled into the registers; false, regs
+// untouched, when it is longer than 32 characters.
+bool EncodeDomainName(std::string_view text, std::span<uint16_t, DOMAIN_NAME_REGISTERS> regs);
+
+// Baud-rate text to index 0..8; -1 when it is none of the nine rates.
+int BaudrateIndex(std::string_view text);
+
+// The four requests of the communication page's WRITE: module id (388, function 6,
+// EVT_CONTROL), SNTP block (142, 4), communication block (114, 18) and server block
+// (390, 28), the last three EVT_QUIET; all tag 0.
+std::vector<RequestRecord> ComWriteRequests(uint16_t moduleId, std::span<const uint16_t, 4> sntp,
+                                            std::span<const uint16_t, MOTOR_COM_REGISTERS> com,
+                                            std::span<const uint16_t, 28> server);
+// READ: 18 registers from 114, EVT_CONTROL, tag 30.
+RequestRecord ComReadRequest();

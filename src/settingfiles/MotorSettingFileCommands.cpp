@@ -1,0 +1,57 @@
+#include "settingfiles/MotorSettingFileCommands.h"
+
+#include <QDir>
+#include <optional>
+
+#include "app/AppGlobals.h"
+#include "app/MainFrame.h"
+#include "comm/Defs.h"
+#include "platform/DialogLayer.h"
+#include "settingfiles/MotorSettingFile.h"
+
+namespace {
+
+MotorSettingLists ListsOf(const CMainFrame* frame) {
+    MotorSettingLists lists;
+    if (frame == nullptr) return lists;
+    lists.frequency = frame->m_saFrequency;
+    lists.tcc = frame->m_saTccCurve;
+    lists.resetType = frame->m_saResetType;
+    lists.enable = frame->m_saEnable;
+    lists.baudrate = frame->m_saBaudrate;
+    return lists;
+}
+
+// The chosen path without trailing white space; nothing on Cancel or an empty path.
+std::optional<std::string> AskPath(bool save, QWidget* parent) {
+    orvi::FileRequest request;
+    request.save = save;
+    request.title = save ? "Setting File Write" : "Setting File Open";
+    request.defaultExt = "csv";
+    request.initialName = "*.csv";
+    request.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*|";
+    request.folder = QDir::currentPath();
+    request.overwritePrompt = true;
+    const std::optional<QString> path = orvi::Dialogs().File(request, parent);
+    if (!path) return std::nullopt;
+    QString trimmed = *path;
+    while (!trimmed.isEmpty() && trimmed.back().isSpace()) trimmed.chop(1);
+    if (trimmed.isEmpty()) return std::nullopt;
+    return QDir::fromNativeSeparators(trimmed).toStdString();
+}
+
+}  // namespace
+
+void WriteMotorSettingFileCommand(CMainFrame* frame, QWidget* parent) {
+    const int device = ClampDeviceIndex(g_nSelectDevice);
+    const std::optional<std::string> path = AskPath(true, parent);
+    if (!path) return;
+    if (!WriteMotorSettingFile(*path, device, ListsOf(frame))) orvi::ShowMessage("Create a file fails.!", parent);
+}
+
+void ReadMotorSettingFileCommand(CMainFrame* frame, QWidget* parent) {
+    const int device = ClampDeviceIndex(g_nSelectDevice);
+    const std::optional<std::string> path = AskPath(false, parent);
+    if (!path) return;
+    if (!ReadMotorSettingFile(*path, device, ListsOf(frame))) orvi::ShowMessage("File Open Error.!", parent);
+}

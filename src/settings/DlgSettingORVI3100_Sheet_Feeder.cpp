@@ -1,0 +1,316 @@
+#include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/MainFrameAccess.h"
+#include "comm/DeviceState.h"
+#include "controls/ColGroup.h"
+#include "platform/GridCtrl.h"
+#include "settings/DlgSettingORVI3100_Sheet_Main.h"
+#include "settings/MainSetting3100.h"
+#include "settings/SettingText.h"
+
+namespace {
+
+using namespace orvi;
+using Page = CDlgSettingORVI3100_Sheet_Feeder;
+
+const QColor kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255);
+
+constexpr const char* kWiring[] = {"not used", "1P2w R", "1P2w S", "1P2w T", "3P3w(2CT)", "3P4w",
+                                   "ZCT", "3P3w(3CT)", "1P3w(2CT)", "ZCT A", "ZCT B", "ZCT C"};
+constexpr const char* kCtSecondary[] = {"100mA/333mV", "5A(50/100mA)", "10mA", "5A(JC10F)"};
+constexpr const char* kTurns[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+constexpr const char* kCtType[] = {"Ring CT", "Clamp CT(mA)", "Rogowski Coil", "Clamp CT(mV)"};
+constexpr const char* kWireLength[] = {"10m", "50m", "100m"};
+constexpr const char* kAlarmUse[] = {"N", "Y"};
+
+const ChoiceList kWiringList{kWiring};
+const ChoiceList kCtSecondaryList{kCtSecondary};
+const ChoiceList kTurnsList{kTurns};
+const ChoiceList kCtTypeList{kCtType};
+const ChoiceList kWireLengthList{kWireLength};
+const ChoiceList kAlarmUseList{kAlarmUse};
+
+// The channel cells (#1, #2, #3) a wiring uses.
+struct Channels {
+    bool ch[3];
+};
+Channels ChannelsOf(int wiring) {
+    switch (wiring) {
+    case 1: case 2: case 3: case 6: case 8: case 9: case 10: case 11: return {{true, false, false}};
+    case 4: return {{true, false, true}};
+    case 5: case 7: return {{true, true, true}};
+    default: return {{false, false, false}};
+    }
+}
+
+QString Format(const char* format, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, value);
+    return QString::fromLatin1(text);
+}
+QString Number(int value) { return QString::number(value); }
+
+int32_t ReadDword(int device, int reg) {
+    return static_cast<int32_t>(static_cast<uint32_t>(ReadRegister(device, reg)) << 16 | ReadRegister(device, reg + 1));
+}
+void WriteDword(int device, int reg, uint32_t value) {
+    WriteRegister(device, reg, static_cast<uint16_t>(value >> 16));
+    WriteRegister(device, reg + 1, static_cast<uint16_t>(value));
+}
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+int IndexOf(const ChoiceList& list, const QString& text) { return std::max(0, list.Find(Utf8(text))); }
+
+// "OC Level": hundredths; below 1.00 (as an unsigned number) the level is 80.00.
+uint32_t OcLevel(CGridCtrl* grid, int row, int col) {
+    auto value = static_cast<uint32_t>(ParseScaledText(Utf8(grid->GetItemText(row, col)), 100.0));
+    if (value < 100) {
+        value = 8000;
+        grid->SetItemText(row, col, QStringLiteral("80.00"));
+    }
+    return value;
+}
+
+}  // namespace
+
+void DisableGridCell(CGridCtrl* grid, int row, int col) {
+    grid->SetItemState(row, col, grid->GetItemState(row, col) | GVIS_READONLY | GVIS_FIXEDROW | GVIS_FIXEDCOL);
+    grid->SetItemBkColour(row, col, kGrey);
+    grid->SetItemFgColour(row, col);
+    grid->Refresh();
+}
+
+void EnableGridCell(CGridCtrl* grid, int row, int col) {
+    grid->SetItemState(row, col, grid->GetItemState(row, col) & ~GVIS_READONLY);
+    grid->SetItemBkColour(row, col, kWhite);
+    grid->SetItemFgColour(row, col);
+    grid->Refresh();
+}
+
+CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
+    m_Grid = new CGridCtrl(this);
+    m_Grid->setObjectName("IDC_GRID_FEEDER");
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_FEEDER); });
+    connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+}
+
+CDlgSettingORVI3100_Sheet_Feeder::~CDlgSettingORVI3100_Sheet_Feeder() = default;
+
+void CDlgSettingORVI3100_Sheet_Feeder::OnInitDialog() {
+    InitFeederGrid();
+    RefreshFeederGrid();
+    CSettingPage::OnInitDialog();
+    m_timer.start();
+}
+
+bool CDlgSettingORVI3100_Sheet_Feeder::IsTimerRunning(int id) const {
+    return id == TIMER_SETTING_3100_FEEDER && m_timer.isActive();
+}
+
+void CDlgSettingORVI3100_Sheet_Feeder::StretchToView(int right, int bottom) {
+    if (!m_bInit) return;
+    m_Grid->setGeometry(0, 0, std::max(0, right), std::max(0, bottom));
+}
+
+void CDlgSettingORVI3100_Sheet_Feeder::OnTimer(int id) {
+    if (id != TIMER_SETTING_3100_FEEDER) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    if (g_nTagState[device][TAG_3100_FEEDER] == 3) {
+        g_nTagState[device][TAG_3100_FEEDER] = 0;
+        RefreshFeederGrid();
+    }
+}
+
+void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
+    CGridCtrl* g = m_Grid;
+    g->SetFontSize(MainFrameFontSize());
+    g->SetGridBkColor(kWhite);
+    g->SetTextBkColor(kWhite);
+    g->SetRowCount(kRows);
+    g->SetColumnCount(kCols);
+    g->SetFixedRowCount(1);
+    g->SetFixedColumnCount(1);
+    for (int r = 0; r < kRows; ++r) g->SetRowHeight(r, 32);
+    static const char* const kTitles[kCols] = {"Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength", "#1",
+                                               "#2", "#3", "Starting A", "OC Level", "Alarm Use",
+                                               "Demand Ext. DO ID", "Demand Ext. Do Point", "LED X", "LED Y"};
+    static const int kWidths[kCols] = {80, 95, 95, 70, 120, 70, 60, 60, 60, 60, 70, 110, 110, 100, 100, 55, 55};
+    for (int c = 0; c < kCols; ++c) {
+        g->SetItemText(0, c, QString::fromLatin1(kTitles[c]));
+        g->SetColumnWidth(c, kWidths[c]);
+    }
+    g->SetItemText(1, 0, QStringLiteral("INPUT"));
+    char label[8];
+    for (int i = 1; i <= kFeeders; ++i) {
+        std::snprintf(label, sizeof label, "#%02d", i);
+        g->SetItemText(i + 1, 0, QString::fromLatin1(label));
+    }
+    // Width templates of the first row; the refresh replaces them.
+    static const char* const kTemplates[kCols] = {nullptr,     "3P3w(3CT)   ", "Rogowski Coil ", "      ",
+                                                  "5A(50/100mA)  ", "    ", "      ", "    ", "    ", "    ",
+                                                  "        ", "          ", "    ", "      ", "      ", "    ",
+                                                  "    "};
+    for (int c = 1; c < kCols; ++c) g->SetItemText(1, c, QString::fromLatin1(kTemplates[c]));
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) g->SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+
+    const uint32_t ct[] = {2, 3, 4, 5, 6}, ch[] = {7, 8, 9};
+    AddColGroup(g, ct, 5, QStringLiteral("CT"));
+    AddColGroup(g, ch, 3, QStringLiteral("CH"));
+    g->AutoSize();
+    g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
+    for (int c = 0; c < kCols; ++c) g->SetColumnWidth(c, g->GetColumnWidth(c) + 30);
+}
+
+void CDlgSettingORVI3100_Sheet_Feeder::SetComboCell(int row, int col, const ChoiceList& list, int index) {
+    CGridCtrl* g = m_Grid;
+    g->SetCellType(row, col, GridCellType::Text);
+    g->SetItemText(row, col, QStringLiteral("1"));
+    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
+    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
+    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));  // outside the list: the first entry
+    QStringList options;
+    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
+    g->SetItemOptions(row, col, options);
+    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+}
+
+void CDlgSettingORVI3100_Sheet_Feeder::ApplyWiring(int row, int wiring, bool zeroDisabled) {
+    const Channels used = ChannelsOf(wiring);
+    for (int k = 0; k < 3; ++k) {
+        if (used.ch[k]) {
+            EnableGridCell(m_Grid, row, COL_CH1 + k);
+        } else {
+            DisableGridCell(m_Grid, row, COL_CH1 + k);
+            if (zeroDisabled) m_Grid->SetItemText(row, COL_CH1 + k, QStringLiteral("0"));
+        }
+    }
+}
+
+void CDlgSettingORVI3100_Sheet_Feeder::ApplyAlarmUse(int row, bool use) {
+    for (int c : {COL_DO_ID, COL_DO_POINT}) use ? EnableGridCell(m_Grid, row, c) : DisableGridCell(m_Grid, row, c);
+}
+
+void CDlgSettingORVI3100_Sheet_Feeder::RefreshFeederGrid() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    CGridCtrl* g = m_Grid;
+    g->BeginUpdate();
+
+    // INPUT row.
+    for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16}) {
+        g->SetCellType(1, c, GridCellType::Text);
+        g->SetItemText(1, c, QString());
+        DisableGridCell(g, 1, c);
+    }
+    g->SetItemText(1, COL_OC_LEVEL, Format("%.2f", ReadDword(device, kInputStart) / 100.0));
+    const uint16_t inputAlarm = ReadRegister(device, kInputStart + s3100::INPUT_ALARM_USE);
+    SetComboCell(1, COL_ALARM_USE, kAlarmUseList, inputAlarm);
+    ApplyAlarmUse(1, inputAlarm != 0);
+    g->SetItemText(1, COL_DO_ID, Number(ReadRegister(device, kInputStart + s3100::INPUT_DO_ID)));
+    g->SetItemText(1, COL_DO_POINT, Number(ReadRegister(device, kInputStart + s3100::INPUT_DO_POINT)));
+
+    const MainSetting3100Record main = Read3100MainSetting(device);
+    int count = main[s3100::FEEDER_COUNT];
+    if (count == 0) count = kFeeders;
+
+    for (int r = 2; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) g->SetItemBkColour(r, c, kWhite);
+
+    for (int i = 1; i <= kFeeders; ++i) {
+        const int R = FeederRegister(i);
+        const int row = i + 1;
+        auto reg = [&](int off) { return ReadRegister(device, R + off); };
+        ApplyWiring(row, reg(F_WIRE), false);
+        g->SetItemText(row, COL_CT1, Number(reg(F_CT1)));
+        for (int k = 0; k < 3; ++k) g->SetItemText(row, COL_CH1 + k, Number(reg(F_CH1 + k)));
+        g->SetItemText(row, COL_STARTING, Format("%.2f", reg(F_STARTING) / 100.0));
+        g->SetItemText(row, COL_OC_LEVEL, Format("%.2f", ReadDword(device, R + F_OC_LEVEL) / 100.0));
+        g->SetItemText(row, COL_DO_ID, Number(reg(F_DO_ID)));
+        g->SetItemText(row, COL_DO_POINT, Number(reg(F_DO_POINT)));
+        g->SetItemText(row, COL_LED_X, Number(reg(F_LED_X)));
+        g->SetItemText(row, COL_LED_Y, Number(reg(F_LED_Y)));
+        if (reg(F_ALARM_USE) == 0) ApplyAlarmUse(row, false);
+        if (reg(F_ALARM_USE) == 1) ApplyAlarmUse(row, true);
+        SetComboCell(row, COL_WIRE, kWiringList, reg(F_WIRE));
+        SetComboCell(row, COL_TYPE, kCtTypeList, reg(F_CT_TYPE));
+        SetComboCell(row, COL_CT2, kCtSecondaryList, reg(F_CT2));
+        const int32_t wireLength = ReadDword(device, R + F_WIRE_LENGTH);
+        SetComboCell(row, COL_WIRE_LENGTH, kWireLengthList, wireLength < 0 ? 0 : wireLength);
+        SetComboCell(row, COL_ALARM_USE, kAlarmUseList, reg(F_ALARM_USE));
+        SetComboCell(row, COL_TURN, kTurnsList, std::max(0, kTurnsList.Find(std::to_string(reg(F_TURN)))));
+    }
+    for (int i = count + 1; i <= kFeeders; ++i)
+        for (int c = 0; c < kCols; ++c) g->SetItemBkColour(i + 1, c, kGrey);
+
+    g->EndUpdate();
+    g->Refresh();
+}
+
+void CDlgSettingORVI3100_Sheet_Feeder::OnGridEndEdit(int row, int col) {
+    if (row < 1 || row >= kRows) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    CGridCtrl* g = m_Grid;
+    const QString text = g->GetItemText(row, col);
+    auto integer = [&] { return static_cast<uint16_t>(ParseIntText(Utf8(text))); };
+
+    if (row == 1) {
+        switch (col) {
+        case COL_OC_LEVEL: WriteDword(device, kInputStart + s3100::INPUT_OC_LEVEL, OcLevel(g, row, col)); break;
+        case COL_ALARM_USE: {
+            const int use = IndexOf(kAlarmUseList, text);
+            ApplyAlarmUse(row, use == 1);
+            WriteRegister(device, kInputStart + s3100::INPUT_ALARM_USE, static_cast<uint16_t>(use));
+            break;
+        }
+        case COL_DO_ID: WriteRegister(device, kInputStart + s3100::INPUT_DO_ID, integer()); break;
+        case COL_DO_POINT: WriteRegister(device, kInputStart + s3100::INPUT_DO_POINT, integer()); break;
+        default: break;
+        }
+        return;
+    }
+
+    const int R = FeederRegister(row - 1);
+    auto store = [&](int off, uint16_t value) { WriteRegister(device, R + off, value); };
+    switch (col) {
+    case COL_WIRE: {
+        const int wiring = IndexOf(kWiringList, text);
+        store(F_WIRE, static_cast<uint16_t>(wiring));
+        ApplyWiring(row, wiring, true);  // the channel registers keep their values
+        break;
+    }
+    case COL_TYPE: store(F_CT_TYPE, static_cast<uint16_t>(IndexOf(kCtTypeList, text))); break;
+    case COL_CT2: store(F_CT2, static_cast<uint16_t>(IndexOf(kCtSecondaryList, text))); break;
+    case COL_WIRE_LENGTH: WriteDword(device, R + F_WIRE_LENGTH, static_cast<uint32_t>(IndexOf(kWireLengthList, text))); break;
+    case COL_CT1: store(F_CT1, integer()); break;
+    case COL_TURN: store(F_TURN, integer()); break;
+    case COL_CH1: case COL_CH2: case COL_CH3: store(F_CH1 + col - COL_CH1, integer()); break;
+    case COL_DO_ID: store(F_DO_ID, integer()); break;
+    case COL_DO_POINT: store(F_DO_POINT, integer()); break;
+    case COL_LED_X: store(F_LED_X, integer()); break;
+    case COL_LED_Y: store(F_LED_Y, integer()); break;
+    case COL_STARTING: {
+        int32_t value = ParseScaledText(Utf8(text), 100.0);
+        if (value < 1) {
+            value = 0;
+            g->SetItemText(row, col, QStringLiteral("0.00"));
+        }
+        store(F_STARTING, static_cast<uint16_t>(value));
+        break;
+    }
+    case COL_OC_LEVEL: WriteDword(device, R + F_OC_LEVEL, OcLevel(g, row, col)); break;
+    case COL_ALARM_USE: {
+        const int use = IndexOf(kAlarmUseList, text);
+        ApplyAlarmUse(row, use == 1);
+        store(F_ALARM_USE, static_cast<uint16_t>(use));
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,384 @@
+#include "settings/DlgSettingORVI3100_Sheet_Main.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/MainFrameAccess.h"
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "controls/ColGroup.h"
+#include "platform/GridCtrl.h"
+#include "settings/SettingChoices.h"
+#include "settings/SettingField.h"
+
+namespace {
+
+using namespace orvi;
+using namespace orvi::s3100;
+
+const QColor kHeaderColour(255, 201, 14);
+const QColor kNameColour(184, 218, 250);
+const QColor kAddressColour(255, 50, 50);
+const QColor kDemandNameColour(209, 232, 252);
+const QColor kDemandValueColour(255, 251, 208);
+const QColor kWhite(255, 255, 255);
+
+// The degree-Celsius sign.
+const char* const kDegreeC = "\u2103";
+
+// One row of a column group: the name at (row, col), the value at (row, col + 1),
+// the field of the main record it shows and, in the TEMP and ETC groups, its unit
+// at (row, col + 2).
+struct CellDef {
+    int row;
+    int col;
+    const char* caption;
+    int offset;
+    const char* unit = nullptr;
+};
+
+const CellDef kCells[] = {
+    // CONFIG
+    {1, 0, "orvi Type", ORVI_TYPE},
+    {2, 0, "Feeder Count", FEEDER_COUNT},
+    {3, 0, "Frequency", FREQUENCY},
+    {4, 0, "Voltage Type", VOLTAGE_TYPE},
+    {5, 0, "EXT.DI Count", EXT_DI},
+    {6, 0, "EXT.DO Count", EXT_DO},
+    {7, 0, "EXT.AI Count", EXT_AI},
+    {8, 0, "EXT.ZCT Count", EXT_ZCT},
+    {9, 0, "DO Alarm", DO_ALARM},
+    {10, 0, "DO Reset", DO_RESET},
+    {11, 0, "DO Control", DO_CONTROL},
+    {12, 0, "PF Sign", PF_SIGN},
+    {13, 0, "VA Type", VA_TYPE},
+    // TEMP, CT/PT
+    {1, 2, "AI #1 Temp Select", AI1_TEMP_SELECT, ""},
+    {2, 2, "   Min Value", AI1_MIN, kDegreeC},
+    {3, 2, "   Max Value", AI1_MAX, kDegreeC},
+    {4, 2, "AI #2 Temp Select", AI2_TEMP_SELECT, ""},
+    {5, 2, "   Min Value", AI2_MIN, kDegreeC},
+    {6, 2, "   Max Value", AI2_MAX, kDegreeC},
+    {7, 2, "Alarm Level", ALARM_LEVEL, kDegreeC},
+    {8, 2, "1st PT ratio", PT1, ""},
+    {9, 2, "2nd PT ratio", PT2, ""},
+    {10, 2, "1st CT ratio", CT1, ""},
+    {11, 2, "Incoming Mode", INCOMING_MODE, ""},
+    // ETC
+    {1, 5, "Sag   Level", SAG_LEVEL, "V"},
+    {2, 5, "Sag   Period", SAG_PERIOD, "Half Cycle"},
+    {3, 5, "Swell Level", SWELL_LEVEL, "V"},
+    {4, 5, "Swell Period", SWELL_PERIOD, "Half Cycle"},
+    {5, 5, "Starting Current", STARTING_CURRENT, "A"},
+    {6, 5, "Deadband", DEADBAND, "%"},
+    {7, 5, "Overcurrent Delay Time", OC_DELAY, "sec"},
+    {8, 5, "Target Power", TARGET_POWER, "KW"},
+    {9, 5, "Demand Time", DEMAND_TIME, "Min"},
+    {10, 5, "Alarm Level #1", DEMAND_ALARM_1, "%"},
+    {11, 5, "Alarm Level #2", DEMAND_ALARM_2, "%"},
+    {12, 5, "Alarm Level #3", DEMAND_ALARM_3, "%"},
+    // COMMUNICATION
+    {1, 8, "Protocol", PROTOCOL},
+    {2, 8, "Modbus ID", MODBUS_ID},
+    {3, 8, "485 port", PORT_485},
+    {4, 8, "485 baudrate", BAUD_485},
+    {5, 8, "TCP port", TCP_PORT},
+    {6, 8, "IP Address", IP_ADDRESS},
+    {7, 8, "Gateway", GATEWAY},
+    {8, 8, "Subnet", SUBNET},
+    {9, 8, "Mac Address", MAC_ADDRESS},
+};
+
+const SettingField* FieldOf(const CellDef& c) {
+    for (const SettingField& f : Setting3100Fields())
+        if (f.offset == c.offset) return &f;
+    return nullptr;
+}
+
+const CellDef* FindValueCell(int row, int col) {
+    for (const CellDef& c : kCells)
+        if (c.row == row && c.col + 1 == col) return &c;
+    return nullptr;
+}
+
+bool IsChoice(const SettingField& f) { return f.kind == SettingKind::Choice; }
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
+                          const uint16_t* data = nullptr) {
+    RequestRecord r;
+    r.nCommand = command;
+    r.nStart = static_cast<uint16_t>(start);
+    r.nCount = static_cast<uint16_t>(count);
+    r.nEvent = event;
+    r.nTag = tag;
+    if (data != nullptr)
+        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
+    return r;
+}
+
+}  // namespace
+
+CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
+    m_GridSetting = new CGridCtrl(this);
+    m_GridSetting->setObjectName("IDC_GRID_SETTING");
+    m_GridStatus = new CGridCtrl(this);
+    m_GridStatus->setObjectName("IDC_GRID_STATUS");
+    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
+    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    m_picture = new QLabel(this);
+
+    // Dialog units of the page's template at 3/2 x, 13/8 y pixels.
+    m_btnRead->setGeometry(42, 3, 67, 31);
+    m_btnWrite->setGeometry(120, 3, 67, 31);
+    m_picture->setGeometry(0, 37, 214, 393);
+    m_GridStatus->setGeometry(0, 435, 252, 138);
+    m_GridSetting->setGeometry(253, 0, 601, 573);
+
+    m_timerMain.setInterval(1000);
+    m_timerStatus.setInterval(300);
+    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_MAIN); });
+    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_STATUS); });
+    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
+    connect(m_GridSetting, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+    connect(m_GridSetting, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+}
+
+CDlgSettingORVI3100_Sheet_Main::~CDlgSettingORVI3100_Sheet_Main() = default;
+
+void CDlgSettingORVI3100_Sheet_Main::OnInitDialog() {
+    m_picture->hide();
+    InitGrids();
+    FillDefaults();
+    m_GridSetting->SetItemText(0, 1, QStringLiteral("Value"));
+    RefreshSettings();
+    CSettingPage::OnInitDialog();
+    m_timerMain.start();
+    m_timerStatus.start();
+}
+
+bool CDlgSettingORVI3100_Sheet_Main::IsTimerRunning(int id) const {
+    if (id == TIMER_SETTING_3100_MAIN) return m_timerMain.isActive();
+    if (id == TIMER_SETTING_3100_STATUS) return m_timerStatus.isActive();
+    return false;
+}
+
+void CDlgSettingORVI3100_Sheet_Main::StretchToView(int right, int bottom) {
+    if (!m_bInit) return;
+    const QRect g = m_GridSetting->geometry();
+    m_GridSetting->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+}
+
+void CDlgSettingORVI3100_Sheet_Main::SizeColumns() {
+    m_GridSetting->AutoSize();
+    m_GridSetting->SetRowHeight(0, m_GridSetting->GetRowHeight(0) * 2 + 5);
+}
+
+void CDlgSettingORVI3100_Sheet_Main::InitGrids() {
+    CGridCtrl* g = m_GridSetting;
+    g->SetFontSize(MainFrameFontSize());
+    g->SetGridBkColor(kWhite);
+    g->SetTextBkColor(kWhite);
+    g->SetFixedBkColor(kHeaderColour);
+    g->SetRowCount(kRows);
+    g->SetColumnCount(kCols);
+    g->SetFixedRowCount(1);
+    static const char* const kHeader[kCols] = {"Name", "Value", "Name", "     Value     ", "Unit",
+                                               "Name", "  Value  ", "Unit", "Name", "   Value   "};
+    for (int c = 0; c < kCols; ++c) {
+        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
+        g->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        g->SetItemBkColour(0, c, kHeaderColour);
+    }
+    for (int r = 1; r < kRows; ++r) {
+        for (int c : {0, 2, 5, 8}) {
+            g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
+            g->SetItemBkColour(r, c, kNameColour);
+        }
+    }
+    for (int r = 10; r < kRows; ++r) g->SetItemState(r, 9, g->GetItemState(r, 9) | GVIS_READONLY);
+    for (const CellDef& c : kCells) {
+        g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
+        if (c.unit != nullptr) g->SetItemText(c.row, c.col + 2, QString::fromUtf8(c.unit));
+    }
+    for (int r = 6; r <= 9; ++r) g->SetItemBkColour(r, 9, kAddressColour);
+    for (int r = 9; r <= 12; ++r) {  // Demand Time and the demand alarm levels
+        g->SetItemBkColour(r, 5, kDemandNameColour);
+        g->SetItemBkColour(r, 6, kDemandValueColour);
+        g->SetItemBkColour(r, 7, kDemandValueColour);
+    }
+
+    const uint32_t config[] = {0, 1}, temp[] = {2, 3, 4}, etc[] = {5, 6, 7}, comm[] = {8, 9};
+    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
+    AddColGroup(g, temp, 3, QStringLiteral(" TEMP, CT/PT"));
+    AddColGroup(g, etc, 3, QStringLiteral(" ETC"));
+    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
+    SizeColumns();
+
+    CGridCtrl* s = m_GridStatus;
+    s->SetFontSize(MainFrameFontSize());
+    s->SetGridBkColor(kWhite);
+    s->SetTextBkColor(kWhite);
+    s->SetRowCount(7);
+    s->SetColumnCount(2);
+    s->SetFixedRowCount(0);
+    static const char* const kStatusNames[] = {"Temp", "DI #1", "DI #2", "DI #3", "DI #4", "Frequency", "Program Ver."};
+    for (int r = 0; r < 7; ++r) {
+        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
+        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
+        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
+    }
+    s->AutoSize();
+}
+
+void CDlgSettingORVI3100_Sheet_Main::FillDefaults() {
+    CGridCtrl* g = m_GridSetting;
+    g->SetItemText(0, 1, QString(19, QLatin1Char('1')));
+    for (const CellDef& c : kCells) {
+        const char* text = nullptr;
+        for (const SettingDefaultText& d : Setting3100DefaultTexts())
+            if (std::string_view(d.label) == c.caption) text = d.text;
+        const SettingField* f = FieldOf(c);
+        if (text == nullptr || f == nullptr) continue;
+        if (IsChoice(*f)) {
+            const int index = f->choices->Find(text);
+            SetComboCell(c.row, c.col + 1, *f->choices, index < 0 ? 0 : index);
+        } else {
+            g->SetItemText(c.row, c.col + 1, QString::fromLatin1(text));
+        }
+    }
+    SizeColumns();
+}
+
+void CDlgSettingORVI3100_Sheet_Main::SetComboCell(int row, int col, const ChoiceList& list, int index) {
+    CGridCtrl* g = m_GridSetting;
+    g->SetCellType(row, col, GridCellType::Text);
+    g->SetItemText(row, col, QStringLiteral("1"));
+    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
+    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
+    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));
+    QStringList options;
+    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
+    g->SetItemOptions(row, col, options);
+    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+}
+
+void CDlgSettingORVI3100_Sheet_Main::RefreshSettings() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    const MainSetting3100Record record = Read3100MainSetting(device);
+    SettingCache3100Entry(device) = record;
+
+    CGridCtrl* g = m_GridSetting;
+    g->BeginUpdate();
+    for (const CellDef& c : kCells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        if (IsChoice(*f)) {
+            // A value the list does not hold shows the list's first entry.
+            const int index = f->choices->Find(f->choices->TextOf(RecordWord(record, f->offset)));
+            SetComboCell(c.row, c.col + 1, *f->choices, index < 0 ? 0 : index);
+        } else {
+            g->SetItemText(c.row, c.col + 1, QString::fromUtf8(FormatSetting(record, *f)));
+        }
+    }
+    g->EndUpdate();
+    g->Refresh();
+}
+
+void CDlgSettingORVI3100_Sheet_Main::RefreshStatus() {
+    const auto regs = CopyBlock<120>(ClampDeviceIndex(m_nDevice), 0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[8]) / 10.0);
+    m_GridStatus->SetItemText(0, 1, QString::fromLatin1(text) + QString::fromUtf8(kDegreeC));
+    for (int bit = 0; bit < 4; ++bit)
+        m_GridStatus->SetItemText(1 + bit, 1, (regs[16] >> bit) & 1 ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    std::snprintf(text, sizeof text, "%.1f Hz", regs[10] / 100.0);
+    m_GridStatus->SetItemText(5, 1, QString::fromLatin1(text));
+    int major = regs[11] >> 8;
+    if (major == 247) major = 0;
+    std::snprintf(text, sizeof text, "%d.%02d", major, regs[11] & 0xFF);
+    m_GridStatus->SetItemText(6, 1, QString::fromLatin1(text));
+    m_GridStatus->Refresh();
+}
+
+void CDlgSettingORVI3100_Sheet_Main::OnTimer(int id) {
+    const int device = ClampDeviceIndex(m_nDevice);
+    if (id == TIMER_SETTING_3100_MAIN) {
+        if (g_nTagState[device][TAG_3100_MAIN] == 3) {
+            g_nTagState[device][TAG_3100_MAIN] = 0;
+            RefreshSettings();
+        }
+    } else if (id == TIMER_SETTING_3100_STATUS) {
+        RefreshStatus();
+    }
+}
+
+void CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit(int row, int col) {
+    const CellDef* cell = FindValueCell(row, col);
+    if (cell == nullptr) return;
+    const SettingField* f = FieldOf(*cell);
+    if (f == nullptr) return;
+    MainSetting3100Record& cache = SettingCache3100Entry(m_nDevice);
+    ParseSetting(cache, *f, Utf8(m_GridSetting->GetItemText(row, col)));
+}
+
+void CDlgSettingORVI3100_Sheet_Main::OnRead() {
+    const RequestRecord requests[] = {
+        MakeRequest(CMD_READ_INPUT, kFeederTableStart, kFeederTableRegs, EVT_QUIET, 0),
+        MakeRequest(CMD_READ_INPUT, REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_QUIET, 0),
+        MakeRequest(CMD_READ_INPUT, 10000, 19, EVT_QUIET, 0),
+        MakeRequest(CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER),
+        MakeRequest(CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN),
+    };
+    // The feeder page has all it shows (the table, the input block and the feeder
+    // count) once the first four blocks are in; the main page redraws only after
+    // the last one, so it never shows a half-read record.
+    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
+    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+}
+
+void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    MainSetting3100Record record{};
+    for (const CellDef& c : kCells) {
+        const SettingField* f = FieldOf(c);
+        if (f != nullptr) ParseSetting(record, *f, Utf8(m_GridSetting->GetItemText(c.row, c.col + 1)));
+    }
+    const MainSetting3100Record wire = Encode3100MainSetting(record);
+
+    // The input block and the feeder table go out as the image holds them.
+    std::vector<uint16_t> input(SETTING_3100_INPUT_REGS);
+    CopyRegisters(device, REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, input.data());
+    SwapRegisterBytes(input.data(), input.size() * sizeof(uint16_t));
+    std::vector<uint16_t> feeders(kFeederTableRegs);
+    CopyRegisters(device, kFeederTableStart, kFeederTableRegs, feeders.data());
+    SwapRegisterBytes(feeders.data(), feeders.size() * sizeof(uint16_t));
+
+    constexpr int kOffset = 10000;  // the 10K write command sends register - 10000
+    std::vector<RequestRecord> requests;
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10000, 19, EVT_MARK, 0, wire.data()));
+    if (g_nAdminLevel == LOGIN_ADMIN)
+        requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10019, 2, EVT_MARK, 0, wire.data() + 19));
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10021, 69, EVT_MARK, 0, wire.data() + 21));
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS,
+                                   EVT_MARK, 0, input.data()));
+    constexpr int kChunks = kFeederTableRegs / kWriteChunk;
+    for (int k = 0; k < kChunks; ++k) {
+        const bool last = k == kChunks - 1;
+        requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart + kWriteChunk * k, kWriteChunk,
+                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3100_FEEDER : 0,
+                                       feeders.data() + kWriteChunk * k));
+    }
+    // All or nothing: the last request's "Control Success" must never stand for a
+    // Write whose first blocks the queue refused.
+    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+}

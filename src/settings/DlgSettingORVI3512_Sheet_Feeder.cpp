@@ -1,0 +1,158 @@
+#include "settings/DlgSettingORVI3512_Sheet_Feeder.h"
+
+#include <cstdio>
+
+#include "app/MainFrameAccess.h"
+#include "comm/DeviceState.h"
+#include "platform/GridCtrl.h"
+#include "settings/SettingText.h"
+
+namespace {
+
+using namespace orvi;
+
+const QColor kWhite(255, 255, 255);
+
+enum Col : int {
+    WIRE = 1, TYPE = 2, FIRST = 3, SECOND = 4, TURN = 5, WIRE_LENGTH = 6, CH1 = 7, CH2 = 8, CH3 = 9,
+    DIR1 = 10, RATED = 13, STARTING = 14, OC_LEVEL = 15, TARGET = 16, ALARM = 17, DO_ID = 18, DO_POINT = 19,
+    COLS = 20,
+};
+
+QString Fmt(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return QString::fromLatin1(text);
+}
+
+QString IntStr(long long value) { return QString::fromStdString(IntText(value)); }
+
+const char kFirstTip[] =
+    "1.When using one CT\n   - Apply the primary rated value of the CT\n   Ex) When using a 50A/100mA CT, apply 50A\n\n"
+    "2.When using two CTs\n   Ex) When using a 300A/5A CT and a 50A/100mA CT\n        Apply (300A/5A) * 50A = 3000A";
+const char kRatedTip[] =
+    "Rated current setting \n - Rated current = CT 1st * (%)  \n Ex) If CT 1st = 100(A), Rated Current(%) = 50(%), "
+    "then\n      Rated current = 100(A) * 0.5(=50%) = 50(A)";
+const char kStartingTip[] =
+    "Starting current setting \n Ex) If Rated current = 50(A), Starting A = 0.01, then \n      Starting current = "
+    "50(A) * 0.01 = 0.5(A)";
+const char kOcTip[] =
+    "Over current setting \n Ex) If Rated Current = 50(A), OC level = 50(%), then \n      Over current = 50(A) * "
+    "0.5(=50%) = 25(A)";
+
+}  // namespace
+
+CDlgSettingORVI3512_Sheet_Feeder::CDlgSettingORVI3512_Sheet_Feeder(QWidget* parent)
+    : CDlgSettingORVI3500_Sheet_Feeder(kFeeders, kChannels, parent) {}
+
+void CDlgSettingORVI3512_Sheet_Feeder::BuildFeederGrid() {
+    CGridCtrl* g = m_grid;
+    g->SetFontSize(MainFrameFontSize());
+    g->SetGridBkColor(kWhite);
+    g->SetTextBkColor(kWhite);
+    g->SetRowCount(kFeeders + 1);
+    g->SetColumnCount(COLS);
+    g->SetFixedRowCount(1);
+    g->SetFixedColumnCount(1);
+    static const char* const kHeader[COLS] = {
+        "Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength", "#1", "#2", "#3", "#1", "#2", "#3",
+        "Rated Current(%)", "Starting A(In)", "OC Level(%)", "Target Demand(KW)", "Demand Alarm",
+        "Demand Ext. DO ID", "Demand Ext. Do Point"};
+    for (int c = 0; c < COLS; ++c) {
+        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
+        g->SetItemFormat(0, c, g->GetItemFormat(0, c) | DT_CENTER);
+    }
+    char number[16];
+    for (int r = 1; r <= kFeeders; ++r) {
+        std::snprintf(number, sizeof number, "#%02d", r);
+        g->SetItemText(r, 0, QString::fromLatin1(number));
+        for (int c = 0; c <= OC_LEVEL; ++c) g->SetItemFormat(r, c, g->GetItemFormat(r, c) | DT_CENTER);
+    }
+    const QString sizing[COLS] = {
+        QString(), QStringLiteral("1P2w T/1P3w SN/3P3w TR   "), QString(22, QLatin1Char(' ')), QString(15, QLatin1Char(' ')),
+        QString(18, QLatin1Char(' ')), QString(7, QLatin1Char(' ')), QString(6, QLatin1Char(' ')), QString(6, QLatin1Char(' ')), QString(6, QLatin1Char(' ')), QString(6, QLatin1Char(' ')),
+        QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("Rated Current"),
+        QStringLiteral("Starting A"), QStringLiteral("OC Level"), QStringLiteral("Target Demand(KW)"),
+        QStringLiteral("1:Internal DO use    "), QStringLiteral("Demand Ext. DO ID"),
+        QStringLiteral("Demand Ext. Do Point")};
+    for (int c = 1; c < COLS; ++c) g->SetItemText(1, c, sizing[c]);
+    FinishGridLayout();
+}
+
+QString CDlgSettingORVI3512_Sheet_Feeder::HeaderTooltip(int col) const {
+    switch (col) {
+        case FIRST: return QString::fromLatin1(kFirstTip);
+        case CH1: case CH2: case CH3: return QStringLiteral(";  ");
+        case RATED: return QString::fromLatin1(kRatedTip);
+        case STARTING: return QString::fromLatin1(kStartingTip);
+        case OC_LEVEL: return QString::fromLatin1(kOcTip);
+        default: return {};
+    }
+}
+
+void CDlgSettingORVI3512_Sheet_Feeder::RefreshFeederGrid() {
+    const int device = Device();
+    CGridCtrl* g = m_grid;
+    g->BeginUpdate();
+    for (int row = 1; row <= kFeeders; ++row) {
+        const FeederSetting3500Record rec = ReadFeederSetting3500(device, row - 1);
+        g->SetItemText(row, FIRST, IntStr(rec.ctPrimary));
+        ApplyWiringRefresh(row, rec);
+        g->SetItemText(row, RATED, Fmt("%.2f", rec.ratedCurrent));
+        g->SetItemText(row, STARTING, Fmt("%.3f", rec.startingCurrent / 1000.0));
+        g->SetItemText(row, OC_LEVEL, Fmt("%.2f", rec.ocLevel));
+        g->SetItemText(row, TARGET, IntStr(rec.targetDemand));
+        g->SetItemText(row, DO_ID, IntStr(rec.demandDoId));
+        g->SetItemText(row, DO_POINT, IntStr(rec.demandDoPoint));
+        if (rec.demandAlarm == 2) EnableGridCell(row, DO_ID), EnableGridCell(row, DO_POINT);
+        else DisableGridCell(row, DO_ID), DisableGridCell(row, DO_POINT);
+        for (int k = 0; k < 3; ++k) SetComboCell(row, CH1 + k, m_channelList, rec.channel[k], QStringLiteral("0"));
+        SetListCell(row, WIRE, choices::kFeederWiring3500, rec.wiring, "1");
+        SetListCell(row, TYPE, choices::kFeederCtType3500, rec.ctType, "0");
+        g->SetItemText(row, FIRST, IntStr(rec.ctPrimary));
+        EnableGridCell(row, FIRST);
+        SetListCell(row, SECOND, choices::kFeederCtSecondary3500, rec.ctSecondary, "0");
+        SetListCell(row, TURN, choices::kFeederTurns, choices::kFeederTurns.Find(IntText(rec.turns)), "1");
+        SetListCell(row, WIRE_LENGTH, choices::kFeederWireLength, rec.wireLength, "0");
+        for (int k = 0; k < 3; ++k) SetListCell(row, DIR1 + k, choices::kFeederDirection, rec.direction[k], "0");
+        SetListCell(row, ALARM, choices::kFeederDemandAlarm3500, rec.demandAlarm, "0:not used");
+    }
+    g->EndUpdate();
+    g->Refresh();
+}
+
+void CDlgSettingORVI3512_Sheet_Feeder::RebuildChannelLists() {
+    const int device = Device();
+    for (int f = 0; f < kFeeders; ++f) {
+        const FeederSetting3500Record rec = ReadFeederSetting3500(device, f);
+        for (int k = 0; k < 3; ++k) BuildChannelChoices(f + 1, CH1 + k, rec.channel[k]);
+    }
+}
+
+bool CDlgSettingORVI3512_Sheet_Feeder::EditColumn(int row, int col, FeederSetting3500Record& rec,
+                                                  const QString& text) {
+    const std::string s = text.toStdString();
+    switch (col) {
+        case WIRE:
+            EditSharedColumn(row, col, rec, text);
+            return false;  // the lists keep their marks until a channel edit or a refresh
+        case TYPE:
+            rec.ctType = static_cast<uint16_t>(ListIndex(text, choices::kFeederCtType3500));
+            m_grid->SetItemText(row, FIRST, IntStr(rec.ctPrimary));
+            EnableGridCell(row, FIRST);
+            return false;
+        case FIRST: rec.ctPrimary = static_cast<uint16_t>(ParseIntText(s)); return false;
+        case RATED: rec.ratedCurrent = static_cast<uint16_t>(ParseScaledText(s, 1.0)); return false;
+        case STARTING: EditStartingCurrent(row, col, rec, text); return false;
+        case OC_LEVEL: rec.ocLevel = static_cast<uint16_t>(ParseScaledText(s, 1.0)); return false;
+        case TARGET: rec.targetDemand = ParseInt32BitsText(s); return false;
+        case ALARM:
+            rec.demandAlarm = static_cast<uint16_t>(ListIndex(text, choices::kFeederDemandAlarm3500));
+            if (rec.demandAlarm == 2) EnableGridCell(row, DO_ID), EnableGridCell(row, DO_POINT);
+            else DisableGridCell(row, DO_ID), DisableGridCell(row, DO_POINT);
+            return false;
+        case DO_ID: rec.demandDoId = static_cast<uint16_t>(ParseIntText(s)); return false;
+        case DO_POINT: rec.demandDoPoint = static_cast<uint16_t>(ParseIntText(s)); return false;
+        default: return EditSharedColumn(row, col, rec, text);
+    }
+}

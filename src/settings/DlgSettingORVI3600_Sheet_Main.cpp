@@ -1,0 +1,581 @@
+#include "settings/DlgSettingORVI3600_Sheet_Main.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/MainFrameAccess.h"
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Queues.h"
+#include "controls/ColGroup.h"
+#include "platform/Clock.h"
+#include "platform/GridCtrl.h"
+#include "settings/FeederSettingRecords.h"
+#include "settings/FirmwareUpdate.h"
+#include "settings/SettingBlock3600.h"
+#include "settings/SettingChoices.h"
+#include "settings/SettingField.h"
+#include "settings/TimeZoneTable.h"
+
+namespace {
+
+using namespace orvi;
+
+const QColor kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255);
+
+enum class Part { Main, Config };
+
+// One value cell of grid 1221: its caption at (row, col - 1), the field it shows.
+struct CellDef {
+    int row;
+    int col;  // the value column: 1, 3 or 5
+    const char* caption;
+    Part part;
+    int offset;  // word in the part
+};
+
+const CellDef kCells[] = {
+    // CONFIG
+    {1, 1, "Frequency", Part::Config, s3600::FREQUENCY},
+    {2, 1, "Wiring Mode", Part::Config, s3600::WIRING_MODE},
+    {3, 1, "Feeder Count", Part::Config, s3600::FEEDER_COUNT},
+    {4, 1, "PF Sign", Part::Config, s3600::PF_SIGN},
+    {5, 1, "PT 1", Part::Config, s3600::PT1},
+    {6, 1, "PT 2", Part::Config, s3600::PT2},
+    {7, 1, "VA Type", Part::Config, s3600::VA_TYPE},
+    {8, 1, "Sag Enable", Part::Config, s3600::SAG_ENABLE},
+    {9, 1, "Sag Level(%)", Part::Config, s3600::SAG_LEVEL},
+    {10, 1, "Sag Cycle(1/2 cycle)", Part::Config, s3600::SAG_DURATION},
+    {11, 1, "Swell Enable", Part::Config, s3600::SWELL_ENABLE},
+    {12, 1, "Swell Level(%)", Part::Config, s3600::SWELL_LEVEL},
+    {13, 1, "Swell Cycle(1/2 cycle)", Part::Config, s3600::SWELL_DURATION},
+    {14, 1, "Deadband", Part::Config, s3600::DEADBAND},
+    {15, 1, "OC Cycle", Part::Config, s3600::OC_CYCLE},
+    {16, 1, "Demand Time", Part::Config, s3600::DEMAND_TIME},
+    {17, 1, "Noload Time", Part::Config, s3600::NOLOAD_TIME},
+    {18, 1, "Noload Freq", Part::Config, s3600::NOLOAD_FREQ},
+    {19, 1, "Noload Volt", Part::Config, s3600::NOLOAD_VOLT},
+    {20, 1, "Nominal Volt", Part::Config, s3600::NOMINAL_VOLT},
+    {21, 1, "Nominal Temp", Part::Config, s3600::NOMINAL_TEMP},
+    {22, 1, "Do Select", Part::Config, s3600::DO_SELECT},
+    {23, 1, "Do Reset", Part::Config, s3600::DO_RESET},
+    // COMMUNICATION
+    {1, 3, "Modbus Protocol", Part::Main, s3600::PROTOCOL},
+    {2, 3, "Device ID", Part::Main, s3600::MODBUS_ID},
+    {3, 3, "Modbus TCP Port", Part::Main, s3600::TCP_PORT},
+    {4, 3, "485 Port", Part::Main, s3600::PORT_485},
+    {5, 3, "485 Buaudrate", Part::Main, s3600::BAUD_485},
+    {6, 3, "DHCP Enabled", Part::Main, s3600::DHCP},
+    {7, 3, "  IP Address", Part::Main, s3600::IP_ADDRESS},
+    {8, 3, "  Gateway", Part::Main, s3600::GATEWAY},
+    {9, 3, "  SubnetMask", Part::Main, s3600::SUBNET},
+    {10, 3, "  DNS 1", Part::Main, s3600::DNS1},
+    {11, 3, "  DNS 2", Part::Main, s3600::DNS2},
+    {12, 3, "SNTP USE", Part::Main, s3600::SNTP_USE},
+    {13, 3, "  SNTP Timezone", Part::Main, s3600::SNTP_TIMEZONE},
+    {14, 3, "  SNTP IP", Part::Main, s3600::SNTP_IP},
+    {15, 3, "  Server Domain Name", Part::Main, s3600::SNTP_NAME},
+    // CLOUD
+    {1, 5, "SITE ID", Part::Main, s3600::SITE_ID},
+    {2, 5, "Device ID", Part::Main, s3600::CLOUD_DEVICE_ID},
+    {3, 5, "Sampling Period(ms)", Part::Main, s3600::SAMPLING_PERIOD},
+    {4, 5, "Device Name", Part::Main, s3600::DEVICE_NAME},
+    {5, 5, "Cloud 1 Use", Part::Main, s3600::CLOUD1_USE},
+    {6, 5, "Cloud 1 Port", Part::Main, s3600::CLOUD1_PORT},
+    {7, 5, "Cloud 1 IP", Part::Main, s3600::CLOUD1_IP},
+    {8, 5, "Cloud 1 HostName", Part::Main, s3600::CLOUD1_NAME},
+    {9, 5, "Cloud 2 Use", Part::Main, s3600::CLOUD2_USE},
+    {10, 5, "Cloud 2 Port", Part::Main, s3600::CLOUD2_PORT},
+    {11, 5, "Cloud 2 IP", Part::Main, s3600::CLOUD2_IP},
+    {12, 5, "Cloud 2 HostName", Part::Main, s3600::CLOUD2_NAME},
+    {13, 5, "Data Update Preiod", Part::Main, s3600::DATA_UPDATE},
+};
+
+const char* const kInfoCaptions[] = {"Operation Hearbit", "# DI", "# DO", "R Sag", "S Sag", "T Sag",
+                                     "R Swell", "S Swell", "T Swell", "SEQ Error", "Time Stamp", "Temperature",
+                                     "Frequency", "Serial Num   ", "HW Version   ", "FW Version   ",
+                                     "FW Build   ", "HW Type   "};
+
+const CellDef* FindCell(int row, int col) {
+    for (const CellDef& c : kCells)
+        if (c.row == row && c.col == col) return &c;
+    return nullptr;
+}
+
+const SettingField* FieldOf(const CellDef& c) {
+    const auto table = c.part == Part::Main ? Setting3600MainFields() : Setting3600ConfigFields();
+    for (const SettingField& f : table)
+        if (f.offset == c.offset) return &f;
+    return nullptr;
+}
+
+std::span<const char* const> ListOf(const SettingField& f) {
+    return f.choices != nullptr ? f.choices->texts : std::span<const char* const>{};
+}
+
+int IndexInList(std::span<const char* const> list, const std::string& text) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (text == list[i]) return static_cast<int>(i);
+    return 0;
+}
+
+bool IsCloudId(const CellDef& c) {
+    return c.part == Part::Main && (c.offset == s3600::SITE_ID || c.offset == s3600::CLOUD_DEVICE_ID);
+}
+
+// "%lld" of a text, as strtoll: leading blanks, a sign, digits; saturates.
+int64_t ParseInt64Text(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    uint64_t v = 0;
+    bool overflow = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const uint64_t next = v * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (v > (UINT64_MAX - 9) / 10 || next > uint64_t{INT64_MAX} + (negative ? 1u : 0u)) overflow = true;
+        if (!overflow) v = next;
+    }
+    if (overflow) return negative ? INT64_MIN : INT64_MAX;
+    return negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+}
+
+// A text field of 32 characters, first of each pair in the low byte: the trimmed
+// text and its terminator go over the field; bytes behind the terminator stay.
+void StoreText3600(std::span<uint16_t> words, int offset, std::string_view text) {
+    constexpr int kChars = SETTING_3600_TEXT_REGS * 2;
+    text = TrimTrailingBlanks(text);
+    if (text.size() > kChars) text = text.substr(0, kChars);
+    if (offset < 0 || static_cast<size_t>(offset + SETTING_3600_TEXT_REGS) > words.size()) return;
+    auto put = [&](size_t i, uint8_t b) {
+        uint16_t& w = words[static_cast<size_t>(offset) + i / 2];
+        w = (i % 2 == 0) ? static_cast<uint16_t>((w & 0xFF00) | b) : static_cast<uint16_t>((w & 0x00FF) | (b << 8));
+    };
+    for (size_t i = 0; i < text.size(); ++i) put(i, static_cast<uint8_t>(text[i]));
+    if (text.size() < kChars) put(text.size(), 0);
+}
+
+std::string AddressText(std::span<const uint16_t> words, int offset) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%3d.%3d.%3d.%3d", RecordWord(words, offset), RecordWord(words, offset + 1),
+                  RecordWord(words, offset + 2), RecordWord(words, offset + 3));
+    return text;
+}
+
+// Stores one value cell's text into the part it belongs to. Returns the text the
+// cell shows afterwards (the typed one unless a limit changed the value).
+std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint16_t> main,
+                      std::span<uint16_t> config) {
+    const SettingField* f = FieldOf(c);
+    if (f == nullptr) return text;
+    std::span<uint16_t> words = c.part == Part::Main ? main : config;
+    switch (f->kind) {
+        case SettingKind::Choice:
+            SetRecordWord(words, f->offset, static_cast<uint16_t>(IndexInList(ListOf(*f), text)));
+            return text;
+        case SettingKind::SignedChoice:
+            SetRecordWord(words, f->offset, static_cast<uint16_t>(TimeZoneTable::MinutesOfLabel(text)));
+            return text;
+        case SettingKind::IPv4Quad: {
+            uint16_t octets[4];
+            ParseAddress3600(text, octets);
+            for (int k = 0; k < 4; ++k) SetRecordWord(words, f->offset + k, octets[k]);
+            return text;
+        }
+        case SettingKind::Text:
+            StoreText3600(words, f->offset, text);
+            return text;
+        case SettingKind::Signed32:
+            if (IsCloudId(c)) {
+                SetRecordDword(words, f->offset, static_cast<uint32_t>(ParseInt64Text(text)));
+                return text;
+            }
+            break;
+        default:
+            break;
+    }
+    return ParseSetting(words, *f, text);
+}
+
+RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
+                          const uint16_t* data = nullptr) {
+    RequestRecord r;
+    r.nCommand = command;
+    r.nStart = static_cast<uint16_t>(start);
+    r.nCount = static_cast<uint16_t>(count);
+    r.nEvent = event;
+    r.nTag = tag;
+    if (data != nullptr)
+        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
+    return r;
+}
+
+std::string FloatText(uint16_t low, uint16_t high) {
+    float v = std::bit_cast<float>(static_cast<uint32_t>(high) << 16 | low);
+    if (std::isnan(v)) v = 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
+    return text;
+}
+
+}  // namespace
+
+namespace orvi {
+
+void ParseAddress3600(std::string_view text, uint16_t out[4]) {
+    std::string_view rest = text;
+    for (int k = 0; k < 4; ++k) {
+        const size_t dot = rest.find('.');
+        std::string_view part = rest;
+        if (dot != std::string_view::npos) {
+            part = rest.substr(0, dot);
+            rest = rest.substr(dot + 1);
+        }
+        out[k] = static_cast<uint16_t>(ParseIntText(part));
+    }
+}
+
+std::string DeviceTimeText3600(uint32_t seconds) {
+    constexpr uint32_t kDeviceAhead = 32400;
+    char text[64];
+    if (seconds < kDeviceAhead) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 0, 0, 0, 65535, 65535, 65535);
+        return text;
+    }
+    const auto t = std::chrono::system_clock::time_point(std::chrono::seconds(seconds - kDeviceAhead));
+    const std::tm tm = LocalTime(t);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+}  // namespace orvi
+
+CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
+    m_gridMain = new CGridCtrl(this);
+    m_gridMain->setObjectName("IDC_GRID_SETTING");
+    m_gridInfo = new CGridCtrl(this);
+    m_gridInfo->setObjectName("IDC_GRID_STATUS");
+    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
+    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
+    m_picPfSign = new QLabel(this);
+    m_picNotUsed = new QLabel(this);
+    m_picPfSign->setText(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
+    m_picPfSign->setFrameShape(QFrame::Box);
+    m_picPfSign->setAutoFillBackground(true);
+    m_picNotUsed->setText(QStringLiteral("This model does not use this item."));
+
+    m_btnRead->setGeometry(5, 5, 60, 28);
+    m_btnWrite->setGeometry(70, 5, 60, 28);
+    m_btnFirmware->setGeometry(135, 5, 70, 28);
+    m_gridInfo->setGeometry(5, 40, 260, 420);
+    m_picPfSign->setGeometry(5, 40, 260, 120);
+    m_picNotUsed->setGeometry(5, 170, 260, 60);
+    m_gridMain->setGeometry(270, 0, 700, 520);
+
+    m_timerMain.setInterval(1000);
+    m_timerInfo.setInterval(300);
+    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3600_MAIN); });
+    connect(&m_timerInfo, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3600_DEVICE_INFO); });
+    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
+    m_firmware = std::make_unique<CFirmwareUpdate>(this);
+    connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
+    connect(m_gridMain, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnMainGridEdit(r, c); });
+    connect(m_gridMain, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnMainGridEdit(r, c); });
+    connect(m_gridMain, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnMainGridClick(r, c); });
+}
+
+CDlgSettingORVI3600_Sheet_Main::~CDlgSettingORVI3600_Sheet_Main() = default;
+
+void CDlgSettingORVI3600_Sheet_Main::OnInitDialog() {
+    m_picPfSign->hide();
+    m_picNotUsed->hide();
+    BuildMainGrids();
+    FitMainGridHeader();
+    m_gridMain->SetItemText(0, 1, QStringLiteral("Value"));
+    RefreshMainGrid();
+    RefreshDeviceInfoGrid();
+    CSettingPage::OnInitDialog();
+    m_timerMain.start();
+    m_timerInfo.start();
+}
+
+bool CDlgSettingORVI3600_Sheet_Main::IsTimerRunning(int id) const {
+    if (id == TIMER_SETTING_3600_MAIN) return m_timerMain.isActive();
+    if (id == TIMER_SETTING_3600_DEVICE_INFO) return m_timerInfo.isActive();
+    return false;
+}
+
+void CDlgSettingORVI3600_Sheet_Main::StretchToView(int right, int bottom) {
+    if (!m_bInit) return;
+    const QRect g = m_gridMain->geometry();
+    m_gridMain->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+}
+
+void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {
+    CGridCtrl* g = m_gridMain;
+    g->SetFontSize(MainFrameFontSize());
+    g->SetGridBkColor(kWhite);
+    g->SetRowCount(kRows);
+    g->SetColumnCount(kCols);
+    g->SetFixedRowCount(1);
+    static const char* const kHeader[kCols] = {"Name", "Value", "Name", "Value", "Name", "Value"};
+    for (int c = 0; c < kCols; ++c) g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
+    for (int r = 1; r < kRows; ++r)
+        for (int c : {0, 2, 4}) g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
+    for (const CellDef& c : kCells) g->SetItemText(c.row, c.col - 1, QString::fromLatin1(c.caption));
+    for (int c : {1, 3, 5}) g->SetItemText(1, c, QString(32, QLatin1Char(' ')));
+    const uint32_t config[] = {0, 1}, comm[] = {2, 3}, cloud[] = {4, 5};
+    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
+    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
+    AddColGroup(g, cloud, 2, QStringLiteral(" CLOUD"));
+    g->AutoSize();
+    g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
+
+    CGridCtrl* s = m_gridInfo;
+    s->SetFontSize(MainFrameFontSize());
+    s->SetGridBkColor(kWhite);
+    s->SetTextBkColor(kWhite);
+    s->SetRowCount(kInfoRows);
+    s->SetColumnCount(2);
+    s->SetFixedRowCount(0);
+    for (int r = 0; r < kInfoRows; ++r) {
+        if (r < static_cast<int>(std::size(kInfoCaptions))) {
+            s->SetItemText(r, 0, QString::fromLatin1(kInfoCaptions[r]));
+            s->SetItemText(r, 1, QString(38, QLatin1Char(' ')));
+        }
+        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
+    }
+    s->AutoSize();
+}
+
+void CDlgSettingORVI3600_Sheet_Main::FitMainGridHeader() {
+    m_gridMain->AutoSize();
+    m_gridMain->SetRowHeight(0, m_gridMain->GetRowHeight(0) * 2 + 5);
+    m_gridMain->Refresh();
+}
+
+void CDlgSettingORVI3600_Sheet_Main::SetComboCell(int row, int col, std::span<const char* const> list, int index) {
+    CGridCtrl* g = m_gridMain;
+    g->SetCellType(row, col, GridCellType::Text);
+    g->SetItemText(row, col, QStringLiteral("1"));
+    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
+    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
+    if (list.empty()) return;
+    if (index < 0 || index >= static_cast<int>(list.size())) index = 0;
+    g->SetItemText(row, col, QString::fromUtf8(list[static_cast<size_t>(index)]));
+    QStringList options;
+    for (const char* e : list) options << QString::fromUtf8(e);
+    g->SetItemOptions(row, col, options);
+    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+}
+
+void CDlgSettingORVI3600_Sheet_Main::SetCellEnabled(int row, int col, bool enabled) {
+    const unsigned state = m_gridMain->GetItemState(row, col);
+    m_gridMain->SetItemState(row, col, enabled ? state & ~GVIS_READONLY : state | GVIS_READONLY);
+    m_gridMain->SetItemBkColour(row, col, enabled ? kWhite : kGrey);
+}
+
+void CDlgSettingORVI3600_Sheet_Main::EnableSntpRows(int v) {
+    for (int r = 13; r <= 15; ++r) SetCellEnabled(r, 3, v != 0);
+}
+
+void CDlgSettingORVI3600_Sheet_Main::EnableCloud1Rows(int v) {
+    for (int r = 6; r <= 8; ++r) SetCellEnabled(r, 5, v != 0);
+}
+
+void CDlgSettingORVI3600_Sheet_Main::EnableCloud2Rows(int v) {
+    for (int r = 10; r <= 12; ++r) SetCellEnabled(r, 5, v != 0);
+}
+
+void CDlgSettingORVI3600_Sheet_Main::EnableIpRows(int v) {
+    for (int r = 7; r <= 11; ++r) SetCellEnabled(r, 3, v != 1);
+}
+
+void CDlgSettingORVI3600_Sheet_Main::EnableDoResetCell(int v) { SetCellEnabled(23, 1, v != 0); }
+
+void CDlgSettingORVI3600_Sheet_Main::RefreshMainGrid() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    Load3600SettingCaches(device);
+    const SettingBlock3600Main main = SettingCache3600MainEntry(device);
+    const SettingBlock3600Config config = SettingCache3600ConfigEntry(device);
+
+    CGridCtrl* g = m_gridMain;
+    g->BeginUpdate();
+    for (const CellDef& c : kCells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        const std::span<const uint16_t> words =
+            c.part == Part::Main ? std::span<const uint16_t>(main) : std::span<const uint16_t>(config);
+        const uint16_t raw = RecordWord(words, f->offset);
+        switch (f->kind) {
+            case SettingKind::Choice:
+                SetComboCell(c.row, c.col, ListOf(*f), raw);
+                break;
+            case SettingKind::SignedChoice:
+                SetComboCell(c.row, c.col, TimeZoneTable::Labels(),
+                             TimeZoneTable::IndexOfMinutes(static_cast<int16_t>(raw)));
+                break;
+            case SettingKind::IPv4Quad:
+                g->SetItemText(c.row, c.col, QString::fromLatin1(AddressText(words, f->offset)));
+                break;
+            default:
+                g->SetItemText(c.row, c.col, QString::fromLatin1(FormatSetting(words, *f)));
+                break;
+        }
+    }
+    EnableDoResetCell(config[s3600::DO_SELECT]);
+    EnableIpRows(main[s3600::DHCP]);
+    EnableSntpRows(main[s3600::SNTP_USE]);
+    EnableCloud1Rows(main[s3600::CLOUD1_USE]);
+    EnableCloud2Rows(main[s3600::CLOUD2_USE]);
+    g->EndUpdate();
+    g->Refresh();
+}
+
+void CDlgSettingORVI3600_Sheet_Main::RefreshDeviceInfoGrid() {
+    const int device = ClampDeviceIndex(m_nDevice < 0 ? 0 : m_nDevice);
+    const auto live = CopyBlock<8>(device, 0);
+    const auto info = CopyBlock<12>(device, 20000);
+    CGridCtrl* s = m_gridInfo;
+    char text[96];
+    std::snprintf(text, sizeof text, "%d", live[0]);
+    s->SetItemText(0, 1, QString::fromLatin1(text));
+    static const int kBits[] = {0, 1, 10, 11, 12, 7, 8, 9, 15};
+    for (int i = 0; i < 9; ++i)
+        s->SetItemText(1 + i, 1, (live[1] >> kBits[i]) & 1 ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    const uint32_t seconds = static_cast<uint32_t>(live[3]) << 16 | live[2];
+    s->SetItemText(10, 1, QString::fromLatin1(DeviceTimeText3600(seconds)));
+    s->SetItemText(11, 1, QString::fromLatin1(FloatText(live[4], live[5])));
+    s->SetItemText(12, 1, QString::fromLatin1(FloatText(live[6], live[7])));
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d-%02d-%02d-%02d", info[0], info[1], info[2], info[3], info[4],
+                  info[5]);
+    s->SetItemText(13, 1, QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, "%X.%02X", info[6] >> 8, info[6] & 0xFF);
+    s->SetItemText(14, 1, QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, "%X.%02X", info[7] >> 8, info[7] & 0xFF);
+    s->SetItemText(15, 1, QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", info[8], info[9], info[10]);
+    s->SetItemText(16, 1, QString::fromLatin1(text));
+    s->SetItemText(17, 1, info[11] == 2 ? QStringLiteral("support lg") : QStringLiteral("not support lg"));
+    s->Refresh();
+}
+
+void CDlgSettingORVI3600_Sheet_Main::OnTimer(int id) {
+    const int device = ClampDeviceIndex(m_nDevice);
+    if (id == TIMER_SETTING_3600_MAIN) {
+        if (g_nTagState[device][TAG_3600_MAIN] == 3) {
+            g_nTagState[device][TAG_3600_MAIN] = 0;
+            g_nTagState[device][TAG_3600_CALIBRATION] = 3;
+            RefreshMainGrid();
+        }
+    } else if (id == TIMER_SETTING_3600_DEVICE_INFO) {
+        RefreshDeviceInfoGrid();
+    }
+}
+
+void CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit(int row, int col) {
+    const CellDef* cell = FindCell(row, col);
+    if (cell == nullptr) return;
+    const SettingField* f = FieldOf(*cell);
+    if (f == nullptr) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    CGridCtrl* g = m_gridMain;
+    const std::string text = g->GetItemText(row, col).toStdString();
+    SettingBlock3600Main& main = SettingCache3600MainEntry(device);
+    SettingBlock3600Config& config = SettingCache3600ConfigEntry(device);
+    const std::string shown = StoreCell(*cell, text, main, config);
+    if (shown != text) g->SetItemText(row, col, QString::fromStdString(shown));
+
+    if (f->kind == SettingKind::Choice) {
+        const int index = IndexInList(ListOf(*f), text);
+        if (cell->part == Part::Main) {
+            if (f->offset == s3600::DHCP) EnableIpRows(index);
+            if (f->offset == s3600::SNTP_USE) EnableSntpRows(index);
+            if (f->offset == s3600::CLOUD1_USE) EnableCloud1Rows(index);
+            if (f->offset == s3600::CLOUD2_USE) EnableCloud2Rows(index);
+        } else if (f->offset == s3600::DO_SELECT) {
+            EnableDoResetCell(index);
+        }
+    }
+    g->Refresh();
+}
+
+void CDlgSettingORVI3600_Sheet_Main::OnMainGridClick(int row, int col) {
+    if (row == 4) {
+        m_picPfSign->setVisible(col == 0 || col == 1);
+    } else {
+        m_picPfSign->hide();
+        m_picNotUsed->hide();
+    }
+}
+
+void CDlgSettingORVI3600_Sheet_Main::OnFirmwareUpload() {
+    m_firmware->OnFirmwareUpdate(FirmwareDeviceRecord(m_nDevice),
+                                 CFirmwareUpdate::VersionText(m_gridInfo, FIRMWARE_VERSION_ROW_3600));
+}
+
+void CDlgSettingORVI3600_Sheet_Main::OnRead() {
+    const RequestRecord requests[] = {
+        MakeRequest(CMD_READ_INPUT, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_QUIET, 0),
+        MakeRequest(CMD_READ_INPUT, REG_3600_SETTING_CONFIG, 40, EVT_QUIET, TAG_3600_MAIN),
+        MakeRequest(CMD_READ_INPUT, REG_3600_FEEDER_SETTINGS, FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS,
+                    EVT_READ, TAG_3600_FEEDER),
+    };
+    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
+    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+}
+
+void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    SettingBlock3600Main main{};
+    SettingBlock3600Config config{};
+    CopyRegisters(device, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_REGS, main.data());
+    CopyRegisters(device, REG_3600_SETTING_CONFIG, SETTING_3600_CONFIG_REGS, config.data());
+    for (const CellDef& c : kCells) StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config);
+
+    const SettingBlock3600Main wireMain = Encode3600MainBlock(main);
+    const SettingBlock3600Config wireConfig = Encode3600ConfigBlock(config);
+    uint16_t configWords[40] = {};
+    std::copy(wireConfig.begin(), wireConfig.end(), configWords);
+
+    constexpr int kFeederRegs = FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS;
+    std::vector<uint16_t> feeders;
+    feeders.reserve(kFeederRegs);
+    for (int i = 0; i < FEEDER_3600_SETTING_COUNT; ++i) {
+        const FeederSetting3600Block wire = Encode3600FeederRecord(ReadFeederSetting3600(device, i));
+        feeders.insert(feeders.end(), wire.begin(), wire.end());
+    }
+
+    // The guard word goes out as it is: the data of '{' are sent byte for byte.
+    const uint16_t guard = SwapWord(GuardWord());
+    std::vector<RequestRecord> requests;
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, kGuardRegister, 1, EVT_QUIET, 0, &guard));
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS,
+                                   EVT_MARK, 0, wireMain.data()));
+    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_CONFIG, 40, EVT_MARK, 0, configWords));
+    constexpr int kChunks = kFeederRegs / kWriteChunk;
+    for (int k = 0; k < kChunks; ++k) {
+        const bool last = k == kChunks - 1;
+        requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS + kWriteChunk * k, kWriteChunk,
+                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3600_FEEDER : 0,
+                                       feeders.data() + kWriteChunk * k));
+    }
+    // All or nothing: the last request's "Control Success" must never stand for a
+    // Write whose first blocks the queue refused.
+    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+}

@@ -1,0 +1,312 @@
+// The diagnosis and communication pages of the motor monitor's setting view, driven
+// offscreen from a prepared register image; their writes go through a real
+// communication thread to a libmodbus slave on 127.0.0.1 where the registers are
+// checked.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "comm/CommThread.h"
+#include "comm/DeviceState.h"
+#include "comm/PollTables.h"
+#include "comm/Queues.h"
+#include "motor/DlgSettingBNX.h"
+#include "motor/DlgSettingSheetComSetting.h"
+#include "motor/DlgSettingSheetDiagnostic.h"
+#include "peers/TestSlave.h"
+#include "platform/DialogLayer.h"
+#include "platform/GridCtrl.h"
+#include "support/GuiWait.h"
+#include "MotorTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using motortest::PutFloat;
+
+constexpr int kDevice = 7;
+
+std::vector<RequestRecord> Drain() {
+    std::vector<RequestRecord> out;
+    RequestRecord r;
+    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
+    return out;
+}
+
+void PrepareImage() {
+    motortest::ClearDevice(kDevice);
+    PutFloat(kDevice, 270, 380.0f);     // commissioning voltage
+    PutFloat(kDevice, 276, 1750.9f);    // speed
+    WriteRegister(kDevice, 283, 1);     // Delta
+    PutFloat(kDevice, 290, 400.25f);    // Motor Nominal Voltage
+    PutFloat(kDevice, 298, 1.0f);       // connection
+    PutFloat(kDevice, 334, 60.0f);      // Nominal frequency
+    PutFloat(kDevice, 374, 1780.6f);    // Motor RPM
+    // Communication settings.
+    const uint16_t com[18] = {11, 12, 13, 14, 5, 15, 8, 1, 16, 77, 503, 502, 0x0A01, 0xA8C0, 0x00FF, 0xFFFF, 0x0101, 0xA8C0};
+    StoreRegisters(kDevice, 114, com, 18);
+    WriteRegister(kDevice, 142, 0x0403);
+    WriteRegister(kDevice, 143, 0x0201);  // SNTP 1.2.3.4
+    WriteRegister(kDevice, 144, static_cast<uint16_t>(-5));
+    WriteRegister(kDevice, 145, 1);
+    WriteRegister(kDevice, 388, 42);
+    const char name[] = "tzr.example.com";
+    for (int i = 0; i < 8; ++i)
+        WriteRegister(kDevice, 390 + i, static_cast<uint16_t>(static_cast<uint8_t>(name[2 * i]) |
+                                                               static_cast<uint8_t>(name[2 * i + 1]) << 8));
+    WriteRegister(kDevice, 406, 0x0808);
+    WriteRegister(kDevice, 407, 0x0808);  // 8.8.8.8
+    WriteRegister(kDevice, 414, 502);
+    WriteRegister(kDevice, 416, 0xAB05);  // DHCP use, Modbus use; high bits kept
+    WriteRegister(kDevice, 417, 77);
+}
+
+class MotorPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDeviceState();
+        ResetAllQueues();
+        g_nSelectDevice = kDevice;
+        dialogs = new orvi::ScriptedDialogs;
+        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
+        PrepareImage();
+        view = std::make_unique<CDlgSettingBNX>();
+        diag = dynamic_cast<CDlgSettingSheetDiagnostic*>(view->Page(1));
+        com = dynamic_cast<CDlgSettingSheetComSetting*>(view->Page(2));
+        ASSERT_NE(diag, nullptr);
+        ASSERT_NE(com, nullptr);
+    }
+    void TearDown() override {
+        view.reset();
+        orvi::SetDialogs(nullptr);
+        ResetAllQueues();
+    }
+    // Sends the queued requests to a slave through a communication thread and
+    // waits until it has taken them all.
+    void SendToSlave(peers::TestSlave& slave, size_t requests) {
+        BuildPollTables();
+        DeviceRecord record;
+        record.strName = "motor";
+        record.nType = DEV_5200;
+        record.nComType = COM_TCP;
+        record.strIp = "127.0.0.1";
+        record.nTcpPort = slave.Port();
+        record.nCommCycle = 1;
+        record.nCommWait = 0;
+        CommTiming timing;
+        timing.nFirstAttemptMs = 10;
+        timing.nRetryMs = 200;
+        timing.nGiveUpMs = 2000;
+        CCommThread thread(kDevice, record, timing);
+        ASSERT_EQ(thread.Start(), 1);
+        auto writes = [&] {
+            size_t n = 0;
+            for (const auto& f : slave.Requests())
+                if (f.size() > 7 && (f[7] == 16 || f[7] == 6 || f[7] == 5)) ++n;
+            return n;
+        };
+        EXPECT_TRUE(WaitFor([&] { return writes() >= requests; }, 5s));
+        thread.Stop();
+    }
+    orvi::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<CDlgSettingBNX> view;
+    CDlgSettingSheetDiagnostic* diag = nullptr;
+    CDlgSettingSheetComSetting* com = nullptr;
+};
+
+TEST_F(MotorPagesTest, DiagnosisGridsShowTheImageAfterTag23) {
+    EXPECT_EQ(diag->m_gridSummary->GetItemText(1, 1), "400.250");
+    EXPECT_EQ(diag->m_gridSummary->GetItemText(3, 1), "1780");  // integer row, truncated
+    EXPECT_TRUE(diag->IsTimerRunning());
+    PutFloat(kDevice, 290, 231.5f);
+    PutFloat(kDevice, 286, 0.0125f);
+    motortest::PutU32(kDevice, 386, 0x7FC00000);  // NaN shows 0
+    diag->OnTimer(TIMER_DIAGNOSIS);
+    EXPECT_EQ(diag->m_gridSummary->GetItemText(1, 1), "400.250");  // no mark, no redraw
+    g_nTagState[kDevice][23] = 3;
+    diag->OnTimer(TIMER_DIAGNOSIS);
+    EXPECT_EQ(g_nTagState[kDevice][23], 0);
+    EXPECT_EQ(diag->m_gridSummary->GetItemText(1, 1), "231.500");
+    EXPECT_EQ(diag->m_gridThresholds->GetItemText(2, 1), "0.013");
+    EXPECT_EQ(diag->m_gridThresholds->GetItemText(8, 0), "conncection type (star/delta)");
+    EXPECT_EQ(diag->m_gridThresholds->GetItemText(8, 1), "1");
+    EXPECT_EQ(diag->m_gridLoadSensor->GetItemText(18, 1), "0.000");
+    EXPECT_EQ(diag->m_gridSignal->GetItemText(9, 1), "60.000");
+}
+
+TEST_F(MotorPagesTest, DetailModeNeedsTheAdministratorPassword) {
+    EXPECT_TRUE(diag->m_gridThresholds->isHidden());
+    dialogs->promptAnswers = {QString("nope"), QString("wald2864"), QString("bad")};
+    diag->m_btnDetailMode->click();
+    EXPECT_EQ(diag->m_bDetailMode, 0);
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Password Fail"});
+    diag->m_btnDetailMode->click();
+    EXPECT_EQ(diag->m_bDetailMode, 1);
+    EXPECT_FALSE(diag->m_gridThresholds->isHidden());
+    EXPECT_TRUE(diag->m_gridSummary->isHidden());
+    diag->m_btnDetailMode->click();  // leaving asks again; a wrong one keeps the grids
+    EXPECT_EQ(diag->m_bDetailMode, 1);
+    EXPECT_FALSE(diag->m_gridThresholds->isHidden());
+}
+
+TEST_F(MotorPagesTest, DiagnosisCommandsQueueTheirCoils) {
+    // Header row and name cells open nothing.
+    diag->OnValueDblClk(diag->m_gridSummary, 0, 1);
+    diag->OnValueDblClk(diag->m_gridSummary, 1, 0);
+    EXPECT_TRUE(dialogs->prompts.empty());
+    // A confirmed command asks first; No queues nothing.
+    dialogs->messageAnswers = {orvi::MsgAnswer::No, orvi::MsgAnswer::Yes};
+    diag->m_btnClearLearn->click();
+    diag->m_btnPhaseOrder->click();
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    EXPECT_EQ(dialogs->messages[1].text, "Are you sure want to Set PhaseOrdering?");
+    EXPECT_EQ(dialogs->messages[1].caption, "PhaseOrder");
+    diag->m_btnGetSetting->click();
+    EXPECT_TRUE(diag->IsRereadPending());
+    diag->OnTimer(TIMER_DIAGNOSIS_REREAD);
+    EXPECT_FALSE(diag->IsRereadPending());
+    const std::vector<RequestRecord> q = Drain();
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[0].nCommand, CMD_COIL_ON);
+    EXPECT_EQ(q[0].nStart, 34);
+    EXPECT_EQ(q[0].nEvent, EVT_CONTROL);
+    EXPECT_EQ(q[1].nStart, 11);
+    EXPECT_EQ(q[1].nEvent, EVT_NONE);
+    EXPECT_EQ(q[1].nTag, 23);
+    EXPECT_EQ(q[2].nCommand, CMD_READ_HOLDING);
+    EXPECT_EQ(q[2].nStart, 264);
+    EXPECT_EQ(q[2].nCount, 126);
+    EXPECT_EQ(q[2].nTag, 23);
+    EXPECT_EQ(dialogs->messages.size(), 2u);  // GET SETTING asks nothing
+}
+
+TEST_F(MotorPagesTest, ParameterAndCommissioningWritesReachTheDevice) {
+    peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+
+    // Prompts: the threshold grid's nominal current, the signal grid's learn
+    // iterations (integer), a text that is no number, then the commissioning.
+    dialogs->promptAnswers = {QString("12.5"), QString("40"), QString("abc"),
+                              QString("400.0\n25.5\n50.0\n1480\n1.0\n100.0\n0")};
+    diag->OnValueDblClk(diag->m_gridThresholds, 5, 1);
+    diag->OnValueDblClk(diag->m_gridSignal, 11, 1);
+    diag->OnValueDblClk(diag->m_gridThresholds, 1, 1);
+    ASSERT_EQ(dialogs->prompts.size(), 3u);
+    EXPECT_EQ(dialogs->prompts[0].label, "Motor Nominal Current");
+    EXPECT_EQ(dialogs->prompts[0].initial, "0.000");
+    EXPECT_EQ(diag->m_gridThresholds->GetItemText(5, 1), "12.5");
+    diag->m_btnCommission->click();
+    ASSERT_EQ(dialogs->prompts.size(), 4u);
+    EXPECT_EQ(dialogs->prompts[3].initial, "380.0\n0.0\n0.0\n1750\n0.0\n0.0\n1");
+
+    // The threshold grid and the commissioning block go into the image at once; the
+    // signal grid waits for the next poll.
+    EXPECT_EQ(ReadRegister(kDevice, 292), 0x4148);
+    EXPECT_EQ(ReadRegister(kDevice, 338), 0);
+    EXPECT_EQ(ReadRegister(kDevice, 270), 0x43C8);
+    EXPECT_EQ(ReadRegister(kDevice, 283), 0);
+    ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 4);
+
+    SendToSlave(slave, 4);
+    struct Reg {
+        int reg;
+        uint16_t value;
+    };
+    const Reg regs[] = {
+        {292, 0x4148}, {293, 0},      {338, 0x4220}, {339, 0},      {284, 0},      {285, 0},
+        {270, 0x43C8}, {272, 0x41CC}, {274, 0x4248}, {276, 0x44B9}, {280, 0x42C8}, {282, 0},
+        {283, 0},
+    };
+    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+}
+
+TEST_F(MotorPagesTest, ComGridsShowTheImageAfterTag30) {
+    CGridCtrl* g = com->m_gridCom;
+    CGridCtrl* s = com->m_gridServer;
+    const std::vector<QString> comTexts = {"",        "5",           "115200",      "Modbus Master", "16",
+                                           "502",     "503",         "192.168.1.10", "255.255.255.0",
+                                           "192.168.1.1", "42",     "1.2.3.4",     "-5",            "Enable"};
+    for (int r = 1; r < 14; ++r) EXPECT_EQ(g->GetItemText(r, 2), comTexts[static_cast<size_t>(r)]) << r;
+    EXPECT_EQ(s->GetItemText(1, 2), "tzr.example.com");
+    EXPECT_EQ(s->GetItemText(2, 2), "8.8.8.8");
+    EXPECT_EQ(s->GetItemText(6, 2), "502");
+    EXPECT_EQ(s->GetItemText(8, 2), "Disable");
+    EXPECT_EQ(s->GetItemText(9, 2), "Enable");
+    EXPECT_EQ(s->GetItemText(11, 2), "Enable");
+    EXPECT_EQ(g->GetCellType(2, 2), GridCellType::Combo);
+
+    WriteRegister(kDevice, 118, 9);
+    com->OnTimer(TIMER_COM_SETTING);
+    EXPECT_EQ(g->GetItemText(1, 2), "5");
+    g_nTagState[kDevice][30] = 3;
+    com->OnTimer(TIMER_COM_SETTING);
+    EXPECT_EQ(g->GetItemText(1, 2), "9");
+    EXPECT_EQ(g_nTagState[kDevice][30], 0);
+
+    for (const auto& [typed, shown] : std::vector<std::pair<QString, QString>>{{"13", "12"}, {"-13", "-12"}, {"3", "3"}}) {
+        g->SetItemText(12, 2, typed);
+        com->OnEndEditCom(12, 2);
+        EXPECT_EQ(g->GetItemText(12, 2), shown) << typed.toStdString();
+    }
+    g->SetItemText(11, 2, "99");
+    com->OnEndEditCom(11, 2);
+    EXPECT_EQ(g->GetItemText(12, 2), "3");
+
+    com->m_btnRead->click();
+    const std::vector<RequestRecord> q = Drain();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].nStart, 114);
+    EXPECT_EQ(q[0].nCount, 18);
+    EXPECT_EQ(q[0].nEvent, EVT_CONTROL);
+    EXPECT_EQ(q[0].nTag, 30);
+}
+
+TEST_F(MotorPagesTest, ComWriteSendsTheCellsAndKeepsTheRest) {
+    peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    CGridCtrl* g = com->m_gridCom;
+    CGridCtrl* s = com->m_gridServer;
+    g->SetItemText(2, 2, "4800");
+    g->SetItemText(3, 2, "modbus slave");
+    g->SetItemText(7, 2, "10.0.5");          // three parts repeat the third
+    g->SetItemText(12, 2, "9");
+    s->SetItemText(1, 2, QString(32, 'a'));  // exactly 32 characters
+    s->SetItemText(3, 2, "192.168.1.10");
+    s->SetItemText(8, 2, "Enable");
+    s->SetItemText(11, 2, "Disable");
+    com->m_btnWrite->click();
+    EXPECT_TRUE(dialogs->messages.empty());
+    ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 4);
+    EXPECT_EQ(ReadRegister(kDevice, 120), 8);  // the image is left to the next poll
+    SendToSlave(slave, 4);
+
+    struct Reg {
+        int reg;
+        uint16_t value;
+    };
+    const Reg regs[] = {
+        {388, 42},     {142, 0x0403}, {143, 0x0201}, {144, 9},      {145, 1},      {114, 11},
+        {115, 12},     {116, 13},     {117, 14},     {118, 5},      {119, 15},     {120, 2},
+        {121, 0},      {122, 16},     {123, 77}, {126, 0x0505}, {127, 0x000A}, {128, 0x00FF},
+        {390, 0x6161}, {405, 0x6161}, {406, 0x0808}, {408, 0x0A01}, {409, 0xA8C0}, {414, 502},
+        {416, 0xAB0C}, {417, 77},
+    };
+    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+    EXPECT_EQ(g->GetItemText(2, 2), "4800");  // the cells keep the entries
+
+    // A name over 32 characters is refused; the rest still goes out.
+    s->SetItemText(1, 2, QString(33, 'b'));
+    com->m_btnWrite->click();
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Max Length 32!!"});
+    const std::vector<RequestRecord> q = Drain();
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_EQ(q[3].nStart, 390);
+    EXPECT_EQ(q[3].wData[0], 0x747A);  // "tz" of the image, wire byte order
+}
+
+}  // namespace

@@ -1,0 +1,462 @@
+// The 3100 settings view: the main settings page's display from the register
+// image, its edits, its Read and Write requests, the feeder page's display and
+// edits, and a Read and Write against a Modbus TCP slave on 127.0.0.1.
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/DeviceRecord.h"
+#include "comm/CommThread.h"
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "peers/TestSlave.h"
+#include "platform/GridCtrl.h"
+#include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3100_Sheet_Main.h"
+#include "settings/DlgSettingSheet.h"
+#include "settings/MainSetting3100.h"
+#include "support/GuiWait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace orvi;
+using Feeder = CDlgSettingORVI3100_Sheet_Feeder;
+
+constexpr int kDevice = 0;
+const QColor kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255);
+
+void ClearDevice() {
+    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
+    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
+    for (auto& t : g_nTagState[kDevice]) t = 0;
+    SettingCache3100Entry(kDevice) = {};
+    ResetAllQueues();
+}
+
+std::vector<RequestRecord> Drain() {
+    std::vector<RequestRecord> out;
+    RequestRecord r;
+    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
+    return out;
+}
+
+struct Expect {
+    int row, col;
+    const char* text;
+};
+
+struct Req {
+    int command, start, count, event, tag;
+};
+
+void ExpectRequests(const std::vector<RequestRecord>& queued, const std::vector<Req>& expected) {
+    ASSERT_EQ(queued.size(), expected.size());
+    for (size_t i = 0; i < queued.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(queued[i].nCommand, expected[i].command);
+        EXPECT_EQ(queued[i].nStart, expected[i].start);
+        EXPECT_EQ(queued[i].nCount, expected[i].count);
+        EXPECT_EQ(queued[i].nEvent, expected[i].event);
+        EXPECT_EQ(queued[i].nTag, expected[i].tag);
+    }
+}
+
+class Settings3100 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearDevice();
+        g_nSelectDevice = kDevice;
+        g_nAdminLevel = LOGIN_NONE;
+        sheet = std::make_unique<CDlgSettingORVI3100_Sheet>();
+        page = dynamic_cast<CDlgSettingORVI3100_Sheet_Main*>(sheet->m_pageMain);
+        feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(feeder, nullptr);
+        grid = page->m_GridSetting;
+        fgrid = feeder->m_Grid;
+    }
+    void TearDown() override {
+        sheet.reset();
+        ClearDevice();
+        g_nAdminLevel = LOGIN_NONE;
+    }
+    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
+    QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
+    bool FReadOnly(int row, int col) const { return (fgrid->GetItemState(row, col) & GVIS_READONLY) != 0; }
+    void Edit(int row, int col, const QString& text) {
+        grid->SetItemText(row, col, text);
+        page->OnGridEndEdit(row, col);
+    }
+    void FEdit(int row, int col, const QString& text) {
+        fgrid->SetItemText(row, col, text);
+        feeder->OnGridEndEdit(row, col);
+    }
+    void RefreshFeeders() {
+        g_nTagState[kDevice][TAG_3100_FEEDER] = 3;
+        feeder->OnTimer(TIMER_SETTING_3100_FEEDER);
+        ASSERT_EQ(g_nTagState[kDevice][TAG_3100_FEEDER], 0);
+    }
+
+    std::unique_ptr<CDlgSettingORVI3100_Sheet> sheet;
+    CDlgSettingORVI3100_Sheet_Main* page = nullptr;
+    Feeder* feeder = nullptr;
+    CGridCtrl* grid = nullptr;
+    CGridCtrl* fgrid = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Settings3100, MainPageRedrawsFromTheImageOnTag35) {
+    EXPECT_TRUE(page->IsTimerRunning(TIMER_SETTING_3100_MAIN));
+    EXPECT_TRUE(page->IsTimerRunning(TIMER_SETTING_3100_STATUS));
+    EXPECT_TRUE(feeder->IsTimerRunning(TIMER_SETTING_3100_FEEDER));
+    EXPECT_EQ(Cell(0, 1), "Value");
+    EXPECT_EQ(Cell(2, 4), QString::fromUtf8("\u2103"));
+    EXPECT_EQ(Cell(5, 7), "A");
+    EXPECT_EQ(grid->GetItemBkColour(6, 9), QColor(255, 50, 50));
+    EXPECT_EQ(grid->GetItemBkColour(9, 5), QColor(209, 232, 252));
+    EXPECT_NE(grid->GetItemState(11, 9) & GVIS_READONLY, 0u);
+
+    WriteRegister(kDevice, 10000, 7);   // no such type
+    WriteRegister(kDevice, 10001, 12);
+    WriteRegister(kDevice, 10003, 1);
+    WriteRegister(kDevice, 10011, 17);
+    WriteRegister(kDevice, 10012, 0xC0A8), WriteRegister(kDevice, 10013, 0x074A);
+    WriteRegister(kDevice, 10031, 0xFFF6);
+    WriteRegister(kDevice, 10036, 453);
+    WriteRegister(kDevice, 10040, 1), WriteRegister(kDevice, 10041, 4464);  // 70000, high word first
+    WriteRegister(kDevice, 10046, 0), WriteRegister(kDevice, 10047, 1800);
+    WriteRegister(kDevice, 10053, 28);
+    WriteRegister(kDevice, 10071, 30);
+    WriteRegister(kDevice, 10022, 4);
+    // Status registers.
+    WriteRegister(kDevice, 8, 0xFFF6);
+    WriteRegister(kDevice, 16, 0x5);
+    WriteRegister(kDevice, 10, 6001);
+    WriteRegister(kDevice, 11, 0xF705);
+
+    page->OnTimer(TIMER_SETTING_3100_MAIN);  // tag 35 still 0: nothing changes
+    EXPECT_EQ(Cell(2, 1), "0");
+    g_nTagState[kDevice][TAG_3100_MAIN] = 3;
+    page->OnTimer(TIMER_SETTING_3100_MAIN);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3100_MAIN], 0);
+
+    const Expect cases[] = {
+        {1, 1, "None"}, {2, 1, "12"},     {4, 1, "3P3w"},  {2, 9, "17"},   {6, 9, "192.168.  7. 74"},
+        {2, 3, "-10"},  {7, 3, "45.3"},   {8, 3, "70000"}, {1, 6, "180.0"}, {5, 6, "0.28"},
+        {9, 6, "30"},   {4, 9, "115200"}, {3, 1, "60Hz"},
+    };
+    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromUtf8(e.text)) << e.row << "," << e.col;
+    EXPECT_EQ(SettingCache3100Entry(kDevice)[s3100::FEEDER_COUNT], 12);
+
+    WriteRegister(kDevice, 10071, 20);  // not in the list
+    g_nTagState[kDevice][TAG_3100_MAIN] = 3;
+    page->OnTimer(TIMER_SETTING_3100_MAIN);
+    EXPECT_EQ(Cell(9, 6), "15");
+
+    page->OnTimer(TIMER_SETTING_3100_STATUS);
+    const char* status[] = {"-1.0 \u2103", "ON", "OFF", "ON", "OFF", "60.0 Hz", "0.05"};
+    for (int r = 0; r < 7; ++r) EXPECT_EQ(page->m_GridStatus->GetItemText(r, 1), QString::fromUtf8(status[r])) << r;
+}
+
+TEST_F(Settings3100, MainPageEditsChangeOneCacheFieldOnly) {
+    struct EditCase {
+        int row, col;
+        const char* typed;
+        int offset;
+        uint16_t word0, word1;  // the cache words at offset and offset + 1
+    };
+    const EditCase cases[] = {
+        {2, 9, "abc", s3100::MODBUS_ID, 0, 0},
+        {9, 6, "20", s3100::DEMAND_TIME, 15, 0},
+        {9, 6, "60", s3100::DEMAND_TIME, 60, 0},
+        {5, 6, "0.29", s3100::STARTING_CURRENT, 29, 0},
+        {1, 6, "7000.0", s3100::SAG_LEVEL, 4464, 0},
+        {8, 3, "70000", s3100::PT1, 4464, 1},  // decoded: low half first
+        {1, 1, "ZCT", s3100::ORVI_TYPE, 4, 0},
+        {1, 1, "nonsense", s3100::ORVI_TYPE, 0, 0},
+        {7, 9, "10.1.2.300", s3100::GATEWAY, 0x0A01, 0x022C},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        auto& cache = SettingCache3100Entry(kDevice);
+        cache.fill(0x5A5A);
+        Edit(c.row, c.col, QString::fromLatin1(c.typed));
+        EXPECT_EQ(cache[static_cast<size_t>(c.offset)], c.word0);
+        if (c.offset == s3100::PT1 || c.offset == s3100::SAG_LEVEL || c.offset == s3100::GATEWAY) {
+            EXPECT_EQ(cache[static_cast<size_t>(c.offset) + 1], c.word1);
+        }
+        for (int off : {s3100::PROTOCOL, s3100::FEEDER_COUNT, s3100::TCP_PORT}) EXPECT_EQ(cache[off], 0x5A5A);
+    }
+    // Unit and name cells store nothing; nothing reaches the image or the queue.
+    auto& cache = SettingCache3100Entry(kDevice);
+    cache.fill(0);
+    Edit(1, 7, "x");
+    Edit(2, 0, "Feeder Count");
+    Edit(2, 1, "5");
+    EXPECT_EQ(cache[s3100::FEEDER_COUNT], 5);
+    EXPECT_EQ(std::count(cache.begin(), cache.end(), 0), SETTING_3100_MAIN_REGS - 1);
+    EXPECT_EQ(ReadRegister(kDevice, 10001), 0);
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+}
+
+TEST_F(Settings3100, ReadAndWriteQueueTheirRequestsWhole) {
+    page->OnRead();
+    ExpectRequests(Drain(), {{CMD_READ_INPUT, 10120, 3960, EVT_QUIET, 0},
+                             {CMD_READ_INPUT, 10090, 30, EVT_QUIET, 0},
+                             {CMD_READ_INPUT, 10000, 19, EVT_QUIET, 0},
+                             {CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER},
+                             {CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN}});
+
+    WriteRegister(kDevice, 10090, 0x1234);
+    WriteRegister(kDevice, 14079, 0xABCD);
+    Edit(9, 5, "x");
+    grid->SetItemText(2, 9, "513");
+    grid->SetItemText(2, 1, "99");
+    for (int level : {LOGIN_NONE, LOGIN_ADMIN_LIMITED, LOGIN_ADMIN}) {
+        SCOPED_TRACE(level);
+        g_nAdminLevel = level;
+        page->OnWrite();
+        const auto queued = Drain();
+        std::vector<Req> expected = {{CMD_WRITE_MULTI_10K, 20000, 19, EVT_MARK, 0}};
+        if (level == LOGIN_ADMIN) expected.push_back({CMD_WRITE_MULTI_10K, 20019, 2, EVT_MARK, 0});
+        expected.push_back({CMD_WRITE_MULTI_10K, 20021, 69, EVT_MARK, 0});
+        expected.push_back({CMD_WRITE_MULTI_10K, 20090, 30, EVT_MARK, 0});
+        for (int k = 0; k < 33; ++k)
+            expected.push_back({CMD_WRITE_MULTI_10K, 20120 + 120 * k, 120, k == 32 ? EVT_CONTROL : EVT_QUIET,
+                                k == 32 ? TAG_3100_FEEDER : 0});
+        ExpectRequests(queued, expected);
+        ASSERT_EQ(queued.size(), level == LOGIN_ADMIN ? 37u : 36u);
+        // Wire order: every register high byte first.
+        EXPECT_EQ(queued[0].wData[11], 0x0102);          // Modbus ID 513
+        EXPECT_EQ(queued[0].wData[1], 0x6300);           // Feeder Count 99
+        const RequestRecord& input = queued[queued.size() - 34];
+        EXPECT_EQ(input.wData[0], 0x3412);
+        EXPECT_EQ(queued.back().wData[119], 0xCDAB);
+    }
+
+    // A queue that cannot take the whole Write gets none of it.
+    RequestRecord filler;
+    filler.nCommand = CMD_READ_HOLDING;
+    filler.nCount = 1;
+    for (int i = 0; i < 70; ++i) g_RequestQueue[kDevice].PushRequest(filler);
+    page->OnWrite();
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 70);
+}
+
+TEST_F(Settings3100, FeederGridShowsTheImageAndGreysUnusedCells) {
+    // Input block.
+    WriteRegister(kDevice, 10090, 0), WriteRegister(kDevice, 10091, 12345);
+    WriteRegister(kDevice, 10092, 1);
+    WriteRegister(kDevice, 10110, 7), WriteRegister(kDevice, 10111, 3);
+    // Feeder 1: 3P3w(2CT), feeder 2: wiring 12 (unknown), feeder 3: 3P4w with alarm off.
+    const int f1 = Feeder::FeederRegister(1), f2 = Feeder::FeederRegister(2), f3 = Feeder::FeederRegister(3);
+    const uint16_t feeder1[] = {4, 200, 1, 2, 3, 10, 0xFFFF, 0xFF9C, 11, 12, 1, 1, 7, 2, 0, 2};
+    StoreRegisters(kDevice, f1, feeder1, 16);
+    WriteRegister(kDevice, f1 + 28, 5), WriteRegister(kDevice, f1 + 29, 6);
+    WriteRegister(kDevice, f2, 12);
+    WriteRegister(kDevice, f2 + 12, 11);  // turns outside 1-10
+    WriteRegister(kDevice, f2 + 14, 0xFFFF), WriteRegister(kDevice, f2 + 15, 0xFFFF);  // wire length -1
+    WriteRegister(kDevice, f3, 5);
+    WriteRegister(kDevice, 10001, 10);
+    RefreshFeeders();
+
+    const Expect cases[] = {
+        {1, 0, "INPUT"},  {2, 0, "#01"},     {100, 0, "#99"},   {1, 11, "123.45"},  {1, 12, "Y"},
+        {1, 13, "7"},     {1, 14, "3"},      {1, 1, ""},        {2, 1, "3P3w(2CT)"}, {2, 2, "Rogowski Coil"},
+        {2, 3, "200"},    {2, 4, "5A(50/100mA)"}, {2, 5, "7"},  {2, 6, "100m"},     {2, 7, "1"},
+        {2, 8, "2"},      {2, 9, "3"},       {2, 10, "0.10"},   {2, 11, "-1.00"},   {2, 12, "Y"},
+        {2, 13, "5"},     {2, 14, "6"},      {2, 15, "11"},     {2, 16, "12"},      {3, 1, "not used"},
+        {3, 5, "1"},      {3, 6, "10m"},     {4, 1, "3P4w"},
+    };
+    for (const Expect& e : cases) EXPECT_EQ(FCell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+
+    for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16}) EXPECT_TRUE(FReadOnly(1, c)) << c;
+    for (int c : {11, 12, 13, 14}) EXPECT_FALSE(FReadOnly(1, c)) << c;
+    // Channels by wiring: feeder 1 #1 and #3, feeder 2 none, feeder 3 all three.
+    const bool open[3][3] = {{true, false, true}, {false, false, false}, {true, true, true}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(!FReadOnly(i + 2, 7 + k), open[i][k]) << i << "," << k;
+    EXPECT_EQ(fgrid->GetItemBkColour(3, 8), kGrey);
+    EXPECT_FALSE(FReadOnly(2, 13));
+    EXPECT_TRUE(FReadOnly(4, 13));  // alarm use 0
+    // Feeders 11 to 99 are grey, 1 to 10 white.
+    EXPECT_EQ(fgrid->GetItemBkColour(11, 4), kWhite);
+    EXPECT_EQ(fgrid->GetItemBkColour(12, 4), kGrey);
+    EXPECT_EQ(fgrid->GetItemBkColour(100, 16), kGrey);
+
+    WriteRegister(kDevice, 10001, 0);
+    RefreshFeeders();
+    for (int r = 2; r <= 100; r += 7) EXPECT_EQ(fgrid->GetItemBkColour(r, 4), kWhite) << r;
+
+    // Enable clears only the read-only flag; disable adds the fixed looks.
+    DisableGridCell(fgrid, 50, 3);
+    EXPECT_EQ(fgrid->GetItemState(50, 3) & 0x68u, 0x68u);
+    EnableGridCell(fgrid, 50, 3);
+    EXPECT_EQ(fgrid->GetItemState(50, 3) & 0x68u, 0x60u);
+    EXPECT_EQ(fgrid->GetItemBkColour(50, 3), kWhite);
+}
+
+TEST_F(Settings3100, FeederEditsGoStraightIntoTheImage) {
+    const int f5 = Feeder::FeederRegister(5);
+    EXPECT_EQ(f5, 10280);
+    const int row = 6;
+    WriteRegister(kDevice, f5 + 3, 42);  // the "#2" channel
+
+    struct EditCase {
+        int row, col;
+        const char* typed;
+        const char* shown;
+        int reg;
+        bool dword;
+        uint32_t stored;
+    };
+    const EditCase cases[] = {
+        {row, 11, "0.5", "80.00", f5 + 6, true, 8000},
+        {row, 11, "1.00", "1.00", f5 + 6, true, 100},
+        {row, 11, "-2", "-2", f5 + 6, true, 0xFFFFFF38u},
+        {row, 10, "0.004", "0.00", f5 + 5, false, 0},
+        {row, 10, "0.29", "0.29", f5 + 5, false, 29},
+        {row, 2, "Clamp CT(mV)", "Clamp CT(mV)", f5 + 13, false, 3},
+        {row, 6, "50m", "50m", f5 + 14, true, 1},
+        {row, 4, "junk", "junk", f5 + 11, false, 0},
+        {row, 5, "9", "9", f5 + 12, false, 9},
+        {row, 3, "x", "x", f5 + 1, false, 0},
+        {row, 15, "70000", "70000", f5 + 8, false, 70000 & 0xFFFF},
+        {1, 11, "0.99", "80.00", 10090, true, 8000},
+        {1, 13, "21", "21", 10110, false, 21},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.row) + "," + std::to_string(c.col));
+        FEdit(c.row, c.col, QString::fromLatin1(c.typed));
+        EXPECT_EQ(FCell(c.row, c.col), QString::fromLatin1(c.shown));
+        const uint32_t value = c.dword ? (uint32_t{ReadRegister(kDevice, c.reg)} << 16 | ReadRegister(kDevice, c.reg + 1))
+                                       : ReadRegister(kDevice, c.reg);
+        EXPECT_EQ(value, c.stored);
+    }
+    // A feeder's OC Level leaves the input block alone and the other way round.
+    EXPECT_EQ(ReadRegister(kDevice, Feeder::FeederRegister(4) + 6), 0);
+    EXPECT_EQ(ReadRegister(kDevice, Feeder::FeederRegister(6) + 6), 0);
+
+    // "3P3w(2CT)": #2 closes and shows "0", its register keeps 42 and comes back.
+    FEdit(row, 1, "3P3w(2CT)");
+    EXPECT_EQ(ReadRegister(kDevice, f5), 4);
+    EXPECT_TRUE(FReadOnly(row, 8));
+    EXPECT_FALSE(FReadOnly(row, 7));
+    EXPECT_FALSE(FReadOnly(row, 9));
+    EXPECT_EQ(FCell(row, 8), "0");
+    EXPECT_EQ(ReadRegister(kDevice, f5 + 3), 42);
+    FEdit(row, 1, "3P4w");
+    RefreshFeeders();
+    EXPECT_EQ(FCell(row, 8), "42");
+
+    // Alarm Use opens and closes the demand DO cells.
+    FEdit(row, 12, "Y");
+    EXPECT_FALSE(FReadOnly(row, 13));
+    EXPECT_EQ(ReadRegister(kDevice, f5 + 10), 1);
+    FEdit(row, 12, "maybe");
+    EXPECT_TRUE(FReadOnly(row, 14));
+    EXPECT_EQ(ReadRegister(kDevice, f5 + 10), 0);
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+}
+
+TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
+    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    slave.SetInputRegister(10001, 3);      // Feeder Count
+    slave.SetInputRegister(10011, 9);      // Modbus ID
+    slave.SetInputRegister(10019, 0x0F02), slave.SetInputRegister(10020, 0x0501);
+    slave.SetInputRegister(10053, 150);    // Starting Current 1.50
+    slave.SetInputRegister(10091, 250);    // input OC Level 2.50
+    for (int i = 0; i < 3960; ++i) slave.SetInputRegister(10120 + i, static_cast<uint16_t>(0x2000 + i));
+    slave.SetInputRegister(10120, 5);      // feeder 1: 3P4w
+    slave.SetInputRegister(10120 + 40, 0); // feeder 2: not used
+
+    DeviceRecord record;
+    record.nType = DEV_3100;
+    record.nComType = COM_TCP;
+    record.strIp = "127.0.0.1";
+    record.nTcpPort = slave.Port();
+    record.nCommWait = 0;
+    record.nCommCycle = 1;
+    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
+    ASSERT_EQ(comm.Start(), 1);
+
+    std::vector<int> events;
+    auto pump = [&] {
+        CommEventRecord r;
+        while (g_ResultQueue[kDevice].PopTag(r) >= 0)
+            if (r.nEvent < MAX_TAG) g_nTagState[kDevice][r.nEvent] = 3;
+        while (g_ResultQueue[kDevice].PopEvent(r) >= 0) events.push_back(r.nEvent);
+    };
+
+    page->OnRead();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pump();
+            page->OnTimer(TIMER_SETTING_3100_MAIN);
+            feeder->OnTimer(TIMER_SETTING_3100_FEEDER);
+            return Cell(2, 1) == "3" && FCell(2, 1) == "3P4w";
+        },
+        10s));
+    EXPECT_EQ(Cell(5, 6), "1.50");
+    EXPECT_EQ(Cell(9, 9), " 15.  2.  5.  1");
+    EXPECT_EQ(FCell(1, 11), "2.50");
+    EXPECT_EQ(FCell(3, 3), QString::number(0x2000 + 41));
+    EXPECT_EQ(fgrid->GetItemBkColour(5, 2), kGrey);  // feeder 4 beyond the count
+    EXPECT_EQ(ReadRegister(kDevice, 14079), 0x2000 + 3959);
+
+    g_nAdminLevel = LOGIN_ADMIN;
+    Edit(2, 9, "17");             // Modbus ID
+    Edit(9, 9, "1.2.3.4");        // Mac Address
+    FEdit(3, 3, "777");           // feeder 2 "1st"
+    FEdit(100, 16, "65");         // feeder 99 "LED Y"
+    slave.ClearRequests();
+    events.clear();
+    page->OnWrite();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pump();
+            return !events.empty() && (events.back() == EVT_CONTROL || events.back() >= EVT_FAIL_OFFSET + 2);
+        },
+        15s));
+    comm.Stop();
+    EXPECT_EQ(events.back(), EVT_CONTROL);
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
+
+    std::vector<std::pair<int, int>> writes;
+    for (const auto& f : slave.Requests()) {
+        if (f.size() < 12 || f[7] != 16) continue;
+        const int address = f[8] << 8 | f[9];
+        if (address < 10000) continue;  // the clock writes
+        writes.push_back({address, f[10] << 8 | f[11]});
+    }
+    std::vector<std::pair<int, int>> expected = {{10000, 19}, {10019, 2}, {10021, 69}, {10090, 30}};
+    for (int k = 0; k < 33; ++k) expected.push_back({10120 + 120 * k, 120});
+    EXPECT_EQ(writes, expected);
+
+    EXPECT_EQ(slave.HoldingRegister(10001), 3);
+    EXPECT_EQ(slave.HoldingRegister(10011), 17);
+    EXPECT_EQ(slave.HoldingRegister(10019), 0x0102);
+    EXPECT_EQ(slave.HoldingRegister(10020), 0x0304);
+    EXPECT_EQ(slave.HoldingRegister(10053), 150);
+    EXPECT_EQ(slave.HoldingRegister(10091), 250);
+    EXPECT_EQ(slave.HoldingRegister(10120), 5);
+    EXPECT_EQ(slave.HoldingRegister(10161), 777);
+    EXPECT_EQ(slave.HoldingRegister(14040 + 9), 65);
+    for (int i = 1; i < 3960; i += 37) {
+        if (i != 40 && i != 41 && i != 3929) {
+            ASSERT_EQ(slave.HoldingRegister(10120 + i), 0x2000 + i) << i;
+        }
+    }
+    EXPECT_EQ(slave.HoldingRegister(14079), 0x2000 + 3959);
+}

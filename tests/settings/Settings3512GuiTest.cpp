@@ -1,0 +1,450 @@
+// The 3500 and 3512 feeder settings pages and the 3512 main settings page: texts
+// for prepared register images after their reply tags, edits into the image and
+// the cache, and the 3512 Write against a Modbus TCP slave on 127.0.0.1.
+
+#include <QApplication>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/DeviceRecord.h"
+#include "comm/CommThread.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Queues.h"
+#include "peers/TestSlave.h"
+#include "platform/GridCtrl.h"
+#include "settings/DlgSettingORVI3500_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main_3512.h"
+#include "settings/DlgSettingORVI3512_Sheet_Feeder.h"
+#include "settings/DlgSettingSheet.h"
+#include "settings/FeederSettingRecords.h"
+#include "settings/SettingBlock3500.h"
+#include "support/GuiWait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace orvi;
+
+constexpr int kDevice = 0;
+const QColor kGrey(128, 128, 128);
+const QColor kGreen(34, 177, 76);
+const QColor kWhite(255, 255, 255);
+
+void ClearDevice() {
+    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
+    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
+    for (auto& t : g_nTagState[kDevice]) t = 0;
+    SettingCache3500Entry(kDevice) = {};
+    ResetAllQueues();
+}
+
+// Registers in image form: a text with its first character in the high byte.
+void PutText(int reg, const std::string& text, int chars) {
+    for (int i = 0; i < chars; i += 2) {
+        const uint8_t hi = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : 0;
+        const uint8_t lo = i + 1 < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i + 1]) : 0;
+        WriteRegister(kDevice, reg + i / 2, static_cast<uint16_t>(hi << 8 | lo));
+    }
+}
+
+FeederSetting3500Record Record(int feeder) { return ReadFeederSetting3500(kDevice, feeder - 1); }
+void Put(int feeder, const FeederSetting3500Record& r) { WriteFeederSetting3500(kDevice, feeder - 1, r); }
+FeederSetting3500Record Rec(uint16_t wiring, uint16_t ch1, uint16_t ch2, uint16_t ch3) {
+    FeederSetting3500Record r{};
+    r.wiring = wiring;
+    r.channel[0] = ch1, r.channel[1] = ch2, r.channel[2] = ch3;
+    r.turns = 1;
+    return r;
+}
+
+struct Expect {
+    int row, col;
+    const char* text;
+};
+
+template <class Sheet, class Main, class Feeder>
+class SheetFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearDevice();
+        g_nSelectDevice = kDevice;
+        g_nAdminLevel = LOGIN_NONE;
+        sheet = std::make_unique<Sheet>();
+        main = dynamic_cast<Main*>(sheet->m_pageMain);
+        feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
+        ASSERT_NE(main, nullptr);
+        ASSERT_NE(feeder, nullptr);
+        grid = feeder->m_grid;
+    }
+    void TearDown() override {
+        sheet.reset();
+        ClearDevice();
+        g_nAdminLevel = LOGIN_NONE;
+    }
+    void Refresh() {
+        g_nTagState[kDevice][TAG_3500_FEEDER] = 3;
+        feeder->OnTimer(TIMER_SETTING_3500_FEEDER);
+    }
+    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
+    bool ReadOnly(int row, int col) const { return (grid->GetItemState(row, col) & GVIS_READONLY) != 0; }
+    void Edit(int row, int col, const QString& text) {
+        grid->SetItemText(row, col, text);
+        feeder->OnGridEndEdit(row, col);
+    }
+
+    std::unique_ptr<Sheet> sheet;
+    Main* main = nullptr;
+    Feeder* feeder = nullptr;
+    CGridCtrl* grid = nullptr;
+};
+
+using Feeder3500 =
+    SheetFixture<CDlgSettingORVI3500_Sheet, CDlgSettingORVI3500_Sheet_Main, CDlgSettingORVI3500_Sheet_Feeder>;
+using Feeder3512 =
+    SheetFixture<CDlgSettingORVI3512_Sheet, CDlgSettingORVI3500_Sheet_Main_3512, CDlgSettingORVI3512_Sheet_Feeder>;
+
+}  // namespace
+
+TEST_F(Feeder3500, RedrawsTheTableWhenTag33Reads3) {
+    EXPECT_EQ(grid->GetRowCount(), 55);
+    EXPECT_EQ(grid->GetColumnCount(), 19);
+    EXPECT_TRUE(feeder->IsTimerRunning());
+    EXPECT_EQ(Cell(54, 0), "#54");
+
+    FeederSetting3500Record r1 = Rec(5, 4, 5, 6);  // 3P4w on 02-1, 02-2, 02-3
+    r1.ctPrimary = 150, r1.startingCurrent = 1500, r1.ocLevel = 120, r1.targetDemand = 70000;
+    r1.demandAlarm = 2, r1.demandDoId = 7, r1.demandDoPoint = 3, r1.turns = 4, r1.direction[1] = 1;
+    Put(1, r1);
+    FeederSetting3500Record r2 = Rec(1, 7, 0, 0);
+    r2.ctType = 2, r2.ctPrimary = 3000;  // Rogowski
+    Put(2, r2);
+    FeederSetting3500Record r3 = Rec(5, 8, 60, 9);  // a channel past the list
+    r3.ctType = 3, r3.ctPrimary = 500, r3.turns = 11, r3.wiring = 5;
+    Put(3, r3);
+    Put(4, Rec(99, 0, 0, 0));
+
+    feeder->OnTimer(TIMER_SETTING_3500_FEEDER);  // tag 33 still 0: nothing changes
+    EXPECT_EQ(Cell(1, 3), "0");
+    Refresh();
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FEEDER], 0);
+
+    const Expect cases[] = {
+        {1, 1, "3P4w"}, {1, 3, "150"}, {1, 5, "4"}, {1, 7, "02-1"}, {1, 8, "02-2"}, {1, 9, "02-3"},
+        {1, 11, "-"}, {1, 13, "1.500"}, {1, 14, "120.00"}, {1, 15, "70000"}, {1, 16, "2:External DO use"},
+        {1, 17, "7"}, {1, 18, "3"}, {2, 2, "Rogowski Coil"}, {2, 3, " ------ "}, {2, 13, "2.400"},
+        {2, 7, "03-1"}, {2, 8, "None"}, {3, 2, "Clamp CT(mV)"}, {3, 13, "0.500"}, {3, 5, "1"},
+        {3, 8, "None"}, {4, 1, "not used"}, {1, 16, "2:External DO use"},
+    };
+    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+
+    // Wiring rules: 3P4w opens all three channels, one CT only #1, an unknown wiring none.
+    for (int c = 7; c <= 9; ++c) EXPECT_EQ(grid->GetItemBkColour(1, c), kWhite) << c;
+    EXPECT_EQ(grid->GetItemBkColour(2, 7), kWhite);
+    EXPECT_EQ(grid->GetItemBkColour(2, 8), kGrey);
+    for (int c = 7; c <= 9; ++c) EXPECT_EQ(grid->GetItemBkColour(4, c), kGrey) << c;
+    EXPECT_EQ(grid->GetItemBkColour(2, 3), kGrey);
+    EXPECT_FALSE(ReadOnly(1, 17));
+    EXPECT_TRUE(ReadOnly(2, 17));
+
+    // The lists of feeder 1 and 2 mark the other feeders' channels; feeder 3's #2
+    // (channel 60) ends the rebuild, so its #2 and #3 and feeder 4 keep plain lists.
+    const QStringList own = grid->GetItemOptions(1, 7);
+    ASSERT_EQ(own.size(), 55);
+    EXPECT_EQ(own[4], "02-1");
+    EXPECT_EQ(own[5], "02-2(used)");
+    EXPECT_EQ(own[7], "03-1(used)");
+    EXPECT_EQ(own[1], "01-1");
+    EXPECT_EQ(grid->GetItemOptions(3, 7)[7], "03-1(used)");
+    EXPECT_EQ(grid->GetItemOptions(3, 9)[7], "03-1");
+    EXPECT_EQ(grid->GetItemOptions(4, 7)[4], "02-1");
+}
+
+TEST_F(Feeder3500, EditsGoIntoTheRegisterImage) {
+    Put(5, Rec(5, 14, 0, 0));  // channel 14 = 05-2 in use
+    Put(2, Rec(5, 0, 0, 0));
+    Refresh();
+
+    Edit(2, 7, "05-2(used)");
+    EXPECT_EQ(Record(2).channel[0], 0);
+    EXPECT_EQ(Cell(2, 7), "None");
+    Edit(2, 7, "05-2");  // typed plain, but in use
+    EXPECT_EQ(Record(2).channel[0], 0);
+    Edit(2, 8, "06-1");
+    EXPECT_EQ(Record(2).channel[1], 16);
+    EXPECT_EQ(grid->GetItemOptions(5, 7)[16], "06-1(used)");
+    EXPECT_EQ(grid->GetItemOptions(2, 8)[16], "06-1");
+
+    // A wiring text in no entry stores "not used" and frees the channels.
+    Edit(2, 1, "bogus");
+    EXPECT_EQ(Record(2).wiring, 0);
+    EXPECT_EQ(Record(2).channel[1], 0);
+    for (int c = 7; c <= 9; ++c) {
+        EXPECT_EQ(Cell(2, c), "None");
+        EXPECT_EQ(grid->GetItemBkColour(2, c), kGrey);
+    }
+
+    // Feeder 1 on a 3P3w meter: 3P3w(2CT) takes channels 1, 2, 3, greyed.
+    SettingCache3500Entry(kDevice)[s3500::VOLTAGE_TYPE] = 1;
+    Edit(1, 1, "3P3w(2CT)");
+    const auto r1 = Record(1);
+    EXPECT_EQ(r1.wiring, 4);
+    EXPECT_EQ(r1.channel[0], 1);
+    EXPECT_EQ(r1.channel[1], 2);
+    EXPECT_EQ(r1.channel[2], 3);
+    EXPECT_EQ(Cell(1, 9), "01-3");
+    EXPECT_EQ(grid->GetItemBkColour(1, 8), kGrey);
+
+    // Rogowski Coil and back.
+    Edit(3, 2, "Rogowski Coil");
+    EXPECT_EQ(Record(3).ctPrimary, 3000);
+    EXPECT_EQ(Record(3).startingCurrent, 2400);
+    EXPECT_EQ(Cell(3, 3), " ------ ");
+    EXPECT_TRUE(ReadOnly(3, 13));
+    Edit(3, 2, "Ring CT");
+    EXPECT_EQ(Cell(3, 3), "3000");
+    EXPECT_EQ(Cell(3, 13), "2.4");
+    EXPECT_FALSE(ReadOnly(3, 3));
+
+    struct Starting { const char* text; uint16_t stored; const char* shown; };
+    const Starting starting[] = {{"0", 0, "0.000"}, {"-1", 0, "0.000"}, {"0.0004", 0, "0.000"}, {"1.5", 1500, "1.5"}};
+    for (const Starting& s : starting) {
+        Edit(6, 13, s.text);
+        EXPECT_EQ(Record(6).startingCurrent, s.stored) << s.text;
+        EXPECT_EQ(Cell(6, 13), s.shown) << s.text;
+    }
+    Edit(6, 15, "70000");
+    EXPECT_EQ(ReadRegister(kDevice, 20240 + 5 * 20 + 10), 1);
+    EXPECT_EQ(ReadRegister(kDevice, 20240 + 5 * 20 + 11), 4464);
+    Edit(6, 16, "2:External DO use");
+    EXPECT_FALSE(ReadOnly(6, 17));
+    Edit(6, 16, "1:Internal DO use");
+    EXPECT_TRUE(ReadOnly(6, 18));
+    EXPECT_EQ(grid->GetItemBkColour(6, 18), kGrey);
+    Edit(6, 14, "70000.9");  // low 16 bits
+    EXPECT_EQ(Record(6).ocLevel, 70000 & 0xFFFF);
+    Edit(0, 3, "5");  // the header row changes nothing
+    EXPECT_EQ(Record(0 + 1).ctPrimary, 0);
+    EXPECT_EQ(feeder->HeaderTooltip(14).left(20), "Over current setting");
+}
+
+TEST_F(Feeder3512, TwelveFeedersAndTheRatedCurrent) {
+    EXPECT_EQ(grid->GetRowCount(), 13);
+    EXPECT_EQ(grid->GetColumnCount(), 20);
+    EXPECT_EQ(Cell(0, 13), "Rated Current(%)");
+    FeederSetting3500Record r2 = Rec(5, 0, 0, 0);
+    r2.ratedCurrent = 80, r2.startingCurrent = 10, r2.ctType = 2, r2.ctPrimary = 100;
+    Put(2, r2);
+    Put(20, Rec(1, 1, 0, 0));  // a hidden record holds channel 1
+    WriteRegister(kDevice, 20122, 3);  // the feeder count does not change the rows
+    Refresh();
+    const Expect cases[] = {{2, 13, "80.00"}, {2, 14, "0.010"}, {2, 3, "100"}, {2, 2, "Rogowski Coil"},
+                            {2, 17, "0:not used"}};
+    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    EXPECT_EQ(grid->GetItemOptions(2, 7).size(), 13);
+    EXPECT_EQ(grid->GetItemOptions(2, 7)[1], "01-1");  // offered unmarked ...
+
+    Edit(2, 7, "01-1");  // ... but taken by record 20
+    EXPECT_EQ(Record(2).channel[0], 0);
+    EXPECT_EQ(Cell(2, 7), "None");
+    Edit(2, 8, "04-3");
+    EXPECT_EQ(Record(2).channel[1], 12);
+    EXPECT_EQ(grid->GetItemOptions(1, 7)[12], "04-3(used)");
+
+    Edit(2, 2, "Ring CT");
+    EXPECT_EQ(Record(2).ctType, 0);
+    EXPECT_EQ(Record(2).ctPrimary, 100);
+    Edit(2, 2, "Rogowski Coil");
+    EXPECT_EQ(Record(2).ctType, 2);
+    EXPECT_EQ(Record(2).ctPrimary, 100);
+    EXPECT_EQ(Cell(2, 14), "0.010");
+    EXPECT_FALSE(ReadOnly(2, 3));
+    Edit(2, 13, "55.7");
+    EXPECT_EQ(Record(2).ratedCurrent, 55);
+    Edit(2, 14, "0.0001");
+    EXPECT_EQ(Cell(2, 14), "0.000");
+    Edit(2, 17, "2:External DO use");
+    EXPECT_FALSE(ReadOnly(2, 18));
+
+    // A wiring change leaves the marks until a channel edit.
+    Edit(2, 1, "not used");
+    EXPECT_EQ(Record(2).channel[1], 0);
+    EXPECT_EQ(grid->GetItemOptions(1, 7)[12], "04-3(used)");
+    EXPECT_FALSE(feeder->HeaderTooltip(13).isEmpty());
+}
+
+namespace {
+
+class Main3512 : public Feeder3512 {
+protected:
+    void SetUp() override {
+        Feeder3512::SetUp();
+        mgrid = main->m_gridSettings;
+    }
+    QString M(int row, int col) const { return mgrid->GetItemText(row, col); }
+    bool MReadOnly(int row, int col) const { return (mgrid->GetItemState(row, col) & GVIS_READONLY) != 0; }
+    void MEdit(int row, int col, const QString& text) {
+        mgrid->SetItemText(row, col, text);
+        main->OnGridEdit(row, col);
+    }
+    CGridCtrl* mgrid = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Main3512, RedrawsWithTheWifiGroupWhenTag32Reads3) {
+    EXPECT_EQ(mgrid->GetColumnCount(), 11);
+    EXPECT_EQ(main->m_gridStatus->GetRowCount(), 3);
+    WriteRegister(kDevice, 20122, 12);
+    WriteRegister(kDevice, 20145, 0x0F02), WriteRegister(kDevice, 20146, 0x0501);
+    WriteRegister(kDevice, 20202, 1);  // station
+    WriteRegister(kDevice, 20203, 1);  // DHCP
+    PutText(20204, "home-net", 20);
+    PutText(20214, "secret!", 20);
+    WriteRegister(kDevice, 20224, 0xC0A8), WriteRegister(kDevice, 20225, 0x0102);
+    WriteRegister(kDevice, 20239, 0);  // DHCP Use "Not Used"
+    WriteRegister(kDevice, 2, 6001);
+    WriteRegister(kDevice, 3, 0x0123);
+    g_nTagState[kDevice][TAG_3500_MAIN] = 3;
+    main->OnTimer(TIMER_SETTING_3500_MAIN);
+    main->OnTimer(TIMER_SETTING_MAIN_STATUS);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FACTORY], 3);
+
+    const Expect cases[] = {{1, 1, "12"},         {9, 6, " 15.  2.  5.  1"}, {1, 10, "station"},
+                            {2, 10, "Used"},      {3, 10, "home-net"},       {4, 10, "*******"},
+                            {5, 10, "192.168.  1.  2"}, {4, 2, "Sag Level"}, {9, 2, "Demand Time"},
+                            {8, 9, "DNS"},        {0, 1, "Value"}};
+    for (const Expect& e : cases) EXPECT_EQ(M(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    EXPECT_EQ(main->m_gridStatus->GetItemText(2, 1), "1.23");
+    EXPECT_EQ(main->m_gridStatus->GetItemText(1, 1), "60.0 Hz");
+    // Station with DHCP: addresses grey, the rest editable; DHCP Use off: six green rows.
+    for (int r = 2; r <= 4; ++r) EXPECT_FALSE(MReadOnly(r, 10)) << r;
+    for (int r = 5; r <= 8; ++r) EXPECT_EQ(mgrid->GetItemBkColour(r, 10), kGrey) << r;
+    for (int r = 6; r <= 11; ++r) {
+        EXPECT_EQ(mgrid->GetItemBkColour(r, 6), kGreen) << r;
+        EXPECT_FALSE(MReadOnly(r, 6)) << r;
+    }
+}
+
+TEST_F(Main3512, EditsChangeTheCache) {
+    const auto& cache = SettingCache3500Entry(kDevice);
+    MEdit(1, 1, "20");
+    EXPECT_EQ(M(1, 1), "12");
+    EXPECT_EQ(cache[s3500::FEEDER_COUNT], 12);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FEEDER], 3);
+    MEdit(1, 1, "7");
+    EXPECT_EQ(M(1, 1), "7");
+
+    MEdit(9, 6, "0.31.200.9");
+    EXPECT_EQ(cache[s3500::MAC_TAIL], 0x001F);
+    EXPECT_EQ(cache[s3500::MAC_TAIL + 1], 0xC809);
+
+    MEdit(1, 10, "Not Used");
+    for (int r = 2; r <= 8; ++r) EXPECT_TRUE(MReadOnly(r, 10)) << r;
+    MEdit(1, 10, "ap mode");
+    EXPECT_EQ(cache[s3500::WIFI_MODE], 2);
+    EXPECT_FALSE(MReadOnly(5, 10));
+    MEdit(2, 10, "Used");
+    EXPECT_TRUE(MReadOnly(5, 10));
+    EXPECT_FALSE(MReadOnly(3, 10));
+
+    MEdit(3, 10, "abcdefghijklmnopqrstuvwx");  // 24 characters, cut to 20
+    EXPECT_EQ(RecordText(cache, s3500::WIFI_SSID, 20), "abcdefghijklmnopqrst");
+    EXPECT_EQ(RecordText(cache, s3500::WIFI_PASSWORD, 20), "");
+    MEdit(4, 10, "pa55word  ");
+    EXPECT_EQ(RecordText(cache, s3500::WIFI_PASSWORD, 20), "pa55word");
+    EXPECT_EQ(M(4, 10), "********");
+    MEdit(4, 10, "********");  // the mask itself keeps the password
+    EXPECT_EQ(RecordText(cache, s3500::WIFI_PASSWORD, 20), "pa55word");
+
+    MEdit(3, 1, "3P3w");
+    EXPECT_EQ(ReadRegister(kDevice, 20240), 4);
+    EXPECT_EQ(ReadRegister(kDevice, 20246), 3);
+
+    main->OnGridClick(4, 0);
+    EXPECT_FALSE(main->m_picHelpA->isHidden());
+    main->OnGridClick(2, 0);
+    EXPECT_TRUE(main->m_picHelpA->isHidden());
+}
+
+TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
+    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    slave.SetHoldingRegister(122, 4);
+    slave.SetHoldingRegister(125, 3);  // DO Alarm: no cell on this page
+    slave.SetHoldingRegister(132, 9);  // Channel Type
+    slave.SetHoldingRegister(145, 0x0F02), slave.SetHoldingRegister(146, 0x0501);
+    slave.SetHoldingRegister(202, 1);
+    slave.SetHoldingRegister(214, 'p' << 8 | 'w'), slave.SetHoldingRegister(215, '1' << 8);
+    for (int i = 0; i < 1080; ++i) slave.SetHoldingRegister(240 + i, 0);
+
+    DeviceRecord record;
+    record.nType = DEV_3512;
+    record.nComType = COM_TCP;
+    record.strIp = "127.0.0.1";
+    record.nTcpPort = slave.Port();
+    record.nCommWait = 0;
+    record.nCommCycle = 1;
+    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
+    ASSERT_EQ(comm.Start(), 1);
+
+    std::vector<int> events;
+    auto pump = [&] {
+        CommEventRecord r;
+        while (g_ResultQueue[kDevice].PopTag(r) >= 0)
+            if (r.nEvent < MAX_TAG) g_nTagState[kDevice][r.nEvent] = 3;
+        while (g_ResultQueue[kDevice].PopEvent(r) >= 0) events.push_back(r.nEvent);
+    };
+
+    main->OnRead();
+    bool feederSeen = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pump();
+            feederSeen = feederSeen || g_nTagState[kDevice][TAG_3500_FEEDER] == 3;
+            main->OnTimer(TIMER_SETTING_3500_MAIN);
+            feeder->OnTimer(TIMER_SETTING_3500_FEEDER);
+            return M(1, 1) == "4" && feederSeen;
+        },
+        10s));
+    EXPECT_EQ(M(4, 10), "***");
+
+    g_nAdminLevel = LOGIN_ADMIN;
+    MEdit(2, 6, "17");
+    MEdit(3, 10, "abcdefghijklmnopqrst");  // exactly 20 characters
+    Edit(3, 1, "3P4w");  // a feeder edit goes out with the table
+    Edit(3, 3, "250");
+    slave.ClearRequests();
+    events.clear();
+    main->OnWrite();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pump();
+            return !events.empty() && (events.back() == EVT_CONTROL || events.back() >= EVT_FAIL_OFFSET + 2);
+        },
+        10s));
+    comm.Stop();
+    EXPECT_EQ(events.back(), EVT_CONTROL);
+
+    EXPECT_EQ(slave.HoldingRegister(121), GuardWord());
+    EXPECT_EQ(slave.HoldingRegister(122), 4);
+    EXPECT_EQ(slave.HoldingRegister(125), 0);
+    EXPECT_EQ(slave.HoldingRegister(132), 0);
+    EXPECT_EQ(slave.HoldingRegister(137), 17);
+    EXPECT_EQ(slave.HoldingRegister(145), 0x0F02);
+    EXPECT_EQ(slave.HoldingRegister(146), 0x0501);
+    EXPECT_EQ(slave.HoldingRegister(202), 1);
+    EXPECT_EQ(slave.HoldingRegister(204), 'a' << 8 | 'b');
+    EXPECT_EQ(slave.HoldingRegister(213), 's' << 8 | 't');  // no terminator
+    EXPECT_EQ(slave.HoldingRegister(214), 'p' << 8 | 'w');  // the password itself, not the mask
+    EXPECT_EQ(slave.HoldingRegister(215), '1' << 8);
+    EXPECT_EQ(slave.HoldingRegister(240 + 40), 5);           // feeder 3 wiring
+    EXPECT_EQ(slave.HoldingRegister(240 + 41), 250);         // feeder 3 CT primary
+}

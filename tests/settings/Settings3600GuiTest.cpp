@@ -1,0 +1,606 @@
+// The 3600 settings view: the main page's display from the register image and its
+// device-information grid, its edits, the feeder page's display and edits, the
+// Read and Write requests, and a Read and Write against a Modbus TCP slave on
+// 127.0.0.1 with the written blocks checked at the slave.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/DeviceRecord.h"
+#include "comm/ByteOrder.h"
+#include "comm/CommThread.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Queues.h"
+#include "peers/TestSlave.h"
+#include "platform/GridCtrl.h"
+#include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3600_Sheet_Main.h"
+#include "settings/DlgSettingSheet.h"
+#include "settings/FeederSettingRecords.h"
+#include "settings/SettingBlock3600.h"
+#include "settings/SettingField.h"
+#include "support/GuiWait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace orvi;
+using Rec = FeederSetting3600Record;
+using F = CDlgSettingORVI3600_Sheet_Feeder;
+
+constexpr int kDevice = 0;
+const QColor kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255);
+
+void ClearDevice(int device) {
+    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
+    StoreRegisters(device, 0, zeros.data(), REGS_PER_DEVICE);
+    for (auto& t : g_nTagState[device]) t = 0;
+    SettingCache3600MainEntry(device) = {};
+    SettingCache3600ConfigEntry(device) = {};
+}
+
+std::vector<RequestRecord> Drain(int device = kDevice) {
+    std::vector<RequestRecord> out;
+    RequestRecord r;
+    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
+    return out;
+}
+
+// A float in image form: low half in the first register.
+void PutFloat(int reg, float v) {
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    WriteRegister(kDevice, reg, static_cast<uint16_t>(bits & 0xFFFF));
+    WriteRegister(kDevice, reg + 1, static_cast<uint16_t>(bits >> 16));
+}
+
+// A text in image form: the first character of each pair in the low byte.
+void PutText(int reg, const std::string& text) {
+    for (int i = 0; i < 32; i += 2) {
+        const uint8_t lo = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : 0;
+        const uint8_t hi = i + 1 < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i + 1]) : 0;
+        WriteRegister(kDevice, reg + i / 2, static_cast<uint16_t>(hi << 8 | lo));
+    }
+}
+
+struct Expect {
+    int row, col;
+    const char* text;
+};
+
+class Settings3600 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearDevice(kDevice);
+        ResetAllQueues();
+        g_nSelectDevice = kDevice;
+        sheet = std::make_unique<CDlgSettingORVI3600_Sheet>();
+        page = dynamic_cast<CDlgSettingORVI3600_Sheet_Main*>(sheet->m_pageMain);
+        feeder = dynamic_cast<CDlgSettingORVI3600_Sheet_Feeder*>(sheet->m_pageFeeder);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(feeder, nullptr);
+        grid = page->m_gridMain;
+        fgrid = feeder->m_Grid;
+    }
+    void TearDown() override {
+        sheet.reset();
+        ClearDevice(kDevice);
+        ResetAllQueues();
+    }
+    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
+    QString Info(int row) const { return page->m_gridInfo->GetItemText(row, 1); }
+    QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
+    bool ReadOnly(const CGridCtrl* g, int row, int col) const { return (g->GetItemState(row, col) & GVIS_READONLY) != 0; }
+    bool Disabled(const CGridCtrl* g, int row, int col) const {
+        return ReadOnly(g, row, col) && g->GetItemBkColour(row, col) == kGrey;
+    }
+    bool Enabled(const CGridCtrl* g, int row, int col) const {
+        return !ReadOnly(g, row, col) && g->GetItemBkColour(row, col) == kWhite;
+    }
+    void Edit(int row, int col, const QString& text) {
+        grid->SetItemText(row, col, text);
+        page->OnMainGridEdit(row, col);
+    }
+    void FEdit(int row, int col, const QString& text) {
+        fgrid->SetItemText(row, col, text);
+        feeder->OnGridEndEdit(row, col);
+    }
+    Rec Feeder(int i) const { return ReadFeederSetting3600(kDevice, i); }
+    void PutFeeder(int i, const Rec& r) { WriteFeederSetting3600(kDevice, i, r); }
+
+    std::unique_ptr<CDlgSettingORVI3600_Sheet> sheet;
+    CDlgSettingORVI3600_Sheet_Main* page = nullptr;
+    CDlgSettingORVI3600_Sheet_Feeder* feeder = nullptr;
+    CGridCtrl* grid = nullptr;
+    CGridCtrl* fgrid = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Settings3600, NeverReadPagesShowZerosAndFollowTheRulesForZero) {
+    EXPECT_TRUE(page->IsTimerRunning(TIMER_SETTING_3600_MAIN));
+    EXPECT_TRUE(page->IsTimerRunning(TIMER_SETTING_3600_DEVICE_INFO));
+    EXPECT_TRUE(feeder->IsTimerRunning(TIMER_SETTING_3600_FEEDER));
+    EXPECT_EQ(page->m_bInit, 1);
+    EXPECT_EQ(feeder->m_bInit, 1);
+    const Expect cases[] = {{0, 1, "Value"},      {1, 0, "Frequency"},      {1, 1, "60Hz"},
+                            {2, 1, "3P4W"},       {3, 1, "0"},              {5, 1, "0"},
+                            {14, 1, "0.00"},      {23, 1, "Status Change"}, {7, 3, "  0.  0.  0.  0"},
+                            {13, 3, "UTC  00:00"}, {15, 3, ""},             {5, 5, "Not Used "},
+                            {13, 5, "0.5"},       {5, 2, "485 Buaudrate"},  {13, 4, "Data Update Preiod"}};
+    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    EXPECT_TRUE(Disabled(grid, 23, 1));
+    for (int r = 13; r <= 15; ++r) EXPECT_TRUE(Disabled(grid, r, 3)) << r;
+    for (int r : {6, 7, 8, 10, 11, 12}) EXPECT_TRUE(Disabled(grid, r, 5)) << r;
+    for (int r = 7; r <= 11; ++r) EXPECT_TRUE(Enabled(grid, r, 3)) << r;  // DHCP 0 is not 1
+    EXPECT_TRUE(page->m_picPfSign->isHidden());
+    EXPECT_TRUE(page->m_picNotUsed->isHidden());
+
+    EXPECT_EQ(Info(10), "0000-00-00 65535:65535:65535");
+    EXPECT_EQ(Info(17), "not support lg");
+    EXPECT_EQ(Info(1), "OFF");
+    EXPECT_EQ(page->m_gridInfo->GetItemText(17, 0), "HW Type   ");
+
+    // Feeder page: "not used" everywhere, channel cells closed, zeros in the floats.
+    ASSERT_EQ(fgrid->GetRowCount(), 73);
+    ASSERT_EQ(fgrid->GetColumnCount(), 18);
+    for (int r : {1, 36, 72}) {
+        EXPECT_EQ(FCell(r, F::COL_WIRE), "not used");
+        EXPECT_EQ(FCell(r, F::COL_TYPE), "Ring CT");
+        EXPECT_EQ(FCell(r, F::COL_FIRST), "0.00");
+        EXPECT_EQ(FCell(r, F::COL_STARTING), "0.000");
+        EXPECT_EQ(FCell(r, F::COL_TURN), "1");
+        for (int c = F::COL_CH1; c <= F::COL_CH3; ++c) {
+            EXPECT_EQ(FCell(r, c), "None");
+            EXPECT_TRUE(Disabled(fgrid, r, c)) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(FCell(72, 0), "#72");
+    EXPECT_EQ(FCell(0, F::COL_TARGET_DEMAND), "Target Demand(KW)");
+}
+
+TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
+    WriteRegister(kDevice, 20142, 1);            // 50Hz
+    WriteRegister(kDevice, 20143, 7);            // beyond the wiring list: entry 0
+    WriteRegister(kDevice, 20144, 12);
+    WriteRegister(kDevice, 20146, 0x5E00), WriteRegister(kDevice, 20147, 0xB2D0);  // PT 1 = 3,000,000,000
+    PutFloat(20158, 12.5f);                      // Deadband
+    PutFloat(20164, 220.25f);                    // Nominal Volt
+    WriteRegister(kDevice, 20168, 1);            // DO select: Do Reset opens
+    WriteRegister(kDevice, 20169, 2);
+    WriteRegister(kDevice, 20018, 4);            // 115200
+    WriteRegister(kDevice, 20019, 1);            // DHCP: address rows closed
+    for (int k = 0; k < 4; ++k) WriteRegister(kDevice, 20020 + k, std::array<uint16_t, 4>{192, 168, 7, 74}[k]);
+    WriteRegister(kDevice, 20040, 1);            // SNTP on
+    WriteRegister(kDevice, 20041, static_cast<uint16_t>(-300));
+    PutText(20046, "pool.ntp.org");
+    WriteRegister(kDevice, 20062, 0x5E00), WriteRegister(kDevice, 20063, 0xB2D0);  // SITE ID
+    PutText(20068, "METER-A");
+    WriteRegister(kDevice, 20084, 3);            // Cloud 1 MQTT
+    WriteRegister(kDevice, 20128, 1);
+    // Live registers.
+    WriteRegister(kDevice, 0, 77);
+    WriteRegister(kDevice, 1, (1 << 0) | (1 << 10) | (1 << 15));
+    const uint32_t seconds = 32400 + 86400 + 3661;
+    WriteRegister(kDevice, 2, static_cast<uint16_t>(seconds & 0xFFFF));
+    WriteRegister(kDevice, 3, static_cast<uint16_t>(seconds >> 16));
+    PutFloat(4, 25.5f);
+    PutFloat(6, 59.99f);
+    for (int k = 0; k < 6; ++k) WriteRegister(kDevice, 20000 + k, static_cast<uint16_t>(k + 1));
+    WriteRegister(kDevice, 20006, 0x0102);
+    WriteRegister(kDevice, 20007, 0x1A0B);
+    WriteRegister(kDevice, 20008, 24), WriteRegister(kDevice, 20009, 5), WriteRegister(kDevice, 20010, 9);
+    WriteRegister(kDevice, 20011, 2);
+
+    page->OnTimer(TIMER_SETTING_3600_MAIN);  // tag 51 still 0: nothing changes
+    EXPECT_EQ(Cell(1, 1), "60Hz");
+
+    g_nTagState[kDevice][TAG_3600_MAIN] = 3;
+    page->OnTimer(TIMER_SETTING_3600_MAIN);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3600_MAIN], 0);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3600_CALIBRATION], 3);
+    const Expect cases[] = {
+        {1, 1, "50Hz"},  {2, 1, "3P4W"},          {3, 1, "12"},         {5, 1, "-1294967296"},
+        {14, 1, "12.50"}, {20, 1, "220.25"},      {22, 1, "Ig alarm"},  {23, 1, "comm"},
+        {5, 3, "115200"}, {6, 3, "Used"},         {7, 3, "192.168.  7. 74"}, {13, 3, "UTC -05:00"},
+        {15, 3, "pool.ntp.org"}, {1, 5, "-1294967296"}, {4, 5, "METER-A"}, {5, 5, "MQTT"}, {13, 5, "1"},
+    };
+    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    EXPECT_TRUE(Enabled(grid, 23, 1));
+    for (int r = 7; r <= 11; ++r) EXPECT_TRUE(Disabled(grid, r, 3)) << r;
+    for (int r = 13; r <= 15; ++r) EXPECT_TRUE(Enabled(grid, r, 3)) << r;
+    for (int r = 6; r <= 8; ++r) EXPECT_TRUE(Enabled(grid, r, 5)) << r;
+    EXPECT_TRUE(Disabled(grid, 10, 5));
+    EXPECT_EQ(RecordWord(SettingCache3600ConfigEntry(kDevice), s3600::FEEDER_COUNT), 12);
+    EXPECT_EQ(RecordText(SettingCache3600MainEntry(kDevice), s3600::DEVICE_NAME, 32), "METER-A");
+
+    // An unknown time zone shows "UTC +09:00 KR"; DHCP 2 leaves the address rows open.
+    WriteRegister(kDevice, 20041, 541);
+    WriteRegister(kDevice, 20019, 2);
+    g_nTagState[kDevice][TAG_3600_MAIN] = 3;
+    page->OnTimer(TIMER_SETTING_3600_MAIN);
+    EXPECT_EQ(Cell(13, 3), "UTC +09:00 KR");
+    for (int r = 7; r <= 11; ++r) EXPECT_TRUE(Enabled(grid, r, 3)) << r;
+
+    page->OnTimer(TIMER_SETTING_3600_DEVICE_INFO);
+    const char* info[] = {"77",  "ON",  "OFF", "ON",  "OFF", "OFF", "OFF", "OFF", "OFF", "ON",
+                          "1970-01-02 01:01:01", "25.50", "59.99", "01-02-03-04-05-06", "1.02", "1A.0B",
+                          "24-05-09", "support lg"};
+    for (int r = 0; r < 18; ++r) EXPECT_EQ(Info(r), QString::fromLatin1(info[r])) << r;
+
+    page->OnMainGridClick(4, 1);
+    EXPECT_FALSE(page->m_picPfSign->isHidden());
+    page->OnMainGridClick(4, 3);
+    EXPECT_TRUE(page->m_picPfSign->isHidden());
+    page->OnMainGridClick(4, 0);
+    EXPECT_FALSE(page->m_picPfSign->isHidden());
+    page->OnMainGridClick(9, 0);
+    EXPECT_TRUE(page->m_picPfSign->isHidden());
+    EXPECT_TRUE(page->m_picNotUsed->isHidden());
+}
+
+TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
+    struct EditCase {
+        int row, col;
+        const char* typed;
+        const char* shown;
+        bool config;
+        int offset;
+        std::vector<uint16_t> words;  // expected words from offset
+    };
+    const EditCase cases[] = {
+        {3, 1, "80", "72", true, s3600::FEEDER_COUNT, {72}},
+        {3, 1, "-3", "-3", true, s3600::FEEDER_COUNT, {0xFFFD}},
+        {7, 1, "vector", "vector", true, s3600::VA_TYPE, {0}},
+        {7, 1, "Vector", "Vector", true, s3600::VA_TYPE, {1}},
+        {5, 1, "70000", "70000", true, s3600::PT1, {4464, 1}},
+        {14, 1, "1.5", "1.5", true, s3600::DEADBAND, {0x0000, 0x3FC0}},
+        {9, 1, "65537", "65537", true, s3600::SAG_LEVEL, {1}},
+        {13, 3, "UTC +05:45", "UTC +05:45", false, s3600::SNTP_TIMEZONE, {345}},
+        {13, 3, "UTC+9", "UTC+9", false, s3600::SNTP_TIMEZONE, {static_cast<uint16_t>(-720)}},
+        {7, 3, "192.168.7", "192.168.7", false, s3600::IP_ADDRESS, {192, 168, 7, 7}},
+        {8, 3, "10", "10", false, s3600::GATEWAY, {10, 10, 10, 10}},
+        {9, 3, "1.2.3.4.5", "1.2.3.4.5", false, s3600::SUBNET, {1, 2, 3, 4}},
+        {10, 3, "300.1..2", "300.1..2", false, s3600::DNS1, {300, 1, 0, 2}},
+        {1, 5, "3000000000", "3000000000", false, s3600::SITE_ID, {0x5E00, 0xB2D0}},
+        {3, 5, "5", "5", false, s3600::SAMPLING_PERIOD, {5}},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.row) + "," + std::to_string(c.col));
+        Edit(c.row, c.col, QString::fromLatin1(c.typed));
+        EXPECT_EQ(Cell(c.row, c.col), QString::fromLatin1(c.shown));
+        std::span<const uint16_t> words = c.config ? std::span<const uint16_t>(SettingCache3600ConfigEntry(kDevice))
+                                                   : std::span<const uint16_t>(SettingCache3600MainEntry(kDevice));
+        for (size_t k = 0; k < c.words.size(); ++k) EXPECT_EQ(words[c.offset + k], c.words[k]) << k;
+    }
+
+    // Texts: trimmed, terminated over the old contents; 32 characters fill the field.
+    auto& main = SettingCache3600MainEntry(kDevice);
+    main[s3600::CLOUD1_USE] = 0x4242;  // the word behind the device name
+    Edit(4, 5, QString(40, QLatin1Char('n')));
+    EXPECT_EQ(RecordText(main, s3600::DEVICE_NAME, 32), std::string(32, 'n'));
+    EXPECT_EQ(main[s3600::CLOUD1_USE], 0x4242);
+    Edit(4, 5, "ab   ");
+    EXPECT_EQ(main[s3600::DEVICE_NAME], 'b' << 8 | 'a');
+    EXPECT_EQ(main[s3600::DEVICE_NAME + 1], 'n' << 8);       // the terminator, then the old byte
+    EXPECT_EQ(main[s3600::DEVICE_NAME + 2], 'n' << 8 | 'n');  // behind it: as it was
+
+    // The row rules follow the edited choices.
+    Edit(6, 3, "Used");
+    for (int r = 7; r <= 11; ++r) EXPECT_TRUE(Disabled(grid, r, 3)) << r;
+    Edit(6, 3, "Not Used");
+    for (int r = 7; r <= 11; ++r) EXPECT_TRUE(Enabled(grid, r, 3)) << r;
+    Edit(12, 3, "Used");
+    EXPECT_TRUE(Enabled(grid, 14, 3));
+    Edit(9, 5, "JSON");
+    EXPECT_TRUE(Enabled(grid, 12, 5));
+    EXPECT_EQ(main[s3600::CLOUD2_USE], 2);
+    Edit(22, 1, "Ig alarm");
+    EXPECT_TRUE(Enabled(grid, 23, 1));
+    Edit(22, 1, "not used");
+    EXPECT_TRUE(Disabled(grid, 23, 1));
+    Edit(5, 0, "PT 1");  // a caption changes nothing
+    Edit(20, 3, "x");    // a row without a value
+
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+    for (int r = 20014; r < 20180; ++r) ASSERT_EQ(ReadRegister(kDevice, r), 0) << r;
+}
+
+TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
+    WriteRegister(kDevice, 20143, 1);  // meter wiring "3P3W 2CT"
+    Rec a;
+    a.SetWord(Rec::WIRING, 5);
+    for (int k = 0; k < 3; ++k) a.SetWord(Rec::CHANNEL + k, static_cast<uint16_t>(4 + k));  // 02-1..02-3
+    a.SetWord(Rec::TURN_RATIO, 12);
+    a.SetFloat(Rec::CT_PRIMARY, 100.0f);
+    a.SetWord(Rec::CT_TYPE, 3);
+    PutFeeder(1, a);  // feeder 2
+    Rec b;
+    b.SetWord(Rec::WIRING, 1);
+    b.SetWord(Rec::CHANNEL, 72);
+    b.SetWord(Rec::TURN_RATIO, 10);
+    PutFeeder(2, b);  // feeder 3
+    Rec c;
+    c.SetWord(Rec::WIRING, 1);
+    c.SetWord(Rec::CHANNEL, 73);  // ends the channel pass at feeder 5
+    PutFeeder(4, c);
+    Rec d;
+    d.SetWord(Rec::WIRING, 1);
+    d.SetWord(Rec::CHANNEL, 10);
+    PutFeeder(5, d);
+
+    g_nTagState[kDevice][TAG_3600_FEEDER] = 3;
+    feeder->OnTimer(TIMER_SETTING_3600_FEEDER);
+    EXPECT_EQ(g_nTagState[kDevice][TAG_3600_FEEDER], 0);
+    const Expect shown[] = {{2, F::COL_WIRE, "3P4w"}, {2, F::COL_TURN, "1"},      {2, F::COL_FIRST, "100.00"},
+                            {2, F::COL_TYPE, "Rogowski Coil"}, {2, F::COL_CH2, "02-2"}, {3, F::COL_CH1, "24-3"},
+                            {3, F::COL_TURN, "10"}, {6, F::COL_CH1, "04-1"}};
+    for (const Expect& e : shown) EXPECT_EQ(FCell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    for (int col = F::COL_CH1; col <= F::COL_CH3; ++col) EXPECT_TRUE(Enabled(fgrid, 2, col));
+    EXPECT_TRUE(Enabled(fgrid, 3, F::COL_CH1));
+    EXPECT_TRUE(Disabled(fgrid, 3, F::COL_CH2));
+    // Used channels in their used form before feeder 5; after it the lists stay plain.
+    const QStringList options1 = fgrid->GetItemOptions(1, F::COL_CH1);
+    ASSERT_EQ(options1.size(), 73);
+    EXPECT_EQ(options1[4], "02-1(used)");
+    EXPECT_EQ(options1[10], "04-1(used)");
+    EXPECT_EQ(options1[11], "04-2");
+    EXPECT_EQ(fgrid->GetItemOptions(2, F::COL_CH1)[4], "02-1");  // its own channel
+    EXPECT_EQ(fgrid->GetItemOptions(6, F::COL_CH1)[4], "02-1");  // after the pass ended
+
+    // A channel another feeder holds, or the cell's own channel, stores 0 and shows "None".
+    for (const char* text : {"04-1", "02-2(used)", "02-1"}) {
+        SCOPED_TRACE(text);
+        FEdit(2, F::COL_CH1, QString::fromLatin1(text));
+        EXPECT_EQ(Feeder(1).Word(Rec::CHANNEL), 0);
+        EXPECT_EQ(FCell(2, F::COL_CH1), "None");
+        PutFeeder(1, a);
+    }
+    FEdit(2, F::COL_CH1, "05-2");
+    EXPECT_EQ(Feeder(1).Word(Rec::CHANNEL), 14);
+
+    // Wiring edits.
+    FEdit(2, F::COL_WIRE, "not used");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Feeder(1).Word(Rec::CHANNEL + k), 0);
+        EXPECT_EQ(FCell(2, F::COL_CH1 + k), "None");
+        EXPECT_TRUE(Disabled(fgrid, 2, F::COL_CH1 + k));
+    }
+    PutFeeder(1, a);
+    FEdit(2, F::COL_WIRE, "3P3w(2CT)");
+    EXPECT_EQ(Feeder(1).Word(Rec::CHANNEL + 1), 0);
+    EXPECT_EQ(Feeder(1).Word(Rec::CHANNEL + 2), 6);
+    EXPECT_TRUE(Enabled(fgrid, 2, F::COL_CH3));
+    EXPECT_TRUE(Disabled(fgrid, 2, F::COL_CH2));
+    FEdit(2, F::COL_WIRE, "3P4w");
+    EXPECT_EQ(Feeder(1).Word(Rec::CHANNEL + 2), 6);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(Enabled(fgrid, 2, F::COL_CH1 + k));
+    // Feeder 1 as "3P3w(2CT)" on a "3P3W 2CT" meter: channels 01-1..01-3, all closed.
+    FEdit(1, F::COL_WIRE, "3P3w(2CT)");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Feeder(0).Word(Rec::CHANNEL + k), k + 1);
+        EXPECT_TRUE(ReadOnly(fgrid, 1, F::COL_CH1 + k));
+    }
+    EXPECT_EQ(FCell(1, F::COL_CH2), "01-2");
+    EXPECT_TRUE(ReadOnly(fgrid, 1, F::COL_WIRE));
+
+    // Numbers with their lower limits.
+    struct NumCase {
+        int col;
+        const char* typed;
+        const char* shown;
+        int offset;
+        float stored;
+    };
+    const NumCase numbers[] = {
+        {F::COL_FIRST, "0.5", "0.00", Rec::CT_PRIMARY, 0.0f},
+        {F::COL_FIRST, "70000", "70000", Rec::CT_PRIMARY, 4464.0f},
+        {F::COL_FIRST, "150.9", "150.9", Rec::CT_PRIMARY, 150.0f},
+        {F::COL_TRIP_LEVEL, "0.5", "80.00", Rec::TRIP_LEVEL, 80.0f},
+        {F::COL_TRIP_LEVEL, "95.5", "95.5", Rec::TRIP_LEVEL, 95.5f},
+        {F::COL_STARTING, "-1", "0.000", Rec::STARTING_CURRENT, 0.0f},
+        {F::COL_STARTING, "0.25", "0.25", Rec::STARTING_CURRENT, 0.25f},
+        {F::COL_RATED, "110", "110", Rec::RATED_CURRENT, 110.0f},
+        {F::COL_TARGET_DEMAND, "12.5", "12.5", Rec::TARGET_DEMAND, 12.5f},
+    };
+    for (const NumCase& n : numbers) {
+        SCOPED_TRACE(n.typed);
+        FEdit(4, n.col, QString::fromLatin1(n.typed));
+        EXPECT_EQ(FCell(4, n.col), QString::fromLatin1(n.shown));
+        EXPECT_EQ(Feeder(3).Float(n.offset), n.stored);
+    }
+    // The float lies low half first in the image.
+    EXPECT_EQ(ReadRegister(kDevice, FeederSetting3600FirstRegister(3) + Rec::TARGET_DEMAND), 0x0000);
+    EXPECT_EQ(ReadRegister(kDevice, FeederSetting3600FirstRegister(3) + Rec::TARGET_DEMAND + 1), 0x4148);
+    FEdit(4, F::COL_TURN, "7");
+    EXPECT_EQ(Feeder(3).Word(Rec::TURN_RATIO), 7);
+    FEdit(4, F::COL_DIR3, "-");
+    EXPECT_EQ(Feeder(3).Word(Rec::DIRECTION + 2), 1);
+    FEdit(4, F::COL_SECOND, "1A");  // no entry: 0
+    EXPECT_EQ(Feeder(3).Word(Rec::CT_SECONDARY), 0);
+    FEdit(0, F::COL_WIRE, "3P4w");  // the header row changes nothing
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+
+    // Ctrl+C puts the selected cells on the clipboard, rows on lines, cells tab-separated.
+    QApplication::clipboard()->clear();
+    QTableView* view = fgrid->View();
+    auto* model = view->model();
+    const int fr = fgrid->GetFixedRowCount(), fc = fgrid->GetFixedColumnCount();
+    view->selectionModel()->clearSelection();
+    view->selectionModel()->select(QItemSelection(model->index(4 - fr, F::COL_TURN - fc),
+                                                  model->index(5 - fr, F::COL_WIRE_LENGTH - fc)),
+                                   QItemSelectionModel::Select);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(view, &copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), "7\t10m\n1\t10m");
+}
+
+TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
+    struct Req { int command, start, count, event, tag; };
+    auto check = [](const std::vector<RequestRecord>& queued, const std::vector<Req>& expected) {
+        ASSERT_EQ(queued.size(), expected.size());
+        for (size_t i = 0; i < queued.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(queued[i].nCommand, expected[i].command);
+            EXPECT_EQ(queued[i].nStart, expected[i].start);
+            EXPECT_EQ(queued[i].nCount, expected[i].count);
+            EXPECT_EQ(queued[i].nEvent, expected[i].event);
+            EXPECT_EQ(queued[i].nTag, expected[i].tag);
+        }
+    };
+    page->OnRead();
+    check(Drain(), {{CMD_READ_INPUT, 20014, 120, 11, 0}, {CMD_READ_INPUT, 20142, 40, 11, 51},
+                    {CMD_READ_INPUT, 20196, 2160, 20, 52}});
+
+    // The tree selecting another device changes nothing: every request, the guard
+    // write included, goes to the page's device.
+    constexpr int kOther = 3;
+    g_nSelectDevice = kOther;
+    page->OnWrite();
+    EXPECT_EQ(g_RequestQueue[kOther].Pending(), 0);
+    std::vector<Req> writes = {{CMD_WRITE_MULTI_SWAP, 22363, 1, 11, 0}, {CMD_WRITE_MULTI_SWAP, 20014, 120, 4, 0},
+                               {CMD_WRITE_MULTI_SWAP, 20142, 40, 4, 0}};
+    for (int k = 0; k < 18; ++k)
+        writes.push_back({CMD_WRITE_MULTI_SWAP, 20196 + 120 * k, 120, k == 17 ? 2 : 11, k == 17 ? 52 : 0});
+    const auto queued = Drain();
+    check(queued, writes);
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued[0].wData[0], SwapWord(GuardWord()));
+
+    // A queue that cannot take the whole Write gets none of it.
+    RequestRecord filler;
+    filler.nCommand = CMD_READ_HOLDING;
+    filler.nCount = 1;
+    for (int i = 0; i < 80; ++i) g_RequestQueue[kDevice].PushRequest(filler);
+    page->OnWrite();
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 80);
+    page->OnRead();
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 83);
+}
+
+TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
+    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    // The meter's blocks as input registers (the Read) ...
+    slave.SetInputRegister(20015, 17);                       // Device ID
+    slave.SetInputRegister(20062, 0x5E00), slave.SetInputRegister(20063, 0xB2D0);  // SITE ID 3e9
+    slave.SetInputRegister(20068, 'B' << 8 | 'A');           // "AB"
+    slave.SetInputRegister(20130, 0x7777);                   // not shown: carried through
+    slave.SetInputRegister(20144, 9);                        // Feeder Count
+    const uint32_t deadband = std::bit_cast<uint32_t>(2.5f);
+    slave.SetInputRegister(20158, static_cast<uint16_t>(deadband & 0xFFFF));
+    slave.SetInputRegister(20159, static_cast<uint16_t>(deadband >> 16));
+    slave.SetInputRegister(20179, 0x4444);                   // the last configuration register
+    for (int i = 0; i < 2160; ++i) slave.SetInputRegister(20196 + i, static_cast<uint16_t>(i % 30 == 0 ? 1 : 0x100 + i));
+    for (int i = 0; i < 72; ++i) slave.SetInputRegister(20196 + 30 * i + Rec::CHANNEL, 0);
+    for (int i = 0; i < 72; ++i) slave.SetInputRegister(20196 + 30 * i + Rec::CHANNEL + 1, 0);
+    for (int i = 0; i < 72; ++i) slave.SetInputRegister(20196 + 30 * i + Rec::CHANNEL + 2, 0);
+
+    DeviceRecord record;
+    record.nType = DEV_3600;
+    record.nComType = COM_TCP;
+    record.strIp = "127.0.0.1";
+    record.nTcpPort = slave.Port();
+    record.nCommWait = 0;
+    record.nCommCycle = 1;
+    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
+    ASSERT_EQ(comm.Start(), 1);
+
+    std::vector<int> events;
+    auto pump = [&] {
+        CommEventRecord r;
+        while (g_ResultQueue[kDevice].PopTag(r) >= 0)
+            if (r.nEvent < MAX_TAG) g_nTagState[kDevice][r.nEvent] = 3;
+        while (g_ResultQueue[kDevice].PopEvent(r) >= 0) events.push_back(r.nEvent);
+    };
+
+    page->OnRead();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pump();
+            page->OnTimer(TIMER_SETTING_3600_MAIN);
+            feeder->OnTimer(TIMER_SETTING_3600_FEEDER);
+            return Cell(3, 1) == "9" && FCell(72, F::COL_WIRE) == "1P2w R/1P3w RN/3P3w RS";
+        },
+        10s));
+    EXPECT_EQ(Cell(2, 3), "17");
+    EXPECT_EQ(Cell(1, 5), "-1294967296");
+    EXPECT_EQ(Cell(4, 5), "AB");
+    EXPECT_EQ(Cell(14, 1), "2.50");
+    EXPECT_NE(std::find(events.begin(), events.end(), EVT_READ), events.end());
+
+    // Edits on both pages, then Write.
+    Edit(3, 1, "80");
+    grid->SetItemText(14, 1, "7.25");          // typed but not yet ended: Write reads the grid
+    grid->SetItemText(7, 3, "192.168.7");
+    grid->SetItemText(4, 5, std::string(40, 'z').c_str());
+    FEdit(1, F::COL_TARGET_DEMAND, "12.5");
+    slave.ClearRequests();
+    events.clear();
+    page->OnWrite();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pump();
+            return std::find(events.begin(), events.end(), EVT_CONTROL) != events.end() ||
+                   std::find(events.begin(), events.end(), EVT_CONTROL + EVT_FAIL_OFFSET) != events.end();
+        },
+        10s));
+    EXPECT_TRUE(WaitFor([&] { pump(); feeder->OnTimer(TIMER_SETTING_3600_FEEDER); return g_nTagState[kDevice][TAG_3600_FEEDER] == 0; }, 5s));
+    comm.Stop();
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL + EVT_FAIL_OFFSET), 0);
+
+    // The writes in order, none over 120 registers.
+    std::vector<std::pair<int, int>> writes;
+    for (const auto& f : slave.Requests()) {
+        if (f.size() < 12 || f[7] != 16) continue;
+        const int address = f[8] << 8 | f[9];
+        if (address < 20014 || address > 22363) continue;  // the clock writes
+        writes.push_back({address, f[10] << 8 | f[11]});
+    }
+    std::vector<std::pair<int, int>> expected = {{22363, 1}, {20014, 120}, {20142, 40}};
+    for (int k = 0; k < 18; ++k) expected.push_back({20196 + 120 * k, 120});
+    EXPECT_EQ(writes, expected);
+
+    EXPECT_EQ(slave.HoldingRegister(22363), GuardWord());
+    EXPECT_EQ(slave.HoldingRegister(20015), 17);
+    EXPECT_EQ(slave.HoldingRegister(20062), 0x5E00);       // SITE ID back as 3,000,000,000
+    EXPECT_EQ(slave.HoldingRegister(20063), 0xB2D0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(slave.HoldingRegister(20020 + k), (std::array<int, 4>{192, 168, 7, 7}[k]));
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(slave.HoldingRegister(20068 + k), 'z' << 8 | 'z') << k;
+    EXPECT_EQ(slave.HoldingRegister(20084), 0);            // "Not Used " right behind the name
+    EXPECT_EQ(slave.HoldingRegister(20130), 0x7777);
+    EXPECT_EQ(slave.HoldingRegister(20144), 72);
+    const uint32_t written = std::bit_cast<uint32_t>(7.25f);
+    EXPECT_EQ(slave.HoldingRegister(20158), written & 0xFFFF);  // low half first
+    EXPECT_EQ(slave.HoldingRegister(20159), written >> 16);
+    EXPECT_EQ(slave.HoldingRegister(20179), 0x4444);
+    EXPECT_EQ(slave.HoldingRegister(20180), 0);
+    EXPECT_EQ(slave.HoldingRegister(20181), 0);
+    // The feeder table, the edited target demand low half first.
+    EXPECT_EQ(slave.HoldingRegister(20196 + Rec::TARGET_DEMAND), 0x0000);
+    EXPECT_EQ(slave.HoldingRegister(20196 + Rec::TARGET_DEMAND + 1), 0x4148);
+    for (int i = 30; i < 2160; i += 7) {
+        if (i % 30 >= Rec::CHANNEL && i % 30 < Rec::CHANNEL + 3) continue;
+        if (i % 30 == 0) continue;
+        if (i % 30 >= Rec::CT_PRIMARY && i % 30 < Rec::CT_PRIMARY + 2) continue;  // floats: NaN goes out as 0
+        if (i % 30 >= Rec::STARTING_CURRENT && i % 30 < Rec::STARTING_CURRENT + 10) continue;
+        ASSERT_EQ(slave.HoldingRegister(20196 + i), 0x100 + i) << i;
+    }
+    EXPECT_EQ(slave.HoldingRegister(22355), 0x100 + 2159);
+}
