@@ -567,7 +567,14 @@ TEST_F(LinkTest, SlaveStoppedAndStartedAgainIsReachedOnTheSamePort) {
         ASSERT_EQ(OpenLink(kDevice, comm, comType), 1);
 
         slave.Stop();
-        ASSERT_EQ(Send(CMD_READ_HOLDING, 9, 1, comType), tcp ? 12 : 8);
+        // Over TCP the send may already fail when the slave's close has arrived
+        // (a failed send is a lost link); either way the answer is a lost link.
+        const int sent = Send(CMD_READ_HOLDING, 9, 1, comType);
+        if (tcp) {
+            EXPECT_TRUE(sent == 12 || sent == 0) << sent;
+        } else {
+            ASSERT_EQ(sent, 8);
+        }
         // Over TCP the slave closed the connection; on the line nobody answers.
         EXPECT_EQ(tcp ? ReceiveUntilSettled(kDevice, comType, comm, 9) : ReceiveAnswer(kDevice, comType, comm, 9),
                   tcp ? ANSWER_LINK_LOST : ANSWER_NOT_YET);
