@@ -8,13 +8,16 @@
 #include "app/MainFrame.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
+#include "factory/DlgCalibrationORVI.h"
 #include "factory/DlgSettingORVI3100_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3600_QUON_Sheet.h"
 #include "motor/DlgAlarmBNX.h"
 #include "motor/DlgEventListBNX.h"
 #include "motor/DlgSettingBNX.h"
+#include "motor/DlgStatusVDK.h"
 #include "platform/DialogLayer.h"
+#include "settings/DlgSettingLegacy3500.h"
 #include "settings/DlgSettingSheet.h"
 #include "status/DlgStatusAllSheet.h"
 #include "status/DlgStatusORVI3100.h"
@@ -25,6 +28,8 @@
 #include "trends/RealTimeTrendView.h"
 #include "trends/DlgWaveFormBNX.h"
 #include "trends/DlgWaveFormTRELKOD.h"
+#include "trends/DlgWaveFormVDK.h"
+#include "trends/DlgWaveFormVDK_AlarmWave.h"
 
 namespace {
 
@@ -51,6 +56,7 @@ void RegisterViewFactories() {
     // SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
     RegisterStatusAllViews();
     RegisterSettingSheetViews();
+    RegisterLegacy3500Views();
     SetViewFactory(VIEW_STATUS_3100, [] { return new CDlgStatusORVI3100; });
     SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
     SetViewFactory(VIEW_STATUS_3600, [] { return new CDlgStatusORVI3600; });
@@ -63,12 +69,18 @@ void RegisterViewFactories() {
     SetViewFactory(VIEW_FACTORY_3100, [] { return new CDlgSettingORVI3100_QUON_Sheet; });
     SetViewFactory(VIEW_FACTORY_3100_SPARE, [] { return new CDlgSettingORVI3100_QUON_Sheet; });
     SetViewFactory(VIEW_FACTORY_3600, [] { return new CDlgSettingORVI3600_QUON_Sheet; });
+    SetViewFactory(VIEW_CALIB_3500, [] { return new CDlgCalibrationORVI3500; });
+    SetViewFactory(VIEW_CALIB_3600, [] { return new CDlgCalibrationORVI3600; });
     SetViewFactory(VIEW_ALARM_BNX, [] { return new CDlgAlarmBNX; });
     SetViewFactory(VIEW_EVENTLIST_BNX, [] { return new CDlgEventListBNX; });
     SetViewFactory(VIEW_STATUS_BNX, [] { return new CDlgStatusBNX; });
+    SetViewFactory(VIEW_STATUS_VDK, [] { return new CDlgStatusVDK; });
     SetViewFactory(VIEW_SETTING_BNX, [] { return new CDlgSettingBNX; });
+    SetViewFactory(VIEW_SETTING_VDK, [] { return new CDlgSettingVDK; });
     SetViewFactory(VIEW_WAVE_BNX, [] { return new CDlgWaveFormBNX; });
     SetViewFactory(VIEW_WAVE_TRELKOD, [] { return new CDlgWaveFormTRELKOD; });
+    SetViewFactory(VIEW_WAVE_VDK, [] { return new CDlgWaveFormVDK; });
+    SetViewFactory(VIEW_ALARMWAVE_VDK, [] { return new CDlgWaveFormVDK_AlarmWave; });
 }
 
 CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {

@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "app/AppGlobals.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "factory/CalibrationReportDialog.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
@@ -107,7 +109,11 @@ void CCalibrationPageBase::OnInitDialog() {
 }
 
 void CCalibrationPageBase::OnReport() {
-    // The calibration test report joins here; until then the button does nothing.
+    // The 3100 reports the device selected in the tree, the 3600 its own device.
+    if (m_model == CalibrationModel::M3600)
+        RunCalibrationReport(this, orvi::ReportModel::M3600, m_nDevice, m_gridCalibration);
+    else
+        RunCalibrationReport(this, orvi::ReportModel::M3100, g_nSelectDevice, m_gridCalibration);
 }
 
 void CCalibrationPageBase::OnCalibrationStep(int control) {

@@ -44,7 +44,7 @@ public:
     virtual void SetupGrid() = 0;
     virtual void RefreshGrid() = 0;
     virtual void OnWrite() = 0;
-    // The test report; not built yet, so it shows and writes nothing.
+    // The calibration test report of the page's grid (REPORT, control 1237).
     void OnReport();
     // A calibration step button (control id of CalibrationCommandRegisters).
     void OnCalibrationStep(int control);

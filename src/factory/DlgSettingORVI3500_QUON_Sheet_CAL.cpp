@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "app/AppGlobals.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "factory/CalibrationReportDialog.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
 #include "status/Formatting.h"
@@ -243,7 +245,8 @@ void CDlgSettingORVI3500_QUON_Sheet_CAL::OnSetting() {
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_CAL::OnReport() {
-    // The calibration test report joins here; until then the button does nothing.
+    // Texts and row count come from the device selected in the tree, the rows from this page's grid.
+    RunCalibrationReport(this, orvi::ReportModel::M3500, g_nSelectDevice, m_gridCalibration);
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_CAL::OnCalibrationStep(int control) {

@@ -58,7 +58,7 @@ public:
     void ReadMacSerial();
     void OnWrite();
     void OnSetting();
-    // The test report; not built yet, so it shows and writes nothing.
+    // The calibration test report of the page's grid (REPORT, control 1237).
     void OnReport();
     // A calibration step button (control id of CalibrationCommandRegisters).
     void OnCalibrationStep(int control);

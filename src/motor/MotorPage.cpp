@@ -3,8 +3,3 @@
 
 #include "motor/MotorPage.h"
 
-CMotorPage* CreateDiagnosticMeasurementPage(QWidget* parent) { return new CMotorPage(parent); }
-CMotorPage* CreateMotorAndAlarmPage(QWidget* parent) { return new CMotorPage(parent); }
-CMotorPage* CreatePhaseOrderPage(QWidget* parent) { return new CMotorPage(parent); }
-CMotorPage* CreatePhysicalParamsPage(QWidget* parent) { return new CMotorPage(parent); }
-CMotorPage* CreateVectorPage(QWidget* parent) { return new CMotorPage(parent); }

@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "app/ViewKinds.h"
+#include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
 #include "settings/SettingPage.h"
 #include "settings/SettingPages.h"
 #include "status/CtlColor.h"
@@ -60,11 +61,21 @@ CDlgSettingORVI3100_Sheet::CDlgSettingORVI3100_Sheet(QWidget* parent)
     : CDlgSettingSheet(VIEW_SHEET_3100, NewDlgSettingORVI3100_Sheet_Main, NewDlgSettingORVI3100_Sheet_Feeder, parent) {}
 
 CDlgSettingORVI3500_Sheet::CDlgSettingORVI3500_Sheet(QWidget* parent)
-    : CDlgSettingSheet(VIEW_SHEET_3500, NewDlgSettingORVI3500_Sheet_Main, NewDlgSettingORVI3500_Sheet_Feeder, parent) {}
+    : CDlgSettingSheet(VIEW_SHEET_3500, NewDlgSettingORVI3500_Sheet_Main, NewDlgSettingORVI3500_Sheet_Feeder, parent),
+      m_pageVasqual(std::make_unique<CDlgSettingORVI3500_Sheet_Vasqual>()) {
+    m_pageVasqual->m_nDevice = m_nDevice;
+}
+
+CDlgSettingORVI3500_Sheet::~CDlgSettingORVI3500_Sheet() = default;
 
 CDlgSettingORVI3512_Sheet::CDlgSettingORVI3512_Sheet(QWidget* parent)
     : CDlgSettingSheet(VIEW_SHEET_3512, NewDlgSettingORVI3500_Sheet_Main_3512, NewDlgSettingORVI3512_Sheet_Feeder,
-                       parent) {}
+                       parent),
+      m_pageVasqual(std::make_unique<CDlgSettingORVI3500_Sheet_Vasqual>()) {
+    m_pageVasqual->m_nDevice = m_nDevice;
+}
+
+CDlgSettingORVI3512_Sheet::~CDlgSettingORVI3512_Sheet() = default;
 
 CDlgSettingORVI3600_Sheet::CDlgSettingORVI3600_Sheet(QWidget* parent)
     : CDlgSettingSheet(VIEW_SHEET_3600, NewDlgSettingORVI3600_Sheet_Main, NewDlgSettingORVI3600_Sheet_Feeder, parent) {}

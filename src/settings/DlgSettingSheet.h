@@ -5,9 +5,12 @@
 // tab is hidden. The view takes the selected device at creation and is registered
 // in the document's table of open views under its kind.
 
+#include <memory>
+
 #include "app/DeviceView.h"
 
 class CSettingPage;
+class CDlgSettingORVI3500_Sheet_Vasqual;
 class QTabWidget;
 
 class CDlgSettingSheet : public CDeviceView {
@@ -42,12 +45,20 @@ class CDlgSettingORVI3500_Sheet : public CDlgSettingSheet {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3500_Sheet(QWidget* parent = nullptr);
+    ~CDlgSettingORVI3500_Sheet() override;
+
+    // The cloud partner page, held for the view's device but given no tab.
+    std::unique_ptr<CDlgSettingORVI3500_Sheet_Vasqual> m_pageVasqual;
 };
 
 class CDlgSettingORVI3512_Sheet : public CDlgSettingSheet {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3512_Sheet(QWidget* parent = nullptr);
+    ~CDlgSettingORVI3512_Sheet() override;
+
+    // The cloud partner page, held for the view's device but given no tab.
+    std::unique_ptr<CDlgSettingORVI3500_Sheet_Vasqual> m_pageVasqual;
 };
 
 class CDlgSettingORVI3600_Sheet : public CDlgSettingSheet {

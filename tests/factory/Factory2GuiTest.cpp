@@ -28,6 +28,7 @@
 #include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
 #include "factory/DlgSettingORVI3600_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3600_QUON_Sheet_CAL.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 
 namespace {
@@ -229,7 +230,10 @@ TEST_F(Cal3100Test, StepButtonsAndWriteQueueQuietWrites) {
     EXPECT_EQ(queued[0].nTag, 0);
     EXPECT_EQ(HostWords(queued[0]), (std::vector<uint16_t>{3, 7, 0, 220, 0, 5, 25, 25}));
 
-    page.Button(IDC_CAL_REPORT)->click();  // the report is not built yet: it queues nothing
+    // The report talks to no device: cancelling its dialog queues nothing.
+    orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
+    page.Button(IDC_CAL_REPORT)->click();
+    orvi::SetDialogs(nullptr);
     EXPECT_TRUE(DrainRequests(kDevice).empty());
 }
 

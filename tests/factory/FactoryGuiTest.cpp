@@ -27,6 +27,7 @@
 #include "factory/DlgSettingORVI3500_QUON_Sheet_KWH.h"
 #include "factory/EnergyPreset.h"
 #include "peers/TestSlave.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 
@@ -408,8 +409,10 @@ TEST_F(CalibrationPageTest, StepButtonsQueueTheirRegisterWriteAtOnce) {
     EXPECT_EQ(HostWords(*r3600), std::vector<uint16_t>{0xA55A});
     EXPECT_FALSE(MakeCalibrationStepRequest(CalibrationModel::M3100, 1042));
 
-    // The report is not there yet: it queues and shows nothing.
+    // The report talks to no device: cancelling its dialog queues nothing.
+    orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
     page.Button(IDC_CAL_REPORT)->click();
+    orvi::SetDialogs(nullptr);
     EXPECT_TRUE(DrainRequests(kDevice).empty());
 }
 

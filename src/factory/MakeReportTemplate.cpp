@@ -1,0 +1,17 @@
+// Writes the report template "orvi 시험성적서.xlsx" (our own two-sheet layout) into
+// the current directory, or to the path given as the one argument. Service
+// engineers run it once in the folder the program is started from.
+#include <cstdio>
+#include <string>
+
+#include "factory/TestReport.h"
+
+int main(int argc, char** argv) {
+    const std::string path = argc > 1 ? argv[1] : orvi::REPORT_TEMPLATE_NAME;
+    if (!orvi::WriteReportTemplate(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("%s\n", path.c_str());
+    return 0;
+}

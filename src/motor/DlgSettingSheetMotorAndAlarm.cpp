@@ -1,0 +1,296 @@
+#include "motor/DlgSettingSheetMotorAndAlarm.h"
+
+#include <QPushButton>
+
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "platform/GridCtrl.h"
+#include "settings/SettingText.h"
+#include "status/CtlColor.h"
+#include "status/Formatting.h"
+
+QStringList g_saBearingMfg;
+QStringList g_saBearingNum[BEARING_MFG_LISTS];
+int g_bBearingTableLoaded = 0;
+
+namespace {
+
+bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
+
+enum class Kind { Heading, Manufacturer, Text, Hundredths, Tenths, Whole };
+
+struct Row {
+    const char* name;
+    Kind kind;
+    int offset;  // register offset in its block; -1 for rows without a register
+};
+
+// m_gridMotor rows 1..22, offsets from register 350.
+const Row kMotorRows[] = {
+    {"Drive Bearing", Kind::Heading, -1},  {"Bearing MFG", Kind::Manufacturer, -1},
+    {"Bearing NUM", Kind::Text, 5},        {"BPFI", Kind::Hundredths, 13},
+    {"BPFO", Kind::Hundredths, 14},        {"BSF", Kind::Hundredths, 15},
+    {"FTF", Kind::Hundredths, 16},         {"Anti Drive Bearing", Kind::Heading, -1},
+    {"Bearing MFG", Kind::Manufacturer, -1}, {"Bearing NUM", Kind::Text, 17},
+    {"BPFI", Kind::Hundredths, 25},        {"BPFO", Kind::Hundredths, 26},
+    {"BSF", Kind::Hundredths, 27},         {"FTF", Kind::Hundredths, 28},
+    {"Motor Kw", Kind::Hundredths, 0},     {"Motor V", Kind::Tenths, 1},
+    {"Motor A", Kind::Tenths, 2},          {"Motor RPM", Kind::Whole, 3},
+    {"Motor Pole", Kind::Whole, 4},        {"Motor Efficiency", Kind::Tenths, 29},
+    {"Motor Stator slot", Kind::Whole, 30}, {"Motor rotor slot", Kind::Whole, 31},
+};
+constexpr int kMotorRowCount = sizeof(kMotorRows) / sizeof(kMotorRows[0]);  // 22
+
+// m_gridAlarm rows 1..27, registers 400..426.
+const Row kAlarmRows[] = {
+    {"Stator Electrical Fault alarm Level", Kind::Hundredths, 0},
+    {"Stator Electrical Fault alarm count", Kind::Whole, 1},
+    {"Stator Electrical Fault Warning Level", Kind::Hundredths, 2},
+    {"Stator Electrical Fault Warning count", Kind::Whole, 3},
+    {"Mechanical Fault Alarm Level", Kind::Hundredths, 4},
+    {"Mechanical Fault Alarm Count", Kind::Whole, 5},
+    {"Mechanical Fault Warning Level", Kind::Hundredths, 6},
+    {"Mechanical Fault Warning Count", Kind::Whole, 7},
+    {"Bearing Fault Alarm Count", Kind::Whole, 8},
+    {"Bearing Fault Warning Count", Kind::Whole, 9},
+    {"V Unbalance Alarm Level", Kind::Hundredths, 10},
+    {"V Unbalance Alarm Count", Kind::Whole, 11},
+    {"I Unbalance Alarm Level", Kind::Hundredths, 12},
+    {"I Unbalance Alarm Count", Kind::Whole, 13},
+    {"V THD Alarm Level", Kind::Hundredths, 14},
+    {"V THD Alarm Count", Kind::Whole, 15},
+    {"I THD Alarm Level", Kind::Hundredths, 16},
+    {"I THD Alarm Count", Kind::Whole, 17},
+    {"V High Alarm Level", Kind::Hundredths, 18},
+    {"V High Alarm Count", Kind::Whole, 19},
+    {"V Low Alarm Level", Kind::Hundredths, 20},
+    {"V Low Alarm Count", Kind::Whole, 21},
+    {"I High Alarm Level", Kind::Hundredths, 22},
+    {"I High Alarm Count", Kind::Whole, 23},
+    {"I Low Alarm Level", Kind::Hundredths, 24},
+    {"I Low Alarm Count", Kind::Whole, 25},
+    {"MinCurrent", Kind::Hundredths, 26},
+};
+constexpr int kAlarmRowCount = sizeof(kAlarmRows) / sizeof(kAlarmRows[0]);  // 27
+
+constexpr int kDriveMfgRow = 2, kDriveNumRow = 3, kAntiMfgRow = 9, kAntiNumRow = 10;
+
+QString CellText(const Row& row, const uint16_t* block) {
+    switch (row.kind) {
+    case Kind::Hundredths: return QString::fromStdString(orvi::FormatHundredths(block[row.offset]));
+    case Kind::Tenths: return QString::fromStdString(orvi::FormatTenths(block[row.offset]));
+    case Kind::Whole: return QString::fromStdString(orvi::FormatInteger(block[row.offset]));
+    case Kind::Text: {
+        QByteArray bytes;
+        for (int i = 0; i < BEARING_NUMBER_REGISTERS; ++i) {
+            const uint16_t w = block[row.offset + i];
+            bytes.append(static_cast<char>(w & 0xFF));
+            bytes.append(static_cast<char>(w >> 8));
+        }
+        const int end = bytes.indexOf('\0');
+        return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+    }
+    default: return {};
+    }
+}
+
+// The row's text into its registers of block (already zero).
+void PutCell(const Row& row, const QString& text, uint16_t* block) {
+    const std::string s = text.toStdString();
+    switch (row.kind) {
+    case Kind::Hundredths: block[row.offset] = static_cast<uint16_t>(orvi::ParseScaledText(s, 100)); break;
+    case Kind::Tenths: block[row.offset] = static_cast<uint16_t>(orvi::ParseScaledText(s, 10)); break;
+    case Kind::Whole: block[row.offset] = static_cast<uint16_t>(orvi::ParseIntText(s)); break;
+    case Kind::Text: {
+        // At most 15 characters, so the terminating zero stays inside the field.
+        const QByteArray bytes = text.toLatin1().left(2 * BEARING_NUMBER_REGISTERS - 1);
+        for (int i = 0; i < bytes.size(); ++i) {
+            const uint16_t b = static_cast<uint8_t>(bytes[i]);
+            block[row.offset + i / 2] = static_cast<uint16_t>(block[row.offset + i / 2] | (i % 2 ? b << 8 : b));
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// The last manufacturer equal to text, or fallback when none is.
+int FindManufacturer(const QString& text, int fallback) {
+    int found = fallback;
+    for (int i = 0; i < g_saBearingMfg.size(); ++i)
+        if (g_saBearingMfg[i] == text) found = i;
+    return found;
+}
+
+RequestRecord BlockWrite(int start, const uint16_t* block, int count) {
+    RequestRecord r;
+    r.nCommand = CMD_WRITE_MULTI;
+    r.nStart = static_cast<uint16_t>(start);
+    r.nCount = static_cast<uint16_t>(count);
+    r.nEvent = EVT_CONTROL;
+    r.nTag = 0;
+    for (int i = 0; i < count; ++i) r.wData[i] = SwapWord(block[i]);
+    return r;
+}
+
+}  // namespace
+
+CMotorPage* CreateMotorAndAlarmPage(QWidget* parent) { return new CDlgSettingSheetMotorAndAlarm(parent); }
+
+CDlgSettingSheetMotorAndAlarm::CDlgSettingSheetMotorAndAlarm(QWidget* parent) : CMotorPage(parent) {
+    setObjectName("CDlgSettingSheetMotorAndAlarm");
+    WhitePageCtlColor(this);
+    m_gridMotor = new CGridCtrl(this);
+    m_gridMotor->setObjectName("IDC_GRID_1128");
+    m_gridAlarm = new CGridCtrl(this);
+    m_gridAlarm->setObjectName("IDC_GRID_1129");
+    m_btnMotorRead = new QPushButton("MOTOR READ", this);
+    m_btnMotorRead->setObjectName("IDC_BTN_1132");
+    m_btnMotorWrite = new QPushButton("MOTOR WRITE", this);
+    m_btnMotorWrite->setObjectName("IDC_BTN_1131");
+    m_btnAlarmRead = new QPushButton("ALARM READ", this);
+    m_btnAlarmRead->setObjectName("IDC_BTN_1163");
+    m_btnAlarmWrite = new QPushButton("ALARM WRITE", this);
+    m_btnAlarmWrite->setObjectName("IDC_BTN_1162");
+    connect(m_btnMotorWrite, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnMotorWrite);
+    connect(m_btnAlarmWrite, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnAlarmWrite);
+    connect(m_gridMotor, &CGridCtrl::endLabelEdit, this, &CDlgSettingSheetMotorAndAlarm::OnEndLabelEdit);
+    m_timer.setInterval(BEARING_TABLE_PERIOD_MS);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_BEARING_TABLE); });
+}
+
+void CDlgSettingSheetMotorAndAlarm::SetupGrid(CGridCtrl* grid, int rows) {
+    grid->SetGridBkColor(Qt::white);
+    grid->SetRowCount(rows);
+    grid->SetColumnCount(2);
+    grid->SetFixedRowCount(1);
+    grid->BeginUpdate();
+    grid->SetItemText(0, 0, "Name");
+    grid->SetItemText(0, 1, "Value");
+    grid->SetColumnWidth(0, 50);
+    grid->SetColumnWidth(1, 120);
+    for (int r = 0; r < rows; ++r) {
+        grid->SetRowHeight(r, 32);
+        if (r > 0) grid->SetItemFormat(r, 1, grid->GetItemFormat(r, 1) | DT_CENTER);
+    }
+    grid->EndUpdate();
+}
+
+void CDlgSettingSheetMotorAndAlarm::OnInitDialog() {
+    SetupGrid(m_gridMotor, kMotorRowCount + 1);
+    SetupGrid(m_gridAlarm, kAlarmRowCount + 1);
+    for (int r = 1; r <= kMotorRowCount; ++r) m_gridMotor->SetItemText(r, 0, kMotorRows[r - 1].name);
+    for (int r = 1; r <= kAlarmRowCount; ++r) m_gridAlarm->SetItemText(r, 0, kAlarmRows[r - 1].name);
+    m_gridMotor->SetItemText(kDriveMfgRow, 1, "DB Loading");
+    m_gridMotor->SetItemText(kAntiMfgRow, 1, "DB Loading");
+    m_bInitialised = 1;
+    FillGrids();
+    m_timer.start();
+}
+
+void CDlgSettingSheetMotorAndAlarm::FillGrids() {
+    if (!ValidDevice(m_nDevice)) return;
+    CopyRegisters(m_nDevice, REG_MOTOR_NAMEPLATE, MOTOR_NAMEPLATE_REGISTERS, m_wMotor);
+    CopyRegisters(m_nDevice, REG_MOTOR_ALARM, MOTOR_ALARM_SHOWN_REGISTERS, m_wAlarm);
+    m_gridMotor->BeginUpdate();
+    for (int r = 1; r <= kMotorRowCount; ++r)
+        if (kMotorRows[r - 1].offset >= 0) m_gridMotor->SetItemText(r, 1, CellText(kMotorRows[r - 1], m_wMotor));
+    m_gridMotor->EndUpdate();
+    m_gridAlarm->BeginUpdate();
+    for (int r = 1; r <= kAlarmRowCount; ++r) m_gridAlarm->SetItemText(r, 1, CellText(kAlarmRows[r - 1], m_wAlarm));
+    m_gridAlarm->EndUpdate();
+    m_gridMotor->Refresh();
+    m_gridAlarm->Refresh();
+}
+
+void CDlgSettingSheetMotorAndAlarm::LayoutControls(int height, int width) {
+    const int h = height - 50 < 0 ? 0 : height - 50;
+    const int motorRight = width / 2;
+    const int motorWidth = motorRight - m_gridMotor->x();
+    m_gridMotor->setGeometry(m_gridMotor->x(), 0, motorWidth < 0 ? 0 : motorWidth, h);
+    if (motorWidth > 0) {
+        m_gridMotor->SetColumnWidth(0, motorWidth * 40 / 100);
+        m_gridMotor->SetColumnWidth(1, motorWidth - motorWidth * 40 / 100);
+    }
+    m_btnMotorWrite->setGeometry(motorRight - 64, height - 40, 64, 32);
+    m_btnMotorRead->setGeometry(motorRight - 144, height - 40, 64, 32);
+
+    const int alarmRight = width - 5;
+    const int alarmWidth = alarmRight - width / 2;
+    m_gridAlarm->setGeometry(width / 2, 0, alarmWidth < 0 ? 0 : alarmWidth, h);
+    if (alarmWidth > 0) {
+        m_gridAlarm->SetColumnWidth(0, alarmWidth * 70 / 100);
+        m_gridAlarm->SetColumnWidth(1, alarmWidth - alarmWidth * 70 / 100);
+    }
+    m_btnAlarmWrite->setGeometry(alarmRight - 64, height - 40, 64, 32);
+    m_btnAlarmRead->setGeometry(alarmRight - 144, height - 40, 64, 32);
+}
+
+void CDlgSettingSheetMotorAndAlarm::SetChoiceCell(int row, const QStringList& list) {
+    // A choice needs at least one entry: without one the cell stays a text cell.
+    if (list.isEmpty()) return;
+    CGridCtrl* grid = m_gridMotor;
+    grid->SetCellType(row, 1, GridCellType::Text);
+    grid->SetItemText(row, 1, "1");
+    grid->SetItemState(row, 1, grid->GetItemState(row, 1) & ~GVIS_READONLY);
+    grid->SetCellType(row, 1, GridCellType::Combo);
+    grid->SetItemOptions(row, 1, list);
+    grid->SetItemComboStyle(row, 1, CBS_DROPDOWN);
+    QString text = list[0];
+    for (const QString& entry : list)
+        if (orvi::ParseIntText(entry.toStdString()) == 0) {
+            text = entry;
+            break;
+        }
+    grid->SetItemText(row, 1, text);
+}
+
+void CDlgSettingSheetMotorAndAlarm::FillNumbers(int mfgIndex, QStringList& numbers) {
+    numbers.clear();
+    if (mfgIndex >= 0 && mfgIndex < BEARING_MFG_LISTS) numbers = g_saBearingNum[mfgIndex];
+}
+
+void CDlgSettingSheetMotorAndAlarm::OnTimer(int id) {
+    if (id != TIMER_BEARING_TABLE || g_bBearingTableLoaded != 1) return;
+    m_timer.stop();
+    m_saDriveMfg = g_saBearingMfg;
+    m_saAntiDriveMfg = g_saBearingMfg;
+    m_gridMotor->BeginUpdate();
+    SetChoiceCell(kDriveMfgRow, m_saDriveMfg);
+    SetChoiceCell(kAntiMfgRow, m_saAntiDriveMfg);
+    const int drive = FindManufacturer(m_gridMotor->GetItemText(kDriveMfgRow, 1), 0);
+    FillNumbers(drive, m_saDriveNum);
+    SetChoiceCell(kDriveNumRow, m_saDriveNum);
+    const int anti = FindManufacturer(m_gridMotor->GetItemText(kAntiMfgRow, 1), drive);
+    FillNumbers(anti, m_saAntiDriveNum);
+    SetChoiceCell(kAntiNumRow, m_saAntiDriveNum);
+    m_gridMotor->SetItemText(kDriveNumRow, 1, CellText(kMotorRows[kDriveNumRow - 1], m_wMotor));
+    m_gridMotor->SetItemText(kAntiNumRow, 1, CellText(kMotorRows[kAntiNumRow - 1], m_wMotor));
+    m_gridMotor->EndUpdate();
+    m_gridMotor->Refresh();
+}
+
+void CDlgSettingSheetMotorAndAlarm::OnEndLabelEdit(int row, int col) {
+    if (col != 1 || (row != kDriveMfgRow && row != kAntiMfgRow)) return;
+    const int mfg = FindManufacturer(m_gridMotor->GetItemText(row, 1), 0);
+    QStringList& numbers = row == kDriveMfgRow ? m_saDriveNum : m_saAntiDriveNum;
+    FillNumbers(mfg, numbers);
+    SetChoiceCell(row == kDriveMfgRow ? kDriveNumRow : kAntiNumRow, numbers);
+    m_gridMotor->Refresh();
+}
+
+void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
+    if (!ValidDevice(m_nDevice)) return;
+    uint16_t block[MOTOR_NAMEPLATE_REGISTERS] = {};
+    for (int r = 1; r <= kMotorRowCount; ++r)
+        if (kMotorRows[r - 1].offset >= 0) PutCell(kMotorRows[r - 1], m_gridMotor->GetItemText(r, 1), block);
+    g_RequestQueue[m_nDevice].PushRequest(BlockWrite(REG_MOTOR_NAMEPLATE, block, MOTOR_NAMEPLATE_REGISTERS));
+}
+
+void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
+    if (!ValidDevice(m_nDevice)) return;
+    uint16_t block[MOTOR_ALARM_REGISTERS] = {};
+    for (int r = 1; r <= kAlarmRowCount; ++r) PutCell(kAlarmRows[r - 1], m_gridAlarm->GetItemText(r, 1), block);
+    g_RequestQueue[m_nDevice].PushRequest(BlockWrite(REG_MOTOR_ALARM, block, MOTOR_ALARM_REGISTERS));
+}

@@ -1,0 +1,140 @@
+#include "motor/DlgSettingSheetPhaseOrder.h"
+
+#include <QPushButton>
+
+#include "app/MainFrameAccess.h"
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "platform/GridCtrl.h"
+#include "status/CtlColor.h"
+
+namespace {
+
+const QColor FIXED_AMBER(255, 201, 14);
+const QColor NAME_BLUE(184, 218, 250);
+
+bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
+
+// Grid rows 1..6: the register offset from 146 and whether the row is a voltage row.
+struct PhaseRow {
+    const char* name;
+    int offset;
+    bool voltage;
+};
+const PhaseRow kRows[PHASE_ORDER_REGISTERS] = {
+    {"Phase Order V 1       ", 0, true},  {"Phase Order V 2       ", 2, true},
+    {"Phase Order V 3       ", 4, true},  {"Phase Order I 1       ", 1, false},
+    {"Phase Order I 2       ", 3, false}, {"Phase Order I 3       ", 5, false},
+};
+
+// Voltage codes 1, 3, 5 and current codes 2, 4, 6 for the list positions 0..2.
+int IndexOfCode(uint16_t code, bool voltage) {
+    const int first = voltage ? 1 : 2;
+    for (int i = 0; i < 3; ++i)
+        if (code == first + 2 * i) return i;
+    return 0;
+}
+uint16_t CodeOfIndex(int index, bool voltage) { return static_cast<uint16_t>((voltage ? 1 : 2) + 2 * index); }
+
+}  // namespace
+
+CMotorPage* CreatePhaseOrderPage(QWidget* parent) { return new CDlgSettingSheetPhaseOrder(parent); }
+
+CDlgSettingSheetPhaseOrder::CDlgSettingSheetPhaseOrder(QWidget* parent) : CMotorPage(parent) {
+    setObjectName("CDlgSettingSheetPhaseOrder");
+    WhitePageCtlColor(this);
+    m_gridPhase = new CGridCtrl(this);
+    m_gridPhase->setObjectName("IDC_GRID_1130");
+    m_btnWrite = new QPushButton("WRITE", this);
+    m_btnWrite->setObjectName("IDC_BTN_1161");
+    m_btnRefresh = new QPushButton("REFRESH", this);
+    m_btnRefresh->setObjectName("IDC_BTN_1162");
+    connect(m_btnWrite, &QPushButton::clicked, this, &CDlgSettingSheetPhaseOrder::OnWrite);
+    connect(m_btnRefresh, &QPushButton::clicked, this, &CDlgSettingSheetPhaseOrder::OnRefresh);
+    m_timer.setInterval(PHASE_ORDER_PERIOD_MS);
+}
+
+void CDlgSettingSheetPhaseOrder::OnInitDialog() {
+    m_saPhaseV = {"Vr", "Vs", "Vt"};
+    m_saPhaseI = {"Ir", "Is", "It"};
+    CGridCtrl* grid = m_gridPhase;
+    grid->SetFontSize(MainFrameFontSize() + 2);
+    grid->SetGridBkColor(Qt::white);
+    grid->SetRowCount(7);
+    grid->SetColumnCount(2);
+    grid->SetFixedRowCount(1);
+    grid->SetFixedBkColor(FIXED_AMBER);
+    grid->BeginUpdate();
+    grid->SetItemText(0, 0, "Name");
+    grid->SetItemText(0, 1, "Value");
+    grid->SetColumnWidth(0, 50);
+    grid->SetColumnWidth(1, 120);
+    for (int r = 0; r < 7; ++r) {
+        grid->SetRowHeight(r, 32);
+        if (r == 0) continue;
+        grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
+        grid->SetItemBkColour(r, 0, NAME_BLUE);
+        grid->SetItemText(r, 0, kRows[r - 1].name);
+    }
+    grid->SetItemText(1, 1, QString(28, ' '));
+    grid->EndUpdate();
+    grid->AutoSize();
+    grid->Refresh();
+    m_bInitialised = 1;
+    OnRefresh();
+    m_timer.start();
+}
+
+void CDlgSettingSheetPhaseOrder::LayoutControls(int height, int width) {
+    const int w = m_gridPhase->GetColumnWidth(0) + m_gridPhase->GetColumnWidth(1) + 5;
+    m_gridPhase->setGeometry(m_gridPhase->x(), 0, w, height - 50 < 0 ? 0 : height - 50);
+    m_btnRefresh->setGeometry(width - 200, height - 40, 70, 32);
+    m_btnWrite->setGeometry(width - 100, height - 40, 70, 32);
+}
+
+void CDlgSettingSheetPhaseOrder::SetChoiceCell(int row, const QStringList& list, int index) {
+    CGridCtrl* grid = m_gridPhase;
+    grid->SetCellType(row, 1, GridCellType::Text);
+    grid->SetItemText(row, 1, "1");
+    grid->SetItemState(row, 1, grid->GetItemState(row, 1) & ~GVIS_READONLY);
+    grid->SetCellType(row, 1, GridCellType::Combo);
+    grid->SetItemOptions(row, 1, list);
+    grid->SetItemComboStyle(row, 1, CBS_DROPDOWN);
+    grid->SetItemText(row, 1, index >= 0 && index < list.size() ? list[index] : list.value(0));
+}
+
+void CDlgSettingSheetPhaseOrder::OnRefresh() {
+    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    CopyRegisters(m_nDevice, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, m_wPhase);
+    m_gridPhase->BeginUpdate();
+    for (int r = 1; r <= PHASE_ORDER_REGISTERS; ++r) {
+        const PhaseRow& row = kRows[r - 1];
+        SetChoiceCell(r, row.voltage ? m_saPhaseV : m_saPhaseI, IndexOfCode(m_wPhase[row.offset], row.voltage));
+    }
+    m_gridPhase->EndUpdate();
+    m_gridPhase->Refresh();
+}
+
+void CDlgSettingSheetPhaseOrder::OnWrite() {
+    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    RequestRecord request;
+    request.nCommand = CMD_WRITE_MULTI;
+    request.nStart = REG_PHASE_ORDER;
+    request.nCount = PHASE_ORDER_REGISTERS;
+    request.nEvent = EVT_CONTROL;
+    request.nTag = 0;
+    for (int r = 1; r <= PHASE_ORDER_REGISTERS; ++r) {
+        const PhaseRow& row = kRows[r - 1];
+        const QStringList& list = row.voltage ? m_saPhaseV : m_saPhaseI;
+        const QString text = m_gridPhase->GetItemText(r, 1).toUpper();
+        int index = 0;
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].toUpper() == text) {
+                index = i;
+                break;
+            }
+        request.wData[row.offset] = SwapWord(CodeOfIndex(index, row.voltage));
+    }
+    g_RequestQueue[m_nDevice].PushRequest(request);
+}

@@ -1,0 +1,648 @@
+#include "settings/DlgSettingLegacy3500.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/MainFrameAccess.h"
+#include "app/ViewKinds.h"
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "comm/GuardWord.h"
+#include "controls/ColGroup.h"
+#include "platform/GridCtrl.h"
+#include "app/AppGlobals.h"
+#include "settings/FeederSettingRecords.h"
+#include "settings/SettingBlock3500.h"
+#include "settings/SettingField.h"
+#include "settings/SettingText.h"
+#include "status/CtlColor.h"
+
+namespace {
+
+using namespace orvi;
+
+const QColor kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255);
+constexpr unsigned kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+
+const QStringList kDemandAlarmUse{"0:not used", "1:Internal DO use", "2:External DO use"};
+const QStringList kNoYes{"N", "Y"};
+const QStringList kWiring{"not used", "1P2w R", "1P2w S", "1P2w T", "3P3w(2CT)", "3P4w",
+                          "ZCT", "3P3w(3CT)", "1P3w(RN)", "1P3w(SN)", "1P3w(RS)"};
+const QStringList kCtSecondary{"100mA/333mV", "5A(50/100mA)", "10mA", "5A(JC10F)"};
+const QStringList kTurns{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+const QStringList kCtType{"Ring CT", "Clamp CT(mA)", "Rogowski Coil", "Clamp CT(mV)"};
+const QStringList kWireLength{"10m", "50m", "100m"};
+
+int IndexIn(const QStringList& list, const QString& text) { return std::max<int>(0, list.indexOf(text)); }
+int IntOf(const QString& text) { return ParseIntText(text.toStdString()); }
+
+QString Fixed2(double v) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return QString::fromLatin1(text);
+}
+
+void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index) {
+    if (index < 0 || index >= list.size()) index = 0;
+    g->SetCellType(row, col, GridCellType::Combo);
+    g->SetItemOptions(row, col, list);
+    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    g->SetItemText(row, col, list[index]);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- demand view
+
+CDlgSettingDEMAND_ORVI3500::CDlgSettingDEMAND_ORVI3500(QWidget* parent) : CDeviceView(VIEW_DEMAND_3500, parent) {
+    WhitePageCtlColor(this);
+    m_gridUpper = new CGridCtrl(this);
+    m_gridUpper->setObjectName("IDC_GRID_DEMAND");
+    m_gridLower = new CGridCtrl(this);
+    m_gridLower->setObjectName("IDC_GRID_DEMAND_FEEDER");
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
+    connect(m_gridUpper, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditUpper(r, c); });
+    connect(m_gridLower, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditLower(r, c); });
+    m_timer.start();
+    OnInitialUpdate();
+}
+
+void CDlgSettingDEMAND_ORVI3500::OnInitialUpdate() {
+    CGridCtrl* u = m_gridUpper;
+    u->SetFontSize(MainFrameFontSize());
+    u->SetRowCount(2);
+    u->SetColumnCount(5);
+    u->SetFixedRowCount(1);
+    static const char* const kTitles[] = {"Demand Time", "Alarm 1 Level", "Alarm 2 Level", "Alarm 3 Level",
+                                          "Demand Max Reset"};
+    static const char* const kStart[] = {"15", "80", "90", "100"};
+    for (int c = 0; c < 5; ++c) {
+        u->SetColumnWidth(c, 120);
+        u->SetItemText(0, c, QString::fromLatin1(kTitles[c]));
+        u->SetItemFormat(0, c, kCentred);
+        u->SetItemFormat(1, c, kCentred);
+        if (c < 4) u->SetItemText(1, c, QString::fromLatin1(kStart[c]));
+    }
+    SetCombo(u, 1, 4, kNoYes, 0);
+    u->SetRowHeight(0, 32);
+
+    CGridCtrl* l = m_gridLower;
+    l->SetFontSize(MainFrameFontSize());
+    l->SetRowCount(55);
+    l->SetColumnCount(3);
+    l->SetFixedRowCount(1);
+    l->SetFixedColumnCount(1);
+    static const char* const kLowerTitles[] = {"Number", "Demand Alarm Use", "Taget Demand KW"};
+    static const int kWidths[] = {120, 200, 200};
+    for (int c = 0; c < 3; ++c) {
+        l->SetColumnWidth(c, kWidths[c]);
+        l->SetItemText(0, c, QString::fromLatin1(kLowerTitles[c]));
+    }
+    for (int r = 0; r < 55; ++r) {
+        l->SetRowHeight(r, 32);
+        if (r == 0) continue;
+        char label[16];
+        std::snprintf(label, sizeof label, "#%02d", r);
+        l->SetItemText(r, 0, QString::fromLatin1(label));
+        SetCombo(l, r, 1, kDemandAlarmUse, 0);
+        l->SetItemText(r, 2, QStringLiteral("100"));
+    }
+    Refresh();
+}
+
+void CDlgSettingDEMAND_ORVI3500::resizeEvent(QResizeEvent* event) {
+    CDeviceView::resizeEvent(event);
+    const int cx = event->size().width(), cy = event->size().height();
+    const QRect u = m_gridUpper->geometry();
+    m_gridUpper->setGeometry(u.left(), u.top(), std::max(0, cx - u.left()), std::max(0, 100 - u.top()));
+    const QRect l = m_gridLower->geometry();
+    m_gridLower->setGeometry(l.left(), 100, std::max(0, cx - l.left()), std::max(0, cy - 100));
+}
+
+void CDlgSettingDEMAND_ORVI3500::OnTimer(int id) {
+    if (id != TIMER_LEGACY_3500_TAG) return;
+    auto& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][TAG_LEGACY_DEMAND_3500];
+    if (tag == 3) {
+        tag = 0;
+        Refresh();
+    }
+}
+
+void CDlgSettingDEMAND_ORVI3500::Refresh() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    std::vector<uint16_t> block(kBlockRegs);
+    CopyRegisters(device, kBlockStart, kBlockRegs, block.data());
+    for (int c = 0; c < 4; ++c) m_gridUpper->SetItemText(1, c, QString::number(block[static_cast<size_t>(c)]));
+    const bool reset = block[4] == GuardWord();
+    if (!reset) block[4] = 0;
+    SetCombo(m_gridUpper, 1, 4, kNoYes, reset ? 1 : 0);
+    for (int k = 1; k <= 54; ++k) {
+        uint16_t& use = block[static_cast<size_t>(4 + 6 * k)];
+        if (use > 2) use = 0;
+        SetCombo(m_gridLower, k, 1, kDemandAlarmUse, use);
+        m_gridLower->SetItemText(k, 2, QString::number(block[static_cast<size_t>(5 + 6 * k)]));
+    }
+    StoreRegisters(device, kBlockStart, block.data(), kBlockRegs);
+    m_gridUpper->Refresh();
+    m_gridLower->Refresh();
+}
+
+void CDlgSettingDEMAND_ORVI3500::OnGridEndEditUpper(int row, int col) {
+    if (row != 1 || col < 0 || col > 4) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    const QString text = m_gridUpper->GetItemText(row, col);
+    const uint16_t value = col < 4 ? static_cast<uint16_t>(IntOf(text)) : (text == kNoYes[1] ? GuardWord() : 0);
+    WriteRegister(device, kBlockStart + col, value);
+}
+
+void CDlgSettingDEMAND_ORVI3500::OnGridEndEditLower(int row, int col) {
+    if (row < 1 || row > 54 || (col != 1 && col != 2)) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    const QString text = m_gridLower->GetItemText(row, col);
+    if (col == 1)
+        WriteRegister(device, kBlockStart + 4 + 6 * row, static_cast<uint16_t>(IndexIn(kDemandAlarmUse, text)));
+    else
+        WriteRegister(device, kBlockStart + 5 + 6 * row, static_cast<uint16_t>(IntOf(text)));
+}
+
+// ---------------------------------------------------------------- feeder view
+
+CDlgSettingFeederORVI3500::CDlgSettingFeederORVI3500(QWidget* parent) : CDeviceView(VIEW_FEEDER_3500, parent) {
+    WhitePageCtlColor(this);
+    m_Grid = new CGridCtrl(this);
+    m_Grid->setObjectName("IDC_GRID_FEEDER");
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
+    connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+    m_timer.start();
+    OnInitialUpdate();
+}
+
+void CDlgSettingFeederORVI3500::OnInitialUpdate() {
+    CGridCtrl* g = m_Grid;
+    g->SetFontSize(MainFrameFontSize());
+    g->SetRowCount(kRows);
+    g->SetColumnCount(kCols);
+    g->SetFixedRowCount(1);
+    g->SetFixedColumnCount(1);
+    static const char* const kTitles[kCols] = {"Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength",
+                                               "#1", "#2", "#3", "", "", "", "", "", ""};
+    static const int kWidths[kCols] = {80, 95, 95, 70, 70, 70, 60, 60, 60, 60, 60, 70, 110, 110, 100, 100};
+    for (int c = 0; c < kCols; ++c) {
+        g->SetItemText(0, c, QString::fromLatin1(kTitles[c]));
+        g->SetColumnWidth(c, kWidths[c]);
+    }
+    for (int r = 0; r < kRows; ++r) {
+        g->SetRowHeight(r, 32);
+        for (int c = 0; c < kCols; ++c) g->SetItemFormat(r, c, kCentred);
+        if (r == 0) continue;
+        char label[16];
+        std::snprintf(label, sizeof label, "#%02d", r);
+        g->SetItemText(r, 0, QString::fromLatin1(label));
+    }
+    const uint32_t ct[] = {2, 3, 4, 5, 6}, ch[] = {7, 8, 9};
+    AddColGroup(g, ct, 5, QStringLiteral("CT"));
+    AddColGroup(g, ch, 3, QStringLiteral("CH"));
+    static const char* const kGroups[] = {"Starting A", "OC Level", "Target Demand(KW)", "Demand Alarm",
+                                          "Demand Ext. DO ID", "Demand Ext. Do Point"};
+    for (uint32_t c = 10; c <= 15; ++c) AddColGroup(g, &c, 1, QString::fromLatin1(kGroups[c - 10]));
+    // Width templates in row 1; the refresh below gives the row its real texts.
+    static const char* const kTemplates[kCols] = {"", "3P3w(3CT)   ", "Clamp CT(mA)", "", "5A(50/100mA)", "",
+                                                  "", "", "", "", "Starting A", "OC Level",
+                                                  "Target Demand(KW)", "1:Internal DO use    ",
+                                                  "Demand Ext. DO ID", "Demand Ext. Do Point"};
+    for (int c = 1; c < kCols; ++c)
+        if (kTemplates[c][0] != '\0') g->SetItemText(1, c, QString::fromLatin1(kTemplates[c]));
+    g->AutoSize();
+    g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
+    for (int c = 0; c < kCols; ++c) g->SetColumnWidth(c, g->GetColumnWidth(c) + 30);
+    Refresh();
+}
+
+void CDlgSettingFeederORVI3500::resizeEvent(QResizeEvent* event) {
+    CDeviceView::resizeEvent(event);
+    const QRect r = m_Grid->geometry();
+    m_Grid->setGeometry(r.left(), r.top(), std::max(0, event->size().width() - r.left()),
+                        std::max(0, event->size().height() - r.top()));
+}
+
+void CDlgSettingFeederORVI3500::OnTimer(int id) {
+    if (id != TIMER_LEGACY_3500_TAG) return;
+    auto& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][TAG_LEGACY_FEEDER_3500];
+    if (tag == 3) {
+        tag = 0;
+        Refresh();
+    }
+}
+
+void CDlgSettingFeederORVI3500::SetComboCell(int row, int col, const QStringList& list, int index) {
+    SetCombo(m_Grid, row, col, list, index);
+}
+
+void CDlgSettingFeederORVI3500::EnableGridCell(int row, int col) {
+    m_Grid->SetItemState(row, col, m_Grid->GetItemState(row, col) & ~GVIS_READONLY);
+    m_Grid->SetItemBkColour(row, col, kWhite);
+}
+
+void CDlgSettingFeederORVI3500::DisableGridCell(int row, int col) {
+    m_Grid->SetItemState(row, col, m_Grid->GetItemState(row, col) | GVIS_READONLY);
+    m_Grid->SetItemBkColour(row, col, kGrey);
+}
+
+void CDlgSettingFeederORVI3500::ApplyWiring(int row, int wiring) {
+    bool on[3] = {false, false, false};
+    switch (wiring) {
+        case 1: case 2: case 3: case 6: case 8: case 9: case 10: case 11: on[0] = true; break;
+        case 4: on[0] = on[2] = true; break;
+        case 5: case 7: on[0] = on[1] = on[2] = true; break;
+        default: break;
+    }
+    for (int i = 0; i < 3; ++i) on[i] ? EnableGridCell(row, 7 + i) : DisableGridCell(row, 7 + i);
+}
+
+void CDlgSettingFeederORVI3500::ApplyDemandAlarm(int row, int use) {
+    for (int c : {14, 15}) use == 2 ? EnableGridCell(row, c) : DisableGridCell(row, c);
+}
+
+void CDlgSettingFeederORVI3500::Refresh() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    CGridCtrl* g = m_Grid;
+    g->BeginUpdate();
+    for (int k = 1; k <= FEEDER_3500_SETTING_COUNT; ++k) {
+        const FeederSetting3500Record rec = ReadFeederSetting3500(device, k - 1);
+        ApplyWiring(k, rec.wiring);
+        g->SetItemText(k, 3, QString::number(rec.ctPrimary));
+        for (int i = 0; i < 3; ++i) g->SetItemText(k, 7 + i, QString::number(rec.channel[i]));
+        g->SetItemText(k, 10, Fixed2(rec.startingCurrent / 1000.0));
+        g->SetItemText(k, 11, Fixed2(rec.ocLevel / 100.0));
+        g->SetItemText(k, 12, QString::number(static_cast<int32_t>(rec.targetDemand)));
+        g->SetItemText(k, 14, QString::number(rec.demandDoId));
+        g->SetItemText(k, 15, QString::number(rec.demandDoPoint));
+        ApplyDemandAlarm(k, rec.demandAlarm);
+        SetComboCell(k, 1, kWiring, rec.wiring);
+        SetComboCell(k, 2, kCtType, rec.ctType);
+        SetComboCell(k, 4, kCtSecondary, rec.ctSecondary);
+        SetComboCell(k, 6, kWireLength, rec.wireLength);
+        SetComboCell(k, 13, kDemandAlarmUse, rec.demandAlarm);
+        SetComboCell(k, 5, kTurns, kTurns.indexOf(QString::number(rec.turns)));
+    }
+    g->EndUpdate();
+    g->Refresh();
+}
+
+void CDlgSettingFeederORVI3500::OnGridEndEdit(int row, int col) {
+    if (row < 1 || row > FEEDER_3500_SETTING_COUNT) return;
+    const int device = ClampDeviceIndex(m_nDevice);
+    FeederSetting3500Record rec = ReadFeederSetting3500(device, row - 1);
+    const QString text = m_Grid->GetItemText(row, col);
+    const auto word = [&] { return static_cast<uint16_t>(IntOf(text)); };
+    switch (col) {
+        case 1:
+            rec.wiring = static_cast<uint16_t>(IndexIn(kWiring, text));
+            ApplyWiring(row, rec.wiring);
+            break;
+        case 2: rec.ctType = static_cast<uint16_t>(IndexIn(kCtType, text)); break;
+        case 4: rec.ctSecondary = static_cast<uint16_t>(IndexIn(kCtSecondary, text)); break;
+        case 6: rec.wireLength = static_cast<uint16_t>(IndexIn(kWireLength, text)); break;
+        case 3: rec.ctPrimary = word(); break;
+        case 5: rec.turns = word(); break;
+        case 7: case 8: case 9: rec.channel[col - 7] = word(); break;
+        case 14: rec.demandDoId = word(); break;
+        case 15: rec.demandDoPoint = word(); break;
+        case 10: {
+            const int32_t v = ParseScaledText(text.toStdString(), 1000.0);
+            rec.startingCurrent = v < 1 ? 0 : static_cast<uint16_t>(v);
+            if (v < 1) m_Grid->SetItemText(row, col, QStringLiteral("0.00"));
+            break;
+        }
+        case 11: {
+            const auto v = static_cast<uint16_t>(ParseScaledText(text.toStdString(), 100.0));
+            rec.ocLevel = v < 100 ? 8000 : v;
+            if (v < 100) m_Grid->SetItemText(row, col, QStringLiteral("80.00"));
+            break;
+        }
+        case 12: rec.targetDemand = static_cast<uint32_t>(IntOf(text)); break;
+        case 13:
+            rec.demandAlarm = static_cast<uint16_t>(IndexIn(kDemandAlarmUse, text));
+            ApplyDemandAlarm(row, rec.demandAlarm);
+            break;
+        default: return;
+    }
+    WriteFeederSetting3500(device, row - 1, rec);
+    m_Grid->Refresh();
+}
+
+void RegisterLegacy3500Views() {
+    SetViewFactory(VIEW_FEEDER_3500, [] { return new CDlgSettingFeederORVI3500; });
+    SetViewFactory(VIEW_DEMAND_3500, [] { return new CDlgSettingDEMAND_ORVI3500; });
+    SetViewFactory(VIEW_SETTING_3500, [] { return new CDlgSettingORVI3500; });
+}
+
+// ---------------------------------------------------------------- settings view
+
+namespace {
+
+const QColor kHeaderColour(255, 201, 14);
+const QColor kLabelColour(184, 218, 250);
+const QColor kAddressColour(255, 50, 50);
+
+const QStringList kFrequency{"60Hz", "50Hz"};
+const QStringList kVoltageType{"3P4w", "3P3w", "1P3w", "1PDC", "DIM", "ZCT"};
+const QStringList kDoAlarm{"not used", "temp alarm", "event(sag,swell,event) alarm", "Demand Alarm",
+                           "Remote Control"};
+const QStringList kDoReset{"Status Change", "DI input", "comm"};
+const QStringList kPfSign{"IEC", "IEEE"};
+const QStringList kVaType{"rms", "Vector"};
+const QStringList kDemandTime{"15Min", "30Min", "60Min"};
+const QStringList kProtocol{"standard", "Zorap"};
+const QStringList kPort485{"not used", "Ext IO", "modbus slave", "Ext ZCT"};
+const QStringList kBaud485{"9600", "19200", "38400", "57600", "115200"};
+
+enum class Kind { Word, Dword, Tenths, Address, List };
+
+struct LegacyCell {
+    int row, col;  // the value cell; its label is at col - 1
+    const char* label;
+    int reg;
+    Kind kind;
+    const QStringList* list;
+    const char* format;  // Tenths only
+    const char* initial;
+};
+
+const LegacyCell kLegacyCells[] = {
+    {1, 1, "Feeder Count", 20122, Kind::Word, nullptr, nullptr, "54"},
+    {2, 1, "Frequency", 20123, Kind::List, &kFrequency, nullptr, nullptr},
+    {3, 1, "Voltage Type", 20124, Kind::List, &kVoltageType, nullptr, nullptr},
+    {4, 1, "DO Alarm", 20125, Kind::List, &kDoAlarm, nullptr, nullptr},
+    {5, 1, "DO Reset", 20126, Kind::List, &kDoReset, nullptr, nullptr},
+    {6, 1, "PF Sign", 20129, Kind::List, &kPfSign, nullptr, nullptr},
+    {7, 1, "VA Type", 20130, Kind::List, &kVaType, nullptr, nullptr},
+    {8, 1, "DataUpdate(sec)", 20131, Kind::Word, nullptr, nullptr, "0"},
+    {1, 3, "Temp Alarm", 20154, Kind::Tenths, nullptr, "%.1f", "45.0"},
+    {2, 3, "Deadband", 20156, Kind::Tenths, nullptr, "%1.f", "0.0"},
+    {3, 3, "1st PT ratio", 20158, Kind::Dword, nullptr, nullptr, "220"},
+    {4, 3, "2nd PT ratio", 20160, Kind::Dword, nullptr, nullptr, "220"},
+    {5, 3, "Sag Level", 20162, Kind::Tenths, nullptr, "%.1f", "180"},
+    {6, 3, "Swell Level", 20164, Kind::Tenths, nullptr, "%.1f", "240"},
+    {7, 3, "Sag Period", 20166, Kind::Word, nullptr, nullptr, "120"},
+    {8, 3, "Swell Period", 20167, Kind::Word, nullptr, nullptr, "120"},
+    {9, 3, "Overcurrent Delay Time", 20168, Kind::Word, nullptr, nullptr, "5"},
+    {10, 3, "DemandTime", 20174, Kind::List, &kDemandTime, nullptr, nullptr},
+    {11, 3, "Alarm Level 1", 20175, Kind::Word, nullptr, nullptr, "80"},
+    {12, 3, "Alarm Level 2", 20176, Kind::Word, nullptr, nullptr, "90"},
+    {13, 3, "Alarm Level 3", 20177, Kind::Word, nullptr, nullptr, "100"},
+    {1, 5, "Protocol", 20136, Kind::List, &kProtocol, nullptr, nullptr},
+    {2, 5, "Modbus ID", 20137, Kind::Word, nullptr, nullptr, "1"},
+    {3, 5, "485 port", 20147, Kind::List, &kPort485, nullptr, nullptr},
+    {4, 5, "485 baudrate", 20148, Kind::List, &kBaud485, nullptr, nullptr},
+    {5, 5, "TCP port", 20144, Kind::Word, nullptr, nullptr, "502"},
+    {6, 5, "IP Address", 20138, Kind::Address, nullptr, nullptr, "192.168.  7. 74"},
+    {7, 5, "Gateway", 20140, Kind::Address, nullptr, nullptr, "192.168.  7.  1"},
+    {8, 5, "Subnet", 20142, Kind::Address, nullptr, nullptr, "255.255.255.  0"},
+    {9, 5, "MacAddress", 20145, Kind::Address, nullptr, nullptr, " 15.  2.  5.  1"},
+};
+
+// The 32-bit fields this view exchanges the halves of (register - 20120).
+constexpr int kLegacyDwordOffsets[] = {34, 36, 38, 40, 42, 44};
+
+const LegacyCell* FindLegacyCell(int row, int col) {
+    for (const LegacyCell& c : kLegacyCells)
+        if (c.row == row && c.col == col) return &c;
+    return nullptr;
+}
+
+// Stores a cell's text into a block whose 32-bit fields are host integers.
+void StoreLegacyCell(const LegacyCell& c, const QString& text, std::span<uint16_t> block) {
+    const int off = c.reg - REG_3500_SETTING_MAIN;
+    const std::string s = text.toStdString();
+    switch (c.kind) {
+        case Kind::Word: SetRecordWord(block, off, static_cast<uint16_t>(ParseIntText(s))); break;
+        case Kind::Dword: SetRecordDword(block, off, ParseInt32BitsText(s)); break;
+        case Kind::Tenths: SetRecordDword(block, off, static_cast<uint16_t>(ParseScaledText(s, 10.0))); break;
+        case Kind::List: SetRecordWord(block, off, static_cast<uint16_t>(IndexIn(*c.list, text))); break;
+        case Kind::Address: {
+            const IPv4Octets o = ParseIPv4Text(s, MissingOctet::Zero);
+            SetRecordWord(block, off, static_cast<uint16_t>(o.octet[0] << 8 | o.octet[1]));
+            SetRecordWord(block, off + 1, static_cast<uint16_t>(o.octet[2] << 8 | o.octet[3]));
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent) : CDeviceView(VIEW_SETTING_3500, parent) {
+    WhitePageCtlColor(this);
+    m_gridSettings = new CGridCtrl(this);
+    m_gridSettings->setObjectName("IDC_GRID_SETTING");
+    m_gridStatus = new CGridCtrl(this);
+    m_gridStatus->setObjectName("IDC_GRID_STATUS");
+    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
+    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    m_btnDefault = new QPushButton(QStringLiteral("Default"), this);
+    m_btnEmpty = new QPushButton(this);
+    m_btnHidden = new QPushButton(this);
+    m_picPfSign = new QLabel(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"), this);
+    m_picPfSign->setFrameShape(QFrame::Box);
+    m_btnRead->setGeometry(5, 5, 60, 28);
+    m_btnWrite->setGeometry(70, 5, 60, 28);
+    m_btnDefault->setGeometry(135, 5, 70, 28);
+    m_gridStatus->setGeometry(5, 40, 200, 110);
+    m_picPfSign->setGeometry(5, 160, 200, 120);
+    m_gridSettings->setGeometry(210, 0, 600, 480);
+    m_btnEmpty->hide();
+    m_btnHidden->hide();
+
+    m_timerTag.setInterval(1000);
+    m_timerStatus.setInterval(300);
+    connect(&m_timerTag, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
+    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_STATUS); });
+    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
+    connect(m_btnDefault, &QPushButton::clicked, this, [this] { OnDefault(); });
+    connect(m_gridSettings, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
+    connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
+    connect(m_gridSettings, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnGridClick(r, c); });
+    m_timerTag.start();
+    m_timerStatus.start();
+    OnInitialUpdate();
+}
+
+void CDlgSettingORVI3500::OnInitialUpdate() {
+    m_picPfSign->hide();
+    CGridCtrl* g = m_gridSettings;
+    g->SetFontSize(MainFrameFontSize());
+    g->SetGridBkColor(kWhite);
+    g->SetTextBkColor(kWhite);
+    g->SetRowCount(kRows);
+    g->SetColumnCount(kCols);
+    g->SetFixedRowCount(1);
+    static const char* const kHeader[kCols] = {"CONFIG", "", "ETC", "", "COMMUNICATION", ""};
+    for (int c = 0; c < kCols; ++c) {
+        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
+        g->SetItemFormat(0, c, kCentred);
+        g->SetItemBkColour(0, c, kHeaderColour);
+    }
+    for (int r = 1; r < kRows; ++r)
+        for (int c : {0, 2, 4}) {
+            g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
+            g->SetItemBkColour(r, c, kLabelColour);
+        }
+    for (const LegacyCell& c : kLegacyCells) g->SetItemText(c.row, c.col - 1, QString::fromLatin1(c.label));
+    for (int r = 6; r <= 9; ++r) g->SetItemBkColour(r, 5, kAddressColour);
+    for (int r = 9; r < kRows; ++r) g->SetItemState(r, 1, g->GetItemState(r, 1) | GVIS_READONLY);
+    for (int r = 10; r < kRows; ++r) g->SetItemState(r, 5, g->GetItemState(r, 5) | GVIS_READONLY);
+    g->AutoSize();
+
+    CGridCtrl* s = m_gridStatus;
+    s->SetFontSize(MainFrameFontSize());
+    s->SetGridBkColor(kWhite);
+    s->SetTextBkColor(kWhite);
+    s->SetRowCount(4);
+    s->SetColumnCount(2);
+    static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
+    for (int r = 0; r < 4; ++r) {
+        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
+        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
+        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
+    }
+    s->AutoSize();
+
+    OnDefault();
+    RefreshMainGrid();
+    UpdateStatusGrid();
+}
+
+void CDlgSettingORVI3500::SetComboCell(int row, int col, const QStringList& list, int index) {
+    m_gridSettings->SetCellType(row, col, GridCellType::Text);
+    m_gridSettings->SetItemText(row, col, QStringLiteral("1"));
+    SetCombo(m_gridSettings, row, col, list, index);
+}
+
+void CDlgSettingORVI3500::OnDefault() {
+    for (const LegacyCell& c : kLegacyCells) {
+        if (c.kind == Kind::List)
+            SetComboCell(c.row, c.col, *c.list, 0);
+        else
+            m_gridSettings->SetItemText(c.row, c.col, QString::fromLatin1(c.initial));
+    }
+    m_gridSettings->AutoSize();
+    m_gridSettings->Refresh();
+}
+
+void CDlgSettingORVI3500::RefreshMainGrid() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    SettingBlock3500Main block{};
+    CopyRegisters(device, REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, block.data());
+    for (int off : kLegacyDwordOffsets) std::swap(block[static_cast<size_t>(off)], block[static_cast<size_t>(off + 1)]);
+    SettingCache3500Entry(device) = block;
+
+    CGridCtrl* g = m_gridSettings;
+    for (const LegacyCell& c : kLegacyCells) {
+        const int off = c.reg - REG_3500_SETTING_MAIN;
+        char text[48];
+        switch (c.kind) {
+            case Kind::Word: g->SetItemText(c.row, c.col, QString::number(block[static_cast<size_t>(off)])); break;
+            case Kind::Dword:
+                g->SetItemText(c.row, c.col, QString::number(static_cast<int32_t>(RecordDword(block, off))));
+                break;
+            case Kind::Tenths:
+                std::snprintf(text, sizeof text, c.format, static_cast<int32_t>(RecordDword(block, off)) / 10.0);
+                g->SetItemText(c.row, c.col, QString::fromLatin1(text));
+                break;
+            case Kind::List: SetComboCell(c.row, c.col, *c.list, block[static_cast<size_t>(off)]); break;
+            case Kind::Address: {
+                const uint16_t a = block[static_cast<size_t>(off)], b = block[static_cast<size_t>(off + 1)];
+                g->SetItemText(c.row, c.col, QString::fromStdString(IPv4Text(a >> 8, a & 0xFF, b >> 8, b & 0xFF)));
+                break;
+            }
+        }
+    }
+    g->Refresh();
+}
+
+void CDlgSettingORVI3500::UpdateStatusGrid() {
+    const auto regs = CopyBlock<62>(ClampDeviceIndex(m_nDevice), 0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
+    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + QString::fromLatin1("\xB0" "C"));
+    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
+    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, "%d.%02d", regs[3] >> 8, regs[3] & 0xFF);
+    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+}
+
+void CDlgSettingORVI3500::OnTimer(int id) {
+    if (id == TIMER_LEGACY_3500_TAG) {
+        auto& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][TAG_LEGACY_SETTING_3500];
+        if (tag == 3) {
+            tag = 0;
+            RefreshMainGrid();
+        }
+    } else if (id == TIMER_LEGACY_3500_STATUS) {
+        UpdateStatusGrid();
+    }
+}
+
+void CDlgSettingORVI3500::OnRead() {
+    auto read = [](int start, int count, uint16_t tag) {
+        RequestRecord r;
+        r.nCommand = CMD_READ_HOLDING_20K;
+        r.nStart = static_cast<uint16_t>(start);
+        r.nCount = static_cast<uint16_t>(count);
+        r.nEvent = EVT_QUIET;
+        r.nTag = tag;
+        return r;
+    };
+    const RequestRecord requests[] = {read(20120, 25, 0), read(20145, 2, 0),
+                                      read(20147, 33, TAG_LEGACY_SETTING_3500)};
+    // All or nothing: the last read's tag must not stand for reads the queue refused.
+    g_RequestQueue[ClampDeviceIndex(g_nSelectDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+}
+
+std::array<uint16_t, 120> CDlgSettingORVI3500::BuildWriteBlock() const {
+    std::array<uint16_t, 120> block{};
+    for (const LegacyCell& c : kLegacyCells) StoreLegacyCell(c, m_gridSettings->GetItemText(c.row, c.col), block);
+    block[1] = GuardWord();
+    for (int off : kLegacyDwordOffsets) std::swap(block[static_cast<size_t>(off)], block[static_cast<size_t>(off + 1)]);
+    for (uint16_t& w : block) w = SwapWord(w);
+    return block;
+}
+
+void CDlgSettingORVI3500::OnWrite() {
+    // The block is built and dropped: this view sends nothing.
+    (void)BuildWriteBlock();
+}
+
+void CDlgSettingORVI3500::OnGridClick(int row, int col) { m_picPfSign->setVisible(row == 6 && (col == 0 || col == 1)); }
+
+void CDlgSettingORVI3500::OnGridEdit(int row, int col) {
+    if (col != 1 && col != 3 && col != 5) return;
+    const LegacyCell* c = FindLegacyCell(row, col);
+    if (c == nullptr) return;
+    StoreLegacyCell(*c, m_gridSettings->GetItemText(row, col), SettingCache3500Entry(ClampDeviceIndex(m_nDevice)));
+}
+
+void CDlgSettingORVI3500::OnSize(int cx, int cy) {
+    const QRect g = m_gridSettings->geometry();
+    m_gridSettings->setGeometry(g.left(), 0, std::max(0, cx - g.left()), std::max(0, cy));
+    const QRect s = m_gridStatus->geometry();
+    m_gridStatus->setGeometry(s.left(), s.top(), s.width(), std::max(0, cy - s.top()));
+}
+
+void CDlgSettingORVI3500::resizeEvent(QResizeEvent* event) {
+    CDeviceView::resizeEvent(event);
+    OnSize(event->size().width(), event->size().height());
+}

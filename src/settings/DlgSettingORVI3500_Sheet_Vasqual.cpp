@@ -1,0 +1,306 @@
+#include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
+
+#include <QPushButton>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/MainFrameAccess.h"
+#include "comm/ByteOrder.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Queues.h"
+#include "platform/GridCtrl.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main.h"
+#include "settings/SettingBlock3500.h"
+#include "settings/SettingField.h"
+#include "settings/SettingText.h"
+
+namespace {
+
+using namespace orvi;
+
+const QColor kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255);
+const QString kDegreeC = QString::fromLatin1("\xB0" "C");
+
+const QStringList kFrequency{"60Hz", "50Hz"};
+const QStringList kVoltageType{"3P4w", "3P3w", "1P3w"};
+const QStringList kDhcp{"Not Used", "Used"};
+
+enum Row : int {
+    ROW_FREQUENCY = 1, ROW_VOLTAGE, ROW_DHCP, ROW_IP, ROW_GATEWAY, ROW_SUBNET, ROW_MAC, ROW_DNS1, ROW_DNS2,
+    ROW_SITE_ID, ROW_DEVICE_ID, ROW_SERIAL, ROW_SAMPLING,
+};
+
+const char* const kLabels[] = {"Frequency", "Voltage Type", "DHCP Use", "IP Address", "Gateway", "Subnet",
+                               "MacAddress", "Dev DNS 1", "Dev DNS 2", "Site ID", "Device ID",
+                               "Serial Number", "Sampling Period"};
+
+// Word offsets (register - 20120) of the address rows, indexed by row.
+int AddressOffset(int row) {
+    switch (row) {
+        case ROW_IP: return s3500::IP_ADDRESS;
+        case ROW_GATEWAY: return s3500::GATEWAY;
+        case ROW_SUBNET: return s3500::SUBNET;
+        case ROW_MAC: return s3500::MAC_TAIL;
+        case ROW_DNS1: return s3500::DNS1;
+        case ROW_DNS2: return s3500::DNS2;
+        default: return -1;
+    }
+}
+
+int DwordOffset(int row) {
+    switch (row) {
+        case ROW_SITE_ID: return s3500::SITE_ID;
+        case ROW_DEVICE_ID: return s3500::DEVICE_ID;
+        case ROW_SAMPLING: return s3500::SAMPLING_PERIOD;
+        default: return -1;
+    }
+}
+
+QString AddressText(uint16_t first, uint16_t second) {
+    return QString::fromStdString(IPv4Text(first >> 8, first & 0xFF, second >> 8, second & 0xFF));
+}
+
+QString SerialText(uint32_t v) {
+    const unsigned sum = (v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF) + (v >> 24);
+    char text[32];
+    std::snprintf(text, sizeof text, "%08X %02X", static_cast<unsigned>(v), (256 - sum % 256) % 256);
+    return QString::fromLatin1(text);
+}
+
+int IndexIn(const QStringList& list, const QString& text) { return std::max<int>(0, list.indexOf(text)); }
+
+// The two registers of a dotted address text, first octet in the high byte.
+std::pair<uint16_t, uint16_t> AddressWords(const QString& text) {
+    const IPv4Octets o = ParseIPv4Text(text.toStdString(), MissingOctet::Zero);
+    return {static_cast<uint16_t>(o.octet[0] << 8 | o.octet[1]), static_cast<uint16_t>(o.octet[2] << 8 | o.octet[3])};
+}
+
+RequestRecord MakeWrite(int start, std::initializer_list<uint16_t> words, uint16_t event) {
+    RequestRecord r;
+    r.nCommand = CMD_WRITE_MULTI_20K;
+    r.nStart = static_cast<uint16_t>(start);
+    r.nCount = static_cast<uint16_t>(words.size());
+    r.nEvent = event;
+    int i = 0;
+    for (uint16_t w : words) r.wData[i++] = SwapWord(w);  // wire order: high byte first
+    return r;
+}
+
+}  // namespace
+
+CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* parent) : CSettingPage(parent) {
+    m_gridSettings = new CGridCtrl(this);
+    m_gridSettings->setObjectName("IDC_GRID_SETTING");
+    m_gridStatus = new CGridCtrl(this);
+    m_gridStatus->setObjectName("IDC_GRID_STATUS");
+    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
+    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    m_btnRead->setGeometry(5, 5, 60, 28);
+    m_btnWrite->setGeometry(70, 5, 60, 28);
+    m_gridStatus->setGeometry(5, 40, 200, 110);
+    m_gridSettings->setGeometry(210, 0, 400, 480);
+
+    m_timerMain.setInterval(1000);
+    m_timerStatus.setInterval(300);
+    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3500_MAIN); });
+    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_MAIN_STATUS); });
+    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
+    connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+}
+
+CDlgSettingORVI3500_Sheet_Vasqual::~CDlgSettingORVI3500_Sheet_Vasqual() = default;
+
+void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
+    CGridCtrl* g = m_gridSettings;
+    g->SetFontSize(MainFrameFontSize());
+    g->SetGridBkColor(kWhite);
+    g->SetTextBkColor(kWhite);
+    g->SetRowCount(kRows);
+    g->SetColumnCount(2);
+    g->SetFixedRowCount(1);
+    g->SetItemText(0, 0, QStringLiteral("Name"));
+    g->SetItemText(0, 1, QStringLiteral("              Value              "));
+    for (int r = 1; r < kRows; ++r) {
+        g->SetItemText(r, 0, QString::fromLatin1(kLabels[r - 1]));
+        g->SetItemState(r, 0, g->GetItemState(r, 0) | GVIS_READONLY);
+    }
+    g->SetItemState(ROW_MAC, 1, g->GetItemState(ROW_MAC, 1) | GVIS_READONLY);
+    g->SetItemState(ROW_SERIAL, 1, g->GetItemState(ROW_SERIAL, 1) | GVIS_READONLY);
+    SetComboCell(ROW_FREQUENCY, kFrequency, 0);
+    SetComboCell(ROW_VOLTAGE, kVoltageType, 0);
+    SetComboCell(ROW_DHCP, kDhcp, 0);
+    struct Initial { int row; const char* text; };
+    static const Initial kInitial[] = {
+        {ROW_IP, "192.168.  7. 74"}, {ROW_GATEWAY, "192.168.  7.  1"}, {ROW_SUBNET, "255.255.255.  0"},
+        {ROW_MAC, " 15.  2.  5.  1"}, {ROW_DNS1, "127.0.0.1"}, {ROW_DNS2, "127.0.0.1"}, {ROW_SITE_ID, "0"},
+        {ROW_DEVICE_ID, "0"}, {ROW_SERIAL, "00000000"}, {ROW_SAMPLING, "0"},
+    };
+    for (const Initial& i : kInitial) g->SetItemText(i.row, 1, QString::fromLatin1(i.text));
+    g->AutoSize();
+    g->SetItemText(0, 1, QStringLiteral("Value"));
+    g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
+
+    CGridCtrl* s = m_gridStatus;
+    s->SetFontSize(MainFrameFontSize());
+    s->SetRowCount(4);
+    s->SetColumnCount(2);
+    static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
+    for (int r = 0; r < 4; ++r) {
+        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
+        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
+    }
+    s->AutoSize();
+
+    RefreshSettings();
+    CSettingPage::OnInitDialog();
+    m_timerMain.start();
+    m_timerStatus.start();
+}
+
+bool CDlgSettingORVI3500_Sheet_Vasqual::IsTimerRunning(int id) const {
+    if (id == TIMER_SETTING_3500_MAIN) return m_timerMain.isActive();
+    if (id == TIMER_SETTING_MAIN_STATUS) return m_timerStatus.isActive();
+    return false;
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::StretchToView(int right, int bottom) {
+    if (!m_bInit) return;
+    const QRect g = m_gridSettings->geometry();
+    m_gridSettings->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::SetComboCell(int row, const QStringList& list, int index) {
+    CGridCtrl* g = m_gridSettings;
+    if (index < 0 || index >= list.size()) index = 0;
+    g->SetCellType(row, 1, GridCellType::Combo);
+    g->SetItemOptions(row, 1, list);
+    g->SetItemComboStyle(row, 1, CBS_DROPDOWN);
+    g->SetItemText(row, 1, list[index]);
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::ApplyDhcpRule(int dhcpIndex) {
+    CGridCtrl* g = m_gridSettings;
+    for (int r = ROW_IP; r <= ROW_DNS2; ++r) {
+        const unsigned state = g->GetItemState(r, 1);
+        if (dhcpIndex == 1) {
+            g->SetItemState(r, 1, state | GVIS_READONLY);
+            g->SetItemBkColour(r, 1, kGrey);
+        } else if (r != ROW_MAC) {
+            g->SetItemState(r, 1, state & ~GVIS_READONLY);
+            g->SetItemBkColour(r, 1, kWhite);
+        }
+    }
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::RefreshSettings() {
+    const int device = ClampDeviceIndex(m_nDevice);
+    SettingBlock3500Main raw{};
+    CopyRegisters(device, REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, raw.data());
+    const SettingBlock3500Main block = Decode3500MainSetting(raw);
+    SettingCache3500Entry(device) = block;
+
+    CGridCtrl* g = m_gridSettings;
+    SetComboCell(ROW_FREQUENCY, kFrequency, block[s3500::FREQUENCY]);
+    SetComboCell(ROW_VOLTAGE, kVoltageType, block[s3500::VOLTAGE_TYPE]);
+    SetComboCell(ROW_DHCP, kDhcp, block[s3500::DHCP_USE]);
+    for (int r = ROW_IP; r <= ROW_DNS2; ++r) {
+        const int off = AddressOffset(r);
+        g->SetItemText(r, 1, AddressText(block[off], block[off + 1]));
+    }
+    for (int r : {ROW_SITE_ID, ROW_DEVICE_ID, ROW_SAMPLING})
+        g->SetItemText(r, 1, QString::number(RecordDword(block, DwordOffset(r))));
+    g->SetItemText(ROW_SERIAL, 1, SerialText(RecordDword(block, s3500::SERIAL_NUMBER)));
+    ApplyDhcpRule(block[s3500::DHCP_USE]);
+    g->Refresh();
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() {
+    const auto regs = CopyBlock<63>(ClampDeviceIndex(m_nDevice), 0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
+    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + kDegreeC);
+    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
+    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
+    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::OnTimer(int id) {
+    const int device = ClampDeviceIndex(m_nDevice);
+    if (id == TIMER_SETTING_3500_MAIN) {
+        if (g_nTagState[device][TAG_3500_MAIN] == 3) {
+            g_nTagState[device][TAG_3500_MAIN] = 0;
+            g_nTagState[device][TAG_3500_FACTORY] = 3;
+            RefreshSettings();
+        }
+    } else if (id == TIMER_SETTING_MAIN_STATUS) {
+        UpdateStatusGrid();
+    }
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::OnGridEndEdit(int row, int col) {
+    if (col != 1) return;
+    SettingBlock3500Main& cache = SettingCache3500Entry(ClampDeviceIndex(m_nDevice));
+    const QString text = m_gridSettings->GetItemText(row, 1);
+    switch (row) {
+        case ROW_FREQUENCY: cache[s3500::FREQUENCY] = static_cast<uint16_t>(IndexIn(kFrequency, text)); break;
+        case ROW_VOLTAGE: cache[s3500::VOLTAGE_TYPE] = static_cast<uint16_t>(IndexIn(kVoltageType, text)); break;
+        case ROW_DHCP:
+            cache[s3500::DHCP_USE] = static_cast<uint16_t>(IndexIn(kDhcp, text));
+            ApplyDhcpRule(cache[s3500::DHCP_USE]);
+            break;
+        case ROW_IP: case ROW_GATEWAY: case ROW_SUBNET: case ROW_DNS1: case ROW_DNS2: {
+            const auto [first, second] = AddressWords(text);
+            cache[AddressOffset(row)] = first;
+            cache[AddressOffset(row) + 1] = second;
+            break;
+        }
+        case ROW_SITE_ID: case ROW_DEVICE_ID: case ROW_SAMPLING:
+            SetRecordDword(cache, DwordOffset(row), ParseInt32BitsText(text.toStdString()));
+            break;
+        default: break;  // MacAddress and Serial Number are shown only
+    }
+    m_gridSettings->Refresh();
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::OnRead() {
+    RequestRecord r;
+    r.nCommand = CMD_READ_HOLDING_20K;
+    r.nStart = REG_3500_SETTING_MAIN;
+    r.nCount = SETTING_3500_MAIN_REGS;
+    r.nEvent = EVT_READ;
+    r.nTag = TAG_3500_MAIN;
+    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(r);
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
+    CGridCtrl* g = m_gridSettings;
+    auto text = [g](int row) { return g->GetItemText(row, 1); };
+    auto dword = [&](int row) { return ParseInt32BitsText(text(row).toStdString()); };
+    auto hi = [](uint32_t v) { return static_cast<uint16_t>(v >> 16); };
+    auto lo = [](uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); };
+    const auto ip = AddressWords(text(ROW_IP));
+    const auto gateway = AddressWords(text(ROW_GATEWAY));
+    const auto subnet = AddressWords(text(ROW_SUBNET));
+    const auto dns1 = AddressWords(text(ROW_DNS1));
+    const auto dns2 = AddressWords(text(ROW_DNS2));
+    const uint32_t site = dword(ROW_SITE_ID), dev = dword(ROW_DEVICE_ID), sampling = dword(ROW_SAMPLING);
+    const RequestRecord requests[] = {
+        MakeWrite(20121, {GuardWord()}, EVT_MARK),
+        MakeWrite(20123, {static_cast<uint16_t>(IndexIn(kFrequency, text(ROW_FREQUENCY))),
+                          static_cast<uint16_t>(IndexIn(kVoltageType, text(ROW_VOLTAGE)))}, EVT_MARK),
+        MakeWrite(20138, {ip.first, ip.second, gateway.first, gateway.second, subnet.first, subnet.second},
+                  EVT_MARK),
+        MakeWrite(20180, {hi(site), lo(site), hi(dev), lo(dev)}, EVT_MARK),
+        MakeWrite(20186, {hi(sampling), lo(sampling)}, EVT_MARK),
+        MakeWrite(20234, {dns1.first, dns1.second, dns2.first, dns2.second}, EVT_MARK),
+        MakeWrite(20239, {static_cast<uint16_t>(IndexIn(kDhcp, text(ROW_DHCP)))}, EVT_CONTROL),
+    };
+    // All or nothing: a half-queued Write would leave the meter with mixed settings.
+    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+}
