@@ -1,5 +1,7 @@
 #include "settingfiles/MeterSettingFiles.h"
 
+#include "platform/FileReplace.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,30 +224,7 @@ private:
 
 // Writes text to a temporary file beside path and renames it over path.
 bool ReplaceFile(const std::string& path, const std::string& text) {
-    if (path.empty()) return false;
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    temp.assign(name.data());
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok) {
-        struct stat old{};
-        ::chmod(temp.c_str(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    }
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return !path.empty() && orvi::ReplaceFileContents(path, text);
 }
 
 // Reads the file's lines 0..lastLine (fewer at the end of the file), each without

@@ -1,5 +1,7 @@
 #include "settingfiles/MotorSettingFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -327,30 +329,7 @@ void LoadMotorSettingText(int device, std::string_view text, const MotorSettingL
 bool WriteMotorSettingFile(const std::string& path, int device, const MotorSettingLists& lists) {
     std::error_code ec;
     if (path.empty() || std::filesystem::is_directory(path, ec)) return false;
-    const std::string text = MotorSettingFileText(device, lists);
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    temp.assign(name.data());
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok) {
-        struct stat old{};
-        ::chmod(temp.c_str(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    }
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return orvi::ReplaceFileContents(path, MotorSettingFileText(device, lists));
 }
 
 bool ReadMotorSettingFile(const std::string& path, int device, const MotorSettingLists& lists) {
