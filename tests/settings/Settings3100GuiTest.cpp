@@ -23,6 +23,7 @@
 #include "settings/DlgSettingSheet.h"
 #include "settings/MainSetting3100.h"
 #include "support/GuiWait.h"
+#include "support/ResultPump.h"
 
 namespace {
 
@@ -392,12 +393,7 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     ASSERT_EQ(comm.Start(), 1);
 
     std::vector<int> events;
-    auto pump = [&] {
-        CommEventRecord r;
-        while (g_ResultQueue[kDevice].PopTag(r) >= 0)
-            if (r.nEvent < MAX_TAG) g_nTagState[kDevice][r.nEvent] = 3;
-        while (g_ResultQueue[kDevice].PopEvent(r) >= 0) events.push_back(r.nEvent);
-    };
+    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
     ASSERT_TRUE(WaitFor(

@@ -30,6 +30,7 @@
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
 #include "support/GuiWait.h"
+#include "support/ResultPump.h"
 
 namespace {
 
@@ -364,12 +365,7 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     ASSERT_EQ(comm.Start(), 1);
 
     std::vector<int> events;
-    auto pump = [&] {
-        CommEventRecord r;
-        while (g_ResultQueue[kDevice].PopTag(r) >= 0)
-            if (r.nEvent < MAX_TAG) g_nTagState[kDevice][r.nEvent] = 3;
-        while (g_ResultQueue[kDevice].PopEvent(r) >= 0) events.push_back(r.nEvent);
-    };
+    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
     ASSERT_TRUE(WaitFor(

@@ -27,6 +27,7 @@
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3500.h"
 #include "support/GuiWait.h"
+#include "support/ResultPump.h"
 
 namespace {
 
@@ -396,12 +397,7 @@ TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
     ASSERT_EQ(comm.Start(), 1);
 
     std::vector<int> events;
-    auto pump = [&] {
-        CommEventRecord r;
-        while (g_ResultQueue[kDevice].PopTag(r) >= 0)
-            if (r.nEvent < MAX_TAG) g_nTagState[kDevice][r.nEvent] = 3;
-        while (g_ResultQueue[kDevice].PopEvent(r) >= 0) events.push_back(r.nEvent);
-    };
+    auto pump = [&] { PumpResults(kDevice, events); };
 
     main->OnRead();
     bool feederSeen = false;

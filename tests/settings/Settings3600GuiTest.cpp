@@ -35,6 +35,7 @@
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingField.h"
 #include "support/GuiWait.h"
+#include "support/ResultPump.h"
 
 namespace {
 
@@ -522,12 +523,7 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     ASSERT_EQ(comm.Start(), 1);
 
     std::vector<int> events;
-    auto pump = [&] {
-        CommEventRecord r;
-        while (g_ResultQueue[kDevice].PopTag(r) >= 0)
-            if (r.nEvent < MAX_TAG) g_nTagState[kDevice][r.nEvent] = 3;
-        while (g_ResultQueue[kDevice].PopEvent(r) >= 0) events.push_back(r.nEvent);
-    };
+    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
     ASSERT_TRUE(WaitFor(
