@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/FileReplace.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -13,6 +14,8 @@ constexpr const char* SECTION_ORVI = "Orvi";
 constexpr const char* KEY_FONT_SIZE = "FONT  Size";
 constexpr const char* KEY_COUNT = "Orvi Count";
 constexpr int MIN_FONT_SIZE = 5;
+// Far above what 200 device sections take (about 200 KB).
+constexpr std::size_t MAX_CONFIG_BYTES = 16 * 1024 * 1024;
 
 struct FieldKey {
     const char* key;  // 12 characters, padding included
@@ -75,10 +78,16 @@ std::string CDeviceList::ConfigPathBesideExe()
     return (std::filesystem::path(GetExeFolder()) / "TZR_Config.ini").string();
 }
 
-void CDeviceList::LoadConfig(const std::string& path)
+bool CDeviceList::LoadConfig(const std::string& path)
 {
+    const orvi::FileReadResult file = orvi::ReadWholeFile(path, MAX_CONFIG_BYTES);
+    if (file.status == orvi::FileReadResult::Status::Unreadable) {
+        m_strConfigProblem = "The configuration file cannot be read; it is left as it is.\n" + path + "\n" + file.reason;
+        return false;
+    }
+    m_strConfigProblem.clear();
     orvi::IniFile ini;
-    if (!ini.Load(path)) {
+    if (file.status == orvi::FileReadResult::Status::Missing) {
         m_nFontSize = 8;
         m_nDeviceCount = 1;
         DeviceRecord& d = m_Device[0];
@@ -99,8 +108,9 @@ void CDeviceList::LoadConfig(const std::string& path)
         d.nCommWait = 100;
         d.nTrendMin = 1;
         d.nTrendSec = 0;
-        return;
+        return true;
     }
+    ini.Parse(file.text);
 
     const int font = ini.GetInt(SECTION_ORVI, KEY_FONT_SIZE, 0);
     m_nFontSize = (font == 0) ? 10 : std::max(font, MIN_FONT_SIZE);
@@ -119,11 +129,14 @@ void CDeviceList::LoadConfig(const std::string& path)
         }
         if (d.nTrendMin == 0 && d.nTrendSec == 0) d.nTrendMin = 1;
     }
+    return true;
 }
 
 bool CDeviceList::SaveConfig(const std::string& path)
 {
     if (m_nFontSize < MIN_FONT_SIZE) m_nFontSize = MIN_FONT_SIZE;
+    // A file we cannot read may hold what we never saw: it is not written over.
+    if (orvi::ReadWholeFile(path, MAX_CONFIG_BYTES).status == orvi::FileReadResult::Status::Unreadable) return false;
 
     const int count = ClampCount(m_nDeviceCount);
     orvi::IniFile ini;

@@ -21,15 +21,20 @@ public:
     static std::string ConfigPathBesideExe();
 
     // Reads the list and the font size from the INI file at path. A missing
-    // file gives one default device "Device_1"; no file is created.
-    void LoadConfig(const std::string& path);
+    // file gives one default device "Device_1"; no file is created. A file that
+    // is there but cannot be read (no permission, a folder, a read error) leaves
+    // the list as it was and returns false, with the message for the user in
+    // m_strConfigProblem.
+    bool LoadConfig(const std::string& path);
     // Writes the font size, the count and the records in use into a fresh INI
     // file that replaces the one at path. Raises a font size below 5 to 5.
-    // Returns false when the file could not be written; the old file is kept.
+    // Returns false when the file could not be written; the old file is kept. A
+    // file that is there but cannot be read is never replaced.
     bool SaveConfig(const std::string& path);
 
     std::array<DeviceRecord, MAX_DEVICE> m_Device;
     int m_nDeviceCount = 0;
     int m_nFontSize = 8;
     std::string m_strConfigFile;  // full path of the configuration file in use
+    std::string m_strConfigProblem;  // why the last LoadConfig could not read its file
 };

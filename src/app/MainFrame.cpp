@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -40,6 +41,7 @@
 #include "comm/Queues.h"
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
+#include "settingfiles/SettingFileCommands.h"
 #include "trends/MotorWaveFile.h"
 #include "trends/TrendRecording.h"
 
@@ -106,6 +108,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options) : m_options(options) {
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
+    SetChildWindowActiveQuery([mdi = QPointer<QMdiArea>(m_mdi)] { return mdi && mdi->activeSubWindow() != nullptr; });
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateMenus);
 
     CreateMenus();
@@ -113,7 +116,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options) : m_options(options) {
     CreateStatusBar();
 
     m_strConfigFile = m_options.configFile.empty() ? ConfigPathBesideExe() : m_options.configFile;
-    LoadConfig(m_strConfigFile);
+    if (!LoadConfig(m_strConfigFile)) orvi::ShowMessage(QString::fromStdString(m_strConfigProblem), this);
     // Passwords and the guard word, beside the configuration file.
     SecuritySettings().Load(SecurityPathBeside(m_strConfigFile));
     LoadDeviceSettingFiles();
@@ -427,7 +430,7 @@ void CMainFrame::OnConfigRead() {
     const std::optional<QString> path = orvi::Dialogs().File(request, this);
     if (!path || path->isEmpty()) return;
     m_strConfigFile = path->toStdString();
-    LoadConfig(m_strConfigFile);
+    if (!LoadConfig(m_strConfigFile)) orvi::ShowMessage(QString::fromStdString(m_strConfigProblem), this);
     FillDeviceTree();
     StartFrameTimer(TIMER_RECONNECT, PERIOD_RECONNECT, true);
 }

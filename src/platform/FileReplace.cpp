@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -25,16 +26,44 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
+std::string ErrnoText(int err) { return std::strerror(err); }
+
 }  // namespace
+
+std::string ResolveLinks(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path current(path);
+    for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit for a chain of links
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec) break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
+}
 
 bool ReplaceFileContents(const std::string& path, const std::string& text)
 {
     namespace fs = std::filesystem;
     static std::atomic<unsigned> counter{0};
 
-    const fs::path target(path);
+    if (path.empty()) return false;
+    const fs::path target(ResolveLinks(path));
     if (target.filename().empty()) return false;
     const fs::path folder = target.parent_path();
+
+    // What is replaced: a regular file the user may write, or nothing yet.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists) {
+        if (!S_ISREG(old.st_mode)) return false;
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
 
     std::string tmp;
     int fd = -1;
@@ -47,16 +76,79 @@ bool ReplaceFileContents(const std::string& path, const std::string& text)
     }
     if (fd < 0) return false;
 
-    // A rewritten file keeps the permissions of the one it replaces.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    // The rewritten file keeps the owner (where the user may give it) and the
+    // permissions of the one it replaces.
+    if (exists) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* an ordinary user keeps the file as its own */ }
+        ::fchmod(fd, old.st_mode & 07777);
+    }
 
     bool ok = WriteAll(fd, text);
     ok = (::fsync(fd) == 0) && ok;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
     return ok;
+}
+
+FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes)
+{
+    FileReadResult result;
+    if (path.empty()) return result;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return result;  // Missing
+        result.status = FileReadResult::Status::Unreadable;
+        result.reason = ErrnoText(errno);
+        return result;
+    }
+    result.status = FileReadResult::Status::Unreadable;
+    if (S_ISDIR(st.st_mode)) {
+        result.reason = "it is a folder";
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.reason = "it is not a regular file";
+        return result;
+    }
+    const std::string tooLarge = "it is larger than " + std::to_string(maxBytes) + " bytes";
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        result.reason = tooLarge;
+        return result;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        result.reason = ErrnoText(errno);
+        return result;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        result.reason = "it is not a regular file";
+        ::close(fd);
+        return result;
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result.reason = ErrnoText(errno);
+            ::close(fd);
+            return result;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > maxBytes) {
+            result.reason = tooLarge;
+            ::close(fd);
+            return result;
+        }
+    }
+    ::close(fd);
+    result.status = FileReadResult::Status::Read;
+    result.text = std::move(text);
+    return result;
 }
 
 }  // namespace orvi

@@ -2,11 +2,7 @@
 
 #include "platform/FileReplace.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <optional>
 #include <span>
 #include <bit>
 #include <cfloat>
@@ -14,8 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -147,8 +141,27 @@ std::string HexText(uint32_t v) {
     return buf;
 }
 
-uint32_t Dword(const uint16_t* words, int offset) {
+// ------------------------------------------------------------------ words ----
+// The words a line of a file carries: one scratch record, or two lying one after
+// the other (the 3600 main and configuration parts).
+struct Words {
+    uint16_t* first = nullptr;
+    int firstCount = 0;
+    uint16_t* second = nullptr;
+    uint16_t& operator[](int i) const { return i < firstCount ? first[i] : second[i - firstCount]; }
+};
+
+template <size_t N>
+Words Of(std::array<uint16_t, N>& record) {
+    return {record.data(), static_cast<int>(N), nullptr};
+}
+
+uint32_t Dword(Words words, int offset) {
     return static_cast<uint32_t>(words[offset]) | (static_cast<uint32_t>(words[offset + 1]) << 16);
+}
+void SetDword(Words words, int offset, uint32_t value) {
+    words[offset] = static_cast<uint16_t>(value & 0xFFFFu);
+    words[offset + 1] = static_cast<uint16_t>(value >> 16);
 }
 void SetDword(uint16_t* words, int offset, uint32_t value) {
     words[offset] = static_cast<uint16_t>(value & 0xFFFFu);
@@ -157,38 +170,78 @@ void SetDword(uint16_t* words, int offset, uint32_t value) {
 void SwapHalves(uint16_t* words, int offset) { std::swap(words[offset], words[offset + 1]); }
 
 // ------------------------------------------------------------------ texts ----
-// A text field of `bytes` bytes over words; firstHigh: the first character of
-// each register lies in its high byte.
-char TextByte(const uint16_t* words, int offset, int index, bool firstHigh) {
+// A text field of `bytes` bytes over words. firstHigh: byte 0 of each register is
+// its high byte; otherwise its low byte, which is the order the bytes of the
+// image's host-order words lie in memory.
+char TextByte(Words words, int offset, int index, bool firstHigh) {
     const uint16_t w = words[offset + index / 2];
     const bool high = (index % 2 == 0) == firstHigh;
     return static_cast<char>(high ? (w >> 8) : (w & 0xFF));
 }
-void SetTextByte(uint16_t* words, int offset, int index, bool firstHigh, char c) {
+void SetTextByte(Words words, int offset, int index, bool firstHigh, char c) {
     uint16_t& w = words[offset + index / 2];
     const auto b = static_cast<uint16_t>(static_cast<unsigned char>(c));
     const bool high = (index % 2 == 0) == firstHigh;
     w = high ? static_cast<uint16_t>((w & 0x00FF) | (b << 8)) : static_cast<uint16_t>((w & 0xFF00) | b);
 }
 
-// The field's text up to its first zero byte. A comma or a line break would shift
-// every later column of the line, so they are written as blanks.
-std::string TextOf(const uint16_t* words, int offset, int bytes, bool firstHigh) {
+// A comma or a line break would shift every later column of the line, so they are
+// written as blanks.
+char CsvSafe(char c) { return (c == ',' || c == '\r' || c == '\n') ? ' ' : c; }
+
+// The field's text up to its first zero byte.
+std::string TextOf(Words words, int offset, int bytes, bool firstHigh) {
     std::string text;
     for (int i = 0; i < bytes; ++i) {
-        char c = TextByte(words, offset, i, firstHigh);
+        const char c = TextByte(words, offset, i, firstHigh);
         if (c == '\0') break;
-        if (c == ',' || c == '\r' || c == '\n') c = ' ';
-        text.push_back(c);
+        text.push_back(CsvSafe(c));
     }
     return text;
 }
 
-void SetText(uint16_t* words, int offset, int bytes, bool firstHigh, std::string_view text) {
+void SetText(Words words, int offset, int bytes, bool firstHigh, std::string_view text) {
     if (static_cast<int>(text.size()) > bytes) text = text.substr(0, static_cast<size_t>(bytes));
     int i = 0;
     for (; i < static_cast<int>(text.size()); ++i) SetTextByte(words, offset, i, firstHigh, text[static_cast<size_t>(i)]);
     if (i < bytes) SetTextByte(words, offset, i, firstHigh, '\0');
+}
+
+// The 3500 Wi-Fi texts: the register image holds them first character high; the
+// file holds the bytes as they lie in memory, low byte first ("MyWifi12" stands as
+// "yMiWif21"). Taken strictly, that order loses the last character of an
+// odd-length text: its register is (character << 8 | 0), whose low byte ends the
+// text. The writer therefore puts that character after the pairs, and the reader
+// takes a text of odd length as ending in such a register. An even-length text is
+// exactly the bytes in memory order both ways.
+std::string ImageText(Words words, int offset, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; i += 2) {
+        const uint16_t w = words[offset + i / 2];
+        const char low = static_cast<char>(w & 0xFF);
+        const char high = static_cast<char>(w >> 8);
+        if (low == '\0') {
+            if (high != '\0') text.push_back(CsvSafe(high));  // the odd last character
+            break;
+        }
+        text.push_back(CsvSafe(low));
+        if (i + 1 >= bytes || high == '\0') break;
+        text.push_back(CsvSafe(high));
+    }
+    return text;
+}
+
+void SetImageText(Words words, int offset, int bytes, std::string_view text) {
+    if (static_cast<int>(text.size()) > bytes) text = text.substr(0, static_cast<size_t>(bytes));
+    const size_t pairs = text.size() / 2;
+    for (size_t p = 0; p < pairs; ++p)
+        words[offset + static_cast<int>(p)] = static_cast<uint16_t>(
+            static_cast<unsigned char>(text[2 * p]) | (static_cast<unsigned char>(text[2 * p + 1]) << 8));
+    const int next = static_cast<int>(pairs);
+    if (text.size() % 2 == 1)
+        words[offset + next] = static_cast<uint16_t>(static_cast<unsigned char>(text.back()) << 8);
+    else if (2 * next < bytes)
+        SetTextByte(words, offset, 2 * next, false, '\0');  // the zero byte after the text
 }
 
 std::string_view TrimRight(std::string_view s) {
@@ -204,7 +257,6 @@ public:
         m_line += text;
         m_line += ',';
     }
-    void Empty() { m_line += ','; }
     // A value line: trailing white space dropped, then the line break.
     void EndValueLine() {
         m_text += TrimRight(m_line);
@@ -222,23 +274,17 @@ private:
     std::string m_text;
 };
 
-// Writes text to a temporary file beside path and renames it over path.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-    return !path.empty() && orvi::ReplaceFileContents(path, text);
-}
-
-// Reads the file's lines 0..lastLine (fewer at the end of the file), each without
-// its line break (CR LF or LF). Nothing when the file cannot be opened.
-std::optional<std::vector<std::string>> ReadLines(const std::string& path, int lastLine) {
-    std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+// The file's lines, each without its line break (CR LF or LF).
+std::vector<std::string> SplitLines(const std::string& text, int lastLine) {
     std::vector<std::string> lines;
-    std::string line;
-    while (static_cast<int>(lines.size()) <= lastLine && std::getline(in, line)) {
+    size_t pos = 0;
+    while (pos < text.size() && static_cast<int>(lines.size()) <= lastLine) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
+        pos = end + 1;
     }
     return lines;
 }
@@ -250,63 +296,102 @@ enum class K {
     SInt,         // "%d" of the register as signed; integer, low 16 bits
     Zero,         // "0"; ignored
     ZeroDec2,     // "0.00"; ignored
+    Empty,        // nothing; ignored
     WriteOnly,    // "%d" of the register; ignored
     U32,          // "%d" of the 32-bit field as signed; integer, 32 bits
     X10Dword,     // "%.1f" of the 32-bit field / 10; x10, 32 bits
     X10DwordLow,  // as X10Dword; x10, low 16 bits zero-extended
     X10Word,      // "%.1f" of the register / 10; x10, 16 bits
+    Scaled,       // the value / scale with `decimals` digits; x scale, truncated (see Column)
+    Ct50,         // "50" for a register of 0, else "%d"; integer, low 16 bits
+    Led,          // "%d" (see Column); integer, limited
     Hex32,        // "%08X"; hexadecimal, 32 bits
     PairHi,       // the register's high byte; read with the next column
     PairLo,       // its low byte; the register becomes (a << 8) | (b & 0xFF)
     MacHi,        // high byte; ignored
     MacLo,        // low byte; ignored
-    Cur100Min10,  // "%.2f" of the register / 100; x100, 16 bits, below 10 -> 10
     Float2,       // "%.2f" of the float (low half first); the number as a float
-    TextHi,       // text, first character in each register's high byte
+    Float3,       // "%.3f" of the float; the number as a float
     TextLo,       // text, first character in the low byte; trailing blanks dropped on read
+    WifiText,     // text in the image's memory byte order (ImageText)
 };
 
 struct Column {
     K kind;
-    int word;
-    int bytes = 0;  // text fields
+    int word = 0;
+    int bytes = 0;  // texts: the field's width
+    // Scaled: the file shows the value / scale with `decimals` digits; wide: a
+    // 32-bit field. A value read below readBelow becomes readAs; before a write, a
+    // stored value below writeBelow becomes writeAs (and stays so in the record).
+    int scale = 1;
+    int decimals = 0;
+    bool wide = false;
+    uint32_t readBelow = 0;
+    uint32_t readAs = 0;
+    uint32_t writeBelow = 0;
+    uint32_t writeAs = 0;
+    // Led: a stored 0 or a value above writeMax is written as writeMax (and stays so);
+    // a value read of 0 or less, or above readMax, becomes readMax.
+    int writeMax = 0;
+    int readMax = 0;
+    bool ofMain = false;  // the main record's word, written only (the 3100 Input line)
 };
 
-void WriteColumns(LineWriter& out, const uint16_t* words, std::span<const Column> columns) {
+void WriteColumns(LineWriter& out, Words words, Words main, std::span<const Column> columns) {
     for (const Column& c : columns) {
-        const uint16_t w = words[c.word];
+        const Words src = c.ofMain ? main : words;
+        const uint16_t w = src[c.word];
         switch (c.kind) {
         case K::Int:
         case K::WriteOnly: out.Item(DecText(w)); break;
         case K::SInt: out.Item(DecText(static_cast<int16_t>(w))); break;
         case K::Zero: out.Item("0"); break;
         case K::ZeroDec2: out.Item("0.00"); break;
-        case K::U32: out.Item(DecText(static_cast<int32_t>(Dword(words, c.word)))); break;
+        case K::Empty: out.Item(""); break;
+        case K::U32: out.Item(DecText(static_cast<int32_t>(Dword(src, c.word)))); break;
         case K::X10Dword:
-        case K::X10DwordLow: out.Item(FixedText(Dword(words, c.word) / 10.0, 1)); break;
+        case K::X10DwordLow: out.Item(FixedText(Dword(src, c.word) / 10.0, 1)); break;
         case K::X10Word: out.Item(FixedText(w / 10.0, 1)); break;
-        case K::Hex32: out.Item(HexText(Dword(words, c.word))); break;
+        case K::Scaled: {
+            uint32_t v = c.wide ? Dword(src, c.word) : w;
+            if (v < c.writeBelow) {
+                v = c.writeAs;
+                if (c.wide) SetDword(src, c.word, v);
+                else src[c.word] = static_cast<uint16_t>(v);
+            }
+            out.Item(FixedText(v / static_cast<double>(c.scale), c.decimals));
+            break;
+        }
+        case K::Ct50: out.Item(w == 0 ? std::string("50") : DecText(w)); break;
+        case K::Led:
+            if (w == 0 || w > c.writeMax) src[c.word] = static_cast<uint16_t>(c.writeMax);
+            out.Item(DecText(src[c.word]));
+            break;
+        case K::Hex32: out.Item(HexText(Dword(src, c.word))); break;
         case K::PairHi:
         case K::MacHi: out.Item(DecText(w >> 8)); break;
         case K::PairLo:
         case K::MacLo: out.Item(DecText(w & 0xFF)); break;
-        case K::Cur100Min10: out.Item(FixedText(w / 100.0, 2)); break;
-        case K::Float2: out.Item(FixedText(std::bit_cast<float>(Dword(words, c.word)), 2)); break;
-        case K::TextHi: out.Item(TextOf(words, c.word, c.bytes, true)); break;
-        case K::TextLo: out.Item(TextOf(words, c.word, c.bytes, false)); break;
+        case K::Float2: out.Item(FixedText(std::bit_cast<float>(Dword(src, c.word)), 2)); break;
+        case K::Float3: out.Item(FixedText(std::bit_cast<float>(Dword(src, c.word)), 3)); break;
+        case K::TextLo: out.Item(TextOf(src, c.word, c.bytes, false)); break;
+        case K::WifiText: out.Item(ImageText(src, c.word, c.bytes)); break;
         }
     }
 }
 
-void ReadColumns(std::string rest, uint16_t* words, std::span<const Column> columns) {
+void ReadColumns(std::string rest, Words words, std::span<const Column> columns) {
     int64_t pairHigh = 0;
     for (const Column& c : columns) {
         const std::string field = NextCsvField(rest);
+        if (c.ofMain) continue;
         switch (c.kind) {
         case K::Int:
-        case K::SInt: words[c.word] = Low16(ParseInt(field)); break;
+        case K::SInt:
+        case K::Ct50: words[c.word] = Low16(ParseInt(field)); break;
         case K::Zero:
         case K::ZeroDec2:
+        case K::Empty:
         case K::WriteOnly:
         case K::MacHi:
         case K::MacLo: break;
@@ -314,17 +399,26 @@ void ReadColumns(std::string rest, uint16_t* words, std::span<const Column> colu
         case K::X10Dword: SetDword(words, c.word, Low32(ParseScaled(field, 10))); break;
         case K::X10DwordLow: SetDword(words, c.word, Low16(ParseScaled(field, 10))); break;
         case K::X10Word: words[c.word] = Low16(ParseScaled(field, 10)); break;
+        case K::Scaled: {
+            const int64_t x = ParseScaled(field, c.scale);
+            uint32_t v = c.wide ? Low32(x) : Low16(x);
+            if (v < c.readBelow) v = c.readAs;
+            if (c.wide) SetDword(words, c.word, v);
+            else words[c.word] = static_cast<uint16_t>(v);
+            break;
+        }
+        case K::Led: {
+            const int64_t v = ParseInt(field);
+            words[c.word] = static_cast<uint16_t>((v <= 0 || v > c.readMax) ? c.readMax : v);
+            break;
+        }
         case K::Hex32: SetDword(words, c.word, ParseHex(field)); break;
         case K::PairHi: pairHigh = ParseInt(field); break;
         case K::PairLo: words[c.word] = Low16((pairHigh << 8) | (ParseInt(field) & 0xFF)); break;
-        case K::Cur100Min10: {
-            const uint16_t v = Low16(ParseScaled(field, 100));
-            words[c.word] = v < 10 ? 10 : v;
-            break;
-        }
-        case K::Float2: SetDword(words, c.word, std::bit_cast<uint32_t>(ParseFloat(field))); break;
-        case K::TextHi: SetText(words, c.word, c.bytes, true, field); break;
+        case K::Float2:
+        case K::Float3: SetDword(words, c.word, std::bit_cast<uint32_t>(ParseFloat(field))); break;
         case K::TextLo: SetText(words, c.word, c.bytes, false, TrimRight(field)); break;
+        case K::WifiText: SetImageText(words, c.word, c.bytes, field); break;
         }
     }
 }
@@ -333,17 +427,98 @@ template <size_t N>
 constexpr std::array<Column, 2 * N> Pairs(const int (&words)[N], K hi, K lo) {
     std::array<Column, 2 * N> out{};
     for (size_t i = 0; i < N; ++i) {
-        out[2 * i] = {hi, words[i]};
-        out[2 * i + 1] = {lo, words[i]};
+        out[2 * i] = {.kind = hi, .word = words[i]};
+        out[2 * i + 1] = {.kind = lo, .word = words[i]};
     }
     return out;
 }
 
 template <typename... Parts>
-auto Join(const Parts&... parts) {
+std::vector<Column> Join(const Parts&... parts) {
     std::vector<Column> all;
     (all.insert(all.end(), std::begin(parts), std::end(parts)), ...);
     return all;
+}
+
+// ---------------------------------------------------------------- layouts ----
+// A file is a run of line kinds: the header line (its texts, each followed by
+// ","), a line written as it stands, and value lines (an optional label column,
+// then the columns over one scratch record each).
+
+enum class LineKind { Header, Raw, Values };
+
+struct LineSpec {
+    LineKind kind;
+    std::vector<const char*> texts{};  // Header: the items; Raw: the one text
+    std::vector<Column> columns{};     // Values
+    int count = 1;                   // Values: lines in a row, one record each
+    const char* label = nullptr;     // Values: first column; "Feeder_%02d" takes the line's number from 1
+    Words (*record)(CMeterSettingFiles&, int index) = nullptr;
+};
+using Layout = std::vector<LineSpec>;
+
+int LastLine(const Layout& layout) {
+    int lines = 0;
+    for (const LineSpec& l : layout) lines += l.count;
+    return lines - 1;
+}
+
+std::string LabelText(const char* label, int index) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, label, index + 1);
+    return buf;
+}
+
+std::string WriteLayout(CMeterSettingFiles& files, const Layout& layout, Words main) {
+    LineWriter out;
+    for (const LineSpec& l : layout) {
+        switch (l.kind) {
+        case LineKind::Header:
+            for (const char* t : l.texts) out.Item(t);
+            out.EndValueLine();
+            break;
+        case LineKind::Raw: out.RawLine(l.texts.front()); break;
+        case LineKind::Values:
+            for (int i = 0; i < l.count; ++i) {
+                if (l.label != nullptr) out.Item(LabelText(l.label, i));
+                WriteColumns(out, l.record(files, i), main, l.columns);
+                out.EndValueLine();
+            }
+            break;
+        }
+    }
+    return out.Text();
+}
+
+// Each line goes to the parser of its place; the label is not read (the line's
+// place decides the record). A missing line leaves its record as it was.
+void ReadLayout(CMeterSettingFiles& files, const Layout& layout, const std::string& text) {
+    const std::vector<std::string> lines = SplitLines(text, LastLine(layout));
+    int first = 0;
+    for (const LineSpec& l : layout) {
+        for (int i = 0; i < l.count; ++i) {
+            const size_t n = static_cast<size_t>(first + i);
+            if (n >= lines.size()) return;
+            if (l.kind != LineKind::Values) continue;
+            std::string rest = lines[n];
+            if (l.label != nullptr) NextCsvField(rest);
+            ReadColumns(std::move(rest), l.record(files, i), l.columns);
+        }
+        first += l.count;
+    }
+}
+
+// The Input line of the 3500 and 3100 files: "Input", seven empty columns, column 8,
+// the OC level in hundredths (32 bits), AlarmUse, DO_ID, DO_Point, two empty columns.
+std::vector<Column> InputColumns(Column column8) {
+    std::vector<Column> c(7, Column{.kind = K::Empty});
+    c.push_back(column8);
+    c.push_back({.kind = K::Scaled, .word = 0, .scale = 100, .decimals = 2, .wide = true, .readBelow = 100,
+                 .readAs = 8000, .writeBelow = 100, .writeAs = 800});
+    for (int w : {2, 20, 21}) c.push_back({.kind = K::Int, .word = w});
+    c.push_back({.kind = K::Empty});
+    c.push_back({.kind = K::Empty});
+    return c;
 }
 
 // ------------------------------------------------------------------ 3500 ----
@@ -380,7 +555,7 @@ const std::vector<Column>& Main3500Columns() {
             {K::Int, 48},     {K::Zero, 0},     {K::Int, 54},        {K::Int, 55},   {K::Int, 56},    {K::Int, 57},
             {K::Int, 9},      {K::Int, 10},     {K::Int, 11},        {K::Int, 31},   {K::X10Word, 32}, {K::X10Word, 33},
             {K::Int, 118},    {K::Int, 119},    {K::U32, 60},        {K::U32, 62},   {K::Hex32, 64},  {K::U32, 66},
-            {K::Int, 82},     {K::Int, 83},     {K::TextHi, 84, 20}, {K::TextHi, 94, 20}};
+            {K::Int, 82},     {K::Int, 83},     {K::WifiText, 84, 20}, {K::WifiText, 94, 20}};
         constexpr int wifiWords[] = {104, 105, 106, 107, 108, 109, 110, 111};
         const Column ports[] = {{K::Int, 112}, {K::Int, 113}};
         constexpr int dnsWords[] = {114, 115, 116, 117};
@@ -390,26 +565,6 @@ const std::vector<Column>& Main3500Columns() {
     }();
     return columns;
 }
-
-// Feeder line columns 1..17 (word, kind); the three computed columns are handled apart.
-enum F3500 : int { F_TYPE = 0, F_CT1 = 1, F_CT2 = 2, F_TURN = 3, F_CH1 = 4, F_CH2 = 5, F_CH3 = 6, F_START = 7,
-                   F_OC = 8, F_RATED = 9, F_DEMAND = 10, F_ALARM = 12, F_DOID = 13, F_DOPOINT = 14, F_CTTYPE = 15,
-                   F_WIRE = 16 };
-
-std::string FeederLabel(int i) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "Feeder_%02d", i + 1);
-    return buf;
-}
-
-// Step through a line's fixed number of columns.
-struct Fields {
-    explicit Fields(std::string line) : rest(std::move(line)) {}
-    std::string Next() { return NextCsvField(rest); }
-    int64_t Int() { return ParseInt(Next()); }
-    uint16_t Word() { return Low16(Int()); }
-    std::string rest;
-};
 
 // ------------------------------------------------------------------ 3100 ----
 // Word offsets are register - 10000.
@@ -434,7 +589,8 @@ const std::vector<Column>& Main3100Columns() {
         const Column tail[] = {
             {K::U32, 40},      {K::U32, 42},         {K::U32, 44},  {K::Int, 30},         {K::SInt, 31},
             {K::SInt, 32},     {K::Int, 33},         {K::SInt, 34}, {K::SInt, 35},        {K::X10Word, 36},
-            {K::X10DwordLow, 46}, {K::Int, 50},      {K::X10DwordLow, 48}, {K::Int, 51},  {K::Cur100Min10, 53},
+            {K::X10DwordLow, 46}, {K::Int, 50},      {K::X10DwordLow, 48}, {K::Int, 51},
+            {.kind = K::Scaled, .word = 53, .scale = 100, .decimals = 2, .readBelow = 10, .readAs = 10},
             {K::X10Word, 52},  {K::Int, 75},         {K::Int, 70},  {K::Int, 71},         {K::Int, 72},
             {K::Int, 73},      {K::Int, 74},         {K::Int, 56},  {K::Int, 57},         {K::WriteOnly, 71},
             {K::Int, 58}};
@@ -443,16 +599,10 @@ const std::vector<Column>& Main3100Columns() {
     return columns;
 }
 
-enum F3100 : int { G_TYPE = 0, G_CT1 = 1, G_CH1 = 2, G_CH2 = 3, G_CH3 = 4, G_START = 5, G_OC = 6, G_LEDX = 8,
-                   G_LEDY = 9, G_ALARM = 10, G_CT2 = 11, G_TURN = 12, G_CTTYPE = 13, G_WIRE = 14, G_DOID = 28,
-                   G_DOPOINT = 29 };
-
 // ------------------------------------------------------------------ 3600 ----
 // Word offsets are register - 20014 over the main and configuration parts, which
 // lie one after the other (20014..20179).
 
-constexpr int kMain3600Words = SETTING_3600_MAIN_REGS + SETTING_3600_CONFIG_REGS;
-using Block3600 = std::array<uint16_t, kMain3600Words>;
 
 const char* const kHeader3600[] = {
     "Modbus Protocol,Device ID,Modbus TCP Port,485 port,485 baudrate,DHCP use",
@@ -496,8 +646,128 @@ const std::vector<Column>& Main3600Columns() {
 const Column kFeeder3600Columns[] = {
     {K::Int, 0},  {K::Int, 1},  {K::Int, 2},  {K::Float2, 4}, {K::Int, 6},     {K::Int, 7},
     {K::Int, 8},  {K::Int, 9},  {K::Int, 10}, {K::Int, 11},   {K::Int, 12},    {K::Int, 13},
-    {K::Float2, 20}, {K::Float2, 14} /* "%.3f", see below */, {K::Float2, 16}, {K::Float2, 22}, {K::Float2, 18}};
-constexpr int kFeeder3600StartingColumn = 13;  // index in kFeeder3600Columns
+    {K::Float2, 20}, {K::Float3, 14}, {K::Float2, 16}, {K::Float2, 22}, {K::Float2, 18}};
+
+// ------------------------------------------------------------- the layouts ----
+
+constexpr const char* kFeederLabel = "Feeder_%02d";
+
+std::vector<const char*> TextsOf(std::span<const char* const> texts) { return {texts.begin(), texts.end()}; }
+
+// 3500/3512: line 0, the main line over registers 20120.., the feeder header, the
+// Input line, 54 feeder lines (words of FeederSetting3500Record).
+const Layout& Layout3500() {
+    static const Layout layout = [] {
+        const Column start{.kind = K::Scaled, .word = 7, .scale = 1000, .decimals = 3, .readBelow = 1, .readAs = 1,
+                           .writeBelow = 1, .writeAs = 1};
+        const Column feeder[] = {{K::Int, 0},  {K::Ct50, 1}, {K::Int, 2}, {K::Int, 3}, {K::Int, 4},  {K::Int, 5},
+                                 {K::Int, 6},  start,
+                                 {.kind = K::Scaled, .word = 8, .decimals = 2},  // OC_Level, not scaled
+                                 {K::Int, 12}, {K::Int, 13}, {K::Int, 14}, {K::Zero}, {K::Zero}, {K::Int, 15},
+                                 {K::Int, 16},
+                                 {.kind = K::Scaled, .word = 9, .decimals = 2}};  // Rated Current
+        Layout l;
+        l.push_back({.kind = LineKind::Header, .texts = TextsOf(kHeader3500)});
+        l.push_back({.kind = LineKind::Values, .columns = Main3500Columns(),
+                     .record = [](CMeterSettingFiles& f, int) { return Of(f.m_CsvMain3500); }});
+        l.push_back({.kind = LineKind::Raw, .texts = {kFeederHeader3500}});
+        l.push_back({.kind = LineKind::Values, .columns = InputColumns({K::Zero}), .label = "Input",
+                     .record = [](CMeterSettingFiles& f, int) { return Of(f.m_CsvInput3500); }});
+        l.push_back({.kind = LineKind::Values, .columns = Join(feeder), .count = FEEDER_3500_SETTING_COUNT,
+                     .label = kFeederLabel, .record = [](CMeterSettingFiles& f, int i) {
+                         return Of(f.m_CsvFeeder3500[static_cast<size_t>(i)]);
+                     }});
+        return l;
+    }();
+    return layout;
+}
+
+// 3100: as the 3500 with its own columns; the Input line's column 8 shows the main
+// record's starting current (raised to 10 first).
+const Layout& Layout3100() {
+    static const Layout layout = [] {
+        const Column feeder[] = {
+            {K::Int, 0}, {K::Ct50, 1}, {K::Int, 11}, {K::Int, 12}, {K::Int, 2}, {K::Int, 3}, {K::Int, 4},
+            {.kind = K::Scaled, .word = 5, .scale = 100, .decimals = 2, .readBelow = 5, .readAs = 5,
+             .writeBelow = 5, .writeAs = 5},
+            {.kind = K::Scaled, .word = 6, .scale = 100, .decimals = 2, .wide = true, .readBelow = 100,
+             .readAs = 8000, .writeBelow = 100, .writeAs = 8000},
+            {K::Int, 10}, {K::Int, 28}, {K::Int, 29},
+            {.kind = K::Led, .word = 8, .writeMax = 17, .readMax = 16},
+            {.kind = K::Led, .word = 9, .writeMax = 6, .readMax = 6},
+            {K::Int, 13}, {K::U32, 14}};
+        const Column mainStart{.kind = K::Scaled, .word = s3100::STARTING_CURRENT, .scale = 100, .decimals = 2,
+                               .writeBelow = 10, .writeAs = 10, .ofMain = true};
+        Layout l;
+        l.push_back({.kind = LineKind::Header, .texts = TextsOf(kHeader3100)});
+        l.push_back({.kind = LineKind::Values, .columns = Main3100Columns(),
+                     .record = [](CMeterSettingFiles& f, int) { return Of(f.m_CsvMain3100); }});
+        l.push_back({.kind = LineKind::Raw, .texts = {kFeederHeader3100}});
+        l.push_back({.kind = LineKind::Values, .columns = InputColumns(mainStart), .label = "Input",
+                     .record = [](CMeterSettingFiles& f, int) { return Of(f.m_CsvInput3100); }});
+        l.push_back({.kind = LineKind::Values, .columns = Join(feeder), .count = FEEDER_3100_SETTING_COUNT,
+                     .label = kFeederLabel, .record = [](CMeterSettingFiles& f, int i) {
+                         return Of(f.m_CsvFeeder3100[static_cast<size_t>(i)]);
+                     }});
+        return l;
+    }();
+    return layout;
+}
+
+// 3600: line 0, the main line over the main and configuration records (registers
+// 20014..20179 one after the other), the feeder header, 72 feeder lines.
+const Layout& Layout3600() {
+    static const Layout layout = [] {
+        Layout l;
+        l.push_back({.kind = LineKind::Header, .texts = TextsOf(kHeader3600)});
+        l.push_back({.kind = LineKind::Values, .columns = Main3600Columns(),
+                     .record = [](CMeterSettingFiles& f, int) {
+                         return Words{f.m_CsvMain3600.data(), SETTING_3600_MAIN_REGS, f.m_CsvConfig3600.data()};
+                     }});
+        l.push_back({.kind = LineKind::Raw, .texts = {kFeederHeader3600}});
+        l.push_back({.kind = LineKind::Values, .columns = Join(kFeeder3600Columns), .count = FEEDER_3600_SETTING_COUNT,
+                     .label = kFeederLabel, .record = [](CMeterSettingFiles& f, int i) {
+                         return Of(f.m_CsvFeeder3600[static_cast<size_t>(i)]);
+                     }});
+        return l;
+    }();
+    return layout;
+}
+
+bool WriteFile(CMeterSettingFiles& files, const std::string& path, const Layout& layout) {
+    const std::string text = WriteLayout(files, layout, Of(files.m_CsvMain3100));
+    return !path.empty() && ReplaceFileContents(path, text);
+}
+
+// The shared course of a read: an unreadable file changes nothing; otherwise the
+// records are reset (prepare), filled from the file or, for a missing file,
+// written out as the new file (create), and applied to the image.
+template <typename Prepare, typename Create, typename Apply>
+SettingFileResult LoadFile(CMeterSettingFiles& files, const std::string& path, const Layout& layout, Prepare prepare,
+                           Create create, Apply apply) {
+    FileReadResult file = ReadWholeFile(path, MAX_SETTING_FILE_BYTES);
+    SettingFileResult result;
+    if (file.status == FileReadResult::Status::Unreadable) {
+        result.status = SettingFileResult::Status::Unreadable;
+        result.reason = std::move(file.reason);
+        return result;
+    }
+    prepare();
+    if (file.status == FileReadResult::Status::Read) {
+        ReadLayout(files, layout, file.text);
+        result.status = SettingFileResult::Status::Loaded;
+    } else {
+        result.status = create() ? SettingFileResult::Status::Created : SettingFileResult::Status::CreateFailed;
+    }
+    apply();
+    return result;
+}
+
+// Word offsets of the 32-bit fields of a 3100 feeder record.
+constexpr int kFeeder3100Oc = 6;
+constexpr int kFeeder3100Wire = 14;
+// Words 10-11 of a 3500 feeder record: the target demand.
+constexpr int kFeeder3500Demand = 10;
 
 }  // namespace
 
@@ -516,6 +786,10 @@ std::string NextCsvField(std::string& rest) {
     return field;
 }
 
+std::string UnreadableSettingFileText(const std::string& path, const std::string& reason) {
+    return "The setting file cannot be read; nothing was changed.\n" + path + "\n" + reason;
+}
+
 SettingBlock3500Main Swap3500MainSetting(SettingBlock3500Main block) { return Decode3500MainSetting(block); }
 
 InputSetting3100Record Swap3100InputSetting(InputSetting3100Record record) {
@@ -524,8 +798,8 @@ InputSetting3100Record Swap3100InputSetting(InputSetting3100Record record) {
 }
 
 FeederSetting3100Block Swap3100FeederSetting(FeederSetting3100Block record) {
-    SwapHalves(record.data(), G_OC);
-    SwapHalves(record.data(), G_WIRE);
+    SwapHalves(record.data(), kFeeder3100Oc);
+    SwapHalves(record.data(), kFeeder3100Wire);
     return record;
 }
 
@@ -561,90 +835,17 @@ void CMeterSettingFiles::Reset3500() {
     for (auto& f : m_CsvFeeder3500) f.fill(0);
 }
 
-bool CMeterSettingFiles::WriteSettingFile3500(const std::string& path) {
-    LineWriter out;
-    for (const char* h : kHeader3500) out.Item(h);
-    out.EndValueLine();
-    WriteColumns(out, m_CsvMain3500.data(), Main3500Columns());
-    out.EndValueLine();
-    out.RawLine(kFeederHeader3500);
+bool CMeterSettingFiles::WriteSettingFile3500(const std::string& path) { return WriteFile(*this, path, Layout3500()); }
 
-    uint16_t* in = m_CsvInput3500.data();
-    if (Dword(in, 0) < 100) SetDword(in, 0, 800);
-    out.Item("Input");
-    for (int i = 0; i < 7; ++i) out.Empty();
-    out.Item("0");
-    out.Item(FixedText(Dword(in, 0) / 100.0, 2));
-    out.Item(DecText(in[2]));
-    out.Item(DecText(in[20]));
-    out.Item(DecText(in[21]));
-    out.Empty();
-    out.Empty();
-    out.EndValueLine();
-
-    for (int i = 0; i < FEEDER_3500_SETTING_COUNT; ++i) {
-        auto& f = m_CsvFeeder3500[static_cast<size_t>(i)];
-        if (f[F_START] == 0) f[F_START] = 1;
-        out.Item(FeederLabel(i));
-        out.Item(DecText(f[F_TYPE]));
-        out.Item(f[F_CT1] == 0 ? std::string("50") : DecText(f[F_CT1]));
-        for (int w : {F_CT2, F_TURN, F_CH1, F_CH2, F_CH3}) out.Item(DecText(f[static_cast<size_t>(w)]));
-        out.Item(FixedText(f[F_START] / 1000.0, 3));
-        out.Item(FixedText(f[F_OC], 2));
-        for (int w : {F_ALARM, F_DOID, F_DOPOINT}) out.Item(DecText(f[static_cast<size_t>(w)]));
-        out.Item("0");
-        out.Item("0");
-        out.Item(DecText(f[F_CTTYPE]));
-        out.Item(DecText(f[F_WIRE]));
-        out.Item(FixedText(f[F_RATED], 2));
-        out.EndValueLine();
-    }
-    return ReplaceFile(path, out.Text());
-}
-
-bool CMeterSettingFiles::ReadSettingFile3500(const std::string& path, int device) {
+SettingFileResult CMeterSettingFiles::ReadSettingFile3500(const std::string& path, int device) {
     device = ClampDeviceIndex(device);
-    g_bSettingLoaded[device].store(1, std::memory_order_relaxed);
-    Reset3500();
-    bool ok = true;
-    if (const auto lines = ReadLines(path, 57)) {
-        for (size_t n = 1; n < lines->size(); ++n) {
-            const std::string& line = (*lines)[n];
-            if (n == 1) {
-                ReadColumns(line, m_CsvMain3500.data(), Main3500Columns());
-            } else if (n == 3) {
-                Fields f(line);
-                for (int i = 0; i < 9; ++i) f.Next();
-                uint32_t oc = Low32(ParseScaled(f.Next(), 100));
-                if (oc < 100) oc = 8000;
-                uint16_t* in = m_CsvInput3500.data();
-                SetDword(in, 0, oc);
-                in[2] = f.Word();
-                in[20] = f.Word();
-                in[21] = f.Word();
-            } else if (n >= 4) {
-                auto& rec = m_CsvFeeder3500[n - 4];
-                Fields f(line);
-                f.Next();  // the label: the line's place decides the record
-                rec[F_TYPE] = f.Word();
-                rec[F_CT1] = f.Word();
-                for (int w : {F_CT2, F_TURN, F_CH1, F_CH2, F_CH3}) rec[static_cast<size_t>(w)] = f.Word();
-                const uint16_t start = Low16(ParseScaled(f.Next(), 1000));
-                rec[F_START] = start == 0 ? 1 : start;
-                rec[F_OC] = Low16(ParseScaled(f.Next(), 1));
-                for (int w : {F_ALARM, F_DOID, F_DOPOINT}) rec[static_cast<size_t>(w)] = f.Word();
-                f.Next();  // LED X
-                f.Next();  // LED Y
-                rec[F_CTTYPE] = f.Word();
-                rec[F_WIRE] = f.Word();
-                rec[F_RATED] = Low16(ParseScaled(f.Next(), 1));
-            }
-        }
-    } else {
-        ok = WriteSettingFile3500(path);
-    }
-    ApplySettingFile3500(device);
-    return ok;
+    return LoadFile(
+        *this, path, Layout3500(),
+        [&] {
+            g_bSettingLoaded[device].store(1, std::memory_order_relaxed);
+            Reset3500();
+        },
+        [&] { return WriteSettingFile3500(path); }, [&] { ApplySettingFile3500(device); });
 }
 
 void CMeterSettingFiles::ApplySettingFile3500(int device) {
@@ -653,7 +854,7 @@ void CMeterSettingFiles::ApplySettingFile3500(int device) {
     StoreRegisters(device, REG_3500_SETTING_MAIN, m_CsvMain3500.data(), SETTING_3500_MAIN_REGS);
     for (int i = 0; i < FEEDER_3500_SETTING_COUNT; ++i) {
         auto& rec = m_CsvFeeder3500[static_cast<size_t>(i)];
-        SwapHalves(rec.data(), F_DEMAND);
+        SwapHalves(rec.data(), kFeeder3500Demand);
         StoreRegisters(device, FeederSetting3500FirstRegister(i), rec.data(), FEEDER_3500_SETTING_REGS);
     }
 }
@@ -667,7 +868,7 @@ void CMeterSettingFiles::Fill3500FromDevice(int device, bool fromCache) {
     for (int i = 0; i < FEEDER_3500_SETTING_COUNT; ++i) {
         auto& rec = m_CsvFeeder3500[static_cast<size_t>(i)];
         rec = CopyBlock<FEEDER_3500_SETTING_REGS>(device, FeederSetting3500FirstRegister(i));
-        SwapHalves(rec.data(), F_DEMAND);
+        SwapHalves(rec.data(), kFeeder3500Demand);
     }
 }
 
@@ -704,94 +905,17 @@ void CMeterSettingFiles::Reset3100() {
     for (auto& f : m_CsvFeeder3100) f.fill(0);
 }
 
-bool CMeterSettingFiles::WriteSettingFile3100(const std::string& path) {
-    LineWriter out;
-    for (const char* h : kHeader3100) out.Item(h);
-    out.EndValueLine();
-    WriteColumns(out, m_CsvMain3100.data(), Main3100Columns());
-    out.EndValueLine();
-    out.RawLine(kFeederHeader3100);
+bool CMeterSettingFiles::WriteSettingFile3100(const std::string& path) { return WriteFile(*this, path, Layout3100()); }
 
-    uint16_t& start = m_CsvMain3100[s3100::STARTING_CURRENT];
-    if (start < 10) start = 10;
-    uint16_t* in = m_CsvInput3100.data();
-    if (Dword(in, 0) < 100) SetDword(in, 0, 800);
-    out.Item("Input");
-    for (int i = 0; i < 7; ++i) out.Empty();
-    out.Item(FixedText(start / 100.0, 2));
-    out.Item(FixedText(Dword(in, 0) / 100.0, 2));
-    out.Item(DecText(in[2]));
-    out.Item(DecText(in[20]));
-    out.Item(DecText(in[21]));
-    out.Empty();
-    out.Empty();
-    out.EndValueLine();
-
-    for (int i = 0; i < FEEDER_3100_SETTING_COUNT; ++i) {
-        auto& f = m_CsvFeeder3100[static_cast<size_t>(i)];
-        uint16_t* w = f.data();
-        if (w[G_START] < 5) w[G_START] = 5;
-        if (Dword(w, G_OC) < 100) SetDword(w, G_OC, 8000);
-        if (w[G_LEDX] == 0 || w[G_LEDX] > 17) w[G_LEDX] = 17;
-        if (w[G_LEDY] == 0 || w[G_LEDY] > 6) w[G_LEDY] = 6;
-        out.Item(FeederLabel(i));
-        out.Item(DecText(w[G_TYPE]));
-        out.Item(w[G_CT1] == 0 ? std::string("50") : DecText(w[G_CT1]));
-        for (int k : {G_CT2, G_TURN, G_CH1, G_CH2, G_CH3}) out.Item(DecText(w[k]));
-        out.Item(FixedText(w[G_START] / 100.0, 2));
-        out.Item(FixedText(Dword(w, G_OC) / 100.0, 2));
-        for (int k : {G_ALARM, G_DOID, G_DOPOINT, G_LEDX, G_LEDY, G_CTTYPE}) out.Item(DecText(w[k]));
-        out.Item(DecText(static_cast<int32_t>(Dword(w, G_WIRE))));
-        out.EndValueLine();
-    }
-    return ReplaceFile(path, out.Text());
-}
-
-bool CMeterSettingFiles::ReadSettingFile3100(const std::string& path, int device) {
+SettingFileResult CMeterSettingFiles::ReadSettingFile3100(const std::string& path, int device) {
     device = ClampDeviceIndex(device);
-    g_bSettingLoaded[device].store(1, std::memory_order_relaxed);
-    Reset3100();
-    bool ok = true;
-    if (const auto lines = ReadLines(path, 102)) {
-        for (size_t n = 1; n < lines->size(); ++n) {
-            const std::string& line = (*lines)[n];
-            if (n == 1) {
-                ReadColumns(line, m_CsvMain3100.data(), Main3100Columns());
-            } else if (n == 3) {
-                Fields f(line);
-                for (int i = 0; i < 9; ++i) f.Next();
-                uint32_t oc = Low32(ParseScaled(f.Next(), 100));
-                if (oc < 100) oc = 8000;
-                uint16_t* in = m_CsvInput3100.data();
-                SetDword(in, 0, oc);
-                in[2] = f.Word();
-                in[20] = f.Word();
-                in[21] = f.Word();
-            } else if (n >= 4) {
-                uint16_t* w = m_CsvFeeder3100[n - 4].data();
-                Fields f(line);
-                f.Next();  // the label
-                w[G_TYPE] = f.Word();
-                w[G_CT1] = f.Word();
-                for (int k : {G_CT2, G_TURN, G_CH1, G_CH2, G_CH3}) w[k] = f.Word();
-                const uint16_t start = Low16(ParseScaled(f.Next(), 100));
-                w[G_START] = start < 5 ? 5 : start;
-                uint32_t oc = Low32(ParseScaled(f.Next(), 100));
-                SetDword(w, G_OC, oc < 100 ? 8000 : oc);
-                for (int k : {G_ALARM, G_DOID, G_DOPOINT}) w[k] = f.Word();
-                const int64_t ledX = f.Int();
-                w[G_LEDX] = (ledX <= 0 || ledX > 16) ? 16 : static_cast<uint16_t>(ledX);
-                const int64_t ledY = f.Int();
-                w[G_LEDY] = (ledY <= 0 || ledY > 6) ? 6 : static_cast<uint16_t>(ledY);
-                w[G_CTTYPE] = f.Word();
-                SetDword(w, G_WIRE, Low32(f.Int()));
-            }
-        }
-    } else {
-        ok = WriteSettingFile3100(path);
-    }
-    ApplySettingFile3100(device);
-    return ok;
+    return LoadFile(
+        *this, path, Layout3100(),
+        [&] {
+            g_bSettingLoaded[device].store(1, std::memory_order_relaxed);
+            Reset3100();
+        },
+        [&] { return WriteSettingFile3100(path); }, [&] { ApplySettingFile3100(device); });
 }
 
 void CMeterSettingFiles::ApplySettingFile3100(int device) {
@@ -834,56 +958,14 @@ bool CMeterSettingFiles::WriteSettingFile3600(const std::string& path, int devic
     for (int i = 0; i < FEEDER_3600_SETTING_COUNT; ++i)
         m_CsvFeeder3600[static_cast<size_t>(i)] =
             CopyBlock<FEEDER_3600_SETTING_REGS>(device, FeederSetting3600FirstRegister(i));
-
-    Block3600 block{};
-    std::copy(m_CsvMain3600.begin(), m_CsvMain3600.end(), block.begin());
-    std::copy(m_CsvConfig3600.begin(), m_CsvConfig3600.end(), block.begin() + SETTING_3600_MAIN_REGS);
-
-    LineWriter out;
-    for (const char* h : kHeader3600) out.Item(h);
-    out.EndValueLine();
-    WriteColumns(out, block.data(), Main3600Columns());
-    out.EndValueLine();
-    out.RawLine(kFeederHeader3600);
-    for (int i = 0; i < FEEDER_3600_SETTING_COUNT; ++i) {
-        const uint16_t* w = m_CsvFeeder3600[static_cast<size_t>(i)].data();
-        out.Item(FeederLabel(i));
-        for (size_t c = 0; c < std::size(kFeeder3600Columns); ++c) {
-            if (c == kFeeder3600StartingColumn)
-                out.Item(FixedText(std::bit_cast<float>(Dword(w, kFeeder3600Columns[c].word)), 3));
-            else
-                WriteColumns(out, w, std::span(&kFeeder3600Columns[c], 1));
-        }
-        out.EndValueLine();
-    }
-    return ReplaceFile(path, out.Text());
+    return WriteFile(*this, path, Layout3600());
 }
 
-bool CMeterSettingFiles::ReadSettingFile3600(const std::string& path, int device) {
+SettingFileResult CMeterSettingFiles::ReadSettingFile3600(const std::string& path, int device) {
     device = ClampDeviceIndex(device);
-    Reset3600();
-    bool ok = true;
-    if (const auto lines = ReadLines(path, 74)) {
-        for (size_t n = 1; n < lines->size(); ++n) {
-            const std::string& line = (*lines)[n];
-            if (n == 1) {
-                Block3600 block{};
-                std::copy(m_CsvMain3600.begin(), m_CsvMain3600.end(), block.begin());
-                std::copy(m_CsvConfig3600.begin(), m_CsvConfig3600.end(), block.begin() + SETTING_3600_MAIN_REGS);
-                ReadColumns(line, block.data(), Main3600Columns());
-                std::copy(block.begin(), block.begin() + SETTING_3600_MAIN_REGS, m_CsvMain3600.begin());
-                std::copy(block.begin() + SETTING_3600_MAIN_REGS, block.end(), m_CsvConfig3600.begin());
-            } else if (n >= 3) {
-                std::string rest = line;
-                NextCsvField(rest);  // the label
-                ReadColumns(std::move(rest), m_CsvFeeder3600[n - 3].data(), kFeeder3600Columns);
-            }
-        }
-    } else {
-        ok = WriteSettingFile3600(path, device);
-    }
-    ApplySettingFile3600(device);
-    return ok;
+    return LoadFile(
+        *this, path, Layout3600(), [&] { Reset3600(); }, [&] { return WriteSettingFile3600(path, device); },
+        [&] { ApplySettingFile3600(device); });
 }
 
 void CMeterSettingFiles::ApplySettingFile3600(int device) {

@@ -9,6 +9,7 @@
 // first); the 3600 records are the image's words unchanged.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,27 @@
 namespace orvi {
 
 inline constexpr const char* CREATE_FILE_FAILS_TEXT = "Create a file fails";
+
+// No real setting file comes near this size; a larger "file" is refused unread.
+constexpr std::size_t MAX_SETTING_FILE_BYTES = 1024 * 1024;
+
+// What a reader did.
+struct SettingFileResult {
+    enum class Status {
+        Loaded,        // the file was read and applied
+        Created,       // there was no file: one was written from the defaults, which were applied
+        CreateFailed,  // there was no file and none could be written; the defaults were applied
+        Unreadable,    // a file is there but could not be read: nothing was changed
+    };
+    Status status = Status::Loaded;
+    std::string reason;  // Unreadable: why
+
+    // True when the file was read or written.
+    explicit operator bool() const { return status == Status::Loaded || status == Status::Created; }
+};
+
+// The message for a setting file that is there but cannot be read.
+std::string UnreadableSettingFileText(const std::string& path, const std::string& reason);
 
 constexpr int INPUT_3500_WORDS = 30;
 constexpr int FEEDER_3100_SETTING_REGS = 40;
@@ -61,13 +83,15 @@ public:
     bool WriteSettingFile3100(const std::string& path);
     bool WriteSettingFile3600(const std::string& path, int device);
 
-    // Readers: reset the model's scratch records, read the file into them (a file
-    // that cannot be opened is written from the reset records), apply them to the
-    // device's register image. The 3500/3512 and 3100 readers mark the device in
-    // g_bSettingLoaded. False only when the missing file could not be created.
-    bool ReadSettingFile3500(const std::string& path, int device);
-    bool ReadSettingFile3100(const std::string& path, int device);
-    bool ReadSettingFile3600(const std::string& path, int device);
+    // Readers: reset the model's scratch records, read the file into them (a
+    // missing file is written from the reset records), apply them to the device's
+    // register image. The 3500/3512 and 3100 readers mark the device in
+    // g_bSettingLoaded. A file that is there but cannot be read (no permission, a
+    // folder, a read error, not a regular file, larger than MAX_SETTING_FILE_BYTES)
+    // changes nothing: not the file, the scratch records, the image nor the mark.
+    SettingFileResult ReadSettingFile3500(const std::string& path, int device);
+    SettingFileResult ReadSettingFile3100(const std::string& path, int device);
+    SettingFileResult ReadSettingFile3600(const std::string& path, int device);
 
     // Copy the scratch records into the device's register image (the 3500 and
     // 3100 records are left in image order).

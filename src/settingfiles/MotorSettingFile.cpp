@@ -16,6 +16,7 @@
 #include "motor/MotorSettingRecords.h"
 #include "motor/MotorSetupRows.h"
 #include "motor/ProtectionRows.h"
+#include "settingfiles/MeterSettingFiles.h"
 #include "settings/SettingText.h"
 #include "status/Formatting.h"
 
@@ -333,16 +334,9 @@ bool WriteMotorSettingFile(const std::string& path, int device, const MotorSetti
 }
 
 bool ReadMotorSettingFile(const std::string& path, int device, const MotorSettingLists& lists) {
-    std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string text;
-    std::string line;
-    for (int n = 0; n < MOTOR_SETTING_FILE_MAX_LINES && std::getline(in, line); ++n) {
-        text += line;
-        text += '\n';
-    }
-    LoadMotorSettingText(device, text, lists);
+    // A missing file, and one that is there but cannot be read whole, change nothing.
+    const orvi::FileReadResult file = orvi::ReadWholeFile(path, orvi::MAX_SETTING_FILE_BYTES);
+    if (file.status != orvi::FileReadResult::Status::Read) return false;
+    LoadMotorSettingText(device, file.text, lists);
     return true;
 }

@@ -1,7 +1,6 @@
 #include "settingfiles/SettingFileCommands.h"
 
 #include <QDir>
-#include <QMdiArea>
 
 #include "app/AppGlobals.h"
 #include "app/MainFrame.h"
@@ -29,6 +28,11 @@ ReadTags TagsOf(int deviceType) {
 
 void ShowCreateFails(QWidget* parent) { orvi::ShowMessage(orvi::CREATE_FILE_FAILS_TEXT, parent); }
 
+std::function<bool()>& ChildWindowActiveQuery() {
+    static std::function<bool()> query;
+    return query;
+}
+
 std::string LocalPath(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
 // The chosen save path without trailing white space; nothing when cancelled or empty.
@@ -55,21 +59,36 @@ std::optional<QString> AskSettingCsvPath(bool save, QWidget* parent) {
     return orvi::Dialogs().File(request, parent);
 }
 
-bool IsDeviceViewOpen(CMainFrame* frame, int device, int kind) {
-    if (frame == nullptr || frame->MdiArea() == nullptr || frame->MdiArea()->activeSubWindow() == nullptr)
-        return false;
+void SetChildWindowActiveQuery(std::function<bool()> query) { ChildWindowActiveQuery() = std::move(query); }
+
+bool IsDeviceViewOpen(int device, int kind) {
+    const std::function<bool()>& anyActive = ChildWindowActiveQuery();
+    if (!anyActive || !anyActive()) return false;
     return IsViewOpen(device, kind);
+}
+
+bool ReadMeterSettingFile(orvi::CMeterSettingFiles& files, int deviceType, const std::string& path, int device,
+                          QWidget* parent) {
+    orvi::SettingFileResult result;
+    switch (deviceType) {
+    case DEV_3100: result = files.ReadSettingFile3100(path, device); break;
+    case DEV_3600: result = files.ReadSettingFile3600(path, device); break;
+    default: result = files.ReadSettingFile3500(path, device); break;
+    }
+    using Status = orvi::SettingFileResult::Status;
+    if (result.status == Status::Unreadable) {
+        orvi::ShowMessage(QString::fromStdString(orvi::UnreadableSettingFileText(path, result.reason)), parent);
+        return false;
+    }
+    if (result.status == Status::CreateFailed) ShowCreateFails(parent);
+    return true;
 }
 
 void ReadSettingFileCommand(CMainFrame* frame, int deviceType, QWidget* parent) {
     const std::optional<QString> path = AskSettingCsvPath(false, parent);
     if (!path || path->isEmpty()) return;
     const int device = ClampDeviceIndex(g_nSelectDevice);
-    switch (deviceType) {
-    case DEV_3100: frame->ReadSettingFile3100(LocalPath(*path), device); break;
-    case DEV_3600: frame->ReadSettingFile3600(LocalPath(*path), device); break;
-    default: frame->ReadSettingFile3500(LocalPath(*path), device); break;
-    }
+    if (!ReadMeterSettingFile(frame->m_csvFiles, deviceType, LocalPath(*path), device, frame)) return;
     const ReadTags tags = TagsOf(deviceType);
     g_nTagState[device][tags.main].store(3);
     g_nTagState[device][tags.feeder].store(3);
@@ -78,15 +97,15 @@ void ReadSettingFileCommand(CMainFrame* frame, int deviceType, QWidget* parent) 
 // ---- CMainFrame: readers, save commands and the start-up load ----
 
 void CMainFrame::ReadSettingFile3500(const std::string& path, int device) {
-    if (!m_csvFiles.ReadSettingFile3500(path, device)) ShowCreateFails(this);
+    ReadMeterSettingFile(m_csvFiles, DEV_3500, path, device, this);
 }
 
 void CMainFrame::ReadSettingFile3100(const std::string& path, int device) {
-    if (!m_csvFiles.ReadSettingFile3100(path, device)) ShowCreateFails(this);
+    ReadMeterSettingFile(m_csvFiles, DEV_3100, path, device, this);
 }
 
 void CMainFrame::ReadSettingFile3600(const std::string& path, int device) {
-    if (!m_csvFiles.ReadSettingFile3600(path, device)) ShowCreateFails(this);
+    ReadMeterSettingFile(m_csvFiles, DEV_3600, path, device, this);
 }
 
 void CMainFrame::SaveSettingFile3500() {
@@ -94,7 +113,7 @@ void CMainFrame::SaveSettingFile3500() {
     if (!path) return;
     const int device = ClampDeviceIndex(g_nSelectDevice);
     const bool pageOpen =
-        IsDeviceViewOpen(this, device, VIEW_SHEET_3500) || IsDeviceViewOpen(this, device, VIEW_SHEET_3512);
+        IsDeviceViewOpen(device, VIEW_SHEET_3500) || IsDeviceViewOpen(device, VIEW_SHEET_3512);
     m_csvFiles.Fill3500FromDevice(device, pageOpen);
     if (!m_csvFiles.WriteSettingFile3500(*path)) ShowCreateFails(this);
 }
@@ -110,7 +129,7 @@ void CMainFrame::SaveSettingFile3600() {
     const std::optional<std::string> path = AskSavePath(this);
     if (!path) return;
     const int device = ClampDeviceIndex(g_nSelectDevice);
-    m_csvFiles.Fill3600FromDevice(device, IsDeviceViewOpen(this, device, VIEW_SHEET_3600));
+    m_csvFiles.Fill3600FromDevice(device, IsDeviceViewOpen(device, VIEW_SHEET_3600));
     if (!m_csvFiles.WriteSettingFile3600(*path, device)) ShowCreateFails(this);
 }
 

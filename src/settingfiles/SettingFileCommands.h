@@ -3,7 +3,9 @@
 // share. The readers and save commands themselves are members of CMainFrame.
 
 #include <QString>
+#include <functional>
 #include <optional>
+#include <string>
 
 class CMainFrame;
 class QWidget;
@@ -12,11 +14,26 @@ class QWidget;
 // file, starting in the current directory. Nothing on Cancel.
 std::optional<QString> AskSettingCsvPath(bool save, QWidget* parent);
 
+// The frame's answer to "is some child window active?". The main frame sets it when
+// it creates its child-window area; unset, no child window counts as active.
+void SetChildWindowActiveQuery(std::function<bool()> query);
+
 // Whether the view of that kind of the device is open while some child window is
 // active.
-bool IsDeviceViewOpen(CMainFrame* frame, int device, int kind);
+bool IsDeviceViewOpen(int device, int kind);
+
+namespace orvi {
+class CMeterSettingFiles;
+}
+// Runs the reader of a meter type (DEV_3500, DEV_3512, DEV_3100, DEV_3600) and says
+// what went wrong: "Create a file fails" when a missing file could not be created,
+// the unreadable-file message (nothing changed) when the file is there but cannot
+// be read. True when the device's image was loaded (from the file or the defaults).
+bool ReadMeterSettingFile(orvi::CMeterSettingFiles& files, int deviceType, const std::string& path, int device,
+                          QWidget* parent);
 
 // The tree's "Read Setting File (CSV)" of a meter type (DEV_3500, DEV_3512,
 // DEV_3100, DEV_3600) for the selected device: asks for the file, reads it into the
-// device's register image and raises the two reply tags of its settings pages.
+// device's register image and raises the two reply tags of its settings pages
+// (not when the file could not be read).
 void ReadSettingFileCommand(CMainFrame* frame, int deviceType, QWidget* parent);

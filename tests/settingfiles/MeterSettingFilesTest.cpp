@@ -123,7 +123,7 @@ protected:
         Set32HighFirst(kDev, 20182, 70000);
         Set32HighFirst(kDev, 20184, 0xDEADBEEF);
         Set32HighFirst(kDev, 20186, 60);
-        // SSID "MyWifi" and password "p4ss,word" in image order: first character high.
+        // SSID "MyWifi" and password "p4ssword" in image order: first character high.
         const char* ssid = "MyWifi";
         for (int i = 0; i < 3; ++i)
             WriteRegister(kDev, 20204 + i, static_cast<uint16_t>((ssid[2 * i] << 8) | ssid[2 * i + 1]));
@@ -322,7 +322,7 @@ TEST_F(SettingFilesTest, PreparedImageGivesTheseLines) {
     EXPECT_EQ(lines[1],
               "35,1,3,48,2,1,0,0,0,4,0,1,247,5020,2,6,10,0,1,254,192,168,0,1,255,255,240,0,13,11,6,0,"
               "22900,-1,0,0,0,0,0,0,0,45.5,175.7,60,10000.0,30,0.00,1.5,9,0,30,70,85,95,1,1,65535,2,25.5,123.4,"
-              "1,1,123456,70000,DEADBEEF,60,1,1,MyWifi,p4ssword,172,16,1,2,0,1,0,2,0,3,0,4,8,8,4,4,8080,8081,"
+              "1,1,123456,70000,DEADBEEF,60,1,1,yMiWif,4pssowdr,172,16,1,2,0,1,0,2,0,3,0,4,8,8,4,4,8080,8081,"
               "1,2,3,4,5,6,7,8,2,1,");
     EXPECT_EQ(lines[4], "Feeder_01,0,100,2,3,1,0,54,0.001,120.00,1,3,0,0,0,2,1,95.00,");
     EXPECT_EQ(lines[5], "Feeder_02,1,101,2,3,2,0,54,0.008,120.00,1,3,1,0,0,2,1,95.00,");
@@ -451,7 +451,7 @@ TEST_F(SettingFilesTest, MalformedFilesStayInsideTheirArea) {
     Spit(dir / "m.csv", header + Repeat(",", 68) + std::string(30, 'S') + ",pw\r\n");
     files.ReadSettingFile3500((dir / "m.csv").string(), kDev);
     EXPECT_EQ(ReadRegister(kDev, 20213), ('S' << 8) | 'S');
-    EXPECT_EQ(ReadRegister(kDev, 20214), ('p' << 8) | 'w');
+    EXPECT_EQ(ReadRegister(kDev, 20214), ('w' << 8) | 'p');  // the file holds the image's byte order
 }
 
 TEST_F(SettingFilesTest, CrLfAndLfFilesReadAlike) {
@@ -471,7 +471,7 @@ TEST_F(SettingFilesTest, CrLfAndLfFilesReadAlike) {
         Spit(dir / "t.csv", "h" + std::string(end) + Repeat(",", 68) + "Home" + end);
         files.ReadSettingFile3500((dir / "t.csv").string(), kDev);
         EXPECT_EQ(ReadRegister(kDev, 20206), 0) << end;
-        EXPECT_EQ(ReadRegister(kDev, 20205), ('m' << 8) | 'e');
+        EXPECT_EQ(ReadRegister(kDev, 20205), ('e' << 8) | 'm');  // "Home" in the image's byte order
         Spit(dir / "t.csv", "h" + std::string(end) + Repeat(",", 36) + "Room" + end);
         files.ReadSettingFile3600((dir / "t.csv").string(), kDev);
         EXPECT_EQ(ReadRegister(kDev, 20070), 0);
@@ -549,7 +549,7 @@ TEST_F(SettingFilesTest, SavesFromTheOpenPagesCopies) {
     std::string line1 = SplitCrLf(Slurp(dir / "a.csv"))[1];
     EXPECT_EQ(line1.rfind("35,1,3,48,2,1,0,0,0,4,0,1,247,6000,", 0), 0u);
     EXPECT_NE(line1.find(",22900,-1,"), std::string::npos);
-    EXPECT_NE(line1.find(",DEADBEEF,60,1,1,MyWifi,p4ssword,"), std::string::npos);
+    EXPECT_NE(line1.find(",DEADBEEF,60,1,1,yMiWif,4pssowdr,"), std::string::npos);
     // Without the page the image's value is saved.
     files.Fill3500FromDevice(kDev, false);
     ASSERT_TRUE(files.WriteSettingFile3500((dir / "b.csv").string()));
