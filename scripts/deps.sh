@@ -8,7 +8,7 @@ ORVI_PACKAGES=(
     qt6-base-dev libgl-dev
     libqcustomplot-dev libsqlite3-dev libcurl4-openssl-dev mdbtools-dev libzip-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libmodbus-dev socat python3-pyftpdlib
+    libmodbus-dev socat python3-pyftpdlib python3-openpyxl locales
     xvfb xauth
 )
 
