@@ -568,3 +568,153 @@ TEST_F(SettingFilesTest, SavesFromTheOpenPagesCopies) {
 }
 
 }  // namespace
+
+// ---- files written by hand in the documented format ---------------------------
+
+namespace {
+
+// Line 0 and line 2 of a 3500/3512 file, as the format gives them.
+const std::string kHandHeader3500 =
+    "Model,Frequency,Wiring,FeederCount,DO Alarm,DO Reset,Ext_DI,Ext_DO,Ext_AI,Ext_ZCT,Ext_DO Use,"
+    "Protocol,Device ID,TCP Port,485 Port,Baudrate,IP 1,IP 2,IP 3,IP 4,Gateway 1,Gateway 2,Gateway 3,Gateway 4,"
+    "Subnet 1,Subnet 2,Subnet 3,Subnet 4,Mac 1,Mac 2,Mac 3,Mac 4,"
+    "1st PT,2nd PT,1st CT,AI Type 1,Min Temp 1,Max Temp 1,AI Type 2,Min Temp 2,Max Temp 2,Alarm,"
+    "Sag Level,Sag Period,Swell Level,Swell Period,Starting Current,Deadband,Overcurrent Delay Time,"
+    "Target Power,Demand Time,Alarm Level 1,Alarm Level 2,Alarm Level 3,PF Sign,VA Type,Demand UpdateTime,"
+    "Temp Type,Min Temp,Max Temp,cloud use,DHCP use,Site ID,Device ID,Serial Num,SamplingPeriod,"
+    "Wifi Enable, Wifi DHCP, Wifi SSID, Wifi Password,"
+    "WifiIP 1,WifiIP 2,WifiIP 3,WifiIP 4,WifiGW 1,WifiGW 2,WifiGW 3,WifiGW 4,WifiSM 1,WifiSM 2,WifiSM 3,WifiSM 4,"
+    "WifiDNS 1,WifiDNS 2,WifiDNS 3,WifiDNS 4,"
+    "HostPort1,HostPort2,Dev Dns1 1,Dev Dns1 2,Dev Dns1 3,Dev Dns1 4,Dev Dns2 1,Dev Dns2 2,Dev Dns2 3,Dev Dns2 4,"
+    "input Measure,CloudDataFormat,";
+const std::string kHandFeederHeader3500 =
+    "FeederNum,Type,1st CT ratio,2nd CT ratio,CT Turn ratio,Ch1,Ch2,Ch3,Starting Cur,OC_Level,AlarmUse,DO_ID,"
+    "DO_Point,LED X,LED Y,CT Type,CT wire Length,Rated Current";
+
+// The registers 20120..21319 such a file gives: every register of the main block
+// and of the 54 feeder records.
+std::vector<uint16_t> Expected3500(const std::vector<uint16_t>& ssid, const std::vector<uint16_t>& password) {
+    std::vector<uint16_t> r(k3500Area.count, 0);
+    auto set = [&](int reg, uint16_t v) { r[static_cast<size_t>(reg - 20120)] = v; };
+    const int regs[][2] = {
+        {20132, 35},     {20123, 1},      {20124, 3},      {20122, 48},     {20125, 2},      {20126, 1},
+        {20128, 4},      {20136, 1},      {20137, 247},    {20144, 5020},   {20147, 2},      {20148, 6},
+        {20138, 0x0A00}, {20139, 0x01FE}, {20140, 0xC0A8}, {20141, 0x0001}, {20142, 0xFFFF}, {20143, 0xF000},
+        {20145, 0x0D0B}, {20146, 0x0600},  // the Mac columns are not read: the defaults
+        {20158, 0},      {20159, 22900},  {20160, 0xFFFF}, {20161, 0xFFFF}, {20154, 0},      {20155, 455},
+        {20162, 0},      {20163, 1757},   {20166, 60},     {20164, 0x0001}, {20165, 0x86A0}, {20167, 30},
+        {20156, 0},      {20157, 15},     {20168, 9},      {20174, 30},     {20175, 70},     {20176, 85},
+        {20177, 95},     {20129, 1},      {20130, 1},      {20131, 65535},  {20151, 2},      {20152, 255},
+        {20153, 1234},   {20238, 1},      {20239, 1},      {20180, 0x0001}, {20181, 0xE240}, {20182, 0x0001},
+        {20183, 0x1170}, {20184, 0xDEAD}, {20185, 0xBEEF}, {20186, 0},      {20187, 60},     {20202, 1},
+        {20203, 1},      {20224, 0xAC10}, {20225, 0x0102}, {20226, 1},      {20227, 2},      {20228, 3},
+        {20229, 4},      {20230, 0x0808}, {20231, 0x0404}, {20232, 8080},   {20233, 8081},   {20234, 0x0102},
+        {20235, 0x0304}, {20236, 0x0506}, {20237, 0x0708}, {20178, 2},      {20179, 1}};
+    for (const auto& p : regs) set(p[0], static_cast<uint16_t>(p[1]));
+    for (size_t i = 0; i < ssid.size(); ++i) set(20204 + static_cast<int>(i), ssid[i]);
+    for (size_t i = 0; i < password.size(); ++i) set(20214 + static_cast<int>(i), password[i]);
+    for (int f = 0; f < 54; ++f) {
+        const int base = 20240 + 20 * f;
+        const uint16_t words[17] = {static_cast<uint16_t>(f % 12), static_cast<uint16_t>(f == 3 ? 0 : 100 + f), 2, 3,
+                                    static_cast<uint16_t>(f + 1), 0, 54, static_cast<uint16_t>(f * 7 + 1), 120, 95,
+                                    0, 0, 1, 3, static_cast<uint16_t>(f), 2, 1};
+        for (int w = 0; w < 17; ++w) set(base + w, words[w]);
+    }
+    return r;
+}
+
+std::string HandFile3500(const std::string& ssid, const std::string& password, const std::string& eol) {
+    std::string t = kHandHeader3500 + eol;
+    t += "35,1,3,48,2,1,0,0,0,4,0,1,247,5020,2,6,10,0,1,254,192,168,0,1,255,255,240,0,13,11,6,0,"
+         "22900,-1,0,0,0,0,0,0,0,45.5,175.7,60,10000.0,30,0.00,1.5,9,0,30,70,85,95,1,1,65535,2,25.5,123.4,"
+         "1,1,123456,70000,DEADBEEF,60,1,1," +
+         ssid + "," + password +
+         ",172,16,1,2,0,1,0,2,0,3,0,4,8,8,4,4,8080,8081,1,2,3,4,5,6,7,8,2,1," + eol;
+    t += kHandFeederHeader3500 + eol;
+    t += "Input,,,,,,,,0,123.45,1,4,5,,," + eol;
+    for (int f = 0; f < 54; ++f) {
+        char start[16];
+        std::snprintf(start, sizeof start, "%d.%03d", (f * 7 + 1) / 1000, (f * 7 + 1) % 1000);
+        // Feeder 4 stores a 1st CT ratio of 0, which the format writes as "50"; the
+        // file here says 0, which reads back as 0 and then saves as "50".
+        t += "Feeder_" + std::string(f < 9 ? "0" : "") + std::to_string(f + 1) + "," + std::to_string(f % 12) + "," +
+             (f == 3 ? "0" : std::to_string(100 + f)) + ",2,3," + std::to_string(f + 1) + ",0,54," + start +
+             ",120.00,1,3," + std::to_string(f) + ",0,0,2,1,95.00," + eol;
+    }
+    return t;
+}
+
+uint16_t HighFirst(char a, char b) {
+    return static_cast<uint16_t>((static_cast<unsigned char>(a) << 8) | static_cast<unsigned char>(b));
+}
+
+TEST_F(SettingFilesTest, HandWritten3500FilesLoadEveryRegisterAndSaveTheSameBytes) {
+    struct Case {
+        const char* name;
+        std::string ssidInFile;  // the bytes as the image holds them, low byte first
+        std::string passwordInFile;
+        std::vector<uint16_t> ssid;  // registers 20204.. (first character high)
+        std::vector<uint16_t> password;
+    };
+    const Case cases[] = {
+        {"even lengths", "yMiWif21", "4pssowdr", {HighFirst('M', 'y'), HighFirst('W', 'i'), HighFirst('f', 'i'),
+                                                  HighFirst('1', '2'), 0},
+         {HighFirst('p', '4'), HighFirst('s', 's'), HighFirst('w', 'o'), HighFirst('r', 'd'), 0}},
+        // "MyWifi1" and "x": the odd last character sits high in its register, the
+        // low byte ends the text.
+        {"odd lengths", "yMiWif1", "x", {HighFirst('M', 'y'), HighFirst('W', 'i'), HighFirst('f', 'i'),
+                                          HighFirst('1', 0)},
+         {HighFirst('x', 0)}},
+        {"full fields and empty", "badcfehgjilknmporqts", "",
+         {HighFirst('a', 'b'), HighFirst('c', 'd'), HighFirst('e', 'f'), HighFirst('g', 'h'), HighFirst('i', 'j'),
+          HighFirst('k', 'l'), HighFirst('m', 'n'), HighFirst('o', 'p'), HighFirst('q', 'r'), HighFirst('s', 't')},
+         {0}},
+        {"19 characters", "badcfehgjilknmporqs", "ab",
+         {HighFirst('a', 'b'), HighFirst('c', 'd'), HighFirst('e', 'f'), HighFirst('g', 'h'), HighFirst('i', 'j'),
+          HighFirst('k', 'l'), HighFirst('m', 'n'), HighFirst('o', 'p'), HighFirst('q', 'r'), HighFirst('s', 0)},
+         {HighFirst('b', 'a'), 0}},
+    };
+    for (const Case& c : cases) {
+        for (const char* eol : {"\r\n", "\n"}) {
+            SCOPED_TRACE(std::string(c.name) + (eol[0] == '\r' ? " CR LF" : " LF"));
+            const std::string text = HandFile3500(c.ssidInFile, c.passwordInFile, eol);
+            Spit(dir / "hand.csv", text);
+            Clear(kDev, k3500Area.start, k3500Area.count, 0x5A5A);
+            CMeterSettingFiles loader;
+            ASSERT_TRUE(loader.ReadSettingFile3500((dir / "hand.csv").string(), kDev));
+            EXPECT_EQ(Snapshot(kDev, k3500Area), Expected3500(c.ssid, c.password));
+            EXPECT_EQ(loader.m_CsvInput3500[0] | (loader.m_CsvInput3500[1] << 16), 12345);
+            EXPECT_EQ(loader.m_CsvInput3500[2], 1);
+            EXPECT_EQ(loader.m_CsvInput3500[20], 4);
+            EXPECT_EQ(loader.m_CsvInput3500[21], 5);
+            // The 3512 page shows the texts in character order.
+            const SettingBlock3500Main page = Read3500PageSetting(kDev);
+            std::string shown;
+            for (int i = 0; i < 20; ++i) {
+                const uint16_t w = page[static_cast<size_t>(s3500::WIFI_SSID + i / 2)];
+                const char ch = static_cast<char>(i % 2 == 0 ? (w & 0xFF) : (w >> 8));
+                if (ch == '\0') break;
+                shown.push_back(ch);
+            }
+            std::string expectedShown;
+            for (uint16_t w : c.ssid) {
+                if ((w >> 8) == 0) break;
+                expectedShown.push_back(static_cast<char>(w >> 8));
+                if ((w & 0xFF) == 0) break;
+                expectedShown.push_back(static_cast<char>(w & 0xFF));
+            }
+            EXPECT_EQ(shown, expectedShown);
+
+            // Load then save: the same bytes (CR LF), but for the one 1st CT ratio
+            // of 0 that the format writes as "50".
+            loader.Fill3500FromDevice(kDev, false);
+            ASSERT_TRUE(loader.WriteSettingFile3500((dir / "saved.csv").string()));
+            std::string expected = HandFile3500(c.ssidInFile, c.passwordInFile, "\r\n");
+            const std::string zeroCt = "Feeder_04,3,0,";
+            expected.replace(expected.find(zeroCt), zeroCt.size(), "Feeder_04,3,50,");
+            EXPECT_EQ(Slurp(dir / "saved.csv"), expected);
+        }
+    }
+}
+
+}  // namespace
