@@ -8,12 +8,15 @@
 #include <cfloat>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"
+#include "settingfiles/MotorSettingFile.h"
+#include "support/RunAsNobody.h"
 
 namespace fs = std::filesystem;
 using namespace orvi;
@@ -715,6 +718,145 @@ TEST_F(SettingFilesTest, HandWritten3500FilesLoadEveryRegisterAndSaveTheSameByte
             EXPECT_EQ(Slurp(dir / "saved.csv"), expected);
         }
     }
+}
+
+}  // namespace
+
+// ---- permissions, folders and links, as an unprivileged user ------------------
+
+namespace {
+
+enum class Outcome { Loaded, Unreadable, Other };
+
+struct FileKind {
+    const char* name;
+    Area area;  // the registers a read may change
+    std::function<bool(CMeterSettingFiles&, const std::string&)> write;
+    std::function<Outcome(CMeterSettingFiles&, const std::string&)> read;
+};
+
+Outcome OutcomeOf(const SettingFileResult& r) {
+    if (r.status == SettingFileResult::Status::Loaded) return Outcome::Loaded;
+    if (r.status == SettingFileResult::Status::Unreadable) return Outcome::Unreadable;
+    return Outcome::Other;
+}
+
+const FileKind kKinds[] = {
+    {"3500", k3500Area, [](CMeterSettingFiles& f, const std::string& p) { return f.WriteSettingFile3500(p); },
+     [](CMeterSettingFiles& f, const std::string& p) { return OutcomeOf(f.ReadSettingFile3500(p, kDev)); }},
+    {"3100", k3100Area, [](CMeterSettingFiles& f, const std::string& p) { return f.WriteSettingFile3100(p); },
+     [](CMeterSettingFiles& f, const std::string& p) { return OutcomeOf(f.ReadSettingFile3100(p, kDev)); }},
+    {"3600", k3600Area, [](CMeterSettingFiles& f, const std::string& p) { return f.WriteSettingFile3600(p, kDev); },
+     [](CMeterSettingFiles& f, const std::string& p) { return OutcomeOf(f.ReadSettingFile3600(p, kDev)); }},
+    {"motor", Area{0, 600},
+     [](CMeterSettingFiles&, const std::string& p) { return WriteMotorSettingFile(p, kDev, {}); },
+     [](CMeterSettingFiles&, const std::string& p) {
+         return ReadMotorSettingFile(p, kDev, {}) ? Outcome::Loaded : Outcome::Unreadable;
+     }},
+};
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+std::string Check(bool ok, const std::string& what) { return ok ? std::string() : what + "; "; }
+
+TEST_F(SettingFilesTest, UnreadableReadOnlyAndLinkedFilesAsAnUnprivilegedUser) {
+    fs::permissions(dir, fs::perms::all);  // nobody may pass through
+    for (const FileKind& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        // A real file of the kind, written by us as the starting point.
+        const fs::path sample = dir / "sample.csv";
+        ASSERT_TRUE(k.write(files, sample.string()));
+        const std::string original = Slurp(sample) + "\r\n";  // a byte more than we would write
+        const std::vector<uint16_t> image(Snapshot(kDev, k.area));
+
+        // Unreadable: root's file, mode 0600, and a folder of that name.
+        const fs::path locked = dir / "locked.csv";
+        Spit(locked, original);
+        ::chmod(locked.c_str(), 0600);
+        const fs::path folder = dir / "folder.csv";
+        fs::create_directory(folder);
+        EXPECT_EQ(test::RunAsNobody([&] {
+                      std::string e;
+                      CMeterSettingFiles f;
+                      for (const fs::path& p : {locked, folder}) {
+                          e += Check(k.read(f, p.string()) == Outcome::Unreadable, p.filename().string() + " read");
+                          e += Check(Snapshot(kDev, k.area) == image, p.filename().string() + " image changed");
+                          e += Check(g_bSettingLoaded[kDev].load() == 0, "marked as loaded");
+                          e += Check(!k.write(f, p.string()), p.filename().string() + " written");
+                      }
+                      return e;
+                  }),
+                  "");
+        EXPECT_TRUE(Slurp(locked) == original) << "locked changed";
+        EXPECT_EQ(ModeOf(locked) & 07777, 0600u);
+        EXPECT_TRUE(fs::is_directory(folder));
+
+        // A read-only file in a folder nobody may write, and a file nobody may write
+        // in a read-only folder: both are read, neither is replaced.
+        const fs::path own = dir / (std::string("own-") + k.name);
+        fs::create_directory(own);
+        test::OwnByNobody(own, 0755);
+        const fs::path readOnly = own / "ro.csv";
+        Spit(readOnly, original);
+        test::OwnByNobody(readOnly, 0444);
+        const fs::path roFolder = dir / (std::string("rofolder-") + k.name);
+        fs::create_directory(roFolder);
+        const fs::path inRoFolder = roFolder / "f.csv";
+        Spit(inRoFolder, original);
+        test::OwnByNobody(inRoFolder, 0644);
+        test::OwnByNobody(roFolder, 0555);
+        EXPECT_EQ(test::RunAsNobody([&] {
+                      std::string e;
+                      CMeterSettingFiles f;
+                      for (const fs::path& p : {readOnly, inRoFolder}) {
+                          e += Check(k.read(f, p.string()) == Outcome::Loaded, p.filename().string() + " not read");
+                          e += Check(!k.write(f, p.string()), p.filename().string() + " replaced");
+                      }
+                      return e;
+                  }),
+                  "");
+        EXPECT_TRUE(Slurp(readOnly) == original) << "readOnly changed";
+        EXPECT_EQ(ModeOf(readOnly) & 07777, 0444u);
+        EXPECT_TRUE(Slurp(inRoFolder) == original) << "inRoFolder changed";
+        EXPECT_EQ(std::distance(fs::directory_iterator(roFolder), {}), 1);  // no temporary left
+
+        // A symbolic link: the write goes to its target, which keeps its mode; the
+        // link stays a link.
+        const fs::path target = own / "target.csv";
+        Spit(target, original);
+        test::OwnByNobody(target, 0640);
+        const fs::path link = own / "link.csv";
+        fs::create_symlink("target.csv", link);
+        EXPECT_EQ(test::RunAsNobody([&] {
+                      CMeterSettingFiles f;
+                      std::string e = Check(k.write(f, link.string()), "not written through the link");
+                      e += Check(k.read(f, link.string()) == Outcome::Loaded, "not read through the link");
+                      return e;
+                  }),
+                  "");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ModeOf(target) & 07777, 0640u);
+        EXPECT_TRUE(Slurp(target) + "\r\n" == original) << "the target holds the file written";
+        fs::permissions(roFolder, fs::perms::owner_all);
+    }
+}
+
+// Not a regular file, or larger than any setting file: refused unread.
+TEST_F(SettingFilesTest, DevicesAndHugeFilesAreRefusedUnread) {
+    const fs::path huge = dir / "huge.csv";
+    Spit(huge, std::string(MAX_SETTING_FILE_BYTES + 1, ','));
+    for (const std::string path : {std::string("/dev/zero"), huge.string()}) {
+        SCOPED_TRACE(path);
+        const SettingFileResult r = files.ReadSettingFile3500(path, kDev);
+        EXPECT_EQ(r.status, SettingFileResult::Status::Unreadable);
+        EXPECT_FALSE(r.reason.empty());
+        EXPECT_FALSE(ReadMotorSettingFile(path, kDev, {}));
+    }
+    EXPECT_EQ(fs::file_size(huge), MAX_SETTING_FILE_BYTES + 1);
+    EXPECT_EQ(g_bSettingLoaded[kDev].load(), 0);
 }
 
 }  // namespace
