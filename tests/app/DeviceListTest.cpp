@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "support/RunAsNobody.h"
 
 namespace fs = std::filesystem;
 
@@ -242,17 +245,83 @@ TEST_F(DeviceListFiles, FailedSaveKeepsTheOldFileAndReportsIt)
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(EntriesIn(dir), 2u);  // "plain" and the old file, no temporary left behind
 
-    // A read-only folder (root writes anyway, so only an ordinary user sees this refusal).
-    if (::geteuid() != 0) {
-        const fs::path locked = dir / "locked";
-        fs::create_directory(locked);
-        WriteFile(locked / "TZR_Config.ini", old);
-        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-        list.m_nDeviceCount = 1;
-        const bool lockedOk = list.SaveConfig((locked / "TZR_Config.ini").string());
-        fs::permissions(locked, fs::perms::owner_all);
-        EXPECT_FALSE(lockedOk);
-        EXPECT_EQ(ReadFile(locked / "TZR_Config.ini"), old);
-        EXPECT_EQ(EntriesIn(locked), 1u);
-    }
+}
+
+// The configuration file's permission cases, run as an unprivileged user so that
+// none can pass by being root: nothing is lost and each is reported.
+TEST_F(DeviceListFiles, UnreadableReadOnlyAndLinkedConfigurationAsAnUnprivilegedUser)
+{
+    fs::permissions(dir, fs::perms::all);
+    const std::string old = "[Orvi]\r\nFONT  Size=12\r\nOrvi Count=1\r\n" + Section(1, "Device  Name=Kept\r\n");
+
+    // Unreadable: root's file with mode 0600, and a folder of that name. The list
+    // stays as it was, the reason is given, and a save does not replace them.
+    const fs::path locked = dir / "locked.ini";
+    WriteFile(locked, old);
+    ::chmod(locked.c_str(), 0600);
+    const fs::path folder = dir / "folder.ini";
+    fs::create_directory(folder);
+    EXPECT_EQ(orvi::test::RunAsNobody([&] {
+                  std::string e;
+                  for (const fs::path& p : {locked, folder}) {
+                      CDeviceList l;
+                      l.m_nDeviceCount = 3;
+                      if (l.LoadConfig(p.string())) e += p.filename().string() + " loaded; ";
+                      if (l.m_nDeviceCount != 3) e += "the list changed; ";
+                      if (l.m_strConfigProblem.find(p.string()) == std::string::npos) e += "no message; ";
+                      if (l.SaveConfig(p.string())) e += p.filename().string() + " saved; ";
+                  }
+                  return e;
+              }),
+              "");
+    EXPECT_EQ(ReadFile(locked), old);
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    // A read-only file, and a file in a read-only folder: read, never replaced.
+    const fs::path own = dir / "own";
+    fs::create_directory(own);
+    orvi::test::OwnByNobody(own, 0755);
+    const fs::path readOnly = own / "TZR_Config.ini";
+    WriteFile(readOnly, old);
+    orvi::test::OwnByNobody(readOnly, 0444);
+    const fs::path roFolder = dir / "locked-folder";
+    fs::create_directory(roFolder);
+    const fs::path inRoFolder = roFolder / "TZR_Config.ini";
+    WriteFile(inRoFolder, old);
+    orvi::test::OwnByNobody(inRoFolder, 0644);
+    orvi::test::OwnByNobody(roFolder, 0555);
+    EXPECT_EQ(orvi::test::RunAsNobody([&] {
+                  std::string e;
+                  for (const fs::path& p : {readOnly, inRoFolder}) {
+                      CDeviceList l;
+                      if (!l.LoadConfig(p.string()) || l.m_Device[0].strName != "Kept") e += "not read; ";
+                      l.m_nFontSize = 20;
+                      if (l.SaveConfig(p.string())) e += p.string() + " replaced; ";
+                  }
+                  return e;
+              }),
+              "");
+    EXPECT_EQ(ReadFile(readOnly), old);
+    EXPECT_EQ(ReadFile(inRoFolder), old);
+    EXPECT_EQ(EntriesIn(roFolder), 1u);
+
+    // A symbolic link: the save goes to its target, which keeps its mode.
+    const fs::path target = own / "real.ini";
+    WriteFile(target, old);
+    orvi::test::OwnByNobody(target, 0640);
+    const fs::path link = own / "link.ini";
+    fs::create_symlink("real.ini", link);
+    EXPECT_EQ(orvi::test::RunAsNobody([&] {
+                  CDeviceList l;
+                  if (!l.LoadConfig(link.string())) return std::string("not read through the link");
+                  l.m_nFontSize = 20;
+                  return l.SaveConfig(link.string()) ? std::string() : std::string("not saved through the link");
+              }),
+              "");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadFile(target).find("FONT  Size=20\r\n"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    fs::permissions(roFolder, fs::perms::owner_all);
 }

@@ -159,4 +159,44 @@ TEST_F(SettingFileGui, StartUpLoadReadsTheFilesTheRecordsAskFor) {
         for (int tag : {32, 33, 35, 36, 51, 52}) EXPECT_EQ(g_nTagState[d][tag].load(), 0);
 }
 
+// A file that is there but cannot be read (here a folder of that name, which root
+// cannot read either) changes nothing, says so and raises no tag; so does such a
+// file at start-up, and an unreadable configuration file.
+TEST_F(SettingFileGui, AnUnreadableFileChangesNothingAndIsReported) {
+    const std::string folder = Path("folder.csv");
+    std::filesystem::create_directory(folder);
+    Start({{DEV_3500, 1, folder}, {DEV_3100, 0, ""}, {DEV_3600, 0, ""}});
+    const QString expected = QString::fromStdString(
+        "The setting file cannot be read; nothing was changed.\n" + folder + "\nit is a folder");
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{expected});
+    EXPECT_EQ(g_bSettingLoaded[0].load(), 0);
+
+    CORVI_TreeView* tree = frame->TreeView();
+    for (int device = 0; device < 3; ++device) {
+        const Model& m = kModels[device == 0 ? 0 : device + 1];
+        SCOPED_TRACE(m.name);
+        g_nSelectDevice = device;
+        WriteRegister(device, m.reg, 4321);
+        dialogs->messages.clear();
+        dialogs->fileAnswers.push_back(QString::fromStdString(folder));
+        tree->OnCommand(m.readId);
+        EXPECT_EQ(dialogs->MessageTexts(), QStringList{expected});
+        EXPECT_EQ(ReadRegister(device, m.reg), 4321);
+        EXPECT_EQ(g_nTagState[device][m.tags[0]].load(), 0);
+        EXPECT_EQ(g_nTagState[device][m.tags[1]].load(), 0);
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+    }
+    frame.reset();
+
+    // The configuration file.
+    std::filesystem::remove(configPath);
+    std::filesystem::create_directory(configPath);
+    dialogs->messages.clear();
+    frame = MakeFrame();
+    EXPECT_EQ(dialogs->MessageTexts(),
+              QStringList{QString::fromStdString("The configuration file cannot be read; it is left as it is.\n" +
+                                                 configPath + "\nit is a folder")});
+    EXPECT_TRUE(std::filesystem::is_directory(configPath));
+}
+
 }  // namespace
