@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -209,21 +210,61 @@ std::string Fmt(const char* fmt, int a, int b, int c, int d) {
 
 }  // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] and its code point; 0
+// when the bytes there are no such sequence (overlong forms and surrogates included).
+size_t Utf8Sequence(const std::string& text, size_t i, char32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = b(i);
+    size_t len;
+    char32_t min;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+}  // namespace
+
 std::string XmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char ch : text) {
-        switch (ch) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const size_t len = Utf8Sequence(text, i, cp);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
+            ++i;
+            continue;
+        }
+        switch (cp) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&apos;"; break;
             default:
-                // Control characters other than tab, LF and CR are not allowed in XML.
-                if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') break;
-                out += ch;
+                // Characters XML does not allow are left out.
+                if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF) break;
+                out.append(text, i, len);
         }
+        i += len;
     }
     return out;
 }
@@ -294,7 +335,15 @@ int ReportRowCount(ReportModel model, int device) {
 
 int ReportColumnCount(ReportModel model) { return model == ReportModel::M3600 ? 8 : 7; }
 
-std::string ReportTemplatePath(const std::string& currentDir) { return currentDir + "/" + REPORT_TEMPLATE_NAME; }
+std::string ReportTemplatePath(const std::string& currentDir) {
+    const std::string here = currentDir + "/" + REPORT_TEMPLATE_NAME;
+    std::error_code ec;
+    if (std::filesystem::exists(here, ec)) return here;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return here;
+    const std::filesystem::path beside = exe.parent_path() / REPORT_TEMPLATE_NAME;
+    return std::filesystem::exists(beside, ec) ? beside.generic_string() : here;
+}
 
 std::string ReportFilePath(ReportModel model, const std::string& currentDir, const std::string& macNo,
                            const std::string& serialNo) {
@@ -313,14 +362,14 @@ std::vector<ReportCell> ReportHeaderCells(ReportModel model, const ReportTexts& 
     std::vector<ReportCell> cells;
     cells.push_back({1, "D10", t.date});
     if (serial) {
-        cells.push_back({1, "K9", t.serialNo});
+        cells.push_back({1, "K9", t.serialNo, true});
         cells.push_back({1, "K8", t.tester});
     }
     cells.push_back({1, "D9", t.model});
     cells.push_back({2, "B1", t.model});
     cells.push_back({2, "B2", t.date});
-    cells.push_back({2, "B3", t.macNo});
-    if (serial) cells.push_back({2, "B4", t.serialNo});
+    cells.push_back({2, "B3", t.macNo, true});
+    if (serial) cells.push_back({2, "B4", t.serialNo, true});
     cells.push_back({2, "F2", t.tester});
     return cells;
 }
@@ -336,6 +385,31 @@ std::vector<ReportCell> ReportGridCells(int rows, int cols, const std::function<
     for (int r = 1; r <= rows; ++r)
         for (int c = 0; c < cols; ++c) cells.push_back({2, ReportColumnName(c) + std::to_string(r + 6), gridText(r, c)});
     return cells;
+}
+
+// The workbook part with calcPr fullCalcOnLoad="1": the spreadsheet program then
+// recalculates every formula when it opens the report. calcPr keeps its place in
+// the workbook's element order (after sheets and definedNames, before oleSize and
+// the rest).
+static std::string WithFullCalcOnLoad(std::string xml) {
+    const size_t calc = FindElement(xml, "calcPr", 0, xml.size());
+    if (calc != std::string::npos) {
+        const size_t end = xml.find('>', calc);
+        if (end == std::string::npos) return xml;
+        std::string tag = xml.substr(calc, end - calc);
+        const bool selfClosing = !tag.empty() && tag.back() == '/';
+        if (selfClosing) tag.pop_back();
+        RemoveAttr(tag, "fullCalcOnLoad");
+        tag += " fullCalcOnLoad=\"1\"";
+        if (selfClosing) tag += '/';
+        return xml.replace(calc, end - calc, tag);
+    }
+    size_t at = xml.find("</workbook>");
+    for (const char* after : {"oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes",
+                              "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"})
+        at = std::min(at, FindElement(xml, after, 0, xml.size()));
+    if (at == std::string::npos) return xml;
+    return xml.insert(at, "<calcPr fullCalcOnLoad=\"1\"/>");
 }
 
 struct ExcelTestReport::Impl {
@@ -407,7 +481,7 @@ bool ExcelTestReport::OpenExcelWorkbook(const std::string& path) {
 void ExcelTestReport::SetExcelCellSheet1(const std::string& cell, const std::string& text) { SetCell(1, cell, text); }
 void ExcelTestReport::SetExcelCellSheet2(const std::string& cell, const std::string& text) { SetCell(2, cell, text); }
 
-void ExcelTestReport::SetCell(int sheetNo, const std::string& cell, const std::string& text) {
+void ExcelTestReport::SetCell(int sheetNo, const std::string& cell, const std::string& text, bool asText) {
     int col = 0, rowNo = 0;
     if (m_impl->za == nullptr || sheetNo < 1 || sheetNo > 2 || !ParseCellName(cell, col, rowNo)) return;
     Sheet& sheet = m_impl->sheets[sheetNo - 1];
@@ -420,7 +494,7 @@ void ExcelTestReport::SetCell(int sheetNo, const std::string& cell, const std::s
     if (!style.empty()) out += " s=\"" + XmlEscape(style) + "\"";
     if (text.empty())
         out += "/>";
-    else if (IsPlainNumber(text))
+    else if (!asText && IsPlainNumber(text))
         out += "><v>" + text + "</v></c>";
     else
         out += " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + XmlEscape(text) + "</t></is></c>";
@@ -446,6 +520,8 @@ bool ExcelTestReport::Save() {
     bool ok = true;
     for (const Sheet& sheet : m_impl->sheets)
         if (sheet.changed) ok = ok && put(sheet.path, SerializeSheet(sheet));
+    std::string workbook;
+    ok = ok && ReadEntry(za, kWorkbook, workbook) && put(kWorkbook, WithFullCalcOnLoad(workbook));
     // The calculation chain lists the formula cells; written cells may no longer be
     // ones, so it is dropped and rebuilt by the spreadsheet program.
     const zip_int64_t chain = zip_name_locate(za, kCalcChain, 0);
@@ -484,7 +560,7 @@ ReportResult ExcelTestReport::Write(const std::string& templatePath, const std::
     if (!CopyTemplate(templatePath, reportPath)) return ReportResult::CopyFailed;
     ExcelTestReport report;
     if (!report.OpenExcelWorkbook(reportPath)) return ReportResult::OpenFailed;
-    for (const ReportCell& c : cells) report.SetCell(c.sheet, c.cell, c.text);
+    for (const ReportCell& c : cells) report.SetCell(c.sheet, c.cell, c.text, c.asText);
     return report.Save() ? ReportResult::Written : ReportResult::OpenFailed;
 }
 

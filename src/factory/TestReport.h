@@ -5,8 +5,10 @@
 // The workbook is an Office Open XML file (.xlsx). The template is copied to the
 // report file and the copy is edited in place: each cell of the report is written
 // into the first or second sheet (by position in the workbook) as an inline string,
-// or as a number when its text is a plain decimal number. Opening the written file
-// is left to the caller.
+// or as a number when its text is a plain decimal number (identity texts such as
+// the Mac No. always as text). The written workbook asks the spreadsheet program to
+// recalculate every formula when it opens, so the template's formulas follow the
+// written values. Opening the written file is left to the caller.
 
 #include <cstdint>
 #include <ctime>
@@ -46,7 +48,8 @@ int ReportColumnCount(ReportModel model);
 // Rows of the 3100 for its model code: 0 -> 3, 1 -> 21, 2 -> 39, 3 -> 102, else 21.
 int ReportRows3100(int modelCode);
 
-// currentDir + "/orvi 시험성적서.xlsx".
+// currentDir + "/orvi 시험성적서.xlsx"; when the current directory has no template
+// but the program's own folder has one (the build puts it there), that one.
 std::string ReportTemplatePath(const std::string& currentDir);
 // 3100: currentDir/<mac>.xlsx; 3500 and 3600: currentDir/<mac>_<serial>.xlsx.
 std::string ReportFilePath(ReportModel model, const std::string& currentDir, const std::string& macNo,
@@ -58,6 +61,7 @@ struct ReportCell {
     int sheet;  // 1 or 2
     std::string cell;  // A1 name
     std::string text;
+    bool asText = false;  // written as text even when it looks like a number
 };
 
 // The header cells of the cell table in the order of writing.
@@ -83,7 +87,7 @@ public:
     bool OpenExcelWorkbook(const std::string& path);
     void SetExcelCellSheet1(const std::string& cell, const std::string& text);
     void SetExcelCellSheet2(const std::string& cell, const std::string& text);
-    void SetCell(int sheet, const std::string& cell, const std::string& text);
+    void SetCell(int sheet, const std::string& cell, const std::string& text, bool asText = false);
     // Writes the changed sheets into the file; false when that failed.
     bool Save();
 
@@ -99,7 +103,9 @@ private:
 // Writes a small two-sheet template workbook of our own layout; false on failure.
 bool WriteReportTemplate(const std::string& path);
 
-// Text escaped for XML element content and attribute values.
+// Text escaped for XML element content and attribute values. What XML cannot hold
+// is left out: control characters other than tab, LF and CR, U+FFFE and U+FFFF;
+// bytes that are not UTF-8 become U+FFFD.
 std::string XmlEscape(const std::string& text);
 
 }  // namespace orvi

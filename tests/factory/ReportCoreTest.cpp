@@ -186,6 +186,13 @@ TEST_F(ReportCoreTest, CopyAndOpenFailures) {
 TEST(ReportXml, EscapesSpecialCharacters) {
     EXPECT_EQ(XmlEscape("a<b>&\"c'\x01"), "a&lt;b&gt;&amp;&quot;c&apos;");
     EXPECT_EQ(XmlEscape("시험자 \t"), "시험자 \t");
+    // Noncharacters are left out; what is not UTF-8 (a stray byte, a cut sequence,
+    // an overlong form, an encoded surrogate) becomes U+FFFD, byte by byte.
+    EXPECT_EQ(XmlEscape("a\xef\xbf\xbe\xef\xbf\xbf" "b"), "ab");
+    EXPECT_EQ(XmlEscape("\xe2\x82"), "\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(XmlEscape("\xc0\xaf"), "\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(XmlEscape("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(XmlEscape("\xf0\x9f\x98\x80"), "\xf0\x9f\x98\x80");
 }
 
 // A workbook as a spreadsheet program saves it: sheets listed in another order than
@@ -232,4 +239,52 @@ TEST_F(ReportCoreTest, EditsATemplateSavedByASpreadsheetProgram) {
     const std::string rels = reporttest::ReadZipEntry(report, "xl/_rels/workbook.xml.rels");
     EXPECT_EQ(rels.find("calcChain"), std::string::npos);
     EXPECT_NE(rels.find("rId7"), std::string::npos);
+}
+
+// The template the build puts beside the program gives a report that a spreadsheet
+// reader that is not ours (openpyxl) opens with the written cells, identity texts as
+// text, and the request to recalculate on open.
+TEST_F(ReportCoreTest, TheBuiltTemplateGivesAReportAnotherReaderOpens) {
+    ASSERT_TRUE(fs::is_regular_file(ORVI_BUILT_TEMPLATE)) << "the build did not make " << ORVI_BUILT_TEMPLATE;
+    ReportTexts texts;
+    texts.date = "2026.12.17";
+    texts.macNo = "13110600";
+    texts.serialNo = "00001234";
+    texts.tester = std::string("Lee\x01\xff") + "\xef\xbf\xbf" + "!";  // a control, a stray byte, U+FFFF
+    texts.model = "orvi3500";
+    std::vector<ReportCell> cells = ReportHeaderCells(ReportModel::M3500, texts);
+    const auto grid = ReportGridCells(2, 7, [](int r, int c) {
+        if (c == 0) return std::string(r == 1 ? "#01" : "#02");
+        return std::string(r == 1 ? "220.5" : "---");
+    });
+    cells.insert(cells.end(), grid.begin(), grid.end());
+    ASSERT_EQ(ExcelTestReport::Write(ORVI_BUILT_TEMPLATE, report, cells), ReportResult::Written);
+
+    // Debian's python3-openpyxl belongs to the system's Python.
+    const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string command =
+        "PYTHONIOENCODING=utf-8 " + python + " '" + ORVI_REPORT_CHECK_SCRIPT + "' '" + report + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    ASSERT_EQ(::pclose(pipe), 0) << out;
+
+    const std::string replacement = "\xef\xbf\xbd";  // U+FFFD for the stray byte
+    for (const std::string& line : {
+             std::string("fullCalcOnLoad\tTrue"),
+             std::string("1\tD10\tstr\t2026.12.17"),
+             std::string("1\tK9\tstr\t00001234"),
+             std::string("1\tK8\tstr\tLee") + replacement + "!",
+             std::string("1\tD9\tstr\torvi3500"),
+             std::string("2\tB1\tstr\torvi3500"),
+             std::string("2\tB3\tstr\t13110600"),
+             std::string("2\tB4\tstr\t00001234"),
+             std::string("2\tA7\tstr\t#01"),
+             std::string("2\tG7\tfloat\t220.5"),
+             std::string("2\tB8\tstr\t---"),
+             std::string("1\tA1\tstr\tCalibration Test Report"),  // the template's own title stays
+         })
+        EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\nin:\n" << out;
 }
