@@ -3,6 +3,9 @@
 #include <mdbtools.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -34,22 +37,42 @@ std::string AlarmWaveName(uint32_t aTime) {
 }
 
 bool ParseAlarmNumber(std::string_view text, uint32_t maxValue, uint32_t& value) {
-    size_t i = 0;
-    uint64_t v = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        v = v * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (v > maxValue) return false;
-        ++i;
-    }
-    if (i == 0) return false;
-    if (i < text.size()) {
-        // A floating column prints its fraction; only a zero one converts.
-        if (text[i] != '.' && text[i] != ',') return false;
-        for (++i; i < text.size(); ++i)
-            if (text[i] != '0') return false;
-    }
-    value = static_cast<uint32_t>(v);
+    // The whole cell must be one number; the reader prints no blanks around it.
+    std::string number(text);
+    std::replace(number.begin(), number.end(), ',', '.');
+    if (number.empty() || !(std::isdigit(static_cast<unsigned char>(number[0])) || number[0] == '-' ||
+                            number[0] == '.'))
+        return false;
+    double v = 0;
+    const char* first = number.data();
+    const char* last = number.data() + number.size();
+    const auto r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
+    const double rounded = std::nearbyint(v);  // the default rounding: to nearest, ties to even
+    if (rounded < 0.0 || rounded > static_cast<double>(maxValue)) return false;
+    value = static_cast<uint32_t>(rounded);
     return true;
+}
+
+AlarmRowStatus ParseAlarmRow(const std::vector<std::string_view>& cells, uint32_t from, uint32_t to, AlarmRow& row,
+                             int* badColumn) {
+    row = AlarmRow{};
+    if (cells.empty() || !ParseAlarmNumber(cells[0], 0xFFFFFFFFu, row.aTime) || row.aTime < from || row.aTime > to)
+        return AlarmRowStatus::OutsidePeriod;
+    for (int c = 1; c <= ALARM_VALUE_COLUMNS; ++c) {
+        uint32_t v = 0;
+        if (static_cast<size_t>(c) >= cells.size() || !ParseAlarmNumber(cells[static_cast<size_t>(c)], 0xFFFFu, v)) {
+            if (badColumn != nullptr) *badColumn = c;
+            return AlarmRowStatus::Bad;
+        }
+        row.values[static_cast<size_t>(c - 1)] = static_cast<uint16_t>(v);
+    }
+    return AlarmRowStatus::InPeriod;
+}
+
+std::string AlarmValueProblemText(const std::string& table, uint32_t aTime, int column) {
+    return "The alarm search stopped: table " + table + " holds a value that is not a whole number of its column's "
+           "width (alarm " + AlarmWaveName(aTime) + ", column " + std::to_string(column) + ").";
 }
 
 namespace {
@@ -69,6 +92,7 @@ MdbAlarmDatabase::MdbAlarmDatabase(std::filesystem::path file) : m_file(std::mov
 
 bool MdbAlarmDatabase::ReadAlarms(int device, uint32_t from, uint32_t to, std::vector<AlarmRow>& rows) {
     rows.clear();
+    m_problem.clear();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(m_file, ec)) return false;
 
@@ -94,13 +118,15 @@ bool MdbAlarmDatabase::ReadAlarms(int device, uint32_t from, uint32_t to, std::v
             const size_t n = std::min<size_t>(static_cast<size_t>(std::max(lengths[c], 0)), MDB_BIND_SIZE);
             return std::string_view(cells[c].data(), n);
         };
+        std::vector<std::string_view> texts;
+        for (int c = 0; c < kColumns; ++c) texts.push_back(text(c));
         AlarmRow row;
-        if (!ParseAlarmNumber(text(0), 0xFFFFFFFFu, row.aTime)) return false;
-        if (row.aTime < from || row.aTime > to) continue;
-        for (int c = 1; c < kColumns; ++c) {
-            uint32_t v = 0;
-            if (!ParseAlarmNumber(text(c), 0xFFFFu, v)) return false;
-            row.values[c - 1] = static_cast<uint16_t>(v);
+        int bad = 0;
+        const AlarmRowStatus status = ParseAlarmRow(texts, from, to, row, &bad);
+        if (status == AlarmRowStatus::OutsidePeriod) continue;
+        if (status == AlarmRowStatus::Bad) {
+            m_problem = AlarmValueProblemText(name, row.aTime, bad);
+            return false;
         }
         found.push_back(row);
     }

@@ -132,6 +132,8 @@ void CDlgWaveFormVDK::SearchAlarmWaves() {
     // A missing or unreadable database, or one that ends the read early, leaves
     // the chart as reset.
     if (!m_pDatabase || !m_pDatabase->ReadAlarms(m_nDevice, from, to, rows) || rows.empty()) {
+        if (m_pDatabase && !m_pDatabase->Problem().empty())
+            orvi::ShowMessage(QString::fromStdString(m_pDatabase->Problem()), this);
         UpdateData(false);
         return;
     }
