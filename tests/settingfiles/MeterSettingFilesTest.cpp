@@ -860,3 +860,209 @@ TEST_F(SettingFilesTest, DevicesAndHugeFilesAreRefusedUnread) {
 }
 
 }  // namespace
+
+// ---- 3100 and 3600 files written by hand ----------------------------------------
+
+namespace {
+
+struct ExpectedArea {
+    Area area;
+    std::vector<uint16_t> regs;
+    ExpectedArea(Area a, uint16_t fill) : area(a), regs(static_cast<size_t>(a.count), fill) {}
+    void Set(int reg, uint16_t v) { regs[static_cast<size_t>(reg - area.start)] = v; }
+    void SetLowFirst(int reg, uint32_t v) {
+        Set(reg, static_cast<uint16_t>(v));
+        Set(reg + 1, static_cast<uint16_t>(v >> 16));
+    }
+    void SetHighFirst(int reg, uint32_t v) {
+        Set(reg, static_cast<uint16_t>(v >> 16));
+        Set(reg + 1, static_cast<uint16_t>(v));
+    }
+    // A text with its first character in the low byte, then a zero byte.
+    void SetTextLowFirst(int reg, const std::string& text) {
+        for (size_t i = 0; i <= text.size() && i < 32; ++i) {
+            const uint16_t b = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+            uint16_t& w = regs[static_cast<size_t>(reg + static_cast<int>(i / 2) - area.start)];
+            w = (i % 2 == 0) ? static_cast<uint16_t>((w & 0xFF00) | b) : static_cast<uint16_t>((w & 0x00FF) | (b << 8));
+        }
+    }
+};
+
+std::string Join(const std::vector<std::string>& lines, const std::string& eol) {
+    std::string t;
+    for (const std::string& l : lines) t += l + eol;
+    return t;
+}
+
+std::string Two(int f) { return (f < 9 ? "0" : "") + std::to_string(f + 1); }
+
+// Quarters and halves only, so every decimal in the files is exact in binary.
+const char* const kQuarter[] = {"0.25", "0.50", "0.75", "1.00"};
+
+std::vector<std::string> Hand3100() {
+    std::vector<std::string> l;
+    l.push_back("Model,Frequency,Wiring,FeederCount,DO Alarm,DO Reset,Ext_DI,Ext_DO,Ext_AI,Ext_ZCT,Ext_DO Use,"
+                "Protocol,Device ID,TCP Port,485 Port,Baudrate,IP 1,IP 2,IP 3,IP 4,Gateway 1,Gateway 2,Gateway 3,"
+                "Gateway 4,Subnet 1,Subnet 2,Subnet 3,Subnet 4,Mac 1,Mac 2,Mac 3,Mac 4,"
+                "1st PT,2nd PT,1st CT,AI Type 1,Min Temp 1,Max Temp 1,AI Type 2,Min Temp 2,Max Temp 2,Alarm,"
+                "Sag Level,Sag Period,Swell Level,Swell Period,Starting Current,Deadband,Overcurrent Delay Time,"
+                "Target Power,Demand Time,Alarm Level 1,Alarm Level 2,Alarm Level 3,PF Sign,VA Type,"
+                "Demand UpdateTime,incomingMode,");
+    l.push_back("3,1,2,64,1,2,3,4,5,6,7,1,17,503,1,4,10,0,1,2,0,1,0,2,0,3,0,4,13,11,6,0,"
+                "22000,110,-2147483648,1,-100,150,2,-1,99,45.5,180.1,60,239.9,61,0.25,1.5,7,500,30,81,91,101,"
+                "1,1,30,1,");
+    l.push_back("FeederNum,Type,1st CT ratio,2nd CT ratio,CT Turn ratio,Ch1,Ch2,Ch3,Starting Cur,OC_Level,"
+                "AlarmUse,DO_ID,DO_Point,LED X,LED Y,CT Type,CT wire Length");
+    l.push_back("Input,,,,,,,,0.25,123.45,1,4,5,,,");
+    for (int f = 0; f < 99; ++f)
+        l.push_back("Feeder_" + Two(f) + "," + std::to_string(f % 5) + ",75,1,2,3,4,5," + kQuarter[f % 4] + ",80." +
+                    std::string(f % 2 ? "50" : "25") + ",1,9," + std::to_string(f) + "," + std::to_string(1 + f % 16) +
+                    "," + std::to_string(1 + f % 6) + ",1," + std::to_string(100000 + f) + ",");
+    return l;
+}
+
+ExpectedArea Expected3100() {
+    ExpectedArea e(k3100Area, 0);
+    const int regs[][2] = {{10000, 3},      {10002, 1},      {10003, 2},  {10001, 64},    {10007, 1},   {10008, 2},
+                           {10004, 3},      {10005, 4},      {10006, 5},  {10023, 6},     {10009, 7},   {10010, 1},
+                           {10011, 17},     {10018, 503},    {10021, 1},  {10022, 4},     {10012, 0x0A00},
+                           {10013, 0x0102}, {10014, 1},      {10015, 2},  {10016, 3},     {10017, 4},
+                           {10019, 0x0D0B}, {10020, 0x0600}, {10030, 1},  {10031, 0xFF9C}, {10032, 150},
+                           {10033, 2},      {10034, 0xFFFF}, {10035, 99}, {10036, 455},   {10050, 60},  {10051, 61},
+                           {10053, 25},     {10052, 15},     {10075, 7},  {10070, 500},   {10071, 30},  {10072, 81},
+                           {10073, 91},     {10074, 101},    {10056, 1},  {10057, 1},     {10058, 1}};
+    for (const auto& r : regs) e.Set(r[0], static_cast<uint16_t>(r[1]));
+    e.SetHighFirst(10040, 22000);
+    e.SetHighFirst(10042, 110);
+    e.SetHighFirst(10044, 0x80000000u);
+    e.SetHighFirst(10046, 1801);  // low 16 bits, zero-extended
+    e.SetHighFirst(10048, 2399);
+    e.SetHighFirst(10090, 12345);
+    e.Set(10092, 1);
+    e.Set(10110, 4);
+    e.Set(10111, 5);
+    for (int f = 0; f < 99; ++f) {
+        const int b = 10120 + 40 * f;
+        const uint16_t words[14] = {static_cast<uint16_t>(f % 5), 75, 3, 4, 5, static_cast<uint16_t>(25 * (f % 4 + 1)),
+                                    0, static_cast<uint16_t>(f % 2 ? 8050 : 8025), static_cast<uint16_t>(1 + f % 16),
+                                    static_cast<uint16_t>(1 + f % 6), 1, 1, 2, 1};
+        for (int w = 0; w < 14; ++w) e.Set(b + w, words[w]);
+        e.SetHighFirst(b + 14, 100000u + static_cast<uint32_t>(f));
+        e.Set(b + 28, 9);
+        e.Set(b + 29, static_cast<uint16_t>(f));
+    }
+    return e;
+}
+
+const float kMainFloats[] = {12.5f, 0.25f, 220.0f, -3.75f, 1000.5f};
+
+std::vector<std::string> Hand3600() {
+    std::vector<std::string> l;
+    l.push_back("Modbus Protocol,Device ID,Modbus TCP Port,485 port,485 baudrate,DHCP use,"
+                "IP 1,IP 2,IP 3,IP 4,GW 1,GW 2,GW 3,GW 4,SM 1,SM 2,SM 3,SM 4,DNS1 1,DNS1 2,DNS1 3,DNS1 4,DNS2 1,"
+                "DNS1 2,DNS1 3,DNS1 4,SNTP use,SNTP Timezone,SNTP IP 1,SNTP IP 2,SNTP IP 3,SNTP IP 4,"
+                "Server domain name,SITE ID,Device ID,sampling period,Device Name,"
+                "cloud1 USE,cloud1 PORT, cloud1 IP1,cloud1 IP2,cloud1 IP3,cloud1 IP4, cloud1 Host Name,"
+                "cloud2 USE,cloud2 PORT, cloud2 IP1,cloud2 IP2,cloud2 IP3,cloud2 IP4, cloud2 Host Name,"
+                "data Updata preiod,Freq, Wiring Mode,Feeder Count,PF Sign,PT 1,PT 2,VA Type,Sag Level(%),"
+                "Sag Cycle(1/2 cycle),Swell Level(%),Swell Cycle(1/2 cycle),OC Cycle,Demand Time,Noload_Time,"
+                "deadband(%),Noload_Freq,Noload_Volt,Nominal Volt,Nominal Temp,DO Select,DO Reset,");
+    l.push_back("1,247,5020,2,6,1,10,0,1,2,10,0,1,254,255,255,255,0,8,8,8,8,8,8,4,4,1,9,203,248,240,140,"
+                "pool.ntp.org,123456,-2,5,Panel A-3,1,8883,52,1,2,3,iot.example.com,0,0,10,1,2,3,,15,"
+                "1,3,72,1,22900,110,1,90,10,110,10,5,15,60,12.50,0.25,220.00,-3.75,1000.50,1,2,");
+    l.push_back("NUM, type,CT Turn ratio,CT Type,CT 1,CT 2,CT CH #1,CT CH #2,CT CH #3,CT1 Direction,CT2 Direction,"
+                "CT3 Direction,CT Wire Length,rated Current,starting current,Trip Level,trip Ig level,target Demand W");
+    for (int f = 0; f < 72; ++f)
+        l.push_back("Feeder_" + Two(f) + "," + std::to_string(f % 8) + ",2,1,100.50,5," + std::to_string(f) + "," +
+                    std::to_string(f + 1) + "," + std::to_string(f + 2) + ",1,0,1," + std::to_string(30 + f) +
+                    ",95.50,0.125,120.25,30.75,5000.00,");
+    return l;
+}
+
+ExpectedArea Expected3600() {
+    ExpectedArea e(k3600Area, 0);
+    const int first[] = {1, 247, 5020, 2, 6, 1, 10, 0, 1, 2, 10, 0, 1, 254, 255, 255, 255, 0,
+                         8, 8,   8,    8, 8, 8, 4,  4, 1, 9, 203, 248, 240, 140};
+    for (int i = 0; i < 32; ++i) e.Set(20014 + i, static_cast<uint16_t>(first[i]));
+    e.SetTextLowFirst(20046, "pool.ntp.org");
+    e.SetLowFirst(20062, 123456);
+    e.SetLowFirst(20064, 0xFFFFFFFEu);
+    e.Set(20066, 5);
+    e.SetTextLowFirst(20068, "Panel A-3");
+    const int cloud[] = {1, 8883, 52, 1, 2, 3};
+    for (int i = 0; i < 6; ++i) e.Set(20084 + i, static_cast<uint16_t>(cloud[i]));
+    e.SetTextLowFirst(20090, "iot.example.com");
+    const int cloud2[] = {0, 0, 10, 1, 2, 3};
+    for (int i = 0; i < 6; ++i) e.Set(20106 + i, static_cast<uint16_t>(cloud2[i]));
+    e.Set(20128, 15);
+    const int config[] = {1, 3, 72, 1};
+    for (int i = 0; i < 4; ++i) e.Set(20142 + i, static_cast<uint16_t>(config[i]));
+    e.SetLowFirst(20146, 22900);
+    e.SetLowFirst(20148, 110);
+    const int more[] = {1, 90, 10, 110, 10, 5, 15, 60};
+    for (int i = 0; i < 8; ++i) e.Set(20150 + i, static_cast<uint16_t>(more[i]));
+    for (int i = 0; i < 5; ++i) e.SetLowFirst(20158 + 2 * i, std::bit_cast<uint32_t>(kMainFloats[i]));
+    e.Set(20168, 1);
+    e.Set(20169, 2);
+    for (int r = 20180; r < 20196; ++r) e.Set(r, 0x5A5A);  // between the blocks: never touched
+    for (int f = 0; f < 72; ++f) {
+        const int b = 20196 + 30 * f;
+        e.Set(b, static_cast<uint16_t>(f % 8));
+        e.Set(b + 1, 2);
+        e.Set(b + 2, 1);
+        e.SetLowFirst(b + 4, std::bit_cast<uint32_t>(100.5f));
+        const int words[] = {5, f, f + 1, f + 2, 1, 0, 1, 30 + f};
+        for (int w = 0; w < 8; ++w) e.Set(b + 6 + w, static_cast<uint16_t>(words[w]));
+        e.SetLowFirst(b + 20, std::bit_cast<uint32_t>(95.5f));
+        e.SetLowFirst(b + 14, std::bit_cast<uint32_t>(0.125f));
+        e.SetLowFirst(b + 16, std::bit_cast<uint32_t>(120.25f));
+        e.SetLowFirst(b + 22, std::bit_cast<uint32_t>(30.75f));
+        e.SetLowFirst(b + 18, std::bit_cast<uint32_t>(5000.0f));
+    }
+    return e;
+}
+
+TEST_F(SettingFilesTest, HandWritten3100And3600FilesLoadEveryRegisterAndSaveTheSameBytes) {
+    struct Case {
+        const char* model;
+        std::vector<std::string> lines;
+        ExpectedArea expected;
+    };
+    const Case cases[] = {{"3100", Hand3100(), Expected3100()}, {"3600", Hand3600(), Expected3600()}};
+    ASSERT_EQ(cases[0].lines.size(), 103u);
+    ASSERT_EQ(cases[1].lines.size(), 75u);
+    for (const Case& c : cases) {
+        for (const char* eol : {"\r\n", "\n"}) {
+            SCOPED_TRACE(std::string(c.model) + (eol[0] == '\r' ? " CR LF" : " LF"));
+            Spit(dir / "hand.csv", Join(c.lines, eol));
+            Clear(kDev, c.expected.area.start, c.expected.area.count, 0x5A5A);
+            CMeterSettingFiles loader;
+            const std::string model = c.model;
+            if (model == "3100") {
+                ASSERT_TRUE(loader.ReadSettingFile3100((dir / "hand.csv").string(), kDev));
+            } else {
+                ASSERT_TRUE(loader.ReadSettingFile3600((dir / "hand.csv").string(), kDev));
+            }
+            const std::vector<uint16_t> got = Snapshot(kDev, c.expected.area);
+            for (size_t i = 0; i < got.size(); ++i)
+                EXPECT_EQ(got[i], c.expected.regs[i]) << "register " << c.expected.area.start + static_cast<int>(i);
+
+            // Load then save gives the same bytes.
+            bool saved = false;
+            if (model == "3100") {
+                loader.Fill3100FromDevice(kDev);
+                saved = loader.WriteSettingFile3100((dir / "saved.csv").string());
+            } else {
+                loader.Fill3600FromDevice(kDev, false);
+                saved = loader.WriteSettingFile3600((dir / "saved.csv").string(), kDev);
+            }
+            ASSERT_TRUE(saved);
+            const auto savedLines = SplitCrLf(Slurp(dir / "saved.csv"));
+            ASSERT_EQ(savedLines.size(), c.lines.size());
+            for (size_t n = 0; n < c.lines.size(); ++n) EXPECT_EQ(savedLines[n], c.lines[n]) << "line " << n;
+            EXPECT_TRUE(Slurp(dir / "saved.csv") == Join(c.lines, "\r\n"));
+        }
+    }
+}
+
+}  // namespace
