@@ -93,6 +93,11 @@ TEST(ReportTexts, RowsOf3100ModelCodes) {
 
 TEST(ReportTexts, FileNamesAndCellOrder) {
     EXPECT_EQ(ReportTemplatePath("/w"), "/w/orvi 시험성적서.xlsx");
+    // Without one in the current directory, the template beside the program.
+    const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / REPORT_TEMPLATE_NAME;
+    ASSERT_TRUE(WriteReportTemplate(beside.string()));
+    EXPECT_EQ(ReportTemplatePath("/w"), beside.generic_string());
+    fs::remove(beside);
     EXPECT_EQ(ReportFilePath(ReportModel::M3100, "/w", "01020304", "x"), "/w/01020304.xlsx");
     EXPECT_EQ(ReportFilePath(ReportModel::M3600, "/w", "00000000", "01-02"), "/w/00000000_01-02.xlsx");
     ReportTexts t{"D", "M", "S", "T", "C", "Mo"};
