@@ -453,7 +453,7 @@ struct LineSpec {
     std::vector<Column> columns{};     // Values
     int count = 1;                   // Values: lines in a row, one record each
     const char* label = nullptr;     // Values: first column; "Feeder_%02d" takes the line's number from 1
-    Words (*record)(CMeterSettingFiles&, int index) = nullptr;
+    Words (*record)(CMeterSettingFiles&, int index) = nullptr;  // Values: the record of line `index`
 };
 using Layout = std::vector<LineSpec>;
 
@@ -654,8 +654,25 @@ constexpr const char* kFeederLabel = "Feeder_%02d";
 
 std::vector<const char*> TextsOf(std::span<const char* const> texts) { return {texts.begin(), texts.end()}; }
 
-// 3500/3512: line 0, the main line over registers 20120.., the feeder header, the
-// Input line, 54 feeder lines (words of FeederSetting3500Record).
+using RecordOf = Words (*)(CMeterSettingFiles&, int index);
+
+// The frame the 3500/3512 and 3100 files share: line 0, the main line, the feeder
+// header, the Input line (its column 8 given), then one line per feeder record.
+Layout InputFileLayout(std::span<const char* const> header, std::vector<Column> main, RecordOf mainRecord,
+                       const char* feederHeader, Column column8, RecordOf inputRecord, std::vector<Column> feeder,
+                       int feeders, RecordOf feederRecord) {
+    Layout l;
+    l.push_back({.kind = LineKind::Header, .texts = TextsOf(header)});
+    l.push_back({.kind = LineKind::Values, .columns = std::move(main), .record = mainRecord});
+    l.push_back({.kind = LineKind::Raw, .texts = {feederHeader}});
+    l.push_back({.kind = LineKind::Values, .columns = InputColumns(column8), .label = "Input", .record = inputRecord});
+    l.push_back({.kind = LineKind::Values, .columns = std::move(feeder), .count = feeders, .label = kFeederLabel,
+                 .record = feederRecord});
+    return l;
+}
+
+// 3500/3512: the main line over registers 20120.., 54 feeder lines (words of
+// FeederSetting3500Record).
 const Layout& Layout3500() {
     static const Layout layout = [] {
         const Column start{.kind = K::Scaled, .word = 7, .scale = 1000, .decimals = 3, .readBelow = 1, .readAs = 1,
@@ -666,24 +683,17 @@ const Layout& Layout3500() {
                                  {K::Int, 12}, {K::Int, 13}, {K::Int, 14}, {K::Zero}, {K::Zero}, {K::Int, 15},
                                  {K::Int, 16},
                                  {.kind = K::Scaled, .word = 9, .decimals = 2}};  // Rated Current
-        Layout l;
-        l.push_back({.kind = LineKind::Header, .texts = TextsOf(kHeader3500)});
-        l.push_back({.kind = LineKind::Values, .columns = Main3500Columns(),
-                     .record = [](CMeterSettingFiles& f, int) { return Of(f.m_CsvMain3500); }});
-        l.push_back({.kind = LineKind::Raw, .texts = {kFeederHeader3500}});
-        l.push_back({.kind = LineKind::Values, .columns = InputColumns({K::Zero}), .label = "Input",
-                     .record = [](CMeterSettingFiles& f, int) { return Of(f.m_CsvInput3500); }});
-        l.push_back({.kind = LineKind::Values, .columns = Join(feeder), .count = FEEDER_3500_SETTING_COUNT,
-                     .label = kFeederLabel, .record = [](CMeterSettingFiles& f, int i) {
-                         return Of(f.m_CsvFeeder3500[static_cast<size_t>(i)]);
-                     }});
-        return l;
+        return InputFileLayout(
+            kHeader3500, Main3500Columns(), [](CMeterSettingFiles& f, int) { return Of(f.m_CsvMain3500); },
+            kFeederHeader3500, {K::Zero}, [](CMeterSettingFiles& f, int) { return Of(f.m_CsvInput3500); },
+            Join(feeder), FEEDER_3500_SETTING_COUNT,
+            [](CMeterSettingFiles& f, int i) { return Of(f.m_CsvFeeder3500[static_cast<size_t>(i)]); });
     }();
     return layout;
 }
 
-// 3100: as the 3500 with its own columns; the Input line's column 8 shows the main
-// record's starting current (raised to 10 first).
+// 3100: its own columns; the Input line's column 8 shows the main record's
+// starting current (raised to 10 first).
 const Layout& Layout3100() {
     static const Layout layout = [] {
         const Column feeder[] = {
@@ -698,18 +708,11 @@ const Layout& Layout3100() {
             {K::Int, 13}, {K::U32, 14}};
         const Column mainStart{.kind = K::Scaled, .word = s3100::STARTING_CURRENT, .scale = 100, .decimals = 2,
                                .writeBelow = 10, .writeAs = 10, .ofMain = true};
-        Layout l;
-        l.push_back({.kind = LineKind::Header, .texts = TextsOf(kHeader3100)});
-        l.push_back({.kind = LineKind::Values, .columns = Main3100Columns(),
-                     .record = [](CMeterSettingFiles& f, int) { return Of(f.m_CsvMain3100); }});
-        l.push_back({.kind = LineKind::Raw, .texts = {kFeederHeader3100}});
-        l.push_back({.kind = LineKind::Values, .columns = InputColumns(mainStart), .label = "Input",
-                     .record = [](CMeterSettingFiles& f, int) { return Of(f.m_CsvInput3100); }});
-        l.push_back({.kind = LineKind::Values, .columns = Join(feeder), .count = FEEDER_3100_SETTING_COUNT,
-                     .label = kFeederLabel, .record = [](CMeterSettingFiles& f, int i) {
-                         return Of(f.m_CsvFeeder3100[static_cast<size_t>(i)]);
-                     }});
-        return l;
+        return InputFileLayout(
+            kHeader3100, Main3100Columns(), [](CMeterSettingFiles& f, int) { return Of(f.m_CsvMain3100); },
+            kFeederHeader3100, mainStart, [](CMeterSettingFiles& f, int) { return Of(f.m_CsvInput3100); },
+            Join(feeder), FEEDER_3100_SETTING_COUNT,
+            [](CMeterSettingFiles& f, int i) { return Of(f.m_CsvFeeder3100[static_cast<size_t>(i)]); });
     }();
     return layout;
 }
