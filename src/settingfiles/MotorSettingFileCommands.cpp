@@ -8,6 +8,7 @@
 #include "comm/Defs.h"
 #include "platform/DialogLayer.h"
 #include "settingfiles/MotorSettingFile.h"
+#include "settingfiles/SettingFileCommands.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ std::optional<std::string> AskPath(bool save, QWidget* parent) {
     request.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*|";
     request.folder = QDir::currentPath();
     request.overwritePrompt = true;
-    const std::optional<QString> path = orvi::Dialogs().File(request, parent);
-    if (!path) return std::nullopt;
-    QString trimmed = *path;
-    while (!trimmed.isEmpty() && trimmed.back().isSpace()) trimmed.chop(1);
-    if (trimmed.isEmpty()) return std::nullopt;
-    return QDir::fromNativeSeparators(trimmed).toStdString();
+    return TrimmedChosenPath(orvi::Dialogs().File(request, parent));
 }
 
 }  // namespace

@@ -35,17 +35,17 @@ std::function<bool()>& ChildWindowActiveQuery() {
 
 std::string LocalPath(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
-// The chosen save path without trailing white space; nothing when cancelled or empty.
-std::optional<std::string> AskSavePath(QWidget* parent) {
-    std::optional<QString> path = AskSettingCsvPath(true, parent);
-    if (!path) return std::nullopt;
-    QString trimmed = *path;
+std::optional<std::string> AskSavePath(QWidget* parent) { return TrimmedChosenPath(AskSettingCsvPath(true, parent)); }
+
+}  // namespace
+
+std::optional<std::string> TrimmedChosenPath(const std::optional<QString>& chosen) {
+    if (!chosen) return std::nullopt;
+    QString trimmed = *chosen;
     while (!trimmed.isEmpty() && trimmed.back().isSpace()) trimmed.chop(1);
     if (trimmed.isEmpty()) return std::nullopt;
     return LocalPath(trimmed);
 }
-
-}  // namespace
 
 std::optional<QString> AskSettingCsvPath(bool save, QWidget* parent) {
     orvi::FileRequest request;

@@ -18,6 +18,10 @@ std::optional<QString> AskSettingCsvPath(bool save, QWidget* parent);
 // it creates its child-window area; unset, no child window counts as active.
 void SetChildWindowActiveQuery(std::function<bool()> query);
 
+// A chosen path without its trailing white space; nothing on Cancel or when that
+// leaves it empty.
+std::optional<std::string> TrimmedChosenPath(const std::optional<QString>& chosen);
+
 // Whether the view of that kind of the device is open while some child window is
 // active.
 bool IsDeviceViewOpen(int device, int kind);
