@@ -279,19 +279,3 @@ void CDlgSettingORVI3600_QUON_Sheet_Demand::OnTimer(int id) {
     std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][DEMAND_REPLY_TAG_3600];
     if (tag.load(std::memory_order_relaxed) == 3) tag.store(0, std::memory_order_relaxed);
 }
-
-// ---- creation ----
-
-CDlgSettingORVI3500_QUON_Sheet_Demand* CreateDemandPage3500(QWidget* tabControl, int device) {
-    auto* page = new CDlgSettingORVI3500_QUON_Sheet_Demand(tabControl);
-    page->m_nDevice = device;
-    page->OnInitDialog();
-    return page;
-}
-
-CDlgSettingORVI3600_QUON_Sheet_Demand* CreateDemandPage3600(QWidget* tabControl, int device) {
-    auto* page = new CDlgSettingORVI3600_QUON_Sheet_Demand(tabControl);
-    page->m_nDevice = device;
-    page->OnInitDialog();
-    return page;
-}

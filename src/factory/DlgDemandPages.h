@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comm/Queues.h"
+#include "factory/FactoryPage.h"
 
 class CGridCtrl;
 class QLabel;
@@ -97,5 +98,9 @@ std::vector<RequestRecord> BuildDemandSet3500(int device);
 
 // Creation for the factory views: the page as a child of the tab control, its
 // device set, its dialog initialisation done.
-CDlgSettingORVI3500_QUON_Sheet_Demand* CreateDemandPage3500(QWidget* tabControl, int device);
-CDlgSettingORVI3600_QUON_Sheet_Demand* CreateDemandPage3600(QWidget* tabControl, int device);
+inline CDlgSettingORVI3500_QUON_Sheet_Demand* CreateDemandPage3500(QWidget* tabControl, int device) {
+    return CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(tabControl, device);
+}
+inline CDlgSettingORVI3600_QUON_Sheet_Demand* CreateDemandPage3600(QWidget* tabControl, int device) {
+    return CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_Demand>(tabControl, device);
+}

@@ -5,32 +5,22 @@
 // every counter of every feeder as one guarded block write.
 
 #include <QTimer>
-#include <QWidget>
 #include <vector>
 
+#include "factory/EnergyPageBase.h"
 #include "factory/EnergyPreset.h"
-
-class CGridCtrl;
-class QPushButton;
 
 constexpr int TIMER_EXPORT_ENERGY_3500 = 9454;
 constexpr int EXPORT_ENERGY_PERIOD_MS = 1000;
 
 // What the two pages share: the grid of 54 feeders, Refresh and SET.
-class CEnergyPresetPage : public QWidget {
+class CEnergyPresetPage : public CEnergyPageBase {
     Q_OBJECT
 public:
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
-    CGridCtrl* m_gridEnergy = nullptr;  // control 1170
-    QPushButton* m_btnRefresh = nullptr;  // 1235
-    QPushButton* m_btnSet = nullptr;      // 1236
-
     void OnInitDialog();
-    virtual void OnRefresh() = 0;
     virtual void RefreshGrid() = 0;
     // Reads the counters from the grid and queues the preset.
-    void OnSet();
+    void OnSet() override;
 
 protected:
     struct Layout {
