@@ -48,14 +48,6 @@ CDlgSettingORVI3100_QUON_Sheet_KWH::CDlgSettingORVI3100_QUON_Sheet_KWH(QWidget* 
     setObjectName("CDlgSettingORVI3100_QUON_Sheet_KWH");
 }
 
-void CDlgSettingORVI3100_QUON_Sheet_KWH::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateEnergyControls();
-    SetupGrid();
-    RefreshGrid();
-    m_bInitialised = 1;
-}
-
 void CDlgSettingORVI3100_QUON_Sheet_KWH::SetupGrid() {
     StyleGridFromStatic();
     CGridCtrl* grid = m_gridEnergy;

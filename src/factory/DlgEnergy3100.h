@@ -19,14 +19,13 @@ class CDlgSettingORVI3100_QUON_Sheet_KWH : public CEnergyPageBase {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3100_QUON_Sheet_KWH(QWidget* parent = nullptr);
-
-    void OnInitDialog();
-    void RefreshGrid();
-    void OnRefresh() override { RefreshGrid(); }
+    // Row 1 the input's eleven counters, rows 2.. the feeders' nine.
+    void RefreshGrid() override;
+    // The preset of BuildEnergyPreset3100, all or none.
     void OnSet() override;
 
-private:
-    void SetupGrid();
+protected:
+    void SetupGrid() override;
 };
 
 // The preset's requests from the grid's texts: 'w' writes of 120 registers from

@@ -32,16 +32,8 @@ CDlgSettingORVI3600_QUON_Sheet_KWH::CDlgSettingORVI3600_QUON_Sheet_KWH(QWidget* 
     setObjectName("CDlgSettingORVI3600_QUON_Sheet_KWH");
 }
 
-void CDlgSettingORVI3600_QUON_Sheet_KWH::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateEnergyControls();
-    StyleGridFromStatic();
-    SetupGrid();
-    RefreshGrid();
-    m_bInitialised = 1;
-}
-
 void CDlgSettingORVI3600_QUON_Sheet_KWH::SetupGrid() {
+    StyleGridFromStatic();
     CGridCtrl* grid = m_gridEnergy;
     grid->BeginUpdate();
     grid->SetRowCount(ENERGY_3600_FEEDERS + 1);
@@ -129,9 +121,8 @@ CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::CDlgSettingORVI3600_QUON_Sheet_KWH_EX
 
 CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::~CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT() { m_timer.stop(); }
 
-void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateEnergyControls();  // its buttons do nothing
+// Its buttons do nothing.
+void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::SetupGrid() {
     StyleGridFromStatic();
     CGridCtrl* grid = m_gridEnergy;
     grid->SetRowCount(EXPORT_FEEDERS + 1);
@@ -147,6 +138,9 @@ void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::OnInitDialog() {
         for (int c = 0; c < 7; ++c) grid->SetItemText(r, c, c == 0 ? QString::asprintf("#%02d", r) : QString("0"));
     CentreAll(grid);
     grid->Refresh();
+}
+
+void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::AfterInit() {
     m_bInitialised = 1;
     m_timer.start();
 }

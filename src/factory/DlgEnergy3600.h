@@ -24,14 +24,11 @@ class CDlgSettingORVI3600_QUON_Sheet_KWH : public CEnergyPageBase {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet_KWH(QWidget* parent = nullptr);
+    void RefreshGrid() override;
+    void OnSet() override;  // BuildEnergyPreset3600 on the page's own device
 
-    void OnInitDialog();
-    void RefreshGrid();
-    void OnRefresh() override { RefreshGrid(); }
-    void OnSet() override;
-
-private:
-    void SetupGrid();
+protected:
+    void SetupGrid() override;
 };
 
 // The preset's requests from the grid's texts: the guard word to 6530, then 18
@@ -46,9 +43,12 @@ public:
     explicit CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT(QWidget* parent = nullptr);
     ~CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT() override;
 
-    void OnInitDialog();
     void OnTimer(int id);
     bool IsTimerRunning() const { return m_timer.isActive(); }
+
+protected:
+    void SetupGrid() override;
+    void AfterInit() override;
 
 private:
     QTimer m_timer;

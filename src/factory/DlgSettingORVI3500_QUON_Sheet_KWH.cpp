@@ -21,13 +21,6 @@ constexpr int IMPORT_WIDTHS[] = {75, 90, 90, 90, 90, 90, 90, 90, 90, 90};
 CEnergyPresetPage::CEnergyPresetPage(const Layout& layout, QWidget* parent)
     : CEnergyPageBase(parent), m_layout(layout) {}
 
-void CEnergyPresetPage::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateEnergyControls();
-    SetupGrid();
-    AfterInit();
-}
-
 void CEnergyPresetPage::SetupGrid() {
     CGridCtrl* grid = m_gridEnergy;
     QFont f = font();
@@ -76,11 +69,6 @@ CDlgSettingORVI3500_QUON_Sheet_KWH::CDlgSettingORVI3500_QUON_Sheet_KWH(QWidget* 
     setObjectName("CDlgSettingORVI3500_QUON_Sheet_KWH");
 }
 
-void CDlgSettingORVI3500_QUON_Sheet_KWH::AfterInit() {
-    RefreshGrid();
-    m_bInitialised = 1;
-}
-
 void CDlgSettingORVI3500_QUON_Sheet_KWH::RefreshGrid() {
     if (m_gridEnergy == nullptr) return;
     const int device = ClampDeviceIndex(m_nDevice);
@@ -90,8 +78,6 @@ void CDlgSettingORVI3500_QUON_Sheet_KWH::RefreshGrid() {
     }
     m_gridEnergy->Refresh();
 }
-
-void CDlgSettingORVI3500_QUON_Sheet_KWH::OnRefresh() { RefreshGrid(); }
 
 std::vector<uint16_t> CDlgSettingORVI3500_QUON_Sheet_KWH::EncodeBlock(const std::vector<uint32_t>& counters) const {
     std::vector<uint16_t> block;

@@ -17,8 +17,6 @@ constexpr int EXPORT_ENERGY_PERIOD_MS = 1000;
 class CEnergyPresetPage : public CEnergyPageBase {
     Q_OBJECT
 public:
-    void OnInitDialog();
-    virtual void RefreshGrid() = 0;
     // Reads the counters from the grid and queues the preset.
     void OnSet() override;
 
@@ -30,8 +28,7 @@ protected:
         GuardedBlockWrite where;
     };
     CEnergyPresetPage(const Layout& layout, QWidget* parent);
-    virtual void AfterInit() {}
-    void SetupGrid();
+    void SetupGrid() override;
     // Puts the counters of feeder f (1..54) into its row, "%.1f" of value / 10.
     void ShowCounters(int feeder, const uint32_t* counters);
     // The preset block in wire order, feeder 1 first.
@@ -44,11 +41,9 @@ class CDlgSettingORVI3500_QUON_Sheet_KWH : public CEnergyPresetPage {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3500_QUON_Sheet_KWH(QWidget* parent = nullptr);
-    void OnRefresh() override;
     void RefreshGrid() override;
 
 protected:
-    void AfterInit() override;
     std::vector<uint16_t> EncodeBlock(const std::vector<uint32_t>& counters) const override;
 };
 

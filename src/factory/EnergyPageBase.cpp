@@ -7,6 +7,13 @@
 #include "factory/FactoryViewHost.h"
 #include "platform/GridCtrl.h"
 
+void CEnergyPageBase::OnInitDialog() {
+    if (m_bInitialised) return;
+    CreateEnergyControls();
+    SetupGrid();
+    AfterInit();
+}
+
 void CEnergyPageBase::CreateEnergyControls() {
     m_btnRefresh = new QPushButton("Refresh", this);
     m_btnRefresh->setGeometry(0, 0, EnergyDluX(32), EnergyDluY(28));

@@ -18,13 +18,23 @@ public:
     QPushButton* m_btnRefresh = nullptr;  // 1235
     QPushButton* m_btnSet = nullptr;      // 1236
 
-    virtual void OnRefresh() {}
+    // Creates the controls, sets the grid up, then AfterInit.
+    void OnInitDialog();
+    // The counters from the register image into the grid.
+    virtual void RefreshGrid() {}
+    virtual void OnRefresh() { RefreshGrid(); }
     virtual void OnSet() {}
     // The view's sizing: the grid keeps left and top and takes right and bottom.
     void LayoutGrid(int right, int bottom);
 
 protected:
     explicit CEnergyPageBase(QWidget* parent) : QWidget(parent) {}
+    virtual void SetupGrid() = 0;
+    // By default the page shows the image at once and counts as initialised.
+    virtual void AfterInit() {
+        RefreshGrid();
+        m_bInitialised = 1;
+    }
     // The buttons (clicks go to OnRefresh and OnSet) and the empty grid.
     void CreateEnergyControls();
     // The grid in the font of static 1121 at the frame's font size, on white.
