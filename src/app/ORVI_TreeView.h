@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "comm/Defs.h"
 #include "comm/Queues.h"
@@ -183,9 +184,10 @@ private:
     static const MeterCommand* FindMeterCommand(int id);
     void RunMeterCommand(const MeterCommand& command);
     void RunMotorCommand(int id);
+    struct MenuEntry;
+    static std::span<const MenuEntry> MenuEntries();
     void BuildMenus();
     QMenu* BuildMenu(int menuId);
-    void AddMenuCommand(QMenu* menu, int id, const QString& text);
 
     CMainFrame* m_pFrame;
     QTimer m_blinkTimer;
