@@ -35,17 +35,15 @@ const QString INPUT_STATUS = QStringLiteral("Input Status");
 // Image indexes of the items.
 enum : int { IMG_DEVICE = 0, IMG_STATUS = 1, IMG_SETUP = 2, IMG_TREND = 3, IMG_EVENT = 4, IMG_ALARM = 5 };
 
-QIcon TreeImage(const QStyle* style, int index) {
-    switch (index) {
-    case IMG_DEVICE: return style->standardIcon(QStyle::SP_DirIcon);
-    case IMG_STATUS: return style->standardIcon(QStyle::SP_FileIcon);
-    case IMG_SETUP: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case IMG_TREND: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case IMG_EVENT: return style->standardIcon(QStyle::SP_FileDialogInfoView);
-    case IMG_ALARM: return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    default: return {};
-    }
-}
+// The style's standard icon of each image index.
+constexpr QStyle::StandardPixmap TREE_IMAGES[] = {
+    QStyle::SP_DirIcon,                  // IMG_DEVICE
+    QStyle::SP_FileIcon,                 // IMG_STATUS
+    QStyle::SP_FileDialogDetailedView,   // IMG_SETUP
+    QStyle::SP_FileDialogContentsView,   // IMG_TREND
+    QStyle::SP_FileDialogInfoView,       // IMG_EVENT
+    QStyle::SP_MessageBoxWarning,        // IMG_ALARM
+};
 
 // A 16-bit value laid out in wire order (high byte first) in memory.
 uint16_t WireWord(uint16_t value) {
@@ -139,6 +137,8 @@ CORVI_TreeView::CORVI_TreeView(CMainFrame* frame) : QDockWidget("Tree", frame), 
     g_nSelectDevice = 0;
     setObjectName("Tree");
 
+    for (size_t i = 0; i < m_images.size(); ++i) m_images[i] = style()->standardIcon(TREE_IMAGES[i]);
+
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(1, 0, 1, 1);
@@ -221,17 +221,18 @@ void CORVI_TreeView::AddDeviceNode(int device, int type) {
     const QString name = QString::fromStdString(m_pFrame->m_Device[device].strName);
     const QString rootText = QStringLiteral("%1 %2 (%3)").arg(QLocale::c().toString(device + 1), model, name);
 
-    const QStyle* st = style();
-    auto add = [st](QTreeWidgetItem* parent, const QString& text, int image) {
+    // Every item shares the icon made once for its image: a 200-device tree holds
+    // thousands of items, and a fresh icon per item would decode its images anew.
+    auto add = [this](QTreeWidgetItem* parent, const QString& text, int image) {
         auto* item = new QTreeWidgetItem(parent, QStringList{text});
-        item->setIcon(0, TreeImage(st, image));
+        item->setIcon(0, m_images[static_cast<size_t>(image)]);
         return item;
     };
     QFont bold = m_wndDeviceTree->font();
     bold.setBold(true);
 
     auto* root = new QTreeWidgetItem(m_wndDeviceTree, QStringList{rootText});
-    root->setIcon(0, TreeImage(st, IMG_DEVICE));
+    root->setIcon(0, m_images[IMG_DEVICE]);
     root->setFont(0, bold);
     if (device == 0) m_hFirstDeviceItem = root;
 

@@ -11,8 +11,10 @@
 // nothing else is stored in the items.
 
 #include <QDockWidget>
+#include <QIcon>
 #include <QTimer>
 #include <QTreeWidget>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -190,6 +192,7 @@ private:
     QMenu* BuildMenu(int menuId);
 
     CMainFrame* m_pFrame;
+    std::array<QIcon, 6> m_images;  // by image index, made once
     QTimer m_blinkTimer;
     std::map<int, QMenu*> m_menus;
     int m_nFillCount = 0;
