@@ -33,7 +33,7 @@ const CCalibrationPageBase::Place CCalibrationPageBase::STEP_PLACES_3500[20] = {
 };
 
 CCalibrationPageBase::CCalibrationPageBase(CalibrationModel model, int timerId, QWidget* parent)
-    : QWidget(parent), m_model(model), m_nTimerId(timerId) {
+    : CFactoryPage(parent), m_model(model), m_nTimerId(timerId) {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(m_nTimerId); });
 }

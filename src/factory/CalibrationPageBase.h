@@ -11,12 +11,12 @@
 
 #include <QString>
 #include <QTimer>
-#include <QWidget>
 #include <map>
 #include <span>
 #include <vector>
 
 #include "factory/CalibrationCommands.h"
+#include "factory/FactoryPage.h"
 
 class CGridCtrl;
 class QLineEdit;
@@ -27,13 +27,11 @@ constexpr int IDC_CAL_REPORT = 1237;
 constexpr int IDC_CAL_SETTING = 1238;
 constexpr int CAL3100_REFERENCE_START = 24500;
 
-class CCalibrationPageBase : public QWidget {
+class CCalibrationPageBase : public CFactoryPage {
     Q_OBJECT
 public:
     ~CCalibrationPageBase() override;
 
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
     CGridCtrl* m_gridCalibration = nullptr;  // control 1169
 
     // Reference edits shared by the families.
@@ -123,6 +121,5 @@ private:
     std::vector<std::pair<QLineEdit*, QString*>> m_bindings;
 };
 
-// Dialog units of the page templates to pixels (MS Shell Dlg 8).
-constexpr int CalDluX(int x) { return x * 3 / 2; }
-constexpr int CalDluY(int y) { return y * 13 / 8; }
+constexpr int CalDluX(int x) { return PageDluX(x); }
+constexpr int CalDluY(int y) { return PageDluY(y); }

@@ -29,11 +29,9 @@ constexpr int DEMAND_SET_REGISTERS = 330;    // 21500 to 21829 are read and writ
 constexpr int DEMAND_GUARD_REGISTER = 121;
 
 // What both demand pages share: the two grids, the buttons and the window timer.
-class CDemandPage : public QWidget {
+class CDemandPage : public CFactoryPage {
     Q_OBJECT
 public:
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
     CGridCtrl* m_gridValues = nullptr;   // control 1170
     CGridCtrl* m_gridFeeders = nullptr;  // control 1138
     QPushButton* m_btnGet = nullptr;     // 1235
@@ -67,7 +65,6 @@ protected:
 
 private:
     void SetChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, int choice);
-    QLabel* m_fontSource = nullptr;  // static 1121, hidden
     QTimer m_timer;
 };
 

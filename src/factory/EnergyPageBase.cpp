@@ -15,16 +15,8 @@ void CEnergyPageBase::OnInitDialog() {
 }
 
 void CEnergyPageBase::CreateEnergyControls() {
-    m_btnRefresh = new QPushButton("Refresh", this);
-    m_btnRefresh->setGeometry(0, 0, EnergyDluX(32), EnergyDluY(28));
-    m_btnSet = new QPushButton("SET", this);
-    m_btnSet->setGeometry(0, EnergyDluY(29), EnergyDluX(32), EnergyDluY(28));
-    m_fontSource = new QLabel(this);
-    m_fontSource->hide();
-    m_fontSource->setEnabled(false);
-    m_gridEnergy = new CGridCtrl(this);
-    m_gridEnergy->setObjectName("IDC_GRID_ENERGY");
-    m_gridEnergy->setGeometry(EnergyDluX(35), 0, EnergyDluX(40), EnergyDluY(15));
+    CreateButtons("Refresh", m_btnRefresh, m_btnSet);
+    m_gridEnergy = CreateGridRightOfButtons("IDC_GRID_ENERGY");
     connect(m_btnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
     connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
 }

@@ -3,17 +3,11 @@
 // at their template places, the grid 1170 right of them, the hidden static 1121
 // that lends the grid its font, and the view's sizing of the grid.
 
-#include <QWidget>
+#include "factory/FactoryPage.h"
 
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-
-class CEnergyPageBase : public QWidget {
+class CEnergyPageBase : public CFactoryPage {
     Q_OBJECT
 public:
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
     CGridCtrl* m_gridEnergy = nullptr;    // control 1170
     QPushButton* m_btnRefresh = nullptr;  // 1235
     QPushButton* m_btnSet = nullptr;      // 1236
@@ -28,7 +22,7 @@ public:
     void LayoutGrid(int right, int bottom);
 
 protected:
-    explicit CEnergyPageBase(QWidget* parent) : QWidget(parent) {}
+    explicit CEnergyPageBase(QWidget* parent) : CFactoryPage(parent) {}
     virtual void SetupGrid() = 0;
     // By default the page shows the image at once and counts as initialised.
     virtual void AfterInit() {
@@ -39,8 +33,6 @@ protected:
     void CreateEnergyControls();
     // The grid in the font of static 1121 at the frame's font size, on white.
     void StyleGridFromStatic();
-
-    QLabel* m_fontSource = nullptr;  // static 1121, hidden
 };
 
 // The columns of the export energy grid (the 3500's export page; the 3600's page
@@ -49,7 +41,3 @@ inline constexpr const char* EXPORT_ENERGY_HEADERS[] = {
     "Number", "Total kWh", "this month kWh", "Last Month kWh", "Total kVarh", "this month kVarh", "Last Month kVarh",
 };
 inline constexpr int EXPORT_ENERGY_WIDTHS[] = {75, 90, 0, 0, 90, 0, 0};
-
-// Dialog units of the page templates to pixels (MS Shell Dlg 8).
-constexpr int EnergyDluX(int x) { return x * 3 / 2; }
-constexpr int EnergyDluY(int y) { return y * 13 / 8; }
