@@ -49,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDevices = MAX_DEVICE;           // 200
 constexpr int kStaggerMs = 50;                 // the connection control's default stagger
+constexpr int kFirstAttemptMs = 1000;          // a thread's first connection attempt after its start
 constexpr auto kFirstPollLimit = 30s;          // bound of every wait for the last device
 std::vector<int> g_ports;                      // per device: a server's port or a closed one
 
@@ -237,7 +238,9 @@ void BM_StartupWith200TcpDevices(benchmark::State& state) {
             state.SkipWithError("a measuring process failed");
             return;
         }
-        const double staggerLimitS = (kDevices - 1) * kStaggerMs / 1000.0 + 1.0;
+        // The last device's thread starts after 199 staggers and makes its first
+        // attempt 1 s later; the target allows 1 s beyond that.
+        const double staggerLimitS = ((kDevices - 1) * kStaggerMs + kFirstAttemptMs) / 1000.0 + 1.0;
         const double memoryLimitMb = 1.5 * engine.residentMb + 40.0;
         state.counters["window_shown_s"] = gui.shownS;
         state.counters["last_first_poll_s"] = gui.lastPollS;
