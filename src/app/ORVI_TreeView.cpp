@@ -35,17 +35,15 @@ const QString INPUT_STATUS = QStringLiteral("Input Status");
 // Image indexes of the items.
 enum : int { IMG_DEVICE = 0, IMG_STATUS = 1, IMG_SETUP = 2, IMG_TREND = 3, IMG_EVENT = 4, IMG_ALARM = 5 };
 
-QIcon TreeImage(const QStyle* style, int index) {
-    switch (index) {
-    case IMG_DEVICE: return style->standardIcon(QStyle::SP_DirIcon);
-    case IMG_STATUS: return style->standardIcon(QStyle::SP_FileIcon);
-    case IMG_SETUP: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case IMG_TREND: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case IMG_EVENT: return style->standardIcon(QStyle::SP_FileDialogInfoView);
-    case IMG_ALARM: return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    default: return {};
-    }
-}
+// The style's standard icon of each image index.
+constexpr QStyle::StandardPixmap TREE_IMAGES[] = {
+    QStyle::SP_DirIcon,                  // IMG_DEVICE
+    QStyle::SP_FileIcon,                 // IMG_STATUS
+    QStyle::SP_FileDialogDetailedView,   // IMG_SETUP
+    QStyle::SP_FileDialogContentsView,   // IMG_TREND
+    QStyle::SP_FileDialogInfoView,       // IMG_EVENT
+    QStyle::SP_MessageBoxWarning,        // IMG_ALARM
+};
 
 // A 16-bit value laid out in wire order (high byte first) in memory.
 uint16_t WireWord(uint16_t value) {
@@ -55,42 +53,7 @@ uint16_t WireWord(uint16_t value) {
     return word;
 }
 
-// The status-bar prompt and the tooltip of a command ("prompt\ntip").
 using TV = CORVI_TreeView;
-
-const char* CommandPrompt(int id) {
-    switch (id) {
-    case TV::ID_CONNECT: return "communication Connect\nConnect";
-    case TV::ID_DISCONNECT: return "communication Disconnect\nDisconnect";
-    case TV::ID_CONNECT_SETUP: return "communication Setup\nComSetup";
-    case TV::ID_RESET_3500:
-    case TV::ID_RESET_3100: return "Reset\nReset";
-    case TV::ID_ROMSAVE_3500:
-    case TV::ID_ROMSAVE_3100: return "RomSave\nRomSave";
-    case TV::ID_LOGIN: return "Login\nLogin";
-    case TV::ID_LOGOFF: return "Log Off\nLogoff";
-    case TV::ID_CHANGE_PASSWORD: return "Change PassWord\nChangePassWord";
-    case TV::ID_SYSTEM_INFO: return "System Info\nSystemInfo";
-    case TV::ID_SD_READ_3500:
-    case TV::ID_SD_READ_3100: return "SD Memory Read Address Write\nSD Memory Read";
-    case TV::ID_SD_SAVE_3100: return "SD Memory Save Address Write\nSD Memory Save";
-    case TV::ID_DEMAND_CLEAR_3500: return "Demand clear Address Write\nDemand Clear";
-    case TV::ID_DO_ON: return "DO Control\nDO On";
-    case TV::ID_DO_OFF: return "DO Control\nDO Off";
-    case TV::ID_ADMIN_LOGIN: return "Admin Login\nAdminLogin";
-    case TV::ID_WRITE_CSV_3500:
-    case TV::ID_WRITE_CSV_3100: return "WriteSettingFile(CSV)\nWrite CSV";
-    case TV::ID_READ_CSV_3500:
-    case TV::ID_READ_CSV_3100: return "ReadSettingFile(CSV)\nRead CSV";
-    case TV::ID_READ_MOTOR_FILE: return "ReadSettingFile(CSV)\nRead CSV";
-    case TV::ID_WRITE_MOTOR_FILE: return "WriteSettingFile(CSV)\nWrite CSV";
-    case TV::ID_WH_CLEAR_3100: return "Wh clear Address Write\nWH Clear";
-    case TV::ID_EVENT_CLEAR_3100: return "Event clear Write\nEvent Clear";
-    case TV::ID_LED_ON: return "LedOn\nLedOn";
-    case TV::ID_LED_OFF: return "LedOff\nLedOff";
-    default: return nullptr;
-    }
-}
 
 // Draws each item's text in the colour the tree gives it.
 class TreeItemDelegate : public QStyledItemDelegate {
@@ -174,6 +137,8 @@ CORVI_TreeView::CORVI_TreeView(CMainFrame* frame) : QDockWidget("Tree", frame), 
     g_nSelectDevice = 0;
     setObjectName("Tree");
 
+    for (size_t i = 0; i < m_images.size(); ++i) m_images[i] = style()->standardIcon(TREE_IMAGES[i]);
+
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(1, 0, 1, 1);
@@ -256,17 +221,18 @@ void CORVI_TreeView::AddDeviceNode(int device, int type) {
     const QString name = QString::fromStdString(m_pFrame->m_Device[device].strName);
     const QString rootText = QStringLiteral("%1 %2 (%3)").arg(QLocale::c().toString(device + 1), model, name);
 
-    const QStyle* st = style();
-    auto add = [st](QTreeWidgetItem* parent, const QString& text, int image) {
+    // Every item shares the icon made once for its image: a 200-device tree holds
+    // thousands of items, and a fresh icon per item would decode its images anew.
+    auto add = [this](QTreeWidgetItem* parent, const QString& text, int image) {
         auto* item = new QTreeWidgetItem(parent, QStringList{text});
-        item->setIcon(0, TreeImage(st, image));
+        item->setIcon(0, m_images[static_cast<size_t>(image)]);
         return item;
     };
     QFont bold = m_wndDeviceTree->font();
     bold.setBold(true);
 
     auto* root = new QTreeWidgetItem(m_wndDeviceTree, QStringList{rootText});
-    root->setIcon(0, TreeImage(st, IMG_DEVICE));
+    root->setIcon(0, m_images[IMG_DEVICE]);
     root->setFont(0, bold);
     if (device == 0) m_hFirstDeviceItem = root;
 
@@ -438,105 +404,142 @@ QMenu* CORVI_TreeView::ContextMenu(int menuId) const {
     return it == m_menus.end() ? nullptr : it->second;
 }
 
-void CORVI_TreeView::AddMenuCommand(QMenu* menu, int id, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setData(id);
-    if (const char* prompt = CommandPrompt(id)) {
-        const QString both = QString::fromUtf8(prompt);
-        action->setStatusTip(both.section('\n', 0, 0));
-        action->setToolTip(both.section('\n', 1));
-    }
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+// The context menus as one table, in menu order. Each row names the menus it
+// stands in; a row without a command id is a separator, the DO Control rows of the
+// 3500 and 3512 menus go into that submenu.
+struct CORVI_TreeView::MenuEntry {
+    enum Menus : unsigned { MOTOR = 1, M3500 = 2, M3512 = 4, M3100 = 8, M3600 = 16 };
+    static constexpr unsigned METERS = M3500 | M3512 | M3100 | M3600;
+    static constexpr unsigned ALL = MOTOR | METERS;
+    using Handler = void (*)(CORVI_TreeView& tree, int id);
+
+    unsigned menus;
+    int id;              // 0: a separator
+    const char* label;
+    const char* prompt;  // "status-bar prompt\ntooltip"; null: none
+    Handler handler;
+    const char* submenu = nullptr;  // the submenu the command goes into
+};
+
+std::span<const CORVI_TreeView::MenuEntry> CORVI_TreeView::MenuEntries() {
+    using E = MenuEntry;
+    constexpr unsigned M35 = E::M3500 | E::M3512;
+    const E::Handler meter = [](TV& t, int id) { t.RunMeterCommand(*FindMeterCommand(id)); };
+    const E::Handler motor = [](TV& t, int id) { t.RunMotorCommand(id); };
+    const E::Handler motorFile = [](TV& t, int id) { t.OnSettingFile(id); };
+    const E::Handler read3500 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame, DEV_3500, &t); };
+    const E::Handler read3100 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame, DEV_3100, &t); };
+    const E::Handler read3600 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame, DEV_3600, &t); };
+    const E::Handler write3500 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3500(); };
+    const E::Handler write3100 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3100(); };
+    const E::Handler write3600 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3600(); };
+    const E::Handler connect = [](TV& t, int) { t.OnConnect(); };
+    const E::Handler setup = [](TV& t, int) { t.OnConnectSetup(); };
+    const E::Handler admin = [](TV& t, int) { t.OnAdminLogin(); };
+    static const E ENTRIES[] = {
+        {E::MOTOR, ID_LOGIN, "LOGIN", "Login\nLogin", motor},
+        {E::MOTOR, ID_LOGOFF, "LOGOFF", "Log Off\nLogoff", motor},
+        {E::MOTOR, ID_CHANGE_PASSWORD, "ChangePassword", "Change PassWord\nChangePassWord", motor},
+        {E::MOTOR, 0, nullptr, nullptr, nullptr},
+        {E::MOTOR, ID_SYSTEM_INFO, "System Info", "System Info\nSystemInfo", [](TV& t, int) { t.OnSystemInfo(); }},
+        {E::MOTOR, 0, nullptr, nullptr, nullptr},
+        {E::ALL, ID_CONNECT, "&Connect", "communication Connect\nConnect", connect},
+        {E::ALL, ID_DISCONNECT, "&DisConnect", "communication Disconnect\nDisconnect",
+         [](TV& t, int) { t.OnDisconnect(); }},
+        {E::ALL, 0, nullptr, nullptr, nullptr},
+        {E::MOTOR, ID_READ_MOTOR_FILE, "Read Setting File", "ReadSettingFile(CSV)\nRead CSV", motorFile},
+        {E::MOTOR, ID_WRITE_MOTOR_FILE, "Write Setting File", "WriteSettingFile(CSV)\nWrite CSV", motorFile},
+        {E::MOTOR, 0, nullptr, nullptr, nullptr},
+        {E::MOTOR, ID_CONNECT_SETUP, "Connect &Setup", "communication Setup\nComSetup", setup},
+        {E::METERS, ID_CONNECT_SETUP, "&Connect Setup", "communication Setup\nComSetup", setup},
+        {E::METERS, 0, nullptr, nullptr, nullptr},
+        // 3500 and 3512
+        {M35, ID_RESET_3500, "Reset", "Reset\nReset", meter},
+        {M35, ID_ROMSAVE_3500, "RomSave", "RomSave\nRomSave", meter},
+        {M35, 0, nullptr, nullptr, nullptr},
+        {M35, ID_SD_READ_3500, "SD Memory Read", "SD Memory Read Address Write\nSD Memory Read", meter},
+        {E::M3500, ID_SD_SAVE_3500, "SD Memory Save", nullptr, meter},
+        {E::M3512, ID_SD_SAVE_3512, "SD Memory Save", nullptr, meter},
+        {M35, 0, nullptr, nullptr, nullptr},
+        {E::M3500, ID_WH_CLEAR_3500, "WH Clear", nullptr, meter},
+        {E::M3512, ID_WH_CLEAR_3512, "WH Clear", nullptr, meter},
+        {E::M3500, ID_EVENT_CLEAR_3500, "Event Clear", nullptr, meter},
+        {E::M3512, ID_EVENT_CLEAR_3512, "Event Clear", nullptr, meter},
+        {M35, ID_DEMAND_CLEAR_3500, "DEMAND Clear", "Demand clear Address Write\nDemand Clear", meter},
+        {M35, 0, nullptr, nullptr, nullptr},
+        {M35, ID_DO_ON, "DO ON", "DO Control\nDO On", meter, "DO Control"},
+        {M35, ID_DO_OFF, "DO OFF", "DO Control\nDO Off", meter, "DO Control"},
+        {M35, 0, nullptr, nullptr, nullptr},
+        {M35, ID_READ_CSV_3500, "Read Setting File (CSV)", "ReadSettingFile(CSV)\nRead CSV", read3500},
+        {M35, ID_WRITE_CSV_3500, "Write Setting File (CSV)", "WriteSettingFile(CSV)\nWrite CSV", write3500},
+        // 3100
+        {E::M3100, ID_RESET_3100, "Reset", "Reset\nReset", meter},
+        {E::M3100, ID_ROMSAVE_3100, "RomSave", "RomSave\nRomSave", meter},
+        {E::M3100, 0, nullptr, nullptr, nullptr},
+        {E::M3100, ID_SD_READ_3100, "SD Memory Read", "SD Memory Read Address Write\nSD Memory Read", meter},
+        {E::M3100, ID_SD_SAVE_3100, "SD Memory Save", "SD Memory Save Address Write\nSD Memory Save", meter},
+        {E::M3100, 0, nullptr, nullptr, nullptr},
+        {E::M3100, ID_WH_CLEAR_3100, "WH Clear", "Wh clear Address Write\nWH Clear", meter},
+        {E::M3100, ID_EVENT_CLEAR_3100, "Event Clear", "Event clear Write\nEvent Clear", meter},
+        {E::M3100, 0, nullptr, nullptr, nullptr},
+        {E::M3100, ID_LED_ON, "LED ON", "LedOn\nLedOn", meter},
+        {E::M3100, ID_LED_OFF, "LED OFF", "LedOff\nLedOff", meter},
+        {E::M3100, 0, nullptr, nullptr, nullptr},
+        {E::M3100, ID_READ_CSV_3100, "Read Setting File (CSV)", "ReadSettingFile(CSV)\nRead CSV", read3100},
+        {E::M3100, ID_WRITE_CSV_3100, "Write Setting File (CSV)", "WriteSettingFile(CSV)\nWrite CSV", write3100},
+        // 3600
+        {E::M3600, ID_DEMAND_RESET_3600, "Demand Reset", nullptr, meter},
+        {E::M3600, ID_DO_RESET_3600, "DO Reset", nullptr, meter},
+        {E::M3600, ID_WH_RESET_3600, "WH Reset", nullptr, meter},
+        {E::M3600, ID_HW_RESET_3600, "HW Reset", nullptr, meter},
+        {E::M3600, ID_EVENT_RESET_3600, "Event Reset", nullptr, meter},
+        {E::M3600, ID_DB_RESET_3600, "DB Reset", nullptr, meter},
+        {E::M3600, 0, nullptr, nullptr, nullptr},
+        {E::M3600, ID_DB_SAVE_3600, "DB Save", nullptr, meter},
+        {E::M3600, ID_TF_SAVE_3600, "TF Save", nullptr, meter},
+        {E::M3600, 0, nullptr, nullptr, nullptr},
+        {E::M3600, ID_READ_CSV_3600, "Read Setting File (CSV)", nullptr, read3600},
+        {E::M3600, ID_WRITE_CSV_3600, "Write Setting File (CSV)", nullptr, write3600},
+        // every meter
+        {E::METERS, 0, nullptr, nullptr, nullptr},
+        {E::METERS, ID_ADMIN_LOGIN, "Admin Login", "Admin Login\nAdminLogin", admin},
+    };
+    return ENTRIES;
 }
 
 QMenu* CORVI_TreeView::BuildMenu(int menuId) {
+    unsigned bit = MenuEntry::MOTOR;
+    switch (menuId) {
+    case MENU_3500: bit = MenuEntry::M3500; break;
+    case MENU_3512: bit = MenuEntry::M3512; break;
+    case MENU_3100: bit = MenuEntry::M3100; break;
+    case MENU_3600: bit = MenuEntry::M3600; break;
+    default: break;
+    }
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("IDR_POPUP_%1").arg(menuId));
-    auto connection = [&] {
-        AddMenuCommand(menu, ID_CONNECT, "&Connect");
-        AddMenuCommand(menu, ID_DISCONNECT, "&DisConnect");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_CONNECT_SETUP, "&Connect Setup");
-        menu->addSeparator();
-    };
-    switch (menuId) {
-    case MENU_MOTOR:
-        AddMenuCommand(menu, ID_LOGIN, "LOGIN");
-        AddMenuCommand(menu, ID_LOGOFF, "LOGOFF");
-        AddMenuCommand(menu, ID_CHANGE_PASSWORD, "ChangePassword");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_SYSTEM_INFO, "System Info");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_CONNECT, "&Connect");
-        AddMenuCommand(menu, ID_DISCONNECT, "&DisConnect");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_READ_MOTOR_FILE, "Read Setting File");
-        AddMenuCommand(menu, ID_WRITE_MOTOR_FILE, "Write Setting File");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_CONNECT_SETUP, "Connect &Setup");
-        break;
-    case MENU_3500:
-    case MENU_3512: {
-        const bool is3512 = menuId == MENU_3512;
-        connection();
-        AddMenuCommand(menu, ID_RESET_3500, "Reset");
-        AddMenuCommand(menu, ID_ROMSAVE_3500, "RomSave");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_SD_READ_3500, "SD Memory Read");
-        AddMenuCommand(menu, is3512 ? ID_SD_SAVE_3512 : ID_SD_SAVE_3500, "SD Memory Save");
-        menu->addSeparator();
-        AddMenuCommand(menu, is3512 ? ID_WH_CLEAR_3512 : ID_WH_CLEAR_3500, "WH Clear");
-        AddMenuCommand(menu, is3512 ? ID_EVENT_CLEAR_3512 : ID_EVENT_CLEAR_3500, "Event Clear");
-        AddMenuCommand(menu, ID_DEMAND_CLEAR_3500, "DEMAND Clear");
-        menu->addSeparator();
-        QMenu* doControl = menu->addMenu("DO Control");
-        AddMenuCommand(doControl, ID_DO_ON, "DO ON");
-        AddMenuCommand(doControl, ID_DO_OFF, "DO OFF");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_READ_CSV_3500, "Read Setting File (CSV)");
-        AddMenuCommand(menu, ID_WRITE_CSV_3500, "Write Setting File (CSV)");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_ADMIN_LOGIN, "Admin Login");
-        break;
-    }
-    case MENU_3100:
-        connection();
-        AddMenuCommand(menu, ID_RESET_3100, "Reset");
-        AddMenuCommand(menu, ID_ROMSAVE_3100, "RomSave");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_SD_READ_3100, "SD Memory Read");
-        AddMenuCommand(menu, ID_SD_SAVE_3100, "SD Memory Save");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_WH_CLEAR_3100, "WH Clear");
-        AddMenuCommand(menu, ID_EVENT_CLEAR_3100, "Event Clear");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_LED_ON, "LED ON");
-        AddMenuCommand(menu, ID_LED_OFF, "LED OFF");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_READ_CSV_3100, "Read Setting File (CSV)");
-        AddMenuCommand(menu, ID_WRITE_CSV_3100, "Write Setting File (CSV)");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_ADMIN_LOGIN, "Admin Login");
-        break;
-    case MENU_3600:
-        connection();
-        AddMenuCommand(menu, ID_DEMAND_RESET_3600, "Demand Reset");
-        AddMenuCommand(menu, ID_DO_RESET_3600, "DO Reset");
-        AddMenuCommand(menu, ID_WH_RESET_3600, "WH Reset");
-        AddMenuCommand(menu, ID_HW_RESET_3600, "HW Reset");
-        AddMenuCommand(menu, ID_EVENT_RESET_3600, "Event Reset");
-        AddMenuCommand(menu, ID_DB_RESET_3600, "DB Reset");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_DB_SAVE_3600, "DB Save");
-        AddMenuCommand(menu, ID_TF_SAVE_3600, "TF Save");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_READ_CSV_3600, "Read Setting File (CSV)");
-        AddMenuCommand(menu, ID_WRITE_CSV_3600, "Write Setting File (CSV)");
-        menu->addSeparator();
-        AddMenuCommand(menu, ID_ADMIN_LOGIN, "Admin Login");
-        break;
-    default:
-        break;
+    std::map<QString, QMenu*> submenus;
+    for (const MenuEntry& entry : MenuEntries()) {
+        if ((entry.menus & bit) == 0) continue;
+        if (entry.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QMenu* into = menu;
+        if (entry.submenu != nullptr) {
+            QMenu*& sub = submenus[QString::fromLatin1(entry.submenu)];
+            if (sub == nullptr) sub = menu->addMenu(QString::fromLatin1(entry.submenu));
+            into = sub;
+        }
+        QAction* action = into->addAction(QString::fromLatin1(entry.label));
+        action->setData(entry.id);
+        if (entry.prompt != nullptr) {
+            const QString both = QString::fromLatin1(entry.prompt);
+            action->setStatusTip(both.section('\n', 0, 0));
+            action->setToolTip(both.section('\n', 1));
+        }
+        const int id = entry.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
     return menu;
 }
@@ -633,29 +636,11 @@ RequestRecord CORVI_TreeView::MakeGuardWrite() {
 }
 
 void CORVI_TreeView::OnCommand(int id) {
-    if (const MeterCommand* command = FindMeterCommand(id)) {
-        RunMeterCommand(*command);
-        return;
-    }
-    switch (id) {
-    case ID_CONNECT: OnConnect(); break;
-    case ID_DISCONNECT: OnDisconnect(); break;
-    case ID_CONNECT_SETUP: OnConnectSetup(); break;
-    case ID_SYSTEM_INFO: OnSystemInfo(); break;
-    case ID_ADMIN_LOGIN: OnAdminLogin(); break;
-    case ID_LOGIN:
-    case ID_LOGOFF:
-    case ID_CHANGE_PASSWORD: RunMotorCommand(id); break;
-    case ID_READ_CSV_3500: ReadSettingFileCommand(m_pFrame, DEV_3500, this); break;
-    case ID_READ_CSV_3100: ReadSettingFileCommand(m_pFrame, DEV_3100, this); break;
-    case ID_READ_CSV_3600: ReadSettingFileCommand(m_pFrame, DEV_3600, this); break;
-    case ID_WRITE_CSV_3500: m_pFrame->SaveSettingFile3500(); break;
-    case ID_WRITE_CSV_3100: m_pFrame->SaveSettingFile3100(); break;
-    case ID_WRITE_CSV_3600: m_pFrame->SaveSettingFile3600(); break;
-    case ID_READ_MOTOR_FILE:
-    case ID_WRITE_MOTOR_FILE: OnSettingFile(id); break;
-    default: break;
-    }
+    for (const MenuEntry& entry : MenuEntries())
+        if (entry.id == id && entry.id != 0) {
+            entry.handler(*this, id);
+            return;
+        }
 }
 
 void CORVI_TreeView::RunMeterCommand(const MeterCommand& command) {

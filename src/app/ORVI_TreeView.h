@@ -11,11 +11,14 @@
 // nothing else is stored in the items.
 
 #include <QDockWidget>
+#include <QIcon>
 #include <QTimer>
 #include <QTreeWidget>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "comm/Defs.h"
 #include "comm/Queues.h"
@@ -183,11 +186,13 @@ private:
     static const MeterCommand* FindMeterCommand(int id);
     void RunMeterCommand(const MeterCommand& command);
     void RunMotorCommand(int id);
+    struct MenuEntry;
+    static std::span<const MenuEntry> MenuEntries();
     void BuildMenus();
     QMenu* BuildMenu(int menuId);
-    void AddMenuCommand(QMenu* menu, int id, const QString& text);
 
     CMainFrame* m_pFrame;
+    std::array<QIcon, 6> m_images;  // by image index, made once
     QTimer m_blinkTimer;
     std::map<int, QMenu*> m_menus;
     int m_nFillCount = 0;

@@ -8,10 +8,11 @@
 #include "app/AppGlobals.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "factory/CalibrationReference3600.h"
 #include "factory/CalibrationReportDialog.h"
-#include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
+#include "status/Formatting.h"
 
 namespace {
 
@@ -19,11 +20,20 @@ const QColor kWhite(255, 255, 255);
 const QColor kAmber(255, 192, 0);
 
 double Real(const QString& s) { return orvi::ParseRealText(s.toStdString()); }
+QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+const CCalibrationPageBase::Place CCalibrationPageBase::STEP_PLACES_3500[20] = {
+    {1018, 0, 39, 48, 35},   {1019, 54, 39, 48, 17},  {1020, 54, 57, 48, 17},  {1022, 104, 39, 48, 17},
+    {1023, 104, 57, 48, 17}, {1024, 154, 39, 48, 17}, {1025, 154, 57, 48, 17}, {1026, 204, 39, 48, 17},
+    {1027, 204, 57, 48, 17}, {1030, 254, 39, 48, 17}, {1031, 254, 57, 48, 17}, {1032, 304, 39, 48, 17},
+    {1033, 304, 57, 48, 17}, {1036, 354, 39, 48, 17}, {1037, 354, 57, 48, 17}, {1038, 404, 39, 48, 17},
+    {1039, 404, 57, 48, 17}, {1034, 454, 39, 48, 35}, {1040, 453, 0, 48, 17},  {1041, 453, 19, 48, 17},
+};
+
 CCalibrationPageBase::CCalibrationPageBase(CalibrationModel model, int timerId, QWidget* parent)
-    : QWidget(parent), m_model(model), m_nTimerId(timerId) {
+    : CFactoryPage(parent), m_model(model), m_nTimerId(timerId) {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(m_nTimerId); });
 }
@@ -46,6 +56,17 @@ QLineEdit* CCalibrationPageBase::AddEdit(int control, const char* label, int x, 
     m_edits[control] = edit;
     m_bindings.emplace_back(edit, member);
     return edit;
+}
+
+void CCalibrationPageBase::AddFeederReferenceEdits(QString* temp2) {
+    AddEdit(1107, "Start Feeder Number", 95, 6, &m_strStartNumber, true);
+    AddEdit(1108, "End Feeder Number", 95, 23, &m_strEndNumber, true);
+    AddEdit(1109, "Volt", 172, 6, &m_strVolt, true);
+    AddEdit(1110, "A", 172, 23, &m_strCurrent, false);
+    AddEdit(1114, "Phase", 263, 6, &m_strPhase, false);
+    AddEdit(1111, "Error Rate", 263, 23, &m_strErrorRate, false);
+    AddEdit(1128, "Temp #1", 348, 6, &m_strTemp1, false);
+    AddEdit(1129, "Temp #2", 348, 23, temp2, false);
 }
 
 QPushButton* CCalibrationPageBase::AddButton(int control, const QString& caption, int x, int y, int w, int h) {
@@ -105,15 +126,24 @@ void CCalibrationPageBase::OnInitDialog() {
     UpdateData(false);
     m_timer.start();
     SetupGrid();
+    AfterSetup();
     m_bInitialised = 1;
 }
 
 void CCalibrationPageBase::OnReport() {
-    // The 3100 reports the device selected in the tree, the 3600 its own device.
-    if (m_model == CalibrationModel::M3600)
+    // The 3100 and 3500 report the device selected in the tree, the 3600 its own
+    // device; the rows come from this page's grid.
+    switch (m_model) {
+    case CalibrationModel::M3600:
         RunCalibrationReport(this, orvi::ReportModel::M3600, m_nDevice, m_gridCalibration);
-    else
+        break;
+    case CalibrationModel::M3500:
+        RunCalibrationReport(this, orvi::ReportModel::M3500, g_nSelectDevice, m_gridCalibration);
+        break;
+    case CalibrationModel::M3100:
         RunCalibrationReport(this, orvi::ReportModel::M3100, g_nSelectDevice, m_gridCalibration);
+        break;
+    }
 }
 
 void CCalibrationPageBase::OnCalibrationStep(int control) {
@@ -137,4 +167,70 @@ void CCalibrationPageBase::ShowOffline(int rows, int cols) {
             m_gridCalibration->SetItemText(r, c, "---");
         }
     m_gridCalibration->Refresh();
+}
+
+void CCalibrationPageBase::SetupCalibrationGrid(const GridLayout& layout) {
+    CGridCtrl* grid = m_gridCalibration;
+    const int columns = static_cast<int>(layout.headers.size());
+    grid->setFont(font());
+    grid->AutoSize();
+    grid->SetGridBkColor(kWhite);
+    grid->SetRowCount(layout.rows + 1);
+    grid->SetColumnCount(columns);
+    grid->SetFixedRowCount(1);
+    grid->SetFixedColumnCount(1);
+    for (int c = 0; c < columns; ++c) {
+        grid->SetItemText(0, c, QString::fromLatin1(layout.headers[static_cast<size_t>(c)]));
+        grid->SetItemFormat(0, c, grid->GetItemFormat(0, c) | DT_CENTER);
+        grid->SetColumnWidth(c, c == 0 ? 120 : layout.dataColumnWidth);
+    }
+    static const char* const inputs[3] = {"INPUT R", "INPUT S", "INPUT T"};
+    for (int r = 1; r <= layout.rows; ++r) {
+        grid->SetItemText(r, 0, r <= layout.inputRows ? QString::fromLatin1(inputs[r - 1])
+                                                      : QString("#%1 Feeder").arg(r - layout.inputRows));
+        grid->SetItemFormat(r, 0, grid->GetItemFormat(r, 0) | DT_CENTER);
+    }
+    grid->AutoSize();
+    for (int c = 0; c < columns; ++c) grid->SetColumnWidth(c, grid->GetColumnWidth(c) + layout.extraWidth);
+    grid->Refresh();
+}
+
+void CCalibrationPageBase::ShowPhaseRow(int row, uint32_t v, uint32_t i, int32_t w, int32_t var, int32_t va,
+                                        uint16_t angle) {
+    CGridCtrl* grid = m_gridCalibration;
+    grid->SetItemText(row, 1, Text(orvi::FormatHundredths(v)));
+    grid->SetItemText(row, 2, Text(orvi::FormatHundredths(i)));
+    grid->SetItemText(row, 3, Text(orvi::FormatInteger(w)));
+    grid->SetItemText(row, 4, Text(orvi::FormatInteger(var)));
+    grid->SetItemText(row, 5, Text(orvi::FormatInteger(va)));
+    grid->SetItemText(row, 6, Text(orvi::FormatHundredths(angle)));
+}
+
+void CCalibrationPageBase::PaintPhaseRow(int row) {
+    const float* bands[] = {m_bands.volt, m_bands.current, m_bands.active, m_bands.reactive, m_bands.apparent};
+    for (int c = 1; c <= 5; ++c) PaintAgainstBand(row, c, bands[c - 1]);
+}
+
+void CCalibrationPageBase::WriteReference(const QString& sixth) {
+    UpdateData(true);
+    UpdateData(false);
+    const std::string start = m_strStartNumber.toStdString(), end = m_strEndNumber.toStdString(),
+                      volt = m_strVolt.toStdString(), current = m_strCurrent.toStdString(),
+                      temp = m_strTemp1.toStdString(), last = sixth.toStdString();
+    RequestRecord request;
+    switch (m_model) {
+    case CalibrationModel::M3600:
+        request = MakeQuietBlockWrite(CMD_WRITE_MULTI_SWAP, CAL3600_REFERENCE_START,
+                                      BuildCalibrationReferenceBlock3600({start, end, volt, current, temp, last}));
+        break;
+    case CalibrationModel::M3500:
+        request = MakeQuietBlockWrite(CMD_WRITE_MULTI_20K, CAL3500_REFERENCE_START,
+                                      BuildCalibrationReferenceBlock({start, end, volt, current, temp, last}));
+        break;
+    case CalibrationModel::M3100:
+        request = MakeQuietBlockWrite(CMD_WRITE_MULTI_10K, CAL3100_REFERENCE_START,
+                                      BuildCalibrationReferenceBlock({start, end, volt, current, temp, last}));
+        break;
+    }
+    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(request);
 }

@@ -10,7 +10,6 @@
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
 #include "factory/CalibrationReference3600.h"
-#include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
 #include "platform/GridCtrl.h"
 #include "status/Formatting.h"
 #include "status/RecordConverters.h"
@@ -67,13 +66,6 @@ void CCalibrationViewForm::CreateControls() {
         AddEdit(1129, "Temp #2", 348, 23, &m_strTemp2, false);
     }
 
-    static const Place steps3500[] = {
-        {1018, 0, 39, 48, 35},   {1019, 54, 39, 48, 17},  {1020, 54, 57, 48, 17},  {1022, 104, 39, 48, 17},
-        {1023, 104, 57, 48, 17}, {1024, 154, 39, 48, 17}, {1025, 154, 57, 48, 17}, {1026, 204, 39, 48, 17},
-        {1027, 204, 57, 48, 17}, {1030, 254, 39, 48, 17}, {1031, 254, 57, 48, 17}, {1032, 304, 39, 48, 17},
-        {1033, 304, 57, 48, 17}, {1036, 354, 39, 48, 17}, {1037, 354, 57, 48, 17}, {1038, 404, 39, 48, 17},
-        {1039, 404, 57, 48, 17}, {1034, 454, 39, 48, 35}, {1040, 453, 0, 48, 17},  {1041, 453, 19, 48, 17},
-    };
     static const Place steps3600[] = {
         {1018, 12, 39, 48, 35},  {1019, 86, 39, 48, 17},  {1020, 86, 58, 48, 17},  {1022, 144, 39, 48, 17},
         {1023, 144, 58, 48, 17}, {1024, 256, 39, 48, 17}, {1025, 256, 58, 48, 17}, {1026, 314, 39, 48, 17},
@@ -82,7 +74,7 @@ void CCalibrationViewForm::CreateControls() {
         {1032, 0, 0, 48, 17},    {1033, 0, 0, 48, 17},    {1036, 0, 0, 48, 17},    {1037, 0, 0, 48, 17},
         {1038, 0, 0, 48, 17},    {1039, 0, 0, 48, 17},
     };
-    const std::span<const Place> places = is3600 ? std::span<const Place>(steps3600) : std::span<const Place>(steps3500);
+    const std::span<const Place> places = is3600 ? std::span<const Place>(steps3600) : std::span<const Place>(STEP_PLACES_3500);
     for (const Place& p : places) {
         const CalibrationStep* step = FindCalibrationStep(p.control);
         if (step == nullptr) continue;
@@ -148,14 +140,12 @@ void CCalibrationViewForm::RefreshGrid() {
     }
     UpdateData(true);
     ComputeBands();
-    const float* bands[] = {m_bands.volt, m_bands.current, m_bands.active, m_bands.reactive, m_bands.apparent};
     for (int k = 0; k < Chips(); ++k) {
         if (m_model == CalibrationModel::M3600)
             FillChip3600(device, k);
         else
             FillChip3500(device, k);
-        for (int r = 3 * k + 1; r <= 3 * k + 3; ++r)
-            for (int c = 1; c <= 5; ++c) PaintAgainstBand(r, c, bands[c - 1]);
+        for (int r = 3 * k + 1; r <= 3 * k + 3; ++r) PaintPhaseRow(r);
     }
     UpdateData(false);
     m_gridCalibration->Refresh();
@@ -165,13 +155,7 @@ void CCalibrationViewForm::FillChip3500(int device, int chip) {
     const Feeder3500Record rec = SwapFeeder3500Record(device, FEEDER_3500_START + FEEDER_3500_REGISTERS * chip);
     for (int ph = 0; ph < 3; ++ph) {
         const Feeder3500Phase& p = rec.phases[ph];
-        const int r = 3 * chip + 1 + ph;
-        m_gridCalibration->SetItemText(r, 1, Text(orvi::FormatHundredths(p.voltage)));
-        m_gridCalibration->SetItemText(r, 2, Text(orvi::FormatHundredths(p.current)));
-        m_gridCalibration->SetItemText(r, 3, Text(orvi::FormatInteger(p.w)));
-        m_gridCalibration->SetItemText(r, 4, Text(orvi::FormatInteger(p.var)));
-        m_gridCalibration->SetItemText(r, 5, Text(orvi::FormatInteger(p.va)));
-        m_gridCalibration->SetItemText(r, 6, Text(orvi::FormatHundredths(p.phaseAngle)));
+        ShowPhaseRow(3 * chip + 1 + ph, p.voltage, p.current, p.w, p.var, p.va, p.phaseAngle);
     }
 }
 
@@ -195,24 +179,6 @@ void CCalibrationViewForm::OnStepButton(int control) {
     const uint16_t word = SwapWord(GuardWord());
     g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(
         MakeQuietBlockWrite(CMD_WRITE_MULTI_SWAP, step->m3500.nRegister, std::span<const uint16_t>(&word, 1)));
-}
-
-void CCalibrationViewForm::OnWrite() {
-    UpdateData(true);
-    UpdateData(false);
-    const std::string start = m_strStartNumber.toStdString(), end = m_strEndNumber.toStdString(),
-                      volt = m_strVolt.toStdString(), current = m_strCurrent.toStdString(),
-                      temp1 = m_strTemp1.toStdString(), temp2 = m_strTemp2.toStdString(),
-                      in = m_strIn.toStdString();
-    RequestRecord request;
-    if (m_model == CalibrationModel::M3600) {
-        const auto block = BuildCalibrationReferenceBlock3600({start, end, volt, current, temp1, in});
-        request = MakeQuietBlockWrite(CMD_WRITE_MULTI_SWAP, CAL3600_REFERENCE_START, block);
-    } else {
-        const auto block = BuildCalibrationReferenceBlock({start, end, volt, current, temp1, temp2});
-        request = MakeQuietBlockWrite(CMD_WRITE_MULTI_20K, CAL3500_REFERENCE_START, block);
-    }
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(request);
 }
 
 void CCalibrationViewForm::PlaceGrid(int width, int height) {

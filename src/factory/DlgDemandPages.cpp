@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int DluX(int x) { return x * 3 / 2; }
-constexpr int DluY(int y) { return y * 13 / 8; }
 
 constexpr const char* VALUE_HEADERS[] = {"Demand Time", "Alarm 1 Level", "Alarm 2 Level", "Alarm 3 Level",
                                          "Demand Max Reset"};
@@ -48,7 +46,7 @@ void CentreCell(CGridCtrl* grid, int row, int col) {
 
 // ---- shared ----
 
-CDemandPage::CDemandPage(QWidget* parent) : QWidget(parent) {
+CDemandPage::CDemandPage(QWidget* parent) : CFactoryPage(parent) {
     m_timer.setInterval(DEMAND_PERIOD_MS);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_DEMAND); });
 }
@@ -58,19 +56,11 @@ CDemandPage::~CDemandPage() { m_timer.stop(); }
 void CDemandPage::CreateControls() {
     m_arAlarmUse = {"0:not used", "1:Internal DO use", "2:External DO use"};
     m_arYesNo = {"N", "Y"};
-    m_btnGet = new QPushButton("GET", this);
-    m_btnGet->setGeometry(0, 0, DluX(32), DluY(28));
-    m_btnSet = new QPushButton("SET", this);
-    m_btnSet->setGeometry(0, DluY(29), DluX(32), DluY(28));
-    m_fontSource = new QLabel(this);
-    m_fontSource->hide();
-    m_fontSource->setEnabled(false);
-    m_gridValues = new CGridCtrl(this);
-    m_gridValues->setObjectName("IDC_GRID_VALUES");
-    m_gridValues->setGeometry(DluX(35), 0, DluX(40), DluY(15));
+    CreateButtons("GET", m_btnGet, m_btnSet);
+    m_gridValues = CreateGridRightOfButtons("IDC_GRID_VALUES");
     m_gridFeeders = new CGridCtrl(this);
     m_gridFeeders->setObjectName("IDC_GRID_FEEDERS");
-    m_gridFeeders->setGeometry(0, DluY(22), DluX(75), DluY(35));
+    m_gridFeeders->setGeometry(0, PageDluY(22), PageDluX(75), PageDluY(35));
     connect(m_btnGet, &QPushButton::clicked, this, [this] { OnGet(); });
     connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
     connect(m_gridValues, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnEndEditValues(r, c); });
@@ -278,20 +268,4 @@ void CDlgSettingORVI3600_QUON_Sheet_Demand::OnTimer(int id) {
     // No request carries this tag; the tick only clears it.
     std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][DEMAND_REPLY_TAG_3600];
     if (tag.load(std::memory_order_relaxed) == 3) tag.store(0, std::memory_order_relaxed);
-}
-
-// ---- creation ----
-
-CDlgSettingORVI3500_QUON_Sheet_Demand* CreateDemandPage3500(QWidget* tabControl, int device) {
-    auto* page = new CDlgSettingORVI3500_QUON_Sheet_Demand(tabControl);
-    page->m_nDevice = device;
-    page->OnInitDialog();
-    return page;
-}
-
-CDlgSettingORVI3600_QUON_Sheet_Demand* CreateDemandPage3600(QWidget* tabControl, int device) {
-    auto* page = new CDlgSettingORVI3600_QUON_Sheet_Demand(tabControl);
-    page->m_nDevice = device;
-    page->OnInitDialog();
-    return page;
 }

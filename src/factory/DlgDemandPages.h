@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comm/Queues.h"
+#include "factory/FactoryPage.h"
 
 class CGridCtrl;
 class QLabel;
@@ -28,11 +29,9 @@ constexpr int DEMAND_SET_REGISTERS = 330;    // 21500 to 21829 are read and writ
 constexpr int DEMAND_GUARD_REGISTER = 121;
 
 // What both demand pages share: the two grids, the buttons and the window timer.
-class CDemandPage : public QWidget {
+class CDemandPage : public CFactoryPage {
     Q_OBJECT
 public:
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
     CGridCtrl* m_gridValues = nullptr;   // control 1170
     CGridCtrl* m_gridFeeders = nullptr;  // control 1138
     QPushButton* m_btnGet = nullptr;     // 1235
@@ -66,7 +65,6 @@ protected:
 
 private:
     void SetChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, int choice);
-    QLabel* m_fontSource = nullptr;  // static 1121, hidden
     QTimer m_timer;
 };
 
@@ -97,5 +95,9 @@ std::vector<RequestRecord> BuildDemandSet3500(int device);
 
 // Creation for the factory views: the page as a child of the tab control, its
 // device set, its dialog initialisation done.
-CDlgSettingORVI3500_QUON_Sheet_Demand* CreateDemandPage3500(QWidget* tabControl, int device);
-CDlgSettingORVI3600_QUON_Sheet_Demand* CreateDemandPage3600(QWidget* tabControl, int device);
+inline CDlgSettingORVI3500_QUON_Sheet_Demand* CreateDemandPage3500(QWidget* tabControl, int device) {
+    return CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(tabControl, device);
+}
+inline CDlgSettingORVI3600_QUON_Sheet_Demand* CreateDemandPage3600(QWidget* tabControl, int device) {
+    return CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_Demand>(tabControl, device);
+}

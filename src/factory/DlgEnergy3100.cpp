@@ -1,11 +1,7 @@
 #include "factory/DlgEnergy3100.h"
 
-#include <QLabel>
-#include <QPushButton>
-
 #include <algorithm>
 
-#include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
@@ -15,9 +11,6 @@
 #include "status/RecordConverters.h"
 
 namespace {
-
-constexpr int DluX(int x) { return x * 3 / 2; }
-constexpr int DluY(int y) { return y * 13 / 8; }
 
 constexpr int COLUMNS = 12;
 constexpr const char* HEADERS[COLUMNS] = {
@@ -51,34 +44,13 @@ uint32_t CellCounter(const CGridCtrl& grid, int row, int col) {
 
 }  // namespace
 
-CDlgSettingORVI3100_QUON_Sheet_KWH::CDlgSettingORVI3100_QUON_Sheet_KWH(QWidget* parent) : QWidget(parent) {
+CDlgSettingORVI3100_QUON_Sheet_KWH::CDlgSettingORVI3100_QUON_Sheet_KWH(QWidget* parent) : CEnergyPageBase(parent) {
     setObjectName("CDlgSettingORVI3100_QUON_Sheet_KWH");
 }
 
-void CDlgSettingORVI3100_QUON_Sheet_KWH::OnInitDialog() {
-    if (m_bInitialised) return;
-    m_btnRefresh = new QPushButton("Refresh", this);
-    m_btnRefresh->setGeometry(0, 0, DluX(32), DluY(28));
-    m_btnSet = new QPushButton("SET", this);
-    m_btnSet->setGeometry(0, DluY(29), DluX(32), DluY(28));
-    m_fontSource = new QLabel(this);
-    m_fontSource->hide();
-    m_fontSource->setEnabled(false);
-    m_gridEnergy = new CGridCtrl(this);
-    m_gridEnergy->setObjectName("IDC_GRID_ENERGY");
-    m_gridEnergy->setGeometry(DluX(35), 0, DluX(40), DluY(15));
-    connect(m_btnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
-    connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
-    SetupGrid();
-    RefreshGrid();
-    m_bInitialised = 1;
-}
-
 void CDlgSettingORVI3100_QUON_Sheet_KWH::SetupGrid() {
+    StyleGridFromStatic();
     CGridCtrl* grid = m_gridEnergy;
-    grid->setFont(m_fontSource->font());
-    grid->SetFontSize(MainFrameFontSize());
-    grid->SetGridBkColor(QColor(255, 255, 255));
     grid->BeginUpdate();
     grid->SetRowCount(ENERGY_3100_FEEDERS + 2);
     grid->SetColumnCount(COLUMNS);
@@ -151,17 +123,4 @@ void CDlgSettingORVI3100_QUON_Sheet_KWH::OnSet() {
     if (m_gridEnergy == nullptr) return;
     // All or none: a half-queued preset would report the trigger's outcome for counters never sent.
     QueueGuardedBlockWrite(m_nDevice, BuildEnergyPreset3100(*m_gridEnergy));
-}
-
-void CDlgSettingORVI3100_QUON_Sheet_KWH::LayoutGrid(int right, int bottom) {
-    if (!m_bInitialised || m_gridEnergy == nullptr) return;
-    const QRect g = m_gridEnergy->geometry();
-    m_gridEnergy->setGeometry(g.left(), g.top(), std::max(0, right - g.left()), std::max(0, bottom - g.top()));
-}
-
-CDlgSettingORVI3100_QUON_Sheet_KWH* CreateEnergyPage3100(QWidget* tabControl, int device) {
-    auto* page = new CDlgSettingORVI3100_QUON_Sheet_KWH(tabControl);
-    page->m_nDevice = device;
-    page->OnInitDialog();
-    return page;
 }

@@ -3,15 +3,11 @@
 // meter's input and of its 99 feeders from the register image, and a preset of
 // all of them in one guarded write that reports once.
 
-#include <QWidget>
-
 #include <vector>
 
 #include "comm/Queues.h"
-
-class CGridCtrl;
-class QLabel;
-class QPushButton;
+#include "factory/EnergyPageBase.h"
+#include "factory/FactoryPage.h"
 
 constexpr int ENERGY_3100_FEEDERS = 99;
 constexpr int ENERGY_3100_FIRST_REGISTER = 8000;
@@ -19,27 +15,17 @@ constexpr int ENERGY_3100_BLOCK_REGISTERS = 22 + 18 * ENERGY_3100_FEEDERS;  // 1
 constexpr int ENERGY_3100_TRIGGER_REGISTER = 24532;
 constexpr int ENERGY_3100_TRIGGER_TAG = 45;
 
-class CDlgSettingORVI3100_QUON_Sheet_KWH : public QWidget {
+class CDlgSettingORVI3100_QUON_Sheet_KWH : public CEnergyPageBase {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3100_QUON_Sheet_KWH(QWidget* parent = nullptr);
+    // Row 1 the input's eleven counters, rows 2.. the feeders' nine.
+    void RefreshGrid() override;
+    // The preset of BuildEnergyPreset3100, all or none.
+    void OnSet() override;
 
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
-    CGridCtrl* m_gridEnergy = nullptr;   // control 1170
-    QPushButton* m_btnRefresh = nullptr;  // 1235
-    QPushButton* m_btnSet = nullptr;      // 1236
-
-    void OnInitDialog();
-    void RefreshGrid();
-    void OnRefresh() { RefreshGrid(); }
-    void OnSet();
-    // The view's sizing: the grid keeps left and top and takes right and bottom.
-    void LayoutGrid(int right, int bottom);
-
-private:
-    void SetupGrid();
-    QLabel* m_fontSource = nullptr;  // static 1121, hidden
+protected:
+    void SetupGrid() override;
 };
 
 // The preset's requests from the grid's texts: 'w' writes of 120 registers from
@@ -47,4 +33,6 @@ private:
 // EVT_CONTROL and tag 45.
 std::vector<RequestRecord> BuildEnergyPreset3100(const CGridCtrl& grid);
 
-CDlgSettingORVI3100_QUON_Sheet_KWH* CreateEnergyPage3100(QWidget* tabControl, int device);
+inline CDlgSettingORVI3100_QUON_Sheet_KWH* CreateEnergyPage3100(QWidget* tabControl, int device) {
+    return CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(tabControl, device);
+}

@@ -1,11 +1,7 @@
 #include "factory/DlgEnergy3600.h"
 
-#include <QLabel>
-#include <QPushButton>
-
 #include <algorithm>
 
-#include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
@@ -17,22 +13,10 @@
 
 namespace {
 
-constexpr int DluX(int x) { return x * 3 / 2; }
-constexpr int DluY(int y) { return y * 13 / 8; }
-
 constexpr const char* COUNTER_HEADERS[5] = {"Import kWh", "Export kWh", "Import kVarh", "Export kVarh", "kVAh"};
 constexpr const char* GROUP_CAPTIONS[3] = {" Total", " This Month", " Last Month"};
 
-constexpr const char* EXPORT_HEADERS[] = {
-    "Number", "Total kWh", "this month kWh", "Last Month kWh", "Total kVarh", "this month kVarh", "Last Month kVarh",
-};
-constexpr int EXPORT_WIDTHS[] = {75, 90, 0, 0, 90, 0, 0};
 constexpr int EXPORT_FEEDERS = 54;
-
-void StretchTo(QWidget* control, int right, int bottom) {
-    const QRect g = control->geometry();
-    control->setGeometry(g.left(), g.top(), std::max(0, right - g.left()), std::max(0, bottom - g.top()));
-}
 
 void CentreAll(CGridCtrl* grid) {
     for (int r = 0; r < grid->GetRowCount(); ++r)
@@ -40,43 +24,16 @@ void CentreAll(CGridCtrl* grid) {
             grid->SetItemFormat(r, c, grid->GetItemFormat(r, c) | DT_CENTER);
 }
 
-// The buttons and the grid of an energy page, at their template places.
-template <class Page>
-void CreateEnergyControls(Page* page, QLabel*& fontSource) {
-    page->m_btnRefresh = new QPushButton("Refresh", page);
-    page->m_btnRefresh->setGeometry(0, 0, DluX(32), DluY(28));
-    page->m_btnSet = new QPushButton("SET", page);
-    page->m_btnSet->setGeometry(0, DluY(29), DluX(32), DluY(28));
-    fontSource = new QLabel(page);
-    fontSource->hide();
-    fontSource->setEnabled(false);
-    page->m_gridEnergy = new CGridCtrl(page);
-    page->m_gridEnergy->setObjectName("IDC_GRID_ENERGY");
-    page->m_gridEnergy->setGeometry(DluX(35), 0, DluX(40), DluY(15));
-    page->m_gridEnergy->setFont(fontSource->font());
-    page->m_gridEnergy->SetFontSize(MainFrameFontSize());
-    page->m_gridEnergy->SetGridBkColor(QColor(255, 255, 255));
-}
-
 }  // namespace
 
 // ---- kWh ----
 
-CDlgSettingORVI3600_QUON_Sheet_KWH::CDlgSettingORVI3600_QUON_Sheet_KWH(QWidget* parent) : QWidget(parent) {
+CDlgSettingORVI3600_QUON_Sheet_KWH::CDlgSettingORVI3600_QUON_Sheet_KWH(QWidget* parent) : CEnergyPageBase(parent) {
     setObjectName("CDlgSettingORVI3600_QUON_Sheet_KWH");
 }
 
-void CDlgSettingORVI3600_QUON_Sheet_KWH::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateEnergyControls(this, m_fontSource);
-    connect(m_btnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
-    connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
-    SetupGrid();
-    RefreshGrid();
-    m_bInitialised = 1;
-}
-
 void CDlgSettingORVI3600_QUON_Sheet_KWH::SetupGrid() {
+    StyleGridFromStatic();
     CGridCtrl* grid = m_gridEnergy;
     grid->BeginUpdate();
     grid->SetRowCount(ENERGY_3600_FEEDERS + 1);
@@ -153,14 +110,10 @@ void CDlgSettingORVI3600_QUON_Sheet_KWH::OnSet() {
     QueueGuardedBlockWrite(m_nDevice, BuildEnergyPreset3600(*m_gridEnergy));
 }
 
-void CDlgSettingORVI3600_QUON_Sheet_KWH::LayoutGrid(int right, int bottom) {
-    if (m_bInitialised && m_gridEnergy != nullptr) StretchTo(m_gridEnergy, right, bottom);
-}
-
 // ---- export, without a tab ----
 
 CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT(QWidget* parent)
-    : QWidget(parent) {
+    : CEnergyPageBase(parent) {
     setObjectName("CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT");
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_EXPORT_ENERGY_3600); });
@@ -168,10 +121,9 @@ CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::CDlgSettingORVI3600_QUON_Sheet_KWH_EX
 
 CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::~CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT() { m_timer.stop(); }
 
-void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::OnInitDialog() {
-    if (m_bInitialised) return;
-    QLabel* fontSource = nullptr;
-    CreateEnergyControls(this, fontSource);
+// Its buttons do nothing.
+void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::SetupGrid() {
+    StyleGridFromStatic();
     CGridCtrl* grid = m_gridEnergy;
     grid->SetRowCount(EXPORT_FEEDERS + 1);
     grid->SetColumnCount(7);
@@ -179,13 +131,16 @@ void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::OnInitDialog() {
     grid->SetFixedColumnCount(0);
     grid->SetRowHeight(0, 32);
     for (int c = 0; c < 7; ++c) {
-        grid->SetItemText(0, c, EXPORT_HEADERS[c]);
-        grid->SetColumnWidth(c, EXPORT_WIDTHS[c]);
+        grid->SetItemText(0, c, EXPORT_ENERGY_HEADERS[c]);
+        grid->SetColumnWidth(c, EXPORT_ENERGY_WIDTHS[c]);
     }
     for (int r = 1; r <= EXPORT_FEEDERS; ++r)
         for (int c = 0; c < 7; ++c) grid->SetItemText(r, c, c == 0 ? QString::asprintf("#%02d", r) : QString("0"));
     CentreAll(grid);
     grid->Refresh();
+}
+
+void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::AfterInit() {
     m_bInitialised = 1;
     m_timer.start();
 }
@@ -194,24 +149,4 @@ void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::OnTimer(int id) {
     if (id != TIMER_EXPORT_ENERGY_3600) return;
     std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][EXPORT_ENERGY_3600_TAG];
     if (tag.load(std::memory_order_relaxed) == 3) tag.store(0, std::memory_order_relaxed);
-}
-
-void CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT::LayoutGrid(int right, int bottom) {
-    if (m_bInitialised && m_gridEnergy != nullptr) StretchTo(m_gridEnergy, right, bottom);
-}
-
-// ---- creation ----
-
-CDlgSettingORVI3600_QUON_Sheet_KWH* CreateEnergyPage3600(QWidget* tabControl, int device) {
-    auto* page = new CDlgSettingORVI3600_QUON_Sheet_KWH(tabControl);
-    page->m_nDevice = device;
-    page->OnInitDialog();
-    return page;
-}
-
-CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT* CreateExportEnergyPage3600(QWidget* tabControl, int device) {
-    auto* page = new CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT(tabControl);
-    page->m_nDevice = device;
-    page->OnInitDialog();
-    return page;
 }

@@ -5,15 +5,12 @@
 // page the 3600 view creates without a tab.
 
 #include <QTimer>
-#include <QWidget>
 
 #include <vector>
 
 #include "comm/Queues.h"
-
-class CGridCtrl;
-class QLabel;
-class QPushButton;
+#include "factory/EnergyPageBase.h"
+#include "factory/FactoryPage.h"
 
 constexpr int ENERGY_3600_FEEDERS = 72;
 constexpr int ENERGY_3600_COUNTERS = 15;
@@ -23,26 +20,15 @@ constexpr int ENERGY_3600_BLOCK_REGISTERS = 30 * ENERGY_3600_FEEDERS;  // 2160
 constexpr int TIMER_EXPORT_ENERGY_3600 = 9454;
 constexpr int EXPORT_ENERGY_3600_TAG = 58;
 
-class CDlgSettingORVI3600_QUON_Sheet_KWH : public QWidget {
+class CDlgSettingORVI3600_QUON_Sheet_KWH : public CEnergyPageBase {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet_KWH(QWidget* parent = nullptr);
+    void RefreshGrid() override;
+    void OnSet() override;  // BuildEnergyPreset3600 on the page's own device
 
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
-    CGridCtrl* m_gridEnergy = nullptr;    // control 1170
-    QPushButton* m_btnRefresh = nullptr;  // 1235
-    QPushButton* m_btnSet = nullptr;      // 1236
-
-    void OnInitDialog();
-    void RefreshGrid();
-    void OnRefresh() { RefreshGrid(); }
-    void OnSet();
-    void LayoutGrid(int right, int bottom);
-
-private:
-    void SetupGrid();
-    QLabel* m_fontSource = nullptr;
+protected:
+    void SetupGrid() override;
 };
 
 // The preset's requests from the grid's texts: the guard word to 6530, then 18
@@ -51,26 +37,23 @@ std::vector<RequestRecord> BuildEnergyPreset3600(const CGridCtrl& grid);
 
 // Never shown: the 3600 view creates it without a tab. The grid of the 3500
 // export page; its buttons do nothing and its timer only clears tag 58.
-class CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT : public QWidget {
+class CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT : public CEnergyPageBase {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT(QWidget* parent = nullptr);
     ~CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT() override;
 
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
-    CGridCtrl* m_gridEnergy = nullptr;
-    QPushButton* m_btnRefresh = nullptr;
-    QPushButton* m_btnSet = nullptr;
-
-    void OnInitDialog();
     void OnTimer(int id);
     bool IsTimerRunning() const { return m_timer.isActive(); }
-    void LayoutGrid(int right, int bottom);
+
+protected:
+    void SetupGrid() override;
+    void AfterInit() override;
 
 private:
     QTimer m_timer;
 };
 
-CDlgSettingORVI3600_QUON_Sheet_KWH* CreateEnergyPage3600(QWidget* tabControl, int device);
-CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT* CreateExportEnergyPage3600(QWidget* tabControl, int device);
+inline CDlgSettingORVI3600_QUON_Sheet_KWH* CreateEnergyPage3600(QWidget* tabControl, int device) {
+    return CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(tabControl, device);
+}

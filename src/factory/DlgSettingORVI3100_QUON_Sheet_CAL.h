@@ -10,7 +10,6 @@
 constexpr int TIMER_CALIBRATION_3100 = 9461;
 constexpr int CALIBRATION_3100_FEEDERS = 99;
 constexpr int CALIBRATION_3100_ROWS = 3 + CALIBRATION_3100_FEEDERS;  // data rows
-constexpr int CAL3100_REFERENCE_START = 24500;
 
 class CDlgSettingORVI3100_QUON_Sheet_CAL : public CCalibrationPageBase {
     Q_OBJECT
@@ -28,7 +27,7 @@ public:
     void OnTimer(int id) override;
     void SetupGrid() override;
     void RefreshGrid() override;
-    void OnWrite() override;
+    void OnWrite() override { WriteReference(m_strTemp2); }
 
 protected:
     void CreateControls() override;

@@ -1,7 +1,5 @@
 #include "factory/DlgSettingORVI3500_QUON_Sheet_KWH.h"
 
-#include <QPushButton>
-
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
@@ -12,38 +10,16 @@
 
 namespace {
 
-constexpr int DluX(int x) { return x * 3 / 2; }
-constexpr int DluY(int y) { return y * 13 / 8; }
-
 constexpr const char* IMPORT_HEADERS[] = {
     "Number",      "Total kWh",   "this month kWh",   "Last Month kWh", "Total kVarh",
     "this month kVarh", "Last Month kVarh", "Total kVah", "this month kVah", "Last Month kVah",
 };
 constexpr int IMPORT_WIDTHS[] = {75, 90, 90, 90, 90, 90, 90, 90, 90, 90};
 
-constexpr const char* EXPORT_HEADERS[] = {
-    "Number", "Total kWh", "this month kWh", "Last Month kWh", "Total kVarh", "this month kVarh", "Last Month kVarh",
-};
-constexpr int EXPORT_WIDTHS[] = {75, 90, 0, 0, 90, 0, 0};
-
 }  // namespace
 
-CEnergyPresetPage::CEnergyPresetPage(const Layout& layout, QWidget* parent) : QWidget(parent), m_layout(layout) {}
-
-void CEnergyPresetPage::OnInitDialog() {
-    if (m_bInitialised) return;
-    m_btnRefresh = new QPushButton("Refresh", this);
-    m_btnRefresh->setGeometry(0, 0, DluX(32), DluY(28));
-    m_btnSet = new QPushButton("SET", this);
-    m_btnSet->setGeometry(0, DluY(29), DluX(32), DluY(28));
-    m_gridEnergy = new CGridCtrl(this);
-    m_gridEnergy->setObjectName("IDC_GRID_ENERGY");
-    m_gridEnergy->setGeometry(DluX(35), 0, DluX(40), DluY(15));
-    connect(m_btnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
-    connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
-    SetupGrid();
-    AfterInit();
-}
+CEnergyPresetPage::CEnergyPresetPage(const Layout& layout, QWidget* parent)
+    : CEnergyPageBase(parent), m_layout(layout) {}
 
 void CEnergyPresetPage::SetupGrid() {
     CGridCtrl* grid = m_gridEnergy;
@@ -93,11 +69,6 @@ CDlgSettingORVI3500_QUON_Sheet_KWH::CDlgSettingORVI3500_QUON_Sheet_KWH(QWidget* 
     setObjectName("CDlgSettingORVI3500_QUON_Sheet_KWH");
 }
 
-void CDlgSettingORVI3500_QUON_Sheet_KWH::AfterInit() {
-    RefreshGrid();
-    m_bInitialised = 1;
-}
-
 void CDlgSettingORVI3500_QUON_Sheet_KWH::RefreshGrid() {
     if (m_gridEnergy == nullptr) return;
     const int device = ClampDeviceIndex(m_nDevice);
@@ -107,8 +78,6 @@ void CDlgSettingORVI3500_QUON_Sheet_KWH::RefreshGrid() {
     }
     m_gridEnergy->Refresh();
 }
-
-void CDlgSettingORVI3500_QUON_Sheet_KWH::OnRefresh() { RefreshGrid(); }
 
 std::vector<uint16_t> CDlgSettingORVI3500_QUON_Sheet_KWH::EncodeBlock(const std::vector<uint32_t>& counters) const {
     std::vector<uint16_t> block;
@@ -124,7 +93,7 @@ std::vector<uint16_t> CDlgSettingORVI3500_QUON_Sheet_KWH::EncodeBlock(const std:
 // ---- export ----
 
 CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT(QWidget* parent)
-    : CEnergyPresetPage({EXPORT_COUNTERS, EXPORT_HEADERS, EXPORT_WIDTHS, EXPORT_PRESET}, parent) {
+    : CEnergyPresetPage({EXPORT_COUNTERS, EXPORT_ENERGY_HEADERS, EXPORT_ENERGY_WIDTHS, EXPORT_PRESET}, parent) {
     setObjectName("CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT");
     m_timer.setInterval(EXPORT_ENERGY_PERIOD_MS);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_EXPORT_ENERGY_3500); });

@@ -5,32 +5,20 @@
 // every counter of every feeder as one guarded block write.
 
 #include <QTimer>
-#include <QWidget>
 #include <vector>
 
+#include "factory/EnergyPageBase.h"
 #include "factory/EnergyPreset.h"
-
-class CGridCtrl;
-class QPushButton;
 
 constexpr int TIMER_EXPORT_ENERGY_3500 = 9454;
 constexpr int EXPORT_ENERGY_PERIOD_MS = 1000;
 
 // What the two pages share: the grid of 54 feeders, Refresh and SET.
-class CEnergyPresetPage : public QWidget {
+class CEnergyPresetPage : public CEnergyPageBase {
     Q_OBJECT
 public:
-    int m_nDevice = 0;
-    int m_bInitialised = 0;
-    CGridCtrl* m_gridEnergy = nullptr;  // control 1170
-    QPushButton* m_btnRefresh = nullptr;  // 1235
-    QPushButton* m_btnSet = nullptr;      // 1236
-
-    void OnInitDialog();
-    virtual void OnRefresh() = 0;
-    virtual void RefreshGrid() = 0;
     // Reads the counters from the grid and queues the preset.
-    void OnSet();
+    void OnSet() override;
 
 protected:
     struct Layout {
@@ -40,8 +28,7 @@ protected:
         GuardedBlockWrite where;
     };
     CEnergyPresetPage(const Layout& layout, QWidget* parent);
-    virtual void AfterInit() {}
-    void SetupGrid();
+    void SetupGrid() override;
     // Puts the counters of feeder f (1..54) into its row, "%.1f" of value / 10.
     void ShowCounters(int feeder, const uint32_t* counters);
     // The preset block in wire order, feeder 1 first.
@@ -54,11 +41,9 @@ class CDlgSettingORVI3500_QUON_Sheet_KWH : public CEnergyPresetPage {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3500_QUON_Sheet_KWH(QWidget* parent = nullptr);
-    void OnRefresh() override;
     void RefreshGrid() override;
 
 protected:
-    void AfterInit() override;
     std::vector<uint16_t> EncodeBlock(const std::vector<uint32_t>& counters) const override;
 };
 

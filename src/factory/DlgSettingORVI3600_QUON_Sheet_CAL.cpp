@@ -3,16 +3,15 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "factory/CalibrationReference3600.h"
-#include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
 #include "platform/GridCtrl.h"
 #include "status/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace {
 
-constexpr int GRID_COLUMNS = 9;
+constexpr const char* HEADERS[] = {"Number", "V", "I", "In", "W", "Var", "VA", "Cur Phase", "V Phase"};
+constexpr int GRID_COLUMNS = std::size(HEADERS);
 constexpr int FEEDER_REGISTERS = 90;
-const QColor kWhite(255, 255, 255);
 
 // Register offset of each data column in a feeder block.
 constexpr int COLUMN_OFFSET[GRID_COLUMNS] = {0, 2, 16, 80, 48, 56, 64, 42, 10};
@@ -50,27 +49,7 @@ void CDlgSettingORVI3600_QUON_Sheet_CAL::CreateControls() {
 }
 
 void CDlgSettingORVI3600_QUON_Sheet_CAL::SetupGrid() {
-    CGridCtrl* grid = m_gridCalibration;
-    grid->setFont(font());
-    grid->AutoSize();
-    grid->SetGridBkColor(kWhite);
-    grid->SetRowCount(CALIBRATION_3600_FEEDERS + 1);
-    grid->SetColumnCount(GRID_COLUMNS);
-    grid->SetFixedRowCount(1);
-    grid->SetFixedColumnCount(1);
-    const char* headers[GRID_COLUMNS] = {"Number", "V", "I", "In", "W", "Var", "VA", "Cur Phase", "V Phase"};
-    for (int c = 0; c < GRID_COLUMNS; ++c) {
-        grid->SetItemText(0, c, QString::fromLatin1(headers[c]));
-        grid->SetItemFormat(0, c, grid->GetItemFormat(0, c) | DT_CENTER);
-        grid->SetColumnWidth(c, c == 0 ? 120 : 100);
-    }
-    for (int r = 1; r <= CALIBRATION_3600_FEEDERS; ++r) {
-        grid->SetItemText(r, 0, QString("#%1 Feeder").arg(r));
-        grid->SetItemFormat(r, 0, grid->GetItemFormat(r, 0) | DT_CENTER);
-    }
-    grid->AutoSize();
-    for (int c = 0; c < GRID_COLUMNS; ++c) grid->SetColumnWidth(c, grid->GetColumnWidth(c) + 30);
-    grid->Refresh();
+    SetupCalibrationGrid({HEADERS, 100, 30, CALIBRATION_3600_FEEDERS, 0});
 }
 
 void CDlgSettingORVI3600_QUON_Sheet_CAL::OnTimer(int id) {
@@ -108,15 +87,4 @@ void CDlgSettingORVI3600_QUON_Sheet_CAL::RefreshGrid() {
     }
     UpdateData(false);
     grid->Refresh();
-}
-
-void CDlgSettingORVI3600_QUON_Sheet_CAL::OnWrite() {
-    UpdateData(true);
-    UpdateData(false);
-    const std::string start = m_strStartNumber.toStdString(), end = m_strEndNumber.toStdString(),
-                      volt = m_strVolt.toStdString(), current = m_strCurrent.toStdString(),
-                      temp = m_strTemp1.toStdString(), in = m_strIn.toStdString();
-    const auto block = BuildCalibrationReferenceBlock3600({start, end, volt, current, temp, in});
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(
-        MakeQuietBlockWrite(CMD_WRITE_MULTI_SWAP, CAL3600_REFERENCE_START, block));
 }

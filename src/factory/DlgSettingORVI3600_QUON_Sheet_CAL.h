@@ -22,7 +22,7 @@ public:
     void OnTimer(int id) override;
     void SetupGrid() override;
     void RefreshGrid() override;
-    void OnWrite() override;
+    void OnWrite() override { WriteReference(m_strIn); }
 
 protected:
     void CreateControls() override;

@@ -20,6 +20,7 @@
 #include "factory/DlgCalibrationORVI.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet_CAL.h"
 #include "platform/GridCtrl.h"
+#include "support/FactoryTestSupport.h"
 
 namespace {
 
@@ -27,45 +28,14 @@ const QColor W(255, 255, 255);
 const QColor A(255, 192, 0);
 constexpr int kDevice = 4;
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) > 0) out.push_back(r);
-    return out;
-}
+void PutHighFirst(int reg, uint32_t value) { factorytest::PutHighFirst(kDevice, reg, value); }
+void PutFloat3600(int reg, float value) { factorytest::PutFloat3600(kDevice, reg, value); }
 
-std::vector<uint16_t> HostWords(const RequestRecord& r) {
-    std::vector<uint16_t> out;
-    for (int k = 0; k < r.nCount && k < MAX_REQUEST_WORDS; ++k) out.push_back(SwapWord(r.wData[k]));
-    return out;
-}
-
-void PutHighFirst(int reg, uint32_t value) {
-    WriteRegister(kDevice, reg, static_cast<uint16_t>(value >> 16));
-    WriteRegister(kDevice, reg + 1, static_cast<uint16_t>(value & 0xFFFF));
-}
-
-void PutFloat3600(int reg, float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    WriteRegister(kDevice, reg, static_cast<uint16_t>(bits & 0xFFFF));
-    WriteRegister(kDevice, reg + 1, static_cast<uint16_t>(bits >> 16));
-}
-
-class CalibrationViewTest : public ::testing::Test {
+class CalibrationViewTest : public factorytest::DeviceFixture<kDevice> {
 protected:
     static void SetUpTestSuite() {
-        ResetDeviceState();
+        DeviceFixture::SetUpTestSuite();
         RegisterViewFactories();
-    }
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        static const std::vector<uint16_t> zeros(24000);
-        StoreRegisters(kDevice, 0, zeros.data(), static_cast<int>(zeros.size()));
-        g_nConnectState[kDevice] = CONN_IDLE;
-        ResetAllQueues();
-        g_nSelectDevice = 0;
-        SetGuardWord(DEFAULT_GUARD_WORD);
     }
     static std::unique_ptr<CCalibrationView> Open(int kind) {
         g_nSelectDevice = kDevice;
@@ -75,18 +45,13 @@ protected:
         return std::unique_ptr<CCalibrationView>(dynamic_cast<CCalibrationView*>(view.release()));
     }
     static std::vector<QString> Row(const CCalibrationView& v, int r) {
-        std::vector<QString> out;
-        for (int c = 0; c < v.m_form->m_gridCalibration->GetColumnCount(); ++c)
-            out.push_back(v.m_form->m_gridCalibration->GetItemText(r, c));
-        return out;
+        const CGridCtrl& grid = *v.m_form->m_gridCalibration;
+        return factorytest::RowTexts(grid, r, grid.GetColumnCount());
     }
     // Backgrounds of data columns 1..last (all data columns by default).
     static std::vector<QColor> Colours(const CCalibrationView& v, int r, int last = 0) {
-        std::vector<QColor> out;
-        if (last == 0) last = v.m_form->m_gridCalibration->GetColumnCount() - 1;
-        for (int c = 1; c <= last; ++c)
-            out.push_back(v.m_form->m_gridCalibration->GetItemBkColour(r, c));
-        return out;
+        const CGridCtrl& grid = *v.m_form->m_gridCalibration;
+        return factorytest::RowColours(grid, r, 1, last == 0 ? grid.GetColumnCount() - 1 : last);
     }
 };
 
@@ -287,14 +252,10 @@ TEST_F(CalibrationViewTest, StepButtonsAndWriteQueueTheirQuietWrites) {
     auto v3600 = Open(VIEW_CALIB_3600);
     ASSERT_NE(v3500, nullptr);
     ASSERT_NE(v3600, nullptr);
-    const auto check = [](const std::vector<RequestRecord>& queued, uint16_t command, int reg,
-                          std::vector<uint16_t> words) {
-        ASSERT_EQ(queued.size(), 1u);
-        EXPECT_EQ(queued[0].nCommand, command);
-        EXPECT_EQ(queued[0].nStart, reg);
-        EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
-        EXPECT_EQ(queued[0].nTag, 0);
-        EXPECT_EQ(HostWords(queued[0]), words);
+    const auto check = [](uint16_t command, int reg, const std::vector<uint16_t>& want) {
+        std::vector<uint16_t> words;
+        ASSERT_TRUE(factorytest::OneQuietWrite(kDevice, command, reg, &words));
+        EXPECT_EQ(words, want);
     };
     g_nConnectState[kDevice] = CONN_OFFLINE;  // queued whatever the connection state
     for (const Step& s : steps) {
@@ -303,15 +264,26 @@ TEST_F(CalibrationViewTest, StepButtonsAndWriteQueueTheirQuietWrites) {
             EXPECT_EQ(v3500->m_form->Button(s.control), nullptr);
         } else {
             v3500->m_form->Button(s.control)->click();
-            check(DrainRequests(kDevice), CMD_WRITE_MULTI_20K, s.reg3500, {s.value3500});
+            check(CMD_WRITE_MULTI_20K, s.reg3500, {s.value3500});
         }
         // The hidden buttons of the 3600 view have no click; their handler still queues.
         v3600->m_form->OnStepButton(s.control);
-        check(DrainRequests(kDevice), CMD_WRITE_MULTI_SWAP, s.reg3600, {G});
+        check(CMD_WRITE_MULTI_SWAP, s.reg3600, {G});
     }
 
-    for (auto* view : {v3500.get(), v3600.get()}) {
-        CCalibrationViewForm& f = *view->m_form;
+    struct Write {
+        CCalibrationView* view;
+        uint16_t command;
+        int reg;
+        std::vector<uint16_t> words;
+    };
+    const Write writes[] = {
+        {v3500.get(), CMD_WRITE_MULTI_20K, 21400, {3, 4464, 0, 230, 0, 5, 24, 26}},
+        {v3600.get(), CMD_WRITE_MULTI_SWAP, 22380,
+         {3, 4464, 0x0000, 0x4366, 0x0000, 0x40B0, 0x0000, 0x41C0, 0x0000, 0x3FC0}},
+    };
+    for (const Write& w : writes) {
+        CCalibrationViewForm& f = *w.view->m_form;
         f.Edit(1107)->setText("3");
         f.Edit(1108)->setText("70000");
         f.Edit(1109)->setText("230");
@@ -320,12 +292,8 @@ TEST_F(CalibrationViewTest, StepButtonsAndWriteQueueTheirQuietWrites) {
         if (f.Edit(1130) != nullptr) f.Edit(1130)->setText("1.5");
         f.Edit(1129)->setText("26");
         f.Button(IDC_CAL_WRITE)->click();
+        check(w.command, w.reg, w.words);
     }
-    const auto queued = DrainRequests(kDevice);
-    ASSERT_EQ(queued.size(), 2u);
-    check({queued[0]}, CMD_WRITE_MULTI_20K, 21400, {3, 4464, 0, 230, 0, 5, 24, 26});
-    check({queued[1]}, CMD_WRITE_MULTI_SWAP, 22380,
-          {3, 4464, 0x0000, 0x4366, 0x0000, 0x40B0, 0x0000, 0x41C0, 0x0000, 0x3FC0});
 }
 
 }  // namespace

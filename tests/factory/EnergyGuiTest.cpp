@@ -28,53 +28,18 @@
 #include "factory/DlgSettingORVI3600_QUON_Sheet.h"
 #include "peers/TestSlave.h"
 #include "platform/GridCtrl.h"
+#include "support/FactoryTestSupport.h"
 #include "support/GuiWait.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
+using namespace factorytest;
+
 constexpr int kDevice = 4;
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) > 0) out.push_back(r);
-    return out;
-}
-
-std::vector<CommEventRecord> DrainEvents(int device) {
-    std::vector<CommEventRecord> out;
-    CommEventRecord r;
-    while (g_ResultQueue[device].PopEvent(r) > 0) out.push_back(r);
-    return out;
-}
-
-std::vector<uint16_t> HostWords(const RequestRecord& r) {
-    std::vector<uint16_t> out;
-    for (int k = 0; k < r.nCount && k < MAX_REQUEST_WORDS; ++k) out.push_back(SwapWord(r.wData[k]));
-    return out;
-}
-
-class EnergyTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ResetDeviceState(); }
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        static const std::vector<uint16_t> zeros(30000);
-        for (int d : {0, kDevice, 6}) {
-            StoreRegisters(d, 0, zeros.data(), static_cast<int>(zeros.size()));
-            g_nConnectState[d] = CONN_IDLE;
-            g_bScanIdle[d] = 0;
-            for (auto& tag : g_nTagState[d]) tag = 0;
-        }
-        ResetAllQueues();
-        g_nAdminLevel = LOGIN_ADMIN;
-        g_nSelectDevice = 0;
-        SetGuardWord(DEFAULT_GUARD_WORD);
-    }
-};
+class EnergyTest : public DeviceFixture<0, kDevice, 6> {};
 
 // ---- demand pages ----
 
@@ -348,63 +313,11 @@ TEST_F(EnergyTest, APresetThatDoesNotFitTheQueueIsRefusedWhole) {
 
 // ---- presets against a real slave ----
 
-DeviceRecord TcpMeter(int port, int type) {
-    DeviceRecord r;
-    r.strName = "meter";
-    r.nType = type;
-    r.nComType = COM_TCP;
-    r.strIp = "127.0.0.1";
-    r.nTcpPort = port;
-    r.nId = 1;
-    r.nCommCycle = 60;
-    r.nCommWait = 0;
-    return r;
-}
-
-ConnectionTiming FastTiming() {
-    ConnectionTiming t;
-    t.nWatchdogPeriodMs = 100;
-    t.nRestartPauseMs = 50;
-    t.nConnectStaggerMs = 0;
-    t.nDisconnectPauseMs = 0;
-    t.comm.nFirstAttemptMs = 10;
-    t.comm.nRetryMs = 200;
-    t.comm.nGiveUpMs = 2000;
-    return t;
-}
-
-struct PresetRun {
-    std::vector<int> writeAddresses;               // function 16 frames, in order
-    std::vector<CommEventRecord> shown;            // events other than EVT_QUIET
-};
-
-// Connects a meter of the type to a slave, runs the action once the first scan is
-// done and collects what reached the slave and what the main frame would show.
+// Connects a meter of the type to the slave and runs the action once the first scan is done.
 PresetRun RunAgainstSlave(peers::TestSlave& slave, int type, const std::function<void()>& action) {
-    PresetRun run;
-    BuildPollTables();
-    for (auto& f : g_bSettingLoaded) f = 0;
-    CConnectionControl control(FastTiming());
-    control.ConnectDevice(kDevice, TcpMeter(slave.Port(), type));
-    EXPECT_TRUE(WaitFor([&] { return g_bScanIdle[kDevice].load() == 1; }, 10s));
-    DrainEvents(kDevice);
-    const size_t before = slave.RequestCount();
-    action();
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            for (const auto& e : DrainEvents(kDevice))
-                if (e.nEvent != EVT_QUIET) run.shown.push_back(e);
-            return !run.shown.empty();
-        },
-        10s));
-    std::this_thread::sleep_for(100ms);
-    for (const auto& e : DrainEvents(kDevice))
-        if (e.nEvent != EVT_QUIET) run.shown.push_back(e);
-    control.DisconnectDevice(kDevice);
-    const auto frames = slave.Requests();
-    for (size_t k = before; k < frames.size(); ++k)
-        if (frames[k].size() > 9 && frames[k][7] == 16) run.writeAddresses.push_back(frames[k][8] << 8 | frames[k][9]);
-    return run;
+    MeterOnSlave meter(slave, kDevice, type);
+    EXPECT_TRUE(meter.Scanned());
+    return meter.Run(action);
 }
 
 TEST_F(EnergyTest, The3600PresetReachesTheMeterGuardedAndReportsOnce) {

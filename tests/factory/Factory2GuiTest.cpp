@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include <bit>
+#include <functional>
 #include <vector>
 
 #include "app/AppGlobals.h"
@@ -30,63 +31,54 @@
 #include "factory/DlgSettingORVI3600_QUON_Sheet_CAL.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "support/FactoryTestSupport.h"
 
 namespace {
+
+using namespace factorytest;
 
 const QColor W(255, 255, 255);
 const QColor A(255, 192, 0);
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) > 0) out.push_back(r);
-    return out;
-}
+constexpr int kFactory2Device = 6;
 
-std::vector<uint16_t> HostWords(const RequestRecord& r) {
-    std::vector<uint16_t> out;
-    for (int k = 0; k < r.nCount && k < MAX_REQUEST_WORDS; ++k) out.push_back(SwapWord(r.wData[k]));
-    return out;
-}
-
-void PutHighFirst(int device, int reg, uint32_t value) {
-    WriteRegister(device, reg, static_cast<uint16_t>(value >> 16));
-    WriteRegister(device, reg + 1, static_cast<uint16_t>(value & 0xFFFF));
-}
-
-void PutFloat3600(int device, int reg, float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    WriteRegister(device, reg, static_cast<uint16_t>(bits & 0xFFFF));
-    WriteRegister(device, reg + 1, static_cast<uint16_t>(bits >> 16));
-}
-
-class Factory2Test : public ::testing::Test {
+class Factory2Test : public DeviceFixture<kFactory2Device> {
 protected:
-    static constexpr int kDevice = 6;
-    static void SetUpTestSuite() { ResetDeviceState(); }
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        static const std::vector<uint16_t> zeros(24000);
-        StoreRegisters(kDevice, 0, zeros.data(), static_cast<int>(zeros.size()));
-        g_nConnectState[kDevice] = CONN_IDLE;
-        for (auto& tag : g_nTagState[kDevice]) tag = 0;
-        ResetAllQueues();
-        g_nAdminLevel = LOGIN_ADMIN;
-        g_nSelectDevice = 0;
-        SetGuardWord(DEFAULT_GUARD_WORD);
+    static constexpr int kDevice = kFactory2Device;
+    // Clicks each step button of the page's family: every step the family has is a
+    // button with the family's caption that queues one quiet write of the command at
+    // the step's register with the value want gives. Returns how many there were.
+    static int ClickStepButtons(CCalibrationPageBase& page, bool is3600, uint16_t command,
+                                const std::function<uint16_t(const CalibrationStep&)>& want) {
+        int buttons = 0;
+        for (const CalibrationStep& step : CalibrationCommandRegisters) {
+            const CalibrationStep::Target& target = is3600 ? step.m3600 : step.m3100;
+            const char* caption = is3600 ? step.szCaption3600 : step.szCaption;
+            QPushButton* button = page.Button(step.nControl);
+            if (target.value == StepValue::None) {
+                EXPECT_EQ(button, nullptr) << caption;
+                continue;
+            }
+            if (button == nullptr) {
+                ADD_FAILURE() << "no button " << caption;
+                continue;
+            }
+            ++buttons;
+            EXPECT_EQ(button->text(), caption);
+            button->click();
+            std::vector<uint16_t> words;
+            EXPECT_TRUE(OneQuietWrite(kDevice, command, target.nRegister, &words)) << caption;
+            EXPECT_EQ(words, std::vector<uint16_t>{want(step)}) << caption;
+        }
+        return buttons;
     }
     template <class Page>
     static std::vector<QString> Row(const Page& page, int r, int cols) {
-        std::vector<QString> out;
-        for (int c = 0; c < cols; ++c) out.push_back(page.m_gridCalibration->GetItemText(r, c));
-        return out;
+        return RowTexts(*page.m_gridCalibration, r, cols);
     }
     template <class Page>
     static std::vector<QColor> Colours(const Page& page, int r, int first, int last) {
-        std::vector<QColor> out;
-        for (int c = first; c <= last; ++c) out.push_back(page.m_gridCalibration->GetItemBkColour(r, c));
-        return out;
+        return factorytest::RowColours(*page.m_gridCalibration, r, first, last);
     }
 };
 
@@ -166,22 +158,13 @@ TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
     g_nConnectState[kDevice] = CONN_ONLINE;
     page.OnTimer(TIMER_CALIBRATION_3100);
 
-    struct RowCase {
-        int row;
-        std::vector<QString> texts;
-        std::vector<QColor> colours;
-    };
-    const RowCase rows[] = {
+    ExpectGridRows(*page.m_gridCalibration, {
         {1, {"INPUT R", "220.00", "5.00", "1100", "0", "1100", "12.34"}, {W, W, W, W, W}},
         {2, {"INPUT S", "0.00", "0.00", "0", "0", "0", "0.00"}, {A, A, A, W, A}},
         {3, {"INPUT T", "221.10", "5.03", "-5", "0", "0", "0.00"}, {W, A, A, W, A}},
         {4, {"#1 Feeder", "220.00", "5.00", "1100", "22", "1100", "90.00"}, {W, W, W, W, W}},
         {102, {"#99 Feeder", "218.89", "5.00", "1094", "23", "1106", "0.00"}, {A, W, A, A, A}},
-    };
-    for (const RowCase& c : rows) {
-        EXPECT_EQ(Row(page, c.row, 7), c.texts) << "row " << c.row;
-        EXPECT_EQ(Colours(page, c.row, 1, 5), c.colours) << "row " << c.row;
-    }
+    });
 
     g_nConnectState[kDevice] = CONN_OFFLINE;
     page.OnTimer(TIMER_CALIBRATION_3100);
@@ -195,40 +178,18 @@ TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
 TEST_F(Cal3100Test, StepButtonsAndWriteQueueQuietWrites) {
     SetGuardWord(0xA55A);
     g_nConnectState[kDevice] = CONN_OFFLINE;  // the buttons do not look at the connection
-    int buttons = 0;
-    for (const CalibrationStep& step : CalibrationCommandRegisters) {
-        QPushButton* button = page.Button(step.nControl);
-        if (step.m3100.value == StepValue::None) {
-            EXPECT_EQ(button, nullptr) << step.szCaption;
-            continue;
-        }
-        ASSERT_NE(button, nullptr) << step.szCaption;
-        ++buttons;
-        EXPECT_EQ(button->text(), step.szCaption);
-        button->click();
-        const auto queued = DrainRequests(kDevice);
-        ASSERT_EQ(queued.size(), 1u) << step.szCaption;
-        const RequestRecord& r = queued[0];
-        EXPECT_EQ(r.nCommand, CMD_WRITE_MULTI_10K);
-        EXPECT_EQ(r.nStart, step.m3100.nRegister);
-        EXPECT_EQ(r.nEvent, EVT_QUIET);
-        EXPECT_EQ(r.nTag, 0);
-        const uint16_t want = step.nControl == 1040 || step.nControl == 1041 ? 0xA55A : 1;
-        EXPECT_EQ(HostWords(r), std::vector<uint16_t>{want}) << step.szCaption;
-    }
+    const int buttons = ClickStepButtons(page, false, CMD_WRITE_MULTI_10K, [](const CalibrationStep& step) {
+        return static_cast<uint16_t>(step.nControl == 1040 || step.nControl == 1041 ? 0xA55A : 1);
+    });
     EXPECT_EQ(buttons, 20);
 
     page.Edit(1107)->setText("3");
     page.Edit(1108)->setText("7");
     page.Edit(1110)->setText("5.9");
     page.Button(IDC_CAL_WRITE)->click();
-    const auto queued = DrainRequests(kDevice);
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI_10K);
-    EXPECT_EQ(queued[0].nStart, 24500);
-    EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
-    EXPECT_EQ(queued[0].nTag, 0);
-    EXPECT_EQ(HostWords(queued[0]), (std::vector<uint16_t>{3, 7, 0, 220, 0, 5, 25, 25}));
+    std::vector<uint16_t> words;
+    ASSERT_TRUE(OneQuietWrite(kDevice, CMD_WRITE_MULTI_10K, 24500, &words));
+    EXPECT_EQ(words, (std::vector<uint16_t>{3, 7, 0, 220, 0, 5, 25, 25}));
 
     // The report talks to no device: cancelling its dialog queues nothing.
     orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
@@ -291,25 +252,8 @@ TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
 
 TEST_F(Cal3600Test, StepButtonsWriteTheGuardWordAndWriteSendsFloatsLowWordFirst) {
     SetGuardWord(0x1357);
-    int buttons = 0;
-    for (const CalibrationStep& step : CalibrationCommandRegisters) {
-        QPushButton* button = page.Button(step.nControl);
-        if (step.m3600.value == StepValue::None) {
-            EXPECT_EQ(button, nullptr) << step.szCaption3600;
-            continue;
-        }
-        ASSERT_NE(button, nullptr) << step.szCaption3600;
-        ++buttons;
-        EXPECT_EQ(button->text(), step.szCaption3600);
-        button->click();
-        const auto queued = DrainRequests(kDevice);
-        ASSERT_EQ(queued.size(), 1u) << step.szCaption3600;
-        EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI_SWAP);
-        EXPECT_EQ(queued[0].nStart, step.m3600.nRegister);
-        EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
-        EXPECT_EQ(queued[0].nTag, 0);
-        EXPECT_EQ(HostWords(queued[0]), std::vector<uint16_t>{0x1357}) << step.szCaption3600;
-    }
+    const int buttons =
+        ClickStepButtons(page, true, CMD_WRITE_MULTI_SWAP, [](const CalibrationStep&) { return uint16_t{0x1357}; });
     EXPECT_EQ(buttons, 16);
 
     struct WriteCase {
@@ -329,13 +273,9 @@ TEST_F(Cal3600Test, StepButtonsWriteTheGuardWordAndWriteSendsFloatsLowWordFirst)
         page.Edit(1128)->setText(c.temp);
         page.Edit(1130)->setText(c.in);
         page.Button(IDC_CAL_WRITE)->click();
-        const auto queued = DrainRequests(kDevice);
-        ASSERT_EQ(queued.size(), 1u);
-        EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI_SWAP);
-        EXPECT_EQ(queued[0].nStart, 22380);
-        EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
-        EXPECT_EQ(queued[0].nTag, 0);
-        EXPECT_EQ(HostWords(queued[0]), c.words) << c.current;
+        std::vector<uint16_t> words;
+        ASSERT_TRUE(OneQuietWrite(kDevice, CMD_WRITE_MULTI_SWAP, 22380, &words));
+        EXPECT_EQ(words, c.words) << c.current;
     }
 }
 

@@ -29,55 +29,19 @@
 #include "peers/TestSlave.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "support/FactoryTestSupport.h"
 #include "support/GuiWait.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
+using namespace factorytest;
+
 const QColor kWhite(255, 255, 255);
 const QColor kAmber(255, 192, 0);
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) > 0) out.push_back(r);
-    return out;
-}
-
-std::vector<uint16_t> HostWords(const RequestRecord& r) {
-    std::vector<uint16_t> out;
-    for (int k = 0; k < r.nCount && k < MAX_REQUEST_WORDS; ++k) out.push_back(SwapWord(r.wData[k]));
-    return out;
-}
-
-// Stores a 32-bit value high word first.
-void Put32(int device, int reg, uint32_t value) {
-    WriteRegister(device, reg, static_cast<uint16_t>(value >> 16));
-    WriteRegister(device, reg + 1, static_cast<uint16_t>(value & 0xFFFF));
-}
-
-class FactoryTest : public ::testing::Test {
-protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    // Clearing the whole image takes seconds under the sanitizers: once per program,
-    // then only the devices these tests use.
-    static void SetUpTestSuite() { ResetDeviceState(); }
-    static void Reset() {
-        static const std::vector<uint16_t> zeros(30000);
-        for (int d : {0, 3, 4, 5, 9}) {
-            StoreRegisters(d, 0, zeros.data(), static_cast<int>(zeros.size()));
-            g_nConnectState[d] = CONN_IDLE;
-            g_bScanIdle[d] = 0;
-            for (auto& tag : g_nTagState[d]) tag = 0;
-        }
-        ResetAllQueues();
-        g_nAdminLevel = LOGIN_ADMIN;
-        g_nSelectDevice = 0;
-        SetGuardWord(DEFAULT_GUARD_WORD);
-    }
-};
+class FactoryTest : public DeviceFixture<0, 3, 4, 5, 9> {};
 
 // ---- bands ----
 
@@ -270,23 +234,14 @@ protected:
     // First phase group of feeder row r (1-based).
     static void Feeder(int r, uint32_t v, uint32_t i, int32_t w, int32_t var, int32_t va, uint16_t angle) {
         const int base = 2420 + 64 * (r - 1) + 16;
-        Put32(kDevice, base + 0, v);
-        Put32(kDevice, base + 2, i);
-        Put32(kDevice, base + 4, static_cast<uint32_t>(w));
-        Put32(kDevice, base + 6, static_cast<uint32_t>(var));
-        Put32(kDevice, base + 8, static_cast<uint32_t>(va));
+        PutHighFirst(kDevice, base + 0, v);
+        PutHighFirst(kDevice, base + 2, i);
+        PutHighFirst(kDevice, base + 4, static_cast<uint32_t>(w));
+        PutHighFirst(kDevice, base + 6, static_cast<uint32_t>(var));
+        PutHighFirst(kDevice, base + 8, static_cast<uint32_t>(va));
         WriteRegister(kDevice, base + 12, angle);
     }
-    std::vector<QString> RowTexts(int r) const {
-        std::vector<QString> out;
-        for (int c = 0; c < 7; ++c) out.push_back(page.m_gridCalibration->GetItemText(r, c));
-        return out;
-    }
-    std::vector<QColor> RowColours(int r) const {
-        std::vector<QColor> out;
-        for (int c = 1; c <= 5; ++c) out.push_back(page.m_gridCalibration->GetItemBkColour(r, c));
-        return out;
-    }
+    std::vector<QColor> RowColours(int r) const { return factorytest::RowColours(*page.m_gridCalibration, r, 1, 5); }
     CDlgSettingORVI3500_QUON_Sheet_CAL page;
 };
 
@@ -302,23 +257,14 @@ TEST_F(CalibrationPageTest, ShowsEveryFeederAgainstTheDefaultBands) {
     Feeder(54, 21889, 497, -1, 23, 1200, 1);
     page.OnTimer(TIMER_CALIBRATION_3500);
 
-    struct RowCase {
-        int row;
-        std::vector<QString> texts;
-        std::vector<QColor> colours;
-    };
     const QColor W = kWhite, A = kAmber;
-    const RowCase rows[] = {
+    ExpectGridRows(*page.m_gridCalibration, {
         {1, {"#1 Feeder", "220.00", "5.00", "1100", "0", "1100", "123.45"}, {W, W, W, W, W}},
         {2, {"#2 Feeder", "221.11", "4.98", "1106", "-23", "1094", "0.00"}, {A, W, A, A, A}},
         {3, {"#3 Feeder", "221.10", "5.02", "1095", "22", "1105", "0.00"}, {W, W, W, W, W}},
         {4, {"#4 Feeder", "0.00", "0.00", "0", "0", "0", "0.00"}, {A, A, A, W, A}},
         {54, {"#54 Feeder", "218.89", "4.97", "-1", "23", "1200", "0.01"}, {A, A, A, A, A}},
-    };
-    for (const RowCase& c : rows) {
-        EXPECT_EQ(RowTexts(c.row), c.texts) << "row " << c.row;
-        EXPECT_EQ(RowColours(c.row), c.colours) << "row " << c.row;
-    }
+    });
     EXPECT_EQ(page.m_gridCalibration->GetItemText(0, 6), "Phase");
 
     // The bands follow what is typed: at 90 degrees W gets +/- 22, Var +/- 0.5 %.
@@ -344,7 +290,7 @@ TEST_F(CalibrationPageTest, OfflineShowsDashesOnAmberUntilTheDeviceIsBack) {
     g_nConnectState[kDevice] = CONN_ONLINE;
     page.Edit(1109)->setText("220");
     page.OnTimer(TIMER_CALIBRATION_3500);
-    EXPECT_EQ(RowTexts(1)[1], "220.00");
+    EXPECT_EQ(RowTexts(*page.m_gridCalibration, 1, 7)[1], "220.00");
     EXPECT_EQ(RowColours(1), (std::vector<QColor>{kWhite, kWhite, kWhite, kWhite, kWhite}));
     EXPECT_EQ(page.m_gridCalibration->GetItemBkColour(1, 6), kAmber);  // nothing repaints the phase column
 }
@@ -417,94 +363,32 @@ TEST_F(CalibrationPageTest, StepButtonsQueueTheirRegisterWriteAtOnce) {
 }
 
 TEST_F(CalibrationPageTest, WriteAndSettingSendTheTypedBlocks) {
-    struct WriteCase {
-        const char* current;
-        const char* volt;
+    // WRITE sends the reference block, Setting the MAC tail and serial number.
+    struct Case {
+        std::vector<std::pair<int, const char*>> edits;
+        int button;
+        int start;
         std::vector<uint16_t> words;
     };
-    const WriteCase writes[] = {
-        {"5.0", "220", {0, 0, 0, 220, 0, 5, 25, 25}},
-        {"5.5", "70000", {0, 0, 1, 4464, 0, 5, 25, 25}},
+    const Case cases[] = {
+        {{{1110, "5.0"}, {1109, "220"}}, IDC_CAL_WRITE, 21400, {0, 0, 0, 220, 0, 5, 25, 25}},
+        {{{1110, "5.5"}, {1109, "70000"}}, IDC_CAL_WRITE, 21400, {0, 0, 1, 4464, 0, 5, 25, 25}},
+        {{{1112, "13.11.6.0"}, {1239, "1A2B3C4D"}}, IDC_CAL_SETTING, 21396, {0x0D0B, 0x0600, 0x1A2B, 0x3C4D}},
+        {{{1112, " 13. 11.  6.  0"}, {1239, ""}}, IDC_CAL_SETTING, 21396, {0x0D0B, 0x0600, 0, 0}},
+        {{{1112, "10.20"}, {1239, "ff"}}, IDC_CAL_SETTING, 21396, {0x0A14, 0x1414, 0, 0xFF}},
+        {{{1112, "300.1.2.3"}, {1239, "zz"}}, IDC_CAL_SETTING, 21396, {0x2C01, 0x0203, 0, 0}},
     };
-    for (const WriteCase& c : writes) {
-        page.Edit(1110)->setText(c.current);
-        page.Edit(1109)->setText(c.volt);
-        page.Button(IDC_CAL_WRITE)->click();
-        const auto queued = DrainRequests(kDevice);
-        ASSERT_EQ(queued.size(), 1u);
-        EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI_20K);
-        EXPECT_EQ(queued[0].nStart, 21400);
-        EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
-        EXPECT_EQ(queued[0].nTag, 0);
-        EXPECT_EQ(HostWords(queued[0]), c.words) << c.current;
-    }
-
-    struct MacCase {
-        const char* mac;
-        const char* serial;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits[0].second);
+        for (const auto& [control, text] : c.edits) page.Edit(control)->setText(text);
+        page.Button(c.button)->click();
         std::vector<uint16_t> words;
-    };
-    const MacCase macs[] = {
-        {"13.11.6.0", "1A2B3C4D", {0x0D0B, 0x0600, 0x1A2B, 0x3C4D}},
-        {" 13. 11.  6.  0", "", {0x0D0B, 0x0600, 0, 0}},
-        {"10.20", "ff", {0x0A14, 0x1414, 0, 0xFF}},
-        {"300.1.2.3", "zz", {0x2C01, 0x0203, 0, 0}},
-    };
-    for (const MacCase& c : macs) {
-        page.Edit(1112)->setText(c.mac);
-        page.Edit(1239)->setText(c.serial);
-        page.Button(IDC_CAL_SETTING)->click();
-        const auto queued = DrainRequests(kDevice);
-        ASSERT_EQ(queued.size(), 1u);
-        EXPECT_EQ(queued[0].nCommand, CMD_WRITE_MULTI_20K);
-        EXPECT_EQ(queued[0].nStart, 21396);
-        EXPECT_EQ(queued[0].nEvent, EVT_QUIET);
-        EXPECT_EQ(queued[0].nTag, 0);
-        EXPECT_EQ(HostWords(queued[0]), c.words) << c.mac;
+        ASSERT_TRUE(OneQuietWrite(kDevice, CMD_WRITE_MULTI_20K, c.start, &words));
+        EXPECT_EQ(words, c.words);
     }
 }
 
 // ---- presets against a real slave ----
-
-DeviceRecord TcpMeter(int port) {
-    DeviceRecord r;
-    r.strName = "meter";
-    r.nType = DEV_3500;
-    r.nComType = COM_TCP;
-    r.strIp = "127.0.0.1";
-    r.nTcpPort = port;
-    r.nId = 1;
-    r.nCommCycle = 60;
-    r.nCommWait = 0;
-    return r;
-}
-
-ConnectionTiming FastTiming() {
-    ConnectionTiming t;
-    t.nWatchdogPeriodMs = 100;
-    t.nRestartPauseMs = 50;
-    t.nConnectStaggerMs = 0;
-    t.nDisconnectPauseMs = 0;
-    t.comm.nFirstAttemptMs = 10;
-    t.comm.nRetryMs = 200;
-    t.comm.nGiveUpMs = 2000;
-    return t;
-}
-
-std::vector<CommEventRecord> DrainEvents(int device) {
-    std::vector<CommEventRecord> out;
-    CommEventRecord r;
-    while (g_ResultQueue[device].PopEvent(r) > 0) out.push_back(r);
-    return out;
-}
-
-// Function and address of each write the slave got (TCP frames).
-std::vector<int> WriteAddresses(const std::vector<std::vector<uint8_t>>& frames) {
-    std::vector<int> out;
-    for (const auto& f : frames)
-        if (f.size() > 9 && f[7] == 16) out.push_back(f[8] << 8 | f[9]);
-    return out;
-}
 
 TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
     BuildPollTables();
@@ -516,10 +400,8 @@ TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
     for (int k = 0; k < 12; ++k) slave.SetHoldingRegister(2978 + k, static_cast<uint16_t>(k == 1 ? 4321 : 0));
 
     const int device = 5;
-    CConnectionControl control(FastTiming());
-    control.ConnectDevice(device, TcpMeter(slave.Port()));
-    ASSERT_TRUE(WaitFor([&] { return g_bScanIdle[device].load() == 1; }, 10s));
-    DrainEvents(device);
+    MeterOnSlave meter(slave, device, DEV_3500);
+    ASSERT_TRUE(meter.Scanned());
 
     g_nSelectDevice = device;
     CDlgSettingORVI3500_QUON_Sheet view;
@@ -530,36 +412,17 @@ TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
     page.m_gridEnergy->SetItemText(2, 3, "letters");
     page.m_gridEnergy->SetItemText(54, 9, "-1");     // the last register of the block
     page.m_gridEnergy->SetItemText(3, 0, "999");     // the number column is not sent
-    const size_t before = slave.RequestCount();
-    page.m_btnSet->click();
 
     // The main frame shows only the closing write's event; the others are quiet.
-    std::vector<CommEventRecord> events;
-    const auto shown = [&] {
-        std::vector<CommEventRecord> out;
-        for (const auto& e : events)
-            if (e.nEvent != EVT_QUIET) out.push_back(e);
-        return out;
-    };
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (const auto& e : DrainEvents(device)) events.push_back(e);
-            return !shown().empty();
-        },
-        10s));
-    std::this_thread::sleep_for(100ms);
-    for (const auto& e : DrainEvents(device)) events.push_back(e);
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].nEvent, EVT_CONTROL);
-    EXPECT_EQ(shown()[0].nDevice, device);
-    EXPECT_EQ(shown()[0].nTag, IMPORT_CLOSE_TAG);
-    EXPECT_EQ(events.size(), 11u);
+    const PresetRun run = meter.Run([&] { page.m_btnSet->click(); });
+    ASSERT_EQ(run.shown.size(), 1u);
+    EXPECT_EQ(run.shown[0].nEvent, EVT_CONTROL);
+    EXPECT_EQ(run.shown[0].nDevice, device);
+    EXPECT_EQ(run.shown[0].nTag, IMPORT_CLOSE_TAG);
+    EXPECT_EQ(run.events, 11u);
 
     // At the slave: the guard opened, the data in order, the guard closed.
-    const auto frames = slave.Requests();
-    const std::vector<std::vector<uint8_t>> presetFrames(frames.begin() + static_cast<std::ptrdiff_t>(before),
-                                                         frames.end());
-    EXPECT_EQ(WriteAddresses(presetFrames),
+    EXPECT_EQ(run.writeAddresses,
               (std::vector<int>{2000, 2002, 2122, 2242, 2362, 2482, 2602, 2722, 2842, 2962, 2974}));
     EXPECT_EQ(slave.HoldingRegister(2000), 0);
     EXPECT_EQ(slave.HoldingRegister(2001), 0x5AA5);
@@ -588,7 +451,6 @@ TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
         10s));
     EXPECT_EQ(g_nTagState[device][EXPORT_REPLY_TAG].load(), 0);
     EXPECT_EQ(exportPage.m_gridEnergy->GetItemText(1, 2), "0.0");
-    control.DisconnectDevice(device);
 }
 
 }  // namespace

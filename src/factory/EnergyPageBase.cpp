@@ -1,0 +1,32 @@
+#include "factory/EnergyPageBase.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/MainFrameAccess.h"
+#include "factory/FactoryViewHost.h"
+#include "platform/GridCtrl.h"
+
+void CEnergyPageBase::OnInitDialog() {
+    if (m_bInitialised) return;
+    CreateEnergyControls();
+    SetupGrid();
+    AfterInit();
+}
+
+void CEnergyPageBase::CreateEnergyControls() {
+    CreateButtons("Refresh", m_btnRefresh, m_btnSet);
+    m_gridEnergy = CreateGridRightOfButtons("IDC_GRID_ENERGY");
+    connect(m_btnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
+    connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
+}
+
+void CEnergyPageBase::StyleGridFromStatic() {
+    m_gridEnergy->setFont(m_fontSource->font());
+    m_gridEnergy->SetFontSize(MainFrameFontSize());
+    m_gridEnergy->SetGridBkColor(QColor(255, 255, 255));
+}
+
+void CEnergyPageBase::LayoutGrid(int right, int bottom) {
+    if (m_bInitialised && m_gridEnergy != nullptr) ResizeControlTo(m_gridEnergy, right, bottom);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What the energy pages of the factory views share: Refresh (1235) and SET (1236)
+// at their template places, the grid 1170 right of them, the hidden static 1121
+// that lends the grid its font, and the view's sizing of the grid.
+
+#include "factory/FactoryPage.h"
+
+class CEnergyPageBase : public CFactoryPage {
+    Q_OBJECT
+public:
+    CGridCtrl* m_gridEnergy = nullptr;    // control 1170
+    QPushButton* m_btnRefresh = nullptr;  // 1235
+    QPushButton* m_btnSet = nullptr;      // 1236
+
+    // Creates the controls, sets the grid up, then AfterInit.
+    void OnInitDialog();
+    // The counters from the register image into the grid.
+    virtual void RefreshGrid() {}
+    virtual void OnRefresh() { RefreshGrid(); }
+    virtual void OnSet() {}
+    // The view's sizing: the grid keeps left and top and takes right and bottom.
+    void LayoutGrid(int right, int bottom);
+
+protected:
+    explicit CEnergyPageBase(QWidget* parent) : CFactoryPage(parent) {}
+    virtual void SetupGrid() = 0;
+    // By default the page shows the image at once and counts as initialised.
+    virtual void AfterInit() {
+        RefreshGrid();
+        m_bInitialised = 1;
+    }
+    // The buttons (clicks go to OnRefresh and OnSet) and the empty grid.
+    void CreateEnergyControls();
+    // The grid in the font of static 1121 at the frame's font size, on white.
+    void StyleGridFromStatic();
+};
+
+// The columns of the export energy grid (the 3500's export page; the 3600's page
+// without a tab shows the same grid): "Number" and six counters, widths in pixels.
+inline constexpr const char* EXPORT_ENERGY_HEADERS[] = {
+    "Number", "Total kWh", "this month kWh", "Last Month kWh", "Total kVarh", "this month kVarh", "Last Month kVarh",
+};
+inline constexpr int EXPORT_ENERGY_WIDTHS[] = {75, 90, 0, 0, 90, 0, 0};

@@ -1,0 +1,60 @@
+#pragma once
+// The host of the factory views of the 3100, 3500/3512 and 3600: a tab control
+// with the model's pages. What differs between the models is a table of pages
+// (tab label, how the page is created, how it is laid out); the host creates the
+// pages in table order, gives the calibration page its tab only when the login
+// level is not LOGIN_ADMIN_LIMITED (the page is created and runs its timer at
+// every level), and lays every initialised page out on each resize. A page
+// without a label is created hidden and has no tab. The view itself has no timer
+// and queues nothing; the pages do.
+
+#include <span>
+#include <vector>
+
+#include "app/DeviceView.h"
+
+class QResizeEvent;
+class QTabWidget;
+
+// Sets the control's right and bottom (parent coordinates), keeping left and top.
+void ResizeControlTo(QWidget* control, int right, int bottom);
+// The same with the top moved to 160.
+void ResizeControlBelowTabs(QWidget* control, int right, int bottom);
+
+class CFactoryViewHost : public CDeviceView {
+    Q_OBJECT
+public:
+    // How the host lays a page out for the right and bottom of the view less the
+    // tab margins: the calibration grid below the tabs, the energy grid stretched,
+    // the demand page its two grids.
+    enum class PageLayout { Calibration, Energy, Demand };
+
+    struct PageSpec {
+        const char* tab;  // label, trailing blanks included; null: no tab, hidden
+        bool calibration; // the tab is left out at LOGIN_ADMIN_LIMITED
+        QWidget* (*create)(QWidget* tabControl, int device);
+        PageLayout layout;
+    };
+
+    ~CFactoryViewHost() override;
+
+    QTabWidget* m_wndTab = nullptr;
+    int m_bInitialised = 0;
+
+    // Creates the tab control and the pages once.
+    void OnInitialUpdate();
+    // Lays the tab control and the pages' grids out for a client area of cx x cy;
+    // 0 x 0 takes the right and bottom of the view's own rectangle.
+    void OnSize(int cx, int cy);
+
+    // The page of row i of the model's table (null before OnInitialUpdate).
+    QWidget* Page(size_t i) const { return i < m_pages.size() ? m_pages[i] : nullptr; }
+
+protected:
+    CFactoryViewHost(int viewKind, const char* objectName, std::span<const PageSpec> pages, QWidget* parent);
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::span<const PageSpec> m_specs;
+    std::vector<QWidget*> m_pages;
+};
