@@ -1,6 +1,11 @@
 #include "trends/TrendDatabase.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <thread>
 
 #include "comm/Defs.h"
 #include "platform/Clock.h"
@@ -194,13 +199,164 @@ std::vector<TrendPoint> QueryTrendSeries(int device, int feeder, int column, std
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) continue;
         TrendDatabase db;
-        db.Open(file, busyTimeoutMs, SqliteDb::Mode::ReadOnly);
+        db.Open(file, busyTimeoutMs, SqliteDb::Mode::ReadWrite);
         if (!db.TrendTableExists()) continue;
         const int32_t from = (m == first) ? TrendDatabase::TimeValue(a) : kBeforeMonth;
         const int32_t to = (m == last) ? TrendDatabase::TimeValue(b) : kAfterMonth;
         db.SelectSeries(feeder, column, from, to, year, month, points);
     }
     return points;
+}
+
+namespace {
+
+// Rows read by one statement: short enough that a writer waiting for the
+// reader's lock waits only milliseconds, and that a stop is seen at once.
+constexpr int64_t SEARCH_CHUNK_ROWS = 32768;
+
+// Waits for a lock in small steps until the time-out, or gives up at once when
+// the search is stopped.
+struct BusyWait {
+    std::stop_token stop;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+int OnBusy(void* context, int) {
+    auto* wait = static_cast<BusyWait*>(context);
+    if (wait->stop.stop_requested() || std::chrono::steady_clock::now() >= wait->deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 1;
+}
+
+class MonthReader {
+public:
+    MonthReader(const TrendSearchRequest& request, std::stop_token stop) : m_request(request), m_stop(stop) {
+        // One statement reads all series: the distinct feeders and columns.
+        for (const auto& s : request.series) {
+            if (std::find(m_feeders.begin(), m_feeders.end(), s.nFeeder) == m_feeders.end()) m_feeders.push_back(s.nFeeder);
+            const auto c = std::find(m_columns.begin(), m_columns.end(), s.nColumn);
+            m_seriesColumn.push_back(static_cast<int>(c - m_columns.begin()));
+            if (c == m_columns.end()) m_columns.push_back(s.nColumn);
+        }
+        // Column names come from our own table; feeders and bounds are bound.
+        m_sql = "select Time, Feeder";
+        for (int c : m_columns) m_sql += std::string(", ") + TrendDatabase::ColumnName(c + 2);
+        m_sql += " from Trend where rowid > ?1 and rowid <= ?2 and Time >= ?3 and Feeder in (";
+        for (size_t f = 0; f < m_feeders.size(); ++f) m_sql += (f ? ",?" : "?") + std::to_string(f + 4);
+        m_sql += ")";
+        m_rows.resize(request.series.size());
+    }
+
+    // Reads one month into the series' row lists; false when stopped.
+    bool Read(const std::filesystem::path& file, int32_t from, int32_t to, const std::vector<bool>& wanted) {
+        for (auto& r : m_rows) r.clear();
+        TrendDatabase db;
+        db.Open(file, m_request.nBusyTimeoutMs, SqliteDb::Mode::ReadWrite);
+        BusyWait wait{m_stop, std::chrono::steady_clock::now() + std::chrono::milliseconds(m_request.nBusyTimeoutMs)};
+        sqlite3_busy_handler(db.Db().Handle(), &OnBusy, &wait);
+        if (!db.TrendTableExists()) return true;
+        const int64_t last = db.Db().QueryInt("select max(rowid) from Trend");
+        SqliteStatement stmt = db.Db().Prepare(m_sql);
+        for (size_t f = 0; f < m_feeders.size(); ++f) stmt.BindInt(static_cast<int>(f) + 4, m_feeders[f]);
+        stmt.BindInt(3, from);
+        const int columns = static_cast<int>(m_columns.size());
+        std::vector<double> values(columns);
+        bool done = false;
+        for (int64_t low = 0; low < last && !done; low += SEARCH_CHUNK_ROWS) {
+            if (m_stop.stop_requested()) return false;
+            // A new lock time-out for each statement.
+            wait.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_request.nBusyTimeoutMs);
+            stmt.Reset();
+            stmt.BindInt(1, low);
+            stmt.BindInt(2, low + SEARCH_CHUNK_ROWS);
+            while (stmt.Step()) {
+                const auto time = static_cast<int32_t>(stmt.ColumnInt(0));
+                if (time >= to) {
+                    // Rows are written in time order: the period is done.
+                    done = true;
+                    break;
+                }
+                const int feeder = static_cast<int>(stmt.ColumnInt(1));
+                for (int c = 0; c < columns; ++c) values[c] = std::numeric_limits<double>::quiet_NaN();
+                for (size_t s = 0; s < m_rows.size(); ++s) {
+                    if (!wanted[s] || m_request.series[s].nFeeder != feeder) continue;
+                    double& v = values[m_seriesColumn[s]];
+                    if (v != v) v = stmt.ColumnDouble(2 + m_seriesColumn[s]);
+                    m_rows[s].push_back(TrendSample{time, static_cast<float>(v)});
+                }
+            }
+        }
+        stmt.Reset();
+        // A clock set back while recording leaves rows out of order: the rows of
+        // the month still come in ascending time.
+        for (auto& r : m_rows)
+            if (!std::is_sorted(r.begin(), r.end(), [](const TrendSample& a, const TrendSample& b) { return a.nTime < b.nTime; }))
+                std::stable_sort(r.begin(), r.end(), [](const TrendSample& a, const TrendSample& b) { return a.nTime < b.nTime; });
+        return true;
+    }
+
+    const std::vector<TrendSample>& Rows(size_t s) const { return m_rows[s]; }
+
+private:
+    const TrendSearchRequest& m_request;
+    std::stop_token m_stop;
+    std::vector<int> m_feeders;
+    std::vector<int> m_columns;
+    std::vector<int> m_seriesColumn;
+    std::string m_sql;
+    std::vector<std::vector<TrendSample>> m_rows;
+};
+
+}  // namespace
+
+TrendSearchOutcome SearchTrendMonths(const TrendSearchRequest& request, std::stop_token stop, const TrendMonthSink& sink,
+                                     const TrendSearchProgress& progress) {
+    TrendSearchOutcome outcome;
+    const int total = std::max(0, request.nLastMonth - request.nFirstMonth + 1);
+    for (const auto& s : request.series)
+        if (s.nColumn < 0 || s.nColumn >= TREND_DATA_COLUMNS) {
+            outcome.strError = "no such column";
+            return outcome;
+        }
+    std::vector<bool> wanted(request.series.size(), true);
+    MonthReader reader(request, stop);
+    constexpr int32_t kBeforeMonth = 0;
+    constexpr int32_t kAfterMonth = 99999999;
+    for (int i = 0; i < total; ++i) {
+        if (stop.stop_requested()) {
+            outcome.bStopped = true;
+            return outcome;
+        }
+        const int m = request.nFirstMonth + i;
+        const int year = m / 12;
+        const int month = m % 12 + 1;
+        const auto file = TrendDatabase::MonthFile(request.nDevice, year, month);
+        std::error_code ec;
+        const bool any = std::find(wanted.begin(), wanted.end(), true) != wanted.end();
+        if (any && !request.series.empty() && std::filesystem::exists(file, ec)) {
+            const int32_t from = m == request.nFirstMonth ? request.nFromBound : kBeforeMonth;
+            const int32_t to = m == request.nLastMonth ? request.nToBound : kAfterMonth;
+            try {
+                if (!reader.Read(file, from, to, wanted)) {
+                    outcome.bStopped = true;
+                    return outcome;
+                }
+            } catch (const SqliteError& e) {
+                if (stop.stop_requested()) {
+                    outcome.bStopped = true;
+                    return outcome;
+                }
+                outcome.strErrorFile = file.generic_string();
+                outcome.strError = e.what();
+                return outcome;
+            }
+            for (size_t s = 0; s < request.series.size(); ++s)
+                if (wanted[s] && !reader.Rows(s).empty() && !sink(static_cast<int>(s), year, month, reader.Rows(s)))
+                    wanted[s] = false;
+        }
+        if (progress) progress(i + 1, total);
+    }
+    return outcome;
 }
 
 }  // namespace orvi
