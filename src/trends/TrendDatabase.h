@@ -59,7 +59,7 @@ public:
     static const std::string& CreateStatement();
 
     void Open(const std::filesystem::path& file, int busyTimeoutMs = TREND_BUSY_TIMEOUT_MS,
-              SqliteDb::Mode mode = SqliteDb::Mode::ReadWriteCreate);
+              SqliteDb::Mode mode = SqliteDb::Mode::ReadWriteCreate, bool oneThread = false);
     void Close();
     bool IsOpen() const { return m_db.IsOpen(); }
 
