@@ -78,16 +78,13 @@ public:
     explicit LabelTicker(const CChartCtrl* chart) : m_chart(chart) {}
 
 protected:
-    // At least one label's width (and a gap) between two ticks, rounded up to
-    // 1, 2 or 5 times a power of ten points.
+    // At least one label's width (and a gap) between two ticks, in whole
+    // points (the labels are the points' own, so any whole step reads well).
     double getTickStep(const QCPRange& range) override {
         const double pixels = std::max(1, m_chart->m_plot->axisRect()->width());
+        m_chart->m_nTickPixels = static_cast<int>(pixels);
         const double minStep = range.size() * (m_chart->m_nLabelWidth + LABEL_GAP) / pixels;
-        const double step = std::max({1.0, QCPAxisTicker::getTickStep(range), minStep});
-        const double magnitude = std::pow(10.0, std::floor(std::log10(step)));
-        for (double m : {1.0, 2.0, 5.0})
-            if (m * magnitude >= step - 1e-9) return m * magnitude;
-        return 10.0 * magnitude;
+        return std::ceil(std::max({1.0, QCPAxisTicker::getTickStep(range), minStep}) - 1e-9);
     }
     QString getTickLabel(double tick, const QLocale&, QChar, int) override {
         const double index = tick - m_chart->m_firstKey;
@@ -126,6 +123,11 @@ CChartCtrl::CChartCtrl(int id, QWidget* parent) : QWidget(parent), m_nId(id), m_
     m_plot->legend->setIconSize(14, 8);
     for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis, m_plot->yAxis2}) axis->setTickLabelFont(small);
 
+    // Ticks are laid out before the axis rectangle takes its final width; when
+    // that width changed, once more with it (a resize lands here too).
+    connect(m_plot, &QCustomPlot::afterReplot, this, [this] {
+        if (m_plot->axisRect()->width() != m_nTickPixels) m_plot->replot(QCustomPlot::rpQueuedReplot);
+    });
     connect(m_plot, &QCustomPlot::mousePress, this, &CChartCtrl::OnPlotPress);
     connect(m_plot, &QCustomPlot::mouseRelease, this, &CChartCtrl::OnPlotRelease);
 }
@@ -140,16 +142,28 @@ void CChartCtrl::OnPlotRelease(QMouseEvent* event) {
     m_bPressed = false;
     const QPoint pos = event->position().toPoint();
     if ((pos - m_pressPos).manhattanLength() > CLICK_SLACK_PIXELS) return;
+    auto near = [&](int s, int p) {
+        const QPoint at = PointPosition(s, p);
+        const double dx = at.x() - pos.x(), dy = at.y() - pos.y();
+        return std::sqrt(dx * dx + dy * dy) <= POINT_HIT_PIXELS;
+    };
     int index = -1;
     QCPAbstractPlottable* hit = m_plot->plottableAt(pos, false, &index);
     for (int s = 0; hit != nullptr && index >= 0 && s < SeriesCount(); ++s) {
-        if (m_series[s]->graph != hit) continue;
-        const QPoint at = PointPosition(s, index);
-        const double dx = at.x() - pos.x(), dy = at.y() - pos.y();
-        if (std::sqrt(dx * dx + dy * dy) <= POINT_HIT_PIXELS) {
+        if (m_series[s]->graph == hit && near(s, index)) {
             emit ChartClickEvent(HIT_POINT, index, s);
             return;
         }
+    }
+    // Markers reach over the plot area's edge: the few points drawn so are
+    // looked at one by one.
+    for (int s = 0; s < SeriesCount(); ++s) {
+        if (!m_series[s]->graph->visible() || !SeriesMarkers(s)) continue;
+        for (int p = 0; p < PointCount(); ++p)
+            if (!std::isnan(GetValue(s, p)) && near(s, p)) {
+                emit ChartClickEvent(HIT_POINT, p, s);
+                return;
+            }
     }
     emit ChartClickEvent(HIT_CHART, -1, -1);
 }
@@ -378,13 +392,14 @@ void CChartCtrl::Refresh() {
         }
     }
     m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    if (m_plot->axisRect()->width() != m_nTickPixels) m_plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
 QWidget* CChartCtrl::PlotArea() const { return m_plot; }
 
 QPoint CChartCtrl::PointPosition(int series, int point) const {
     const Series* s = SeriesAt(series);
-    if (s == nullptr || point < 0 || point >= PointCount()) return {};
+    if (s == nullptr || point < 0 || point >= PointCount() || std::isnan(GetValue(series, point))) return {};
     const double x = m_plot->xAxis->coordToPixel(m_firstKey + point);
     const double y = s->graph->valueAxis()->coordToPixel(GetValue(series, point));
     return QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));

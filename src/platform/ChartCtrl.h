@@ -105,7 +105,7 @@ public:
     QPixmap Grab();
 
     // The drawing widget, where mouse events land, and where a point is drawn
-    // in its coordinates (for a click on it).
+    // in its coordinates (for a click on it; (0, 0) for a point without value).
     QWidget* PlotArea() const;
     QPoint PointPosition(int series, int point) const;
     // Whether a series' points are drawn as markers at the last Refresh.
@@ -137,4 +137,5 @@ private:
     QPoint m_pressPos;
     bool m_bPressed = false;
     int m_nLabelWidth = 0;  // widest time label at the last Refresh, in pixels
+    mutable int m_nTickPixels = 0;  // axis width the ticks were last laid out for
 };
