@@ -352,6 +352,9 @@ void CDlgWaveFormVDK_History::OnSearch() {
     job.lastMonth = std::max(job.firstMonth, endYear * 12 + m_dtEndDate.month() - 1);
     job.fromBound = TimeOf(m_dtStartDate.day(), m_dtStartTime.hour(), m_dtStartTime.minute(), m_dtStartTime.second());
     job.toBound = TimeOf(m_dtEndDate.day(), m_dtEndTime.hour(), m_dtEndTime.minute(), m_dtEndTime.second());
+    // The thread takes the period from here: the pickers may change meanwhile.
+    job.start = CivilSeconds(m_dtStartDate.year(), m_dtStartDate.month(), m_dtStartDate.day(), m_dtStartTime.hour(),
+                             m_dtStartTime.minute(), m_dtStartTime.second());
     if (m_nSeriesCount == 0) return;
 
     m_nMonthsDone = 0;
@@ -468,7 +471,7 @@ void CDlgWaveFormVDK_History::RunSearch(const SearchJob& job, std::stop_token st
     if (m_nRowCount == 0) return;
     m_nGridCount = job.gridCount;
     m_nGridCycle = job.cycle;
-    BuildTimeGrid(job.cycle);
+    BuildTimeGrid(job.cycle, job.start);
     BuildHourlySummaries();
 }
 
@@ -529,7 +532,7 @@ void CDlgWaveFormVDK_History::MergeRows() {
     m_nRowCount = k;
 }
 
-void CDlgWaveFormVDK_History::BuildTimeGrid(int cycleSeconds) {
+void CDlgWaveFormVDK_History::BuildTimeGrid(int cycleSeconds, int64_t startSeconds) {
     const int series = m_nSeriesCount;
     const size_t cap = static_cast<size_t>(m_Rows.nCapacity);
     const int rows = m_nRowCount;
@@ -556,8 +559,7 @@ void CDlgWaveFormVDK_History::BuildTimeGrid(int cycleSeconds) {
         return started && going ? last[s] : GAP;
     };
 
-    int64_t r = CivilSeconds(m_dtStartDate.year(), m_dtStartDate.month(), m_dtStartDate.day(), m_dtStartTime.hour(),
-                             m_dtStartTime.minute(), m_dtStartTime.second());
+    int64_t r = startSeconds;
     int64_t u = r + cycleSeconds;
     int j = 0;
     int g = 0;

@@ -143,7 +143,8 @@ public:
 
     void SetupHistoryLegend();
     void MergeRows();
-    void BuildTimeGrid(int cycleSeconds);
+    // The grid from startSeconds (calendar seconds of the period's start).
+    void BuildTimeGrid(int cycleSeconds, int64_t startSeconds);
     void BuildHourlySummaries();
     void PlotHistory();
 
@@ -160,6 +161,7 @@ private:
         int32_t fromBound = 0, toBound = 0;
         int cycle = 0;
         int gridCount = 0;
+        int64_t start = 0;  // calendar seconds of the period's start
     };
     // The search thread's work: reads, merges, builds the grid and the summaries.
     void RunSearch(const SearchJob& job, std::stop_token stop);
