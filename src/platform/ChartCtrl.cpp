@@ -1,5 +1,7 @@
 #include "platform/ChartCtrl.h"
 
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,11 +20,56 @@ const QColor SERIES_COLOURS[] = {
     QColor(0, 160, 160), QColor(160, 96, 0),  QColor(255, 0, 160), QColor(96, 96, 96),  QColor(128, 160, 0),
 };
 
+// Space between two time labels, in pixels.
+constexpr int LABEL_GAP = 16;
+// Points at least this far apart are drawn as markers too.
+constexpr double MARKER_SPACING = 10.0;
+constexpr double MARKER_SIZE = 7.0;
+// A click this close to a data point hits it; a press and release this far
+// apart still make a click.
+constexpr double POINT_HIT_PIXELS = 8.0;
+constexpr int CLICK_SLACK_PIXELS = 4;
+// Labels measured for their width: at most this many, spread over the points.
+constexpr int LABEL_SAMPLES = 32;
+
 }  // namespace
 
+// A series and the range of its values, kept as points change: a changed or
+// dropped value that was at an end of the range marks it for one scan at the
+// next Refresh.
 struct CChartCtrl::Series {
     QCPGraph* graph = nullptr;
     QString text;
+    int axis = 0;
+    bool any = false;
+    bool stale = false;
+    double lo = 0, hi = 0;
+
+    void Extend(double v) {
+        if (std::isnan(v)) return;
+        if (!any) {
+            lo = hi = v;
+            any = true;
+        } else {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    void Forget(double v) {
+        if (any && !std::isnan(v) && (v <= lo || v >= hi)) stale = true;
+    }
+    void Clear() {
+        any = false;
+        stale = false;
+    }
+    void Rescan() {
+        bool found = false;
+        const QCPRange r = graph->getValueRange(found);
+        any = found;
+        lo = r.lower;
+        hi = r.upper;
+        stale = false;
+    }
 };
 
 // Point axis: ticks on whole point numbers, labelled with the points' label texts.
@@ -31,8 +78,13 @@ public:
     explicit LabelTicker(const CChartCtrl* chart) : m_chart(chart) {}
 
 protected:
+    // At least one label's width (and a gap) between two ticks, in whole
+    // points (the labels are the points' own, so any whole step reads well).
     double getTickStep(const QCPRange& range) override {
-        return std::max(1.0, std::round(QCPAxisTicker::getTickStep(range)));
+        const double pixels = std::max(1, m_chart->m_plot->axisRect()->width());
+        m_chart->m_nTickPixels = static_cast<int>(pixels);
+        const double minStep = range.size() * (m_chart->m_nLabelWidth + LABEL_GAP) / pixels;
+        return std::ceil(std::max({1.0, QCPAxisTicker::getTickStep(range), minStep}) - 1e-9);
     }
     QString getTickLabel(double tick, const QLocale&, QChar, int) override {
         const double index = tick - m_chart->m_firstKey;
@@ -57,6 +109,8 @@ CChartCtrl::CChartCtrl(int id, QWidget* parent) : QWidget(parent), m_nId(id), m_
     m_plot->xAxis->ticker()->setTickCount(4);
     m_plot->xAxis->setRange(0, 1);
     m_plot->yAxis->setRange(0, 1);
+    m_plot->yAxis2->setRange(0, 1);
+    m_plot->yAxis2->setTickLabels(true);
 
     // The legend to the right of the axis rectangle.
     m_plot->legend->setVisible(true);
@@ -67,33 +121,76 @@ CChartCtrl::CChartCtrl(int id, QWidget* parent) : QWidget(parent), m_nId(id), m_
     small.setPointSize(8);
     m_plot->legend->setFont(small);
     m_plot->legend->setIconSize(14, 8);
-    m_plot->xAxis->setTickLabelFont(small);
-    m_plot->yAxis->setTickLabelFont(small);
+    for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis, m_plot->yAxis2}) axis->setTickLabelFont(small);
 
-    connect(m_plot, &QCustomPlot::plottableClick, this, [this](QCPAbstractPlottable* plottable, int index, QMouseEvent*) {
-        for (int s = 0; s < SeriesCount(); ++s)
-            if (m_series[s]->graph == plottable) emit ChartClickEvent(HIT_POINT, index, s);
+    // Ticks are laid out before the axis rectangle takes its final width; when
+    // that width changed, once more with it (a resize lands here too).
+    connect(m_plot, &QCustomPlot::afterReplot, this, [this] {
+        if (m_plot->axisRect()->width() != m_nTickPixels) m_plot->replot(QCustomPlot::rpQueuedReplot);
     });
-    connect(m_plot, &QCustomPlot::legendClick, this,
-            [this](QCPLegend*, QCPAbstractLegendItem*, QMouseEvent*) { emit ChartClickEvent(HIT_CHART, -1, -1); });
-    connect(m_plot, &QCustomPlot::axisClick, this,
-            [this](QCPAxis*, QCPAxis::SelectablePart, QMouseEvent*) { emit ChartClickEvent(HIT_CHART, -1, -1); });
+    connect(m_plot, &QCustomPlot::mousePress, this, &CChartCtrl::OnPlotPress);
+    connect(m_plot, &QCustomPlot::mouseRelease, this, &CChartCtrl::OnPlotRelease);
+}
+
+void CChartCtrl::OnPlotPress(QMouseEvent* event) {
+    m_bPressed = event->button() == Qt::LeftButton;
+    m_pressPos = event->position().toPoint();
+}
+
+void CChartCtrl::OnPlotRelease(QMouseEvent* event) {
+    if (!m_bPressed || event->button() != Qt::LeftButton) return;
+    m_bPressed = false;
+    const QPoint pos = event->position().toPoint();
+    if ((pos - m_pressPos).manhattanLength() > CLICK_SLACK_PIXELS) return;
+    auto near = [&](int s, int p) {
+        const QPoint at = PointPosition(s, p);
+        const double dx = at.x() - pos.x(), dy = at.y() - pos.y();
+        return std::sqrt(dx * dx + dy * dy) <= POINT_HIT_PIXELS;
+    };
+    int index = -1;
+    QCPAbstractPlottable* hit = m_plot->plottableAt(pos, false, &index);
+    for (int s = 0; hit != nullptr && index >= 0 && s < SeriesCount(); ++s) {
+        if (m_series[s]->graph == hit && near(s, index)) {
+            emit ChartClickEvent(HIT_POINT, index, s);
+            return;
+        }
+    }
+    // Markers reach over the plot area's edge: the few points drawn so are
+    // looked at one by one.
+    for (int s = 0; s < SeriesCount(); ++s) {
+        if (!m_series[s]->graph->visible() || !SeriesMarkers(s)) continue;
+        for (int p = 0; p < PointCount(); ++p)
+            if (!std::isnan(GetValue(s, p)) && near(s, p)) {
+                emit ChartClickEvent(HIT_POINT, p, s);
+                return;
+            }
+    }
+    emit ChartClickEvent(HIT_CHART, -1, -1);
 }
 
 CChartCtrl::~CChartCtrl() = default;
 
+void CChartCtrl::DropOldestPoint() {
+    m_labels.pop_front();
+    m_firstKey += 1;
+    for (auto& s : m_series) {
+        if (!s->graph->data()->isEmpty()) s->Forget(s->graph->data()->constBegin()->value);
+        s->graph->data()->removeBefore(m_firstKey);
+    }
+}
+
 void CChartCtrl::SetPointBuffer(int count) {
     m_nBuffer = std::max(1, count);
-    while (PointCount() > m_nBuffer) {
-        m_labels.pop_front();
-        m_firstKey += 1;
-        for (auto& s : m_series) s->graph->data()->removeBefore(m_firstKey);
-    }
+    while (PointCount() > m_nBuffer) DropOldestPoint();
 }
 
 void CChartCtrl::SetTextFont(const QString& family, int points, int weight) {
     m_font = QFont(family, points);
     m_font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+    // Font matching draws a family that is not installed in the nearest one.
+    m_font.setStyleHint(QFont::SansSerif);
+    for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis, m_plot->yAxis2}) axis->setTickLabelFont(m_font);
+    m_plot->legend->setFont(m_font);
 }
 
 void CChartCtrl::AddSeries() {
@@ -122,25 +219,30 @@ void CChartCtrl::ResetData(int seriesCount, int pointCount) {
     m_labels.assign(pointCount, QString());
     QVector<QCPGraphData> blank(pointCount);
     for (int i = 0; i < pointCount; ++i) blank[i] = QCPGraphData(i, NOT_A_NUMBER);
-    for (auto& s : m_series) s->graph->data()->set(blank, true);
+    for (auto& s : m_series) {
+        s->graph->data()->set(blank, true);
+        s->Clear();
+    }
 }
 
 void CChartCtrl::AppendPoint(const QString& label, const std::vector<double>& values) {
     const double key = m_firstKey + PointCount();
-    for (int s = 0; s < SeriesCount(); ++s)
-        m_series[s]->graph->addData(key, s < static_cast<int>(values.size()) ? values[s] : NOT_A_NUMBER);
-    m_labels.push_back(label);
-    if (PointCount() > m_nBuffer) {
-        m_labels.pop_front();
-        m_firstKey += 1;
-        for (auto& s : m_series) s->graph->data()->removeBefore(m_firstKey);
+    for (int s = 0; s < SeriesCount(); ++s) {
+        const double v = s < static_cast<int>(values.size()) ? values[s] : NOT_A_NUMBER;
+        m_series[s]->graph->addData(key, v);
+        m_series[s]->Extend(v);
     }
+    m_labels.push_back(label);
+    if (PointCount() > m_nBuffer) DropOldestPoint();
 }
 
 void CChartCtrl::SetValue(int series, int point, double value) {
     Series* s = SeriesAt(series);
     if (s == nullptr || point < 0 || point >= s->graph->data()->size()) return;
-    (s->graph->data()->begin() + point)->value = value;
+    double& v = (s->graph->data()->begin() + point)->value;
+    s->Forget(v);
+    v = value;
+    s->Extend(value);
 }
 
 double CChartCtrl::GetValue(int series, int point) const {
@@ -221,37 +323,91 @@ void CChartCtrl::SetAxisYSection(double from, double to, const QColor& fill, con
     rect->setPen(QPen(line));
 }
 
-double CChartCtrl::AxisYMin() const { return m_plot->yAxis->range().lower; }
-double CChartCtrl::AxisYMax() const { return m_plot->yAxis->range().upper; }
+void CChartCtrl::SetSeriesAxis(int series, int axis) {
+    if (Series* s = SeriesAt(series)) {
+        s->axis = axis == 1 ? 1 : 0;
+        s->graph->setValueAxis(s->axis == 1 ? m_plot->yAxis2 : m_plot->yAxis);
+    }
+}
+
+int CChartCtrl::SeriesAxis(int series) const {
+    const Series* s = SeriesAt(series);
+    return s ? s->axis : 0;
+}
+
+double CChartCtrl::AxisYMin(int axis) const { return (axis == 1 ? m_plot->yAxis2 : m_plot->yAxis)->range().lower; }
+double CChartCtrl::AxisYMax(int axis) const { return (axis == 1 ? m_plot->yAxis2 : m_plot->yAxis)->range().upper; }
+bool CChartCtrl::AxisYVisible(int axis) const { return (axis == 1 ? m_plot->yAxis2 : m_plot->yAxis)->visible(); }
 
 void CChartCtrl::SetSetupFlag(int flag) {
     m_nSetupFlag = flag;
     if (flag != 0) Refresh();
 }
 
+int CChartCtrl::LabelPixelWidth() const {
+    const QFontMetrics metrics(m_plot->xAxis->tickLabelFont());
+    const int count = PointCount();
+    int widest = 0;
+    const int samples = std::min(count, LABEL_SAMPLES);
+    for (int i = 0; i < samples; ++i) {
+        const int p = samples > 1 ? static_cast<int>(static_cast<int64_t>(i) * (count - 1) / (samples - 1)) : 0;
+        widest = std::max(widest, metrics.horizontalAdvance(m_labels[p]));
+    }
+    return widest;
+}
+
 void CChartCtrl::Refresh() {
     if (m_nSetupFlag == 0) return;
     const int count = PointCount();
     m_plot->xAxis->setRange(m_firstKey, m_firstKey + std::max(1, count - 1));
-    // About one time label per 90 pixels, so the labels never overlap.
-    m_plot->xAxis->ticker()->setTickCount(std::max(1, m_plot->axisRect()->width() / 90));
+    m_nLabelWidth = LabelPixelWidth();
 
-    bool any = false;
-    QCPRange range;
-    for (const auto& s : m_series) {
-        if (!s->graph->visible()) continue;
-        bool found = false;
-        const QCPRange r = s->graph->getValueRange(found);
-        if (!found) continue;
-        range = any ? QCPRange(std::min(range.lower, r.lower), std::max(range.upper, r.upper)) : r;
-        any = true;
-    }
-    if (any) {
-        double margin = (range.upper - range.lower) * 0.05;
-        if (margin <= 0) margin = std::max(1.0, std::fabs(range.upper) * 0.05);
-        m_plot->yAxis->setRange(range.lower - margin, range.upper + margin);
+    // Markers where the points lie far enough apart to be told apart.
+    const bool markers = count > 0 && m_plot->axisRect()->width() / static_cast<double>(count) >= MARKER_SPACING;
+    for (const auto& s : m_series)
+        s->graph->setScatterStyle(markers ? QCPScatterStyle(QCPScatterStyle::ssDisc, MARKER_SIZE)
+                                          : QCPScatterStyle(QCPScatterStyle::ssNone));
+
+    for (int axis = 0; axis < 2; ++axis) {
+        bool any = false;
+        double lo = 0, hi = 0;
+        for (const auto& s : m_series) {
+            if (s->axis != axis || !s->graph->visible()) continue;
+            if (s->stale) s->Rescan();
+            if (!s->any) continue;
+            lo = any ? std::min(lo, s->lo) : s->lo;
+            hi = any ? std::max(hi, s->hi) : s->hi;
+            any = true;
+        }
+        QCPAxis* valueAxis = axis == 0 ? m_plot->yAxis : m_plot->yAxis2;
+        if (axis == 1) {
+            bool shown = false;
+            for (const auto& s : m_series) shown = shown || (s->axis == 1 && s->graph->visible());
+            valueAxis->setVisible(shown);
+        }
+        if (any) {
+            double margin = (hi - lo) * 0.05;
+            if (margin <= 0) margin = std::max(1.0, std::fabs(hi) * 0.05);
+            valueAxis->setRange(lo - margin, hi + margin);
+        }
     }
     m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    if (m_plot->axisRect()->width() != m_nTickPixels) m_plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+QWidget* CChartCtrl::PlotArea() const { return m_plot; }
+
+QPoint CChartCtrl::PointPosition(int series, int point) const {
+    const Series* s = SeriesAt(series);
+    if (s == nullptr || point < 0 || point >= PointCount() || std::isnan(GetValue(series, point))) return {};
+    const double x = m_plot->xAxis->coordToPixel(m_firstKey + point);
+    const double y = s->graph->valueAxis()->coordToPixel(GetValue(series, point));
+    return QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+}
+
+bool CChartCtrl::SeriesMarkers(int series) const {
+    const Series* s = SeriesAt(series);
+    return s && s->graph->scatterStyle().shape() != QCPScatterStyle::ssNone;
 }
 
 namespace {

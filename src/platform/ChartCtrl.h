@@ -5,24 +5,33 @@
 // oldest. Nothing is drawn until Refresh.
 //
 // Points are numbered from 0 (the oldest kept point). A value that is not a number
-// leaves a gap in its series.
+// leaves a gap in its series. Each series keeps its value range as its points
+// change, so a redraw never scans the points for it. Points are drawn as markers
+// too where they lie far enough apart to be seen one by one (sparse series), and
+// time labels are spaced by their own width so they never overlap.
+//
+// A click on the chart gives ChartClickEvent: HIT_POINT with the point when it
+// lands on a data point (within a few pixels of it), HIT_CHART anywhere else in
+// the chart (the plot area, an axis, the legend).
 
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QPoint>
 #include <QWidget>
 #include <deque>
 #include <memory>
 #include <vector>
 
 class QCustomPlot;
+class QMouseEvent;
 
 class CChartCtrl : public QWidget {
     Q_OBJECT
 public:
     // What a click hit (first argument of ChartClickEvent).
     static constexpr int HIT_NOTHING = 0;
-    static constexpr int HIT_CHART = 1;   // the legend or an axis
+    static constexpr int HIT_CHART = 1;   // the chart, not on a data point
     static constexpr int HIT_POINT = 3;   // a data point
 
     explicit CChartCtrl(int id = 0, QWidget* parent = nullptr);
@@ -34,7 +43,8 @@ public:
     void SetPointBuffer(int count);
     int PointBuffer() const { return m_nBuffer; }
 
-    // Font of the chart's title text (the legend and axis labels keep a small font).
+    // Font of the chart's texts (axis labels and legend); a family that is not
+    // installed is drawn in the nearest one that is.
     void SetTextFont(const QString& family, int points, int weight);
     QFont TextFont() const { return m_font; }
 
@@ -63,14 +73,19 @@ public:
     QColor SeriesColor(int series) const;
     void SetSeriesColor(int series, const QColor& colour);
     void SetSeriesStyle(int series, int style);  // line width in pixels, 1..8
+    // Value axis of a series: 0 the left one, 1 a second one on the right (for
+    // series of another unit). The right axis shows while a series on it is visible.
+    void SetSeriesAxis(int series, int axis);
+    int SeriesAxis(int series) const;
 
     // First section of the value axis: the band between two limits is filled with
     // the first colour and outlined with the second.
     void SetAxisYSection(double from, double to, const QColor& fill, const QColor& line);
 
-    // The value axis' range after the last Refresh.
-    double AxisYMin() const;
-    double AxisYMax() const;
+    // The value axis' range after the last Refresh (axis 1: the right one).
+    double AxisYMin(int axis = 0) const;
+    double AxisYMax(int axis = 0) const;
+    bool AxisYVisible(int axis) const;
 
     // 0 holds the drawing, 1 takes the set-up again and redraws.
     void SetSetupFlag(int flag);
@@ -89,6 +104,13 @@ public:
     // Picture of the chart as drawn at the last Refresh.
     QPixmap Grab();
 
+    // The drawing widget, where mouse events land, and where a point is drawn
+    // in its coordinates (for a click on it; (0, 0) for a point without value).
+    QWidget* PlotArea() const;
+    QPoint PointPosition(int series, int point) const;
+    // Whether a series' points are drawn as markers at the last Refresh.
+    bool SeriesMarkers(int series) const;
+
 signals:
     // A click on the chart: what was hit, the point index (-1 when no point), and the series.
     void ChartClickEvent(int hit, int point, int series);
@@ -99,6 +121,10 @@ private:
 
     void AddSeries();
     Series* SeriesAt(int series) const;
+    void DropOldestPoint();
+    void OnPlotPress(QMouseEvent* event);
+    void OnPlotRelease(QMouseEvent* event);
+    int LabelPixelWidth() const;
 
     const int m_nId;
     QCustomPlot* m_plot = nullptr;
@@ -108,4 +134,8 @@ private:
     int m_nBuffer = 5000;
     int m_nSetupFlag = 1;
     QFont m_font;
+    QPoint m_pressPos;
+    bool m_bPressed = false;
+    int m_nLabelWidth = 0;  // widest time label at the last Refresh, in pixels
+    mutable int m_nTickPixels = 0;  // axis width the ticks were last laid out for
 };

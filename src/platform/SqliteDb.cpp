@@ -127,11 +127,12 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
     return *this;
 }
 
-void SqliteDb::Open(const std::filesystem::path& file, int busyTimeoutMs, Mode mode) {
+void SqliteDb::Open(const std::filesystem::path& file, int busyTimeoutMs, Mode mode, bool oneThread) {
     Close();
     int flags = SQLITE_OPEN_READONLY;
     if (mode == Mode::ReadWrite) flags = SQLITE_OPEN_READWRITE;
     if (mode == Mode::ReadWriteCreate) flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (oneThread) flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -84,7 +84,10 @@ public:
 
     // Opens the file (closing a connection that was open) and sets the busy
     // time-out: a lock held by another connection is waited for up to that long.
-    void Open(const std::filesystem::path& file, int busyTimeoutMs, Mode mode = Mode::ReadWriteCreate);
+    // oneThread: the connection is only ever used by the thread that opened it,
+    // so SQLite leaves out its per-call locking.
+    void Open(const std::filesystem::path& file, int busyTimeoutMs, Mode mode = Mode::ReadWriteCreate,
+              bool oneThread = false);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
 

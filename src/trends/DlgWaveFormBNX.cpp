@@ -147,6 +147,7 @@ void CDlgWaveFormBNX::SetupMotorWaveChart() {
 
     m_Chart->ResetData(WAVE_BNX_SERIES, 0);
     for (int s = 0; s < WAVE_BNX_SERIES; ++s) m_Chart->SetSeriesText(s, QString::fromLatin1(WAVE_BNX_TRACES[s].szLegend));
+    for (int s = WAVE_BNX_FIRST_VOLTAGE; s < WAVE_BNX_SERIES; ++s) m_Chart->SetSeriesAxis(s, 1);
     m_Chart->SetSetupFlag(1);
 
     for (int s = 0; s < WAVE_BNX_SERIES; ++s) {
@@ -265,6 +266,9 @@ void CDlgWaveFormBNX::DrawMotorWave() {
             const int diff = static_cast<int>(samples[s][j]) - static_cast<int>(mean[s]);
             m_Chart->SetValue(s, j, static_cast<double>(diff) * static_cast<double>(WAVE_BNX_TRACES[s].fScale));
         }
+    // The voltages (hundreds of volts) on a value axis of their own at the
+    // right, so the currents (amperes) stay readable beside them.
+    for (int s = WAVE_BNX_FIRST_VOLTAGE; s < WAVE_BNX_SERIES; ++s) m_Chart->SetSeriesAxis(s, 1);
     for (int i = 1; i <= WAVE_BNX_POINTS; ++i) m_Chart->SetLabel(i - 1, PointLabel(i, frequency));
     m_Chart->SetSeriesVisible(0, m_bIrLow != 0);
     m_Chart->Refresh();

@@ -29,6 +29,7 @@ constexpr int WAVE_BNX_WAIT_TICKS = 40;
 
 constexpr int WAVE_BNX_TAG = 6;
 constexpr int WAVE_BNX_SERIES = 9;
+constexpr int WAVE_BNX_FIRST_VOLTAGE = 6;  // series 6-8: Vr, Vs, Vt
 constexpr int WAVE_BNX_POINTS = 80;
 constexpr int WAVE_BNX_CHART_ID = 102;
 constexpr int WAVE_BNX_TRIGGER_COIL = 7;

@@ -3,15 +3,18 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
+#include <limits>
 
 #include "app/DeviceRecord.h"
 #include "app/MainFrame.h"
@@ -30,8 +33,8 @@
 namespace {
 
 constexpr int CHART_ID = 112;
-constexpr int32_t TIME_BEFORE_MONTH = 0;
-constexpr int32_t TIME_AFTER_MONTH = 99999999;
+// How often the form shows the search's progress.
+constexpr int SEARCH_PROGRESS_MS = 100;
 
 const char* const SCALE_ITEMS[] = {"Linear Scale", "Non-Linear Scale"};
 const char* const UNIT_ITEMS[] = {"Default", "Hour"};
@@ -151,11 +154,26 @@ CDlgWaveFormVDK_History::CDlgWaveFormVDK_History(QWidget* parent)
     connect(m_comboScale, &QComboBox::activated, this, [this](int) { OnStyleChange(); });
     connect(m_comboHourMode, &QComboBox::activated, this, [this](int) { OnStyleChange(); });
 
+    // While a search runs: its progress in months and its Cancel, below the buttons.
+    m_progressSearch = new QProgressBar(this);
+    m_progressSearch->setObjectName(QStringLiteral("SearchProgress"));
+    m_progressSearch->setFormat(QStringLiteral("%v / %m"));
+    m_progressSearch->setGeometry(30, 42, 80, 26);
+    m_progressSearch->hide();
+    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_btnCancel->setGeometry(115, 42, 80, 26);
+    m_btnCancel->hide();
+    connect(m_btnCancel, &QPushButton::clicked, this, &CDlgWaveFormVDK_History::OnCancelSearch);
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setInterval(SEARCH_PROGRESS_MS);
+    connect(m_searchTimer, &QTimer::timeout, this, &CDlgWaveFormVDK_History::OnSearchProgress);
+
     resize(ChildWidthOf(VIEW_HISTORY), ChildHeightOf(VIEW_HISTORY));
     OnInitialUpdate();
 }
 
-CDlgWaveFormVDK_History::~CDlgWaveFormVDK_History() = default;
+// Closing the view cancels its search; the thread ends before the buffers go.
+CDlgWaveFormVDK_History::~CDlgWaveFormVDK_History() { StopSearch(); }
 
 int CDlgWaveFormVDK_History::DeviceType() const {
     const CMainFrame* frame = TheMainFrame();
@@ -165,7 +183,10 @@ int CDlgWaveFormVDK_History::DeviceType() const {
 int CDlgWaveFormVDK_History::CycleSeconds() const {
     const CMainFrame* frame = TheMainFrame();
     const DeviceRecord record = frame != nullptr ? frame->m_Device[ClampDeviceIndex(m_nDevice)] : DeviceRecord{};
-    return static_cast<int>(std::min<int64_t>(orvi::TrendCycleSeconds(record), 86400 * 400));
+    int64_t cycle = static_cast<int64_t>(record.nTrendMin) * 60 + record.nTrendSec;
+    // Both parts 0 (or a damaged negative one): the cycle the recording uses then.
+    if (cycle <= 0) cycle = orvi::TrendCycleSeconds(record);
+    return static_cast<int>(std::clamp<int64_t>(cycle, 1, 86400 * 400));
 }
 
 void CDlgWaveFormVDK_History::UpdateData(bool save) {
@@ -231,6 +252,7 @@ void CDlgWaveFormVDK_History::ClearResultCounts() {
     m_nRowHourCount = 0;
     m_nGridHourCount = 0;
     m_nSeriesRows.fill(0);
+    m_nGridCycle = 0;
 }
 
 void CDlgWaveFormVDK_History::LayoutChart(int width, int height) {
@@ -250,6 +272,7 @@ void CDlgWaveFormVDK_History::resizeEvent(QResizeEvent* event) {
 }
 
 void CDlgWaveFormVDK_History::OnSelect() {
+    if (m_bSearching) return;
     CDlgWaveFormVDK_History_Select dialog(this);
     dialog.m_nType = DeviceType();
     if (!m_runSelectDialog(dialog)) return;
@@ -262,11 +285,11 @@ void CDlgWaveFormVDK_History::OnUnitChange() {
     UpdateData(true);
     UpdateData(false);
     m_comboHourMode->setEnabled(m_nUnit == 1);
-    if (m_bSearched != 0) PlotHistory();
+    if (m_bSearched != 0 && !m_bSearching) PlotHistory();
 }
 
 void CDlgWaveFormVDK_History::OnStyleChange() {
-    if (m_bSearched == 0) return;
+    if (m_bSearched == 0 || m_bSearching) return;
     UpdateData(true);
     UpdateData(false);
     PlotHistory();
@@ -288,6 +311,7 @@ void CDlgWaveFormVDK_History::SetupHistoryLegend() {
 }
 
 void CDlgWaveFormVDK_History::OnSearch() {
+    if (m_bSearching) return;
     m_bSearched = 1;
     UpdateData(true);
     SetupHistoryLegend();
@@ -310,8 +334,9 @@ void CDlgWaveFormVDK_History::OnSearch() {
         return;
     }
 
-    const int cycle = CycleSeconds();
-    int64_t gridCount = (days * 86400 + seconds) / cycle;
+    SearchJob job;
+    job.cycle = CycleSeconds();
+    int64_t gridCount = (days * 86400 + seconds) / job.cycle;
     if (gridCount < 1) return;
     if (gridCount > HISTORY_SLOTS) {
         // A short cycle over a long period: the grid keeps what fits.
@@ -319,114 +344,240 @@ void CDlgWaveFormVDK_History::OnSearch() {
                           this);
         gridCount = HISTORY_SLOTS;
     }
+    job.gridCount = static_cast<int>(gridCount);
 
     const int startYear = std::max(m_dtStartDate.year(), 2000);
     const int endYear = std::max(m_dtEndDate.year(), 2000);
-    const int firstMonth = startYear * 12 + m_dtStartDate.month() - 1;
-    const int lastMonth = std::max(firstMonth, endYear * 12 + m_dtEndDate.month() - 1);
-    const int32_t fromBound =
-        TimeOf(m_dtStartDate.day(), m_dtStartTime.hour(), m_dtStartTime.minute(), m_dtStartTime.second());
-    const int32_t toBound = TimeOf(m_dtEndDate.day(), m_dtEndTime.hour(), m_dtEndTime.minute(), m_dtEndTime.second());
+    job.firstMonth = startYear * 12 + m_dtStartDate.month() - 1;
+    job.lastMonth = std::max(job.firstMonth, endYear * 12 + m_dtEndDate.month() - 1);
+    job.fromBound = TimeOf(m_dtStartDate.day(), m_dtStartTime.hour(), m_dtStartTime.minute(), m_dtStartTime.second());
+    job.toBound = TimeOf(m_dtEndDate.day(), m_dtEndTime.hour(), m_dtEndTime.minute(), m_dtEndTime.second());
+    // The thread takes the period from here: the pickers may change meanwhile.
+    job.start = CivilSeconds(m_dtStartDate.year(), m_dtStartDate.month(), m_dtStartDate.day(), m_dtStartTime.hour(),
+                             m_dtStartTime.minute(), m_dtStartTime.second());
+    if (m_nSeriesCount == 0) return;
 
-    int rowCount = 0;
-    for (int s = 0; s < m_nSeriesCount; ++s) {
-        if (!ReadSeries(s, firstMonth, lastMonth, fromBound, toBound)) {
-            ClearResultCounts();
-            return;
-        }
-        rowCount = std::max(rowCount, m_nSeriesRows[s]);
+    m_nMonthsDone = 0;
+    m_nMonthsTotal = job.lastMonth - job.firstMonth + 1;
+    m_bSearchFinished = false;
+    m_bSearchStopped = false;
+    m_strSearchErrorFile.clear();
+    m_strSearchError.clear();
+    m_nCappedSeries = 0;
+    SetSearching(true);
+    m_searchThread = std::jthread([this, job](std::stop_token stop) {
+        RunSearch(job, stop);
+        m_bSearchFinished = true;
+    });
+}
+
+void CDlgWaveFormVDK_History::SetSearching(bool searching) {
+    m_bSearching = searching;
+    m_btnSearch->setEnabled(!searching);
+    m_btnSelect->setEnabled(!searching);
+    m_progressSearch->setVisible(searching);
+    m_btnCancel->setVisible(searching);
+    if (searching) {
+        m_progressSearch->setRange(0, std::max(1, m_nMonthsTotal.load()));
+        m_progressSearch->setValue(0);
+        m_searchTimer->start();
+    } else {
+        m_searchTimer->stop();
     }
-    m_nRowCount = rowCount;
-    if (m_nRowCount == 0) return;
+}
 
-    m_nGridCount = static_cast<int>(gridCount);
-    BuildTimeGrid(cycle);
-    BuildHourlySummaries();
+void CDlgWaveFormVDK_History::OnSearchProgress() {
+    m_progressSearch->setValue(m_nMonthsDone.load());
+    if (m_bSearchFinished.load()) OnSearchDone();
+}
+
+void CDlgWaveFormVDK_History::OnCancelSearch() {
+    if (m_bSearching) m_searchThread.request_stop();
+}
+
+void CDlgWaveFormVDK_History::StopSearch() {
+    if (m_searchThread.joinable()) {
+        m_searchThread.request_stop();
+        m_searchThread.join();
+    }
+}
+
+void CDlgWaveFormVDK_History::OnSearchDone() {
+    m_searchThread.join();
+    SetSearching(false);
+    for (int i = 0; i < m_nCappedSeries; ++i)
+        orvi::ShowMessage(QStringLiteral("The maximum number of searches is 550000. Please set the search period again"),
+                          this);
+    if (!m_strSearchError.empty()) {
+        ClearResultCounts();
+        orvi::ShowMessage(QStringLiteral("Trend database error: %1\n%2")
+                              .arg(QString::fromStdString(m_strSearchErrorFile), QString::fromStdString(m_strSearchError)),
+                          this);
+        return;
+    }
+    if (m_bSearchStopped) {
+        // A cancelled search draws nothing of what it had read.
+        ClearResultCounts();
+        return;
+    }
+    if (m_nRowCount == 0) {
+        ClearResultCounts();
+        return;
+    }
     PlotHistory();
 }
 
-bool CDlgWaveFormVDK_History::ReadSeries(int s, int firstMonth, int lastMonth, int32_t fromBound, int32_t toBound) {
-    const int feeder = m_nSelect[s];
-    const int column = m_nSelect[HISTORY_MAX_SERIES + s];
-    const size_t base = static_cast<size_t>(s) * m_Rows.nCapacity;
+void CDlgWaveFormVDK_History::RunSearch(const SearchJob& job, std::stop_token stop) {
+    // The rows as read go to the grid buffer first, one run per series in its
+    // own slots; MergeRows lays them on the common time line of the rows buffer,
+    // and the grid is built from that.
     const int limit = std::clamp(m_nRowLimit, 0, m_Rows.nCapacity);
-    int k = 0;
-    m_nSeriesRows[s] = 0;
-    for (int m = firstMonth; m <= lastMonth; ++m) {
-        const int year = m / 12;
-        const int month = m % 12 + 1;
-        const std::filesystem::path file = orvi::TrendDatabase::MonthFile(m_nDevice, year, month);
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) continue;
-
-        std::vector<orvi::TrendPoint> points;
-        try {
-            orvi::TrendDatabase db;
-            db.Open(file, m_nBusyTimeoutMs, orvi::SqliteDb::Mode::ReadOnly);
-            // A read transaction: every query of the file sees one state of it.
-            db.Db().Exec("BEGIN TRANSACTION");
-            if (db.TrendTableExists()) {
-                const int32_t from = (m == firstMonth) ? fromBound : TIME_BEFORE_MONTH;
-                const int32_t to = (m == lastMonth) ? toBound : TIME_AFTER_MONTH;
-                db.SelectSeries(feeder, column, from, to, year, month, points);
+    orvi::TrendSearchRequest request;
+    request.nDevice = m_nDevice;
+    request.nFirstMonth = job.firstMonth;
+    request.nLastMonth = job.lastMonth;
+    request.nFromBound = job.fromBound;
+    request.nToBound = job.toBound;
+    request.nBusyTimeoutMs = m_nBusyTimeoutMs;
+    for (int s = 0; s < m_nSeriesCount; ++s) request.series.push_back({m_nSelect[s], m_nSelect[HISTORY_MAX_SERIES + s]});
+    SlotBuffer& raw = m_Grid;
+    int capped = 0;
+    const orvi::TrendSearchOutcome outcome = orvi::SearchTrendMonths(
+        request, stop,
+        [&](int s, int year, int month, const std::vector<orvi::TrendSample>& rows) {
+            const size_t base = static_cast<size_t>(s) * raw.nCapacity;
+            int& k = m_nSeriesRows[s];
+            const uint16_t ym = YearMonth(year, month);
+            for (const orvi::TrendSample& p : rows) {
+                if (k >= limit) {
+                    ++capped;  // the remaining months of this series are not read
+                    return false;
+                }
+                raw.fValue[base + k] = p.fValue;
+                raw.nTime[base + k] = p.nTime;
+                raw.wYearMonth[base + k] = ym;
+                ++k;
             }
-            db.Db().Exec("END TRANSACTION");
-        } catch (const std::exception& e) {
-            orvi::ShowMessage(QStringLiteral("Trend database error: %1\n%2")
-                                  .arg(QString::fromStdString(file.generic_string()), QString::fromUtf8(e.what())),
-                              this);
-            return false;
-        }
+            return true;
+        },
+        [this](int done, int) { m_nMonthsDone = done; });
+    m_nCappedSeries = capped;
+    m_bSearchStopped = outcome.bStopped;
+    m_strSearchErrorFile = outcome.strErrorFile;
+    m_strSearchError = outcome.strError;
+    if (outcome.bStopped || !outcome.strError.empty()) return;
 
-        const uint16_t ym = YearMonth(year, month);
-        for (const orvi::TrendPoint& p : points) {
-            if (k >= limit) {
-                orvi::ShowMessage(
-                    QStringLiteral("The maximum number of searches is 550000. Please set the search period again"), this);
-                m_nSeriesRows[s] = k;
-                return true;  // the remaining months of this series are not read
-            }
-            m_Rows.fValue[base + k] = static_cast<float>(p.dValue);
-            m_Rows.nTime[base + k] = p.nTime;
-            m_Rows.wYearMonth[base + k] = ym;
-            ++k;
-        }
-    }
-    m_nSeriesRows[s] = k;
-    return true;
+    MergeRows();
+    if (m_nRowCount == 0) return;
+    m_nGridCount = job.gridCount;
+    m_nGridCycle = job.cycle;
+    BuildTimeGrid(job.cycle, job.start);
+    BuildHourlySummaries();
 }
 
-void CDlgWaveFormVDK_History::BuildTimeGrid(int cycleSeconds) {
+namespace {
+
+// Order of a row's time over months: year-month, then `Time`.
+int64_t TimeKey(uint16_t ym, int32_t time) { return static_cast<int64_t>(ym) * 100000000 + time; }
+
+constexpr float GAP = std::numeric_limits<float>::quiet_NaN();
+
+}  // namespace
+
+void CDlgWaveFormVDK_History::MergeRows() {
+    // Each series' rows (in the grid buffer, ascending time) are walked side by
+    // side: the next point is the earliest time of any series; every series with
+    // a row at that time takes it, the others get a gap.
+    const SlotBuffer& raw = m_Grid;
+    const size_t cap = static_cast<size_t>(m_Rows.nCapacity);
+    const int series = m_nSeriesCount;
+    std::array<int, HISTORY_MAX_SERIES> next{};
+    int k = 0;
+    bool capped = false;
+    for (;;) {
+        int64_t earliest = std::numeric_limits<int64_t>::max();
+        int source = -1;
+        for (int s = 0; s < series; ++s) {
+            if (next[s] >= m_nSeriesRows[s]) continue;
+            const size_t i = s * cap + next[s];
+            const int64_t key = TimeKey(raw.wYearMonth[i], raw.nTime[i]);
+            if (key < earliest) {
+                earliest = key;
+                source = s;
+            }
+        }
+        if (source < 0) break;
+        if (k >= m_nRowLimit || k >= m_Rows.nCapacity) {
+            capped = true;
+            break;
+        }
+        const size_t from = source * cap + next[source];
+        const int32_t time = raw.nTime[from];
+        const uint16_t ym = raw.wYearMonth[from];
+        for (int s = 0; s < series; ++s) {
+            const size_t o = s * cap + k;
+            m_Rows.nTime[o] = time;
+            m_Rows.wYearMonth[o] = ym;
+            const size_t i = s * cap + next[s];
+            if (next[s] < m_nSeriesRows[s] && TimeKey(raw.wYearMonth[i], raw.nTime[i]) == earliest) {
+                m_Rows.fValue[o] = raw.fValue[i];
+                ++next[s];
+            } else {
+                m_Rows.fValue[o] = GAP;
+            }
+        }
+        ++k;
+    }
+    if (capped) ++m_nCappedSeries;
+    m_nRowCount = k;
+}
+
+void CDlgWaveFormVDK_History::BuildTimeGrid(int cycleSeconds, int64_t startSeconds) {
     const int series = m_nSeriesCount;
     const size_t cap = static_cast<size_t>(m_Rows.nCapacity);
+    const int rows = m_nRowCount;
+    // Where each series' own rows begin and end on the merged rows.
+    std::array<int, HISTORY_MAX_SERIES> firstRow{}, lastRow{};
+    for (int s = 0; s < series; ++s) {
+        firstRow[s] = rows;
+        lastRow[s] = -1;
+        for (int j = 0; j < rows; ++j)
+            if (!std::isnan(m_Rows.fValue[s * cap + j])) {
+                if (firstRow[s] == rows) firstRow[s] = j;
+                lastRow[s] = j;
+            }
+    }
     std::array<float, HISTORY_MAX_SERIES> last{};
-    std::array<uint16_t, HISTORY_MAX_SERIES> lastYm{};
-    std::array<int32_t, HISTORY_MAX_SERIES> lastTime{};
+    last.fill(GAP);
 
-    int64_t r = CivilSeconds(m_dtStartDate.year(), m_dtStartDate.month(), m_dtStartDate.day(), m_dtStartTime.hour(),
-                             m_dtStartTime.minute(), m_dtStartTime.second());
+    // With the rows before j taken: a series holds its last value from its
+    // first row on, and after its last row only when that is the last row of
+    // all (a series that ends early ends there); elsewhere it has a gap.
+    auto held = [&](int s, int j) {
+        const bool started = firstRow[s] < j;
+        const bool going = lastRow[s] >= j || lastRow[s] == rows - 1;
+        return started && going ? last[s] : GAP;
+    };
+
+    int64_t r = startSeconds;
     int64_t u = r + cycleSeconds;
-    // The walk follows the rows of series 0; another series that lacks a row
-    // there holds its last value.
-    const int rows = m_nSeriesRows[0];
     int j = 0;
     int g = 0;
-    auto takeRow = [&](int s) {
-        const size_t i = static_cast<size_t>(s) * cap + j;
-        if (j < m_nSeriesRows[s]) {
-            last[s] = m_Rows.fValue[i];
-            lastYm[s] = m_Rows.wYearMonth[i];
-            lastTime[s] = m_Rows.nTime[i];
-        } else {
-            lastYm[s] = m_Rows.wYearMonth[j];
-            lastTime[s] = m_Rows.nTime[j];
+    auto stampSlot = [&](int slot, uint16_t ym, int32_t time) {
+        for (int s = 0; s < series; ++s) {
+            m_Grid.wYearMonth[s * cap + slot] = ym;
+            m_Grid.nTime[s * cap + slot] = time;
         }
     };
-    auto writeSlot = [&](int slot, int s) {
-        const size_t i = static_cast<size_t>(s) * cap + slot;
-        m_Grid.fValue[i] = last[s];
-        m_Grid.wYearMonth[i] = lastYm[s];
-        m_Grid.nTime[i] = lastTime[s];
+    // Row j's values become the series' last values; a series without a row
+    // there keeps its own (or has a gap outside its rows).
+    auto takeRow = [&](int slot) {
+        for (int s = 0; s < series; ++s) {
+            const float v = m_Rows.fValue[s * cap + j];
+            if (!std::isnan(v)) last[s] = v;
+            if (slot >= 0) m_Grid.fValue[s * cap + slot] = std::isnan(v) ? held(s, j + 1) : v;
+        }
+        if (slot >= 0) stampSlot(slot, m_Rows.wYearMonth[j], m_Rows.nTime[j]);
     };
     while (g < m_nGridCount) {
         const int64_t x = j < rows ? SlotSeconds(m_Rows.wYearMonth[j], m_Rows.nTime[j]) : 0;
@@ -434,30 +585,21 @@ void CDlgWaveFormVDK_History::BuildTimeGrid(int cycleSeconds) {
             uint16_t ym;
             int32_t time;
             Stamp(u, ym, time);
-            for (int s = 0; s < series; ++s) {
-                lastYm[s] = ym;
-                lastTime[s] = time;
-                writeSlot(g, s);
-            }
+            for (int s = 0; s < series; ++s) m_Grid.fValue[s * cap + g] = held(s, j);
+            stampSlot(g, ym, time);
             r = u;
             u += cycleSeconds;
             ++g;
         } else if (x > r) {
-            for (int s = 0; s < series; ++s) {
-                takeRow(s);
-                writeSlot(g, s);
-            }
+            takeRow(g);
             ++j;
             r = u;
             u += cycleSeconds;
             ++g;
         } else {
             // A second row within the slot just written replaces it; a row at or
-            // before the start only sets the value the first slotBuf carry.
-            for (int s = 0; s < series; ++s) {
-                takeRow(s);
-                if (g > 0) writeSlot(g - 1, s);
-            }
+            // before the start only sets the value the first slots carry.
+            takeRow(g - 1);
             ++j;
         }
     }
@@ -475,10 +617,14 @@ void CDlgWaveFormVDK_History::BuildHourlySummaries() {
                 const size_t b = static_cast<size_t>(s) * cap;
                 double sum = 0;
                 int nonZero = 0;
-                float mn = in.fValue[b + begin];
-                float mx = mn;
+                float mn = GAP, mx = GAP, lastValue = GAP;
                 for (int i = begin; i < end; ++i) {
                     const float v = in.fValue[b + i];
+                    if (std::isnan(v)) continue;  // a gap is no value
+                    lastValue = v;
+                    if (std::isnan(mn)) {
+                        mn = mx = v;  // the hour's first value
+                    }
                     if (v != 0.0f) {
                         sum += v;
                         ++nonZero;
@@ -487,8 +633,9 @@ void CDlgWaveFormVDK_History::BuildHourlySummaries() {
                     }
                 }
                 const size_t o = static_cast<size_t>(s) * HISTORY_HOURS + hours;
-                out.fAverage[o] = nonZero > 0 ? static_cast<float>(sum / nonZero) : 0.0f;
-                out.fLast[o] = in.fValue[b + end - 1];
+                const bool none = std::isnan(lastValue);
+                out.fAverage[o] = none ? GAP : (nonZero > 0 ? static_cast<float>(sum / nonZero) : 0.0f);
+                out.fLast[o] = lastValue;
                 out.fMin[o] = mn;
                 out.fMax[o] = mx;
             }
@@ -497,8 +644,10 @@ void CDlgWaveFormVDK_History::BuildHourlySummaries() {
             out.nTime[hours] = (t / 1000000) * 1000000 + (t / 10000 % 100) * 10000;
             ++hours;
         };
+        // An hour is one hour of the calendar: the same month, day and hour.
+        auto hourOf = [&](int i) { return TimeKey(in.wYearMonth[i], in.nTime[i] / 10000); };
         for (int i = 1; i <= count; ++i) {
-            if (i == count || in.nTime[i] / 10000 % 100 != in.nTime[first] / 10000 % 100) {
+            if (i == count || hourOf(i) != hourOf(first)) {
                 store(first, i);
                 first = i;
             }

@@ -1,20 +1,37 @@
 #pragma once
 // "Historical Trend": up to ten series (a feeder and a column of the monthly
 // trend databases) of one device over a period of at most one year, drawn in one
-// chart. A search reads the month files once and keeps three forms of the
-// result: the rows as read, the rows laid on a regular grid of the device's trend
-// cycle, and hourly summaries of both. The combo boxes choose which one is drawn;
-// changing them redraws from the buffers without reading again.
+// chart. A search reads each month file once for all series and keeps three
+// forms of the result: the rows, the rows laid on a regular grid of the device's
+// trend cycle, and hourly summaries of both. The combo boxes choose which one is
+// drawn; changing them redraws from the buffers without reading again.
 //
-// The databases are only read here: files are opened read-only and never created.
+// Every form pairs the series by time, never by position:
+// - rows: one point per time at which any series has a row; a series without a
+//   row at that time has a gap there;
+// - grid: one point per cycle; a cycle takes each series' row in it, and a cycle
+//   without a row holds the series' last value, but only between the series'
+//   first row and its last (a series that ends before the others ends there);
+//   outside that it is a gap;
+// - hourly: per hour of the calendar (date and hour), the series' values in it;
+//   an hour in which a series has no value is a gap.
+// Labels are always the real times of the points.
+//
+// The search runs on a thread of its own with its progress (months done of
+// months to do) and Cancel on the form; closing the view cancels it. The
+// databases are only read: files are opened read-write without create, so
+// SQLite can roll back the journal of a writer killed mid-transaction.
 
 #include <QDate>
 #include <QStringList>
 #include <QTime>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "app/DeviceView.h"
@@ -24,7 +41,9 @@ class CDlgWaveFormVDK_History_Select;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 class QTimeEdit;
 
 constexpr int HISTORY_MAX_SERIES = 10;
@@ -41,6 +60,7 @@ class CDlgWaveFormVDK_History : public CDeviceView {
 public:
     // One form of the result: values, `Time` (DDHHMMSS) and year-month
     // ((year - 2000) * 100 + month) per series and slot (slot = s * capacity + k).
+    // A value that is not a number is a gap.
     struct SlotBuffer {
         explicit SlotBuffer(int capacity);
         void Clear();
@@ -73,6 +93,8 @@ public:
     QComboBox* m_comboHourMode = nullptr;  // 1010
     QLabel* m_labelStyle = nullptr;      // 1242
     CChartCtrl* m_Chart = nullptr;       // 112
+    QProgressBar* m_progressSearch = nullptr;  // months done of months to do, while searching
+    QPushButton* m_btnCancel = nullptr;        // "Cancel", while searching
 
     // The period: dates from the date pickers, times of day from the time pickers.
     QDate m_dtStartDate, m_dtEndDate;
@@ -96,6 +118,8 @@ public:
     int m_nRowHourCount = 0;
     int m_nGridHourCount = 0;
     std::array<int, HISTORY_MAX_SERIES> m_nSeriesRows{};  // rows of each series
+    // Grid cycle of the last search, in seconds.
+    int m_nGridCycle = 0;
 
     // Rows a series keeps, and how long a locked file is waited for.
     int m_nRowLimit = HISTORY_MAX_ROWS;
@@ -108,18 +132,23 @@ public:
     void UpdateData(bool save);
     void OnInitialUpdate();
     void OnSelect();
+    // Starts the search; it ends in OnSearchDone (or at once on a bad period).
     void OnSearch();
+    void OnCancelSearch();
+    bool IsSearching() const { return m_bSearching; }
     void OnUnitChange();
     void OnStyleChange();
     void OnHistoryChartEvent();
     void LayoutChart(int width, int height);
 
     void SetupHistoryLegend();
-    void BuildTimeGrid(int cycleSeconds);
+    void MergeRows();
+    // The grid from startSeconds (calendar seconds of the period's start).
+    void BuildTimeGrid(int cycleSeconds, int64_t startSeconds);
     void BuildHourlySummaries();
     void PlotHistory();
 
-    // The device's trend cycle in seconds (at least the recording's minimum).
+    // The device's trend cycle in seconds; a cycle of 0 takes the recording's.
     int CycleSeconds() const;
     int DeviceType() const;
 
@@ -127,8 +156,30 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Reads series s over the months; false when a file failed (already reported).
-    bool ReadSeries(int s, int firstMonth, int lastMonth, int32_t fromBound, int32_t toBound);
+    struct SearchJob {
+        int firstMonth = 0, lastMonth = 0;
+        int32_t fromBound = 0, toBound = 0;
+        int cycle = 0;
+        int gridCount = 0;
+        int64_t start = 0;  // calendar seconds of the period's start
+    };
+    // The search thread's work: reads, merges, builds the grid and the summaries.
+    void RunSearch(const SearchJob& job, std::stop_token stop);
+    void OnSearchProgress();
+    void OnSearchDone();
+    void SetSearching(bool searching);
+    void StopSearch();
     void ClearResultCounts();
     int m_nFirstPointCounter = 0;
+
+    bool m_bSearching = false;
+    std::jthread m_searchThread;
+    QTimer* m_searchTimer = nullptr;
+    std::atomic<int> m_nMonthsDone{0};
+    std::atomic<int> m_nMonthsTotal{0};
+    std::atomic<bool> m_bSearchFinished{false};
+    // Results of the thread, read once it has ended.
+    bool m_bSearchStopped = false;
+    std::string m_strSearchErrorFile, m_strSearchError;
+    int m_nCappedSeries = 0;  // series that met the row cap (one message each)
 };

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
+#include <stop_token>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -57,7 +59,7 @@ public:
     static const std::string& CreateStatement();
 
     void Open(const std::filesystem::path& file, int busyTimeoutMs = TREND_BUSY_TIMEOUT_MS,
-              SqliteDb::Mode mode = SqliteDb::Mode::ReadWriteCreate);
+              SqliteDb::Mode mode = SqliteDb::Mode::ReadWriteCreate, bool oneThread = false);
     void Close();
     bool IsOpen() const { return m_db.IsOpen(); }
 
@@ -87,6 +89,53 @@ private:
     SqliteStatement m_insert;
     bool m_bInTransaction = false;
 };
+
+// One row of one series as the historical search reads it.
+struct TrendSample {
+    int32_t nTime = 0;
+    float fValue = 0.0f;
+};
+
+// The historical search over a device's month files: months firstMonth to
+// lastMonth (year * 12 + month - 1), the first read from `Time` fromBound on and
+// the last up to (not including) toBound; one feeder and column (0 = Data01) per
+// series.
+struct TrendSearchRequest {
+    struct Series {
+        int nFeeder = 0;
+        int nColumn = 0;
+    };
+    int nDevice = 0;
+    int nFirstMonth = 0;
+    int nLastMonth = 0;
+    int32_t nFromBound = 0;
+    int32_t nToBound = 0;
+    std::vector<Series> series;
+    int nBusyTimeoutMs = TREND_BUSY_TIMEOUT_MS;
+};
+
+struct TrendSearchOutcome {
+    bool bStopped = false;          // the stop was requested before the end
+    std::string strErrorFile;       // the file that failed, empty when none did
+    std::string strError;           // SQLite's text of the failure
+};
+
+// Takes one month's rows of one series (ascending time); false when the series
+// takes no further rows (it is then read no more).
+using TrendMonthSink = std::function<bool(int series, int year, int month, const std::vector<TrendSample>& rows)>;
+// Months done of months to do, after each month.
+using TrendSearchProgress = std::function<void(int done, int total)>;
+
+// Reads every month file of the period once for all series together, in the
+// order the rows were written, and stops reading the last month at its first row
+// at or past the end bound. A month without file or without table "Trend" is
+// skipped. Files are opened read-write without create, so SQLite rolls back the
+// journal a writer killed mid-transaction left behind; nothing else is written.
+// The read runs in short statements so a writer waits for it only briefly, and
+// checks the stop token between them (also while waiting for a lock). A failure
+// ends the search with the file and SQLite's text.
+TrendSearchOutcome SearchTrendMonths(const TrendSearchRequest& request, std::stop_token stop, const TrendMonthSink& sink,
+                                     const TrendSearchProgress& progress = {});
 
 // The values of one column of a device's feeder over a period of local time
 // [start, end), read from every month file the period touches (months without a

@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -185,13 +187,22 @@ TEST_F(AlarmSearch, TimerFollowsTheStatusSelectionAndClicksPickTheAlarm) {
     view->OnTimer(TIMER_ALARM_SEARCH);  // unchanged: no new search
     EXPECT_EQ(alarms->calls, after);
 
-    // Only a click on a data point picks an alarm; both same-minute points name it.
-    view->OpenAlarmWaveOnClick(CChartCtrl::HIT_CHART, 1);
+    // The alarms are drawn as markers. Only a click on one picks an alarm (a
+    // click with the mouse in the plot area beside them does not); both
+    // same-minute points name it.
+    view->resize(700, 550);
+    view->show();
+    view->m_Chart->Refresh();
+    CChartCtrl& chart = *view->m_Chart;
+    EXPECT_TRUE(chart.SeriesMarkers(0));
+    const QPoint p1 = chart.PointPosition(0, 1), p2 = chart.PointPosition(0, 2);
+    QTest::mouseClick(chart.PlotArea(), Qt::LeftButton, {}, QPoint((p1.x() + p2.x()) / 2, std::max(p1.y(), p2.y()) + 25));
     EXPECT_EQ(g_strAlarmWaveFile[99], "");
-    view->OpenAlarmWaveOnClick(CChartCtrl::HIT_POINT, 1);
+    QTest::mouseClick(chart.PlotArea(), Qt::LeftButton, {}, chart.PointPosition(0, 1) + QPoint(1, 1));
     EXPECT_EQ(g_strAlarmWaveFile[99], "2024-03-06_15-30");
     g_strAlarmWaveFile[99].clear();
-    view->OpenAlarmWaveOnClick(CChartCtrl::HIT_POINT, 0);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // a new click, not a double-click
+    QTest::mouseClick(chart.PlotArea(), Qt::LeftButton, {}, chart.PointPosition(0, 0) + QPoint(-1, 2));
     EXPECT_EQ(g_strAlarmWaveFile[99], "2024-03-06_15-30");
 }
 
@@ -301,10 +312,21 @@ TEST_F(AlarmWaveView, ZoomAndDoubleClickRestoreTheQuadrants) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(view.m_Chart[c]->geometry(), quadrants[c]) << c;
     EXPECT_EQ(view.m_comboKind[3]->geometry().topLeft(), QPoint(W + 30, H + 10));
 
-    view.OnAlarmWaveChartEvent(1, CChartCtrl::HIT_POINT);  // not the zoom click
+    // A click on a data point is not the zoom click; a click in the plot area
+    // beside the curve is. Real mouse clicks.
+    view.show();
+    for (CChartCtrl* chart : view.m_Chart) {
+        chart->SetValue(0, 0, 5.0);
+        chart->Refresh();
+    }
+    QTest::mouseClick(view.m_Chart[1]->PlotArea(), Qt::LeftButton, {}, view.m_Chart[1]->PointPosition(0, 0));
     EXPECT_EQ(view.m_Chart[1]->geometry(), quadrants[1]);
 
-    view.OnAlarmWaveChartEvent(3, CChartCtrl::HIT_CHART);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    auto* plot3 = view.m_Chart[3]->PlotArea();
+    const QPoint beside = view.m_Chart[3]->PointPosition(0, 0) + QPoint(60, -40);
+    ASSERT_TRUE(plot3->rect().contains(beside));
+    QTest::mouseClick(plot3, Qt::LeftButton, {}, beside);
     EXPECT_EQ(view.m_Chart[3]->geometry(), QRect(30, 40, 640, 500));
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(view.m_Chart[c]->geometry().size(), QSize(0, 0)) << c;
@@ -312,7 +334,7 @@ TEST_F(AlarmWaveView, ZoomAndDoubleClickRestoreTheQuadrants) {
     }
     EXPECT_FALSE(view.m_comboKind[3]->isHidden());
 
-    view.RestoreAlarmWaveLayout();
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(5, 5));
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(view.m_Chart[c]->geometry(), quadrants[c]) << c;
         EXPECT_FALSE(view.m_comboKind[c]->isHidden()) << c;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QCheckBox>
 #include <chrono>
 #include <cmath>
@@ -205,6 +207,36 @@ TEST_F(MotorWaveTest, TraceBoxesShowAndHideTheirSeries) {
     view.DrawMotorWave();
     EXPECT_TRUE(view.m_Chart->SeriesVisible(0));
     EXPECT_TRUE(view.m_Chart->SeriesVisible(7));
+}
+
+// The voltages are drawn on their own value axis at the right, so the
+// currents keep the left axis at their own scale while a voltage is shown.
+TEST_F(MotorWaveTest, VoltagesHaveTheirOwnValueAxis) {
+    PrepareImage(kDevice, 0);
+    CDlgWaveFormBNX view;
+    view.show();
+    view.DrawMotorWave();
+    CChartCtrl& chart = *view.m_Chart;
+    for (int s = 0; s < WAVE_BNX_SERIES; ++s) EXPECT_EQ(chart.SeriesAxis(s), s >= 6 ? 1 : 0) << s;
+    EXPECT_FALSE(chart.AxisYVisible(1));
+    const double currentSpan = chart.AxisYMax(0) - chart.AxisYMin(0);
+
+    // Vr on, clicked on its box.
+    QTest::mouseClick(view.m_checkTrace[6], Qt::LeftButton, {}, QPoint(8, view.m_checkTrace[6]->height() / 2));
+    EXPECT_TRUE(chart.SeriesVisible(6));
+    EXPECT_TRUE(chart.AxisYVisible(1));
+    EXPECT_DOUBLE_EQ(chart.AxisYMax(0) - chart.AxisYMin(0), currentSpan) << "the currents keep their scale";
+    double lo = 0, hi = 0;
+    for (int j = 0; j < WAVE_BNX_POINTS; ++j) {
+        lo = std::min(lo, Expected(6, j));
+        hi = std::max(hi, Expected(6, j));
+    }
+    EXPECT_LE(chart.AxisYMin(1), lo);
+    EXPECT_GE(chart.AxisYMax(1), hi);
+    EXPECT_GT(hi - lo, 10 * currentSpan);
+    view.DrawMotorWave();
+    EXPECT_EQ(chart.SeriesAxis(6), 1);
+    EXPECT_TRUE(chart.AxisYVisible(1));
 }
 
 TEST_F(MotorWaveTest, ContinuousReadRepeatsWhileOnline) {

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <map>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
 #include "TrendTestSupport.h"
 #include "trends/TrendDatabase.h"
 #include "trends/TrendRecording.h"
@@ -168,3 +175,100 @@ TEST_F(TrendDatabaseTest, WrapperBindsValuesVerbatimAndNamesErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A month file made by hand as the file layout describes it: the create
+// statement and one quoted insert per row, not through our writer.
+void HandMadeMonth(const std::filesystem::path& file, const std::vector<std::array<std::string, 5>>& rows) {
+    std::filesystem::create_directories(file.parent_path());
+    std::string create = "create table Trend ( `Time` NUMERIC, `Feeder` NUMERIC";
+    for (int k = 1; k <= 100; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Data%02d", k);
+        create += std::string(", `") + name + "` " + (k >= 82 && k <= 92 ? "NUMERIC(14,1)" : "NUMERIC");
+    }
+    create += " )";
+    SqliteDb db;
+    db.Open(file, 1000);
+    db.Exec(create);
+    // Time, Feeder, Data01, Data02, Data03; the other columns '0'.
+    for (const auto& r : rows) {
+        std::string insert = "insert into Trend VALUES ( ";
+        for (int c = 0; c < 102; ++c) insert += (c ? ",'" : "'") + (c < 5 ? r[c] : std::string("0")) + "'";
+        db.Exec(insert + " )");
+    }
+}
+
+}  // namespace
+
+// One pass per month for all series: two series of one feeder, a motor
+// monitor's feeder 100, rows of a clock set back, the end of the period, a
+// missing month and a month without table; progress counts every month.
+TEST_F(TrendDatabaseTest, SearchReadsEachMonthOnceForAllSeries) {
+    HandMadeMonth(TrendDatabase::MonthFile(0, 2024, 1), {{"31235900", "3", "1.5", "7", "0"},
+                                                         {"31235800", "3", "1.25", "6", "0"},  // clock set back
+                                                         {"31235900", "100", "9", "0", "44"},
+                                                         {"31235900", "4", "99", "99", "99"}});
+    HandMadeMonth(TrendDatabase::MonthFile(0, 2024, 3), {{"1000000", "3", "2.5", "8", "0"},
+                                                         {"1000000", "100", "10", "0", "45"},
+                                                         {"5000000", "3", "3.5", "9", "0"},
+                                                         {"5000000", "100", "11", "0", "46"},
+                                                         {"5000100", "3", "4.5", "10", "0"}});
+    {
+        SqliteDb db;
+        std::filesystem::create_directories(TrendDatabase::DeviceFolder(0));
+        db.Open(TrendDatabase::MonthFile(0, 2024, 4), 1000);
+        db.Exec("create table Other (a)");
+    }
+    TrendSearchRequest request;
+    request.nFirstMonth = 2024 * 12 + 0;
+    request.nLastMonth = 2024 * 12 + 3;
+    request.nFromBound = 31235700;
+    request.nToBound = 99999999;
+    request.series = {{3, 0}, {3, 1}, {100, 2}};
+    for (int32_t end : {99999999, 5000000}) {
+        SCOPED_TRACE(end);
+        request.nLastMonth = end == 5000000 ? 2024 * 12 + 2 : 2024 * 12 + 3;
+        request.nToBound = end;
+        std::map<int, std::vector<std::pair<int, float>>> got;  // series: (month * 100000000 + Time, value)
+        std::vector<int> progress;
+        const TrendSearchOutcome outcome = SearchTrendMonths(
+            request, {},
+            [&](int s, int year, int month, const std::vector<TrendSample>& rows) {
+                EXPECT_EQ(year, 2024);
+                for (const auto& r : rows) got[s].push_back({month * 100000000 + r.nTime, r.fValue});
+                return true;
+            },
+            [&](int done, int total) {
+                progress.push_back(done);
+                EXPECT_EQ(total, request.nLastMonth - request.nFirstMonth + 1);
+            });
+        EXPECT_FALSE(outcome.bStopped);
+        EXPECT_EQ(outcome.strError, "");
+        const bool whole = end == 99999999;
+        std::vector<std::pair<int, float>> s0 = {{131235800, 1.25f}, {131235900, 1.5f}, {301000000, 2.5f}};
+        std::vector<std::pair<int, float>> s1 = {{131235800, 6}, {131235900, 7}, {301000000, 8}};
+        std::vector<std::pair<int, float>> s2 = {{131235900, 44}, {301000000, 45}};
+        if (whole) {
+            s0.insert(s0.end(), {{305000000, 3.5f}, {305000100, 4.5f}});
+            s1.insert(s1.end(), {{305000000, 9}, {305000100, 10}});
+            s2.push_back({305000000, 46});
+        }
+        EXPECT_EQ(got[0], s0);
+        EXPECT_EQ(got[1], s1);
+        EXPECT_EQ(got[2], s2);
+        EXPECT_EQ(progress, whole ? (std::vector<int>{1, 2, 3, 4}) : (std::vector<int>{1, 2, 3}));
+    }
+
+    // A stop asked for before the start reads nothing and says so.
+    std::stop_source stop;
+    stop.request_stop();
+    int calls = 0;
+    const auto outcome = SearchTrendMonths(request, stop.get_token(), [&](int, int, int, const auto&) {
+        ++calls;
+        return true;
+    });
+    EXPECT_TRUE(outcome.bStopped);
+    EXPECT_EQ(calls, 0);
+}

@@ -1,15 +1,27 @@
 // "Historical Trend": opened from the device tree, series chosen in the point
-// selection, a search over prepared monthly databases, the four drawn forms,
-// the period checks, the row cap and damaged, locked or missing month files.
+// selection, a search over prepared monthly databases, the four drawn forms
+// with series paired by time, the period checks, the row cap, damaged, locked,
+// missing and half-written month files, and the search running beside the
+// window with its progress and Cancel.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -73,6 +85,7 @@ std::map<std::string, uintmax_t> Listing() {
 
 class TrendHistory : public trendtest::TempDirTest {
 protected:
+    virtual bool StartTimers() const { return false; }
     void SetUp() override {
         TempDirTest::SetUp();
         dialogs = new orvi::ScriptedDialogs;
@@ -88,7 +101,7 @@ protected:
         MainFrameOptions options;
         options.configFile = (m_dir / "TZR_Config.ini").string();
         options.connectAtStart = false;
-        options.startTimers = false;
+        options.startTimers = StartTimers();
         frame = std::make_unique<CMainFrame>(options);
         frame->show();
         RegisterViewFactories();
@@ -134,6 +147,15 @@ protected:
         view->m_timeStart->setTime(t0);
         view->m_dateEnd->setDate(d1);
         view->m_timeEnd->setTime(t1);
+    }
+    // Presses Search and waits for the search to end.
+    void Search() {
+        QTest::mouseClick(view->m_btnSearch, Qt::LeftButton);
+        WaitForSearch();
+    }
+    void WaitForSearch() {
+        for (int i = 0; i < 60000 && view->IsSearching(); ++i) QTest::qWait(5);
+        ASSERT_FALSE(view->IsSearching());
     }
     void Draw(int scale, int unit, int hourMode) {
         view->m_comboScale->setCurrentIndex(scale);
@@ -185,7 +207,7 @@ TEST_F(TrendHistory, SearchOverTwoMonthsAndTheFourForms) {
     EXPECT_EQ(view->m_nSelect[11], 2);
 
     Period(QDate(2023, 12, 31), QTime(23, 57, 0), QDate(2024, 1, 1), QTime(0, 3, 0));
-    view->m_btnSearch->click();
+    Search();
     EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
     EXPECT_EQ(view->m_nRowCount, 4);
     EXPECT_EQ(view->m_nGridCount, 6);
@@ -235,7 +257,7 @@ TEST_F(TrendHistory, HourlySummariesSplitAtTheHourAndSkipZeros) {
                          Row(15110005, 3, "2")});
     Choose({{"#3 Feeder", "R V"}});
     Period(QDate(2024, 3, 15), QTime(10, 0, 0), QDate(2024, 3, 15), QTime(12, 0, 0));
-    view->OnSearch();
+    Search();
     ASSERT_EQ(view->m_nRowHourCount, 2);
     EXPECT_EQ(view->m_RowHours.nTime[0], 15100000);
     EXPECT_EQ(view->m_RowHours.nTime[1], 15110000);
@@ -272,7 +294,7 @@ TEST_F(TrendHistory, PeriodChecks) {
         SCOPED_TRACE(c.d0.toString().toStdString() + " " + c.d1.toString().toStdString());
         dialogs->messages.clear();
         Period(c.d0, c.t0, c.d1, c.t1);
-        view->OnSearch();
+        Search();
         EXPECT_EQ(dialogs->MessageTexts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
         EXPECT_EQ(view->m_nRowCount, c.rowCount);
         EXPECT_EQ(view->m_nRowCount > 0 ? view->m_nGridCount : 0, c.gridCount);
@@ -286,7 +308,7 @@ TEST_F(TrendHistory, PeriodChecks) {
     };
     view->OnSelect();
     Period(QDate(2024, 3, 10), QTime(8, 0), QDate(2024, 3, 10), QTime(9, 0));
-    view->OnSearch();
+    Search();
     EXPECT_EQ(view->m_nRowCount, 0);
     EXPECT_EQ(view->m_Chart->SeriesCount(), 0);
 }
@@ -300,7 +322,7 @@ TEST_F(TrendHistory, RowCapPerSeries) {
     Choose({{"#3 Feeder", "R V"}, {"Input", "Frequency"}});
     view->m_nRowLimit = 3;
     Period(QDate(2023, 12, 31), QTime(22, 0), QDate(2024, 1, 1), QTime(1, 0));
-    view->OnSearch();
+    Search();
     EXPECT_EQ(dialogs->MessageTexts(), (QStringList{kTooMany, kTooMany}));
     EXPECT_EQ(view->m_nSeriesRows[0], 3);
     EXPECT_EQ(view->m_nSeriesRows[1], 3);
@@ -336,7 +358,7 @@ TEST_F(TrendHistory, MissingDamagedAndLockedMonthFiles) {
             locker.Exec("BEGIN EXCLUSIVE TRANSACTION");
         }
         Period(QDate(2023, 11, 20), QTime(0, 0), QDate(2024, 1, 10), QTime(0, 0));
-        view->OnSearch();
+        Search();
         const bool fails = kind == Damaged || kind == Locked;
         if (fails) {
             ASSERT_EQ(dialogs->MessageTexts().size(), 1);
@@ -354,6 +376,261 @@ TEST_F(TrendHistory, MissingDamagedAndLockedMonthFiles) {
             EXPECT_EQ(fs::exists(nov), kind == NoTable) << "a missing month is not created";
         }
     }
+}
+
+constexpr double GAP = std::numeric_limits<double>::quiet_NaN();
+
+// Series are paired by time in every form: a series starting later, a first
+// series without rows, a series ending early, and periods over a month and a
+// year boundary. A gap is a gap (not a zero), and labels are the real times.
+TEST_F(TrendHistory, SeriesArePairedByTimeInEveryForm) {
+    struct Stored {
+        int year, month;
+        orvi::TrendRow row;
+    };
+    struct Form {
+        int scale, unit;
+        std::vector<std::string> labels;
+        std::vector<double> s0, s1;
+    };
+    const std::string rv = "R V", fr = "Frequency";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> series;
+        std::vector<Stored> rows;
+        QDate d0;
+        QTime t0;
+        QDate d1;
+        QTime t1;
+        std::vector<Form> forms;
+    } cases[] = {
+        {"offset starts",
+         {{"#3 Feeder", rv}, {"Input", fr}},
+         {{2024, 3, Row(15100100, 0, "0", "10")},
+          {2024, 3, Row(15100200, 0, "0", "20")},
+          {2024, 3, Row(15100200, 3, "2")},
+          {2024, 3, Row(15100300, 0, "0", "30")},
+          {2024, 3, Row(15100300, 3, "3")}},
+         QDate(2024, 3, 15), QTime(10, 0), QDate(2024, 3, 15), QTime(10, 4),
+         {{0, 0, {"24-03-15 10:01:00", "24-03-15 10:02:00", "24-03-15 10:03:00"}, {GAP, 2, 3}, {10, 20, 30}},
+          {1, 0,
+           {"24-03-15 10:01:00", "24-03-15 10:02:00", "24-03-15 10:03:00", "24-03-15 10:04:00"},
+           {GAP, 2, 3, 3},
+           {10, 20, 30, 30}},
+          {0, 1, {"24-03-15 10:00:00"}, {2.5}, {20}}}},
+        {"empty first series",
+         {{"#20 Feeder", rv}, {"Input", fr}},
+         {{2024, 3, Row(15100100, 0, "0", "10")}, {2024, 3, Row(15100200, 0, "0", "20")}},
+         QDate(2024, 3, 15), QTime(10, 0), QDate(2024, 3, 15), QTime(10, 4),
+         {{0, 0, {"24-03-15 10:01:00", "24-03-15 10:02:00"}, {GAP, GAP}, {10, 20}},
+          {1, 0,
+           {"24-03-15 10:01:00", "24-03-15 10:02:00", "24-03-15 10:03:00", "24-03-15 10:04:00"},
+           {GAP, GAP, GAP, GAP},
+           {10, 20, 20, 20}},
+          {1, 1, {"24-03-15 10:00:00"}, {GAP}, {17.5}}}},
+        {"series ending early",
+         {{"#3 Feeder", rv}, {"Input", fr}},
+         {{2024, 3, Row(15100100, 3, "1")},
+          {2024, 3, Row(15100100, 0, "0", "10")},
+          {2024, 3, Row(15100200, 0, "0", "20")},
+          {2024, 3, Row(15100300, 0, "0", "30")}},
+         QDate(2024, 3, 15), QTime(10, 0), QDate(2024, 3, 15), QTime(10, 4),
+         {{0, 0, {"24-03-15 10:01:00", "24-03-15 10:02:00", "24-03-15 10:03:00"}, {1, GAP, GAP}, {10, 20, 30}},
+          {1, 0,
+           {"24-03-15 10:01:00", "24-03-15 10:02:00", "24-03-15 10:03:00", "24-03-15 10:04:00"},
+           {1, GAP, GAP, GAP},
+           {10, 20, 30, 30}}}},
+        {"month boundary",
+         {{"#3 Feeder", rv}, {"Input", fr}},
+         {{2024, 1, Row(31235900, 3, "1")},
+          {2024, 1, Row(31235900, 0, "0", "10")},
+          {2024, 2, Row(1000000, 3, "2")},
+          {2024, 2, Row(1000100, 3, "3")},
+          {2024, 2, Row(1000100, 0, "0", "30")}},
+         QDate(2024, 1, 31), QTime(23, 58), QDate(2024, 2, 1), QTime(0, 2),
+         {{0, 0, {"24-01-31 23:59:00", "24-02-01 00:00:00", "24-02-01 00:01:00"}, {1, 2, 3}, {10, GAP, 30}},
+          {1, 0,
+           {"24-01-31 23:59:00", "24-02-01 00:00:00", "24-02-01 00:01:00", "24-02-01 00:02:00"},
+           {1, 2, 3, 3},
+           {10, 10, 30, 30}},
+          {0, 1, {"24-01-31 23:00:00", "24-02-01 00:00:00"}, {1, 2.5}, {10, 30}}}},
+        {"year boundary",
+         {{"#3 Feeder", rv}, {"Input", fr}},
+         {{2023, 12, Row(31235900, 0, "0", "10")},
+          {2024, 1, Row(1000000, 3, "2")},
+          {2024, 1, Row(1000000, 0, "0", "20")}},
+         QDate(2023, 12, 31), QTime(23, 58), QDate(2024, 1, 1), QTime(0, 1),
+         {{0, 0, {"23-12-31 23:59:00", "24-01-01 00:00:00"}, {GAP, 2}, {10, 20}},
+          {1, 0, {"23-12-31 23:59:00", "24-01-01 00:00:00", "24-01-01 00:01:00"}, {GAP, 2, 2}, {10, 20, 20}},
+          {0, 1, {"23-12-31 23:00:00", "24-01-01 00:00:00"}, {GAP, 2}, {10, 20}}}},
+    };
+    auto same = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : std::fabs(got - want) < 1e-5; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("Trend");
+        dialogs->messages.clear();
+        std::map<std::pair<int, int>, std::vector<orvi::TrendRow>> months;
+        for (const auto& r : c.rows) months[{r.year, r.month}].push_back(r.row);
+        for (const auto& [ym, rows] : months) WriteMonth(ym.first, ym.second, rows);
+        Choose(c.series);
+        Period(c.d0, c.t0, c.d1, c.t1);
+        Draw(0, 0, 0);
+        Search();
+        EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
+        for (const auto& f : c.forms) {
+            SCOPED_TRACE(testing::Message() << "form " << f.scale << f.unit);
+            Draw(f.scale, f.unit, 0);
+            EXPECT_EQ(Labels(), f.labels);
+            const auto v0 = Values(0), v1 = Values(1);
+            ASSERT_EQ(v0.size(), f.s0.size());
+            ASSERT_EQ(v1.size(), f.s1.size());
+            for (size_t i = 0; i < v0.size(); ++i) {
+                EXPECT_TRUE(same(v0[i], f.s0[i])) << "series 0 point " << i << ": " << v0[i];
+                EXPECT_TRUE(same(v1[i], f.s1[i])) << "series 1 point " << i << ": " << v1[i];
+            }
+        }
+    }
+}
+
+// The time grid steps by the device's own cycle, below 5 s too.
+TEST_F(TrendHistory, GridUsesTheDevicesOwnCycle) {
+    frame->m_Device[0].nTrendMin = 0;
+    frame->m_Device[0].nTrendSec = 2;
+    WriteMonth(2024, 3, {Row(15100002, 3, "1"), Row(15100004, 3, "2"), Row(15100006, 3, "3")});
+    Choose({{"#3 Feeder", "R V"}});
+    Period(QDate(2024, 3, 15), QTime(10, 0, 0), QDate(2024, 3, 15), QTime(10, 0, 8));
+    Search();
+    EXPECT_EQ(view->m_nGridCount, 4);
+    Draw(1, 0, 0);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"24-03-15 10:00:02", "24-03-15 10:00:04", "24-03-15 10:00:06",
+                                                  "24-03-15 10:00:08"}));
+    EXPECT_EQ(Values(0), (std::vector<double>{1, 2, 3, 3}));
+}
+
+// A writer killed inside its transaction leaves a hot journal: the search rolls
+// it back and draws every committed row and none of the lost transaction.
+TEST_F(TrendHistory, MonthWithAHotJournalIsReadWithItsCommittedRows) {
+    std::vector<orvi::TrendRow> committed;
+    for (int m = 0; m < 30; ++m) committed.push_back(Row(15100000 + m * 100, 3, std::to_string(m + 1)));
+    WriteMonth(2024, 3, committed);
+    const fs::path file = orvi::TrendDatabase::MonthFile(0, 2024, 3);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The recorder's writer with a tiny cache, so the file itself is
+        // changed before the transaction ends; then the process dies.
+        orvi::TrendDatabase db;
+        db.Open(file);
+        db.Db().Exec("PRAGMA cache_size = 2");
+        db.BeginWrite();
+        for (int m = 0; m < 2000; ++m) {
+            orvi::TrendRow r = Row(15110000 + m, 3, "999");
+            for (auto& v : r.strData) v = "123456.75";
+            db.InsertRow(r);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    fs::path journal = file;
+    journal += "-journal";
+    ASSERT_TRUE(fs::exists(journal)) << "the killed writer left its journal";
+    ASSERT_GT(fs::file_size(journal), 0u);
+
+    Choose({{"#3 Feeder", "R V"}});
+    Period(QDate(2024, 3, 15), QTime(0, 0), QDate(2024, 3, 16), QTime(0, 0));
+    Search();
+    EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
+    Draw(0, 0, 0);
+    std::vector<double> want;
+    for (int m = 0; m < 30; ++m) want.push_back(m + 1);
+    EXPECT_EQ(Values(0), want);
+    EXPECT_EQ(Labels().front(), "24-03-15 10:00:00");
+    EXPECT_EQ(Labels().back(), "24-03-15 10:29:00");
+}
+
+// With the frame's timers running: a long search over generated month files
+// (one of them held by a writer, as the recorder may) shows its progress while
+// the timers keep firing; Cancel ends it, the view searches again, and closing
+// the view in the middle of a search ends the search with it.
+class TrendHistoryBeside : public TrendHistory {
+protected:
+    bool StartTimers() const override { return true; }
+};
+
+TEST_F(TrendHistoryBeside, LongSearchShowsProgressKeepsTheWindowAliveAndCancels) {
+    for (int month = 1; month <= 6; ++month) {
+        std::vector<orvi::TrendRow> rows;
+        for (int d = 1; d <= 28; ++d)
+            for (int h = 0; h < 24; ++h) rows.push_back(Row(d * 1000000 + h * 10000, 3, std::to_string(month * 100 + h)));
+        WriteMonth(2023, month, rows);
+    }
+    int ticks = 0;
+    for (QTimer* t : frame->findChildren<QTimer*>())
+        if (t->isActive()) QObject::connect(t, &QTimer::timeout, [&ticks] { ++ticks; });
+    ASSERT_GT(frame->findChildren<QTimer*>().size(), 0);
+
+    Choose({{"#3 Feeder", "R V"}});
+    view->m_nBusyTimeoutMs = 600000;
+    Period(QDate(2023, 1, 1), QTime(0, 0), QDate(2023, 6, 30), QTime(0, 0));
+    const auto held = orvi::TrendDatabase::MonthFile(0, 2023, 4);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        orvi::SqliteDb writer;
+        writer.Open(held, 100);
+        writer.Exec("BEGIN EXCLUSIVE TRANSACTION");
+
+        QTest::mouseClick(view->m_btnSearch, Qt::LeftButton);
+        ASSERT_TRUE(view->IsSearching());
+        EXPECT_TRUE(view->m_progressSearch->isVisible());
+        EXPECT_TRUE(view->m_btnCancel->isVisible());
+        EXPECT_FALSE(view->m_btnSearch->isEnabled());
+        EXPECT_EQ(view->m_progressSearch->maximum(), 6);
+        // January to March are read; April waits for the writer.
+        for (int i = 0; i < 20000 && view->m_progressSearch->value() < 3; ++i) QTest::qWait(5);
+        EXPECT_EQ(view->m_progressSearch->value(), 3);
+        const int before = ticks;
+        for (int i = 0; i < 20000 && ticks < before + 3; ++i) QTest::qWait(5);
+        EXPECT_GE(ticks, before + 3) << "the frame's timers fire during the search";
+        EXPECT_TRUE(view->IsSearching());
+
+        QTest::mouseClick(view->m_btnCancel, Qt::LeftButton);
+        WaitForSearch();
+        EXPECT_FALSE(view->m_progressSearch->isVisible());
+        EXPECT_FALSE(view->m_btnCancel->isVisible());
+        EXPECT_TRUE(view->m_btnSearch->isEnabled());
+        EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
+        EXPECT_EQ(view->m_nRowCount, 0) << "a cancelled search draws nothing";
+        writer.Exec("ROLLBACK");
+    }
+
+    // Usable again: the same search runs to its end.
+    Search();
+    EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
+    EXPECT_EQ(view->m_nRowCount, 6 * 28 * 24);
+    Draw(0, 0, 0);
+    EXPECT_EQ(view->m_Chart->PointCount(), view->m_nRowCount);
+    EXPECT_EQ(Labels().front(), "23-01-01 00:00:00");
+    EXPECT_EQ(Labels().back(), "23-06-28 23:00:00");
+
+    // Closing the view while its search waits ends the search with the view.
+    orvi::SqliteDb writer;
+    writer.Open(held, 100);
+    writer.Exec("BEGIN EXCLUSIVE TRANSACTION");
+    QTest::mouseClick(view->m_btnSearch, Qt::LeftButton);
+    ASSERT_TRUE(view->IsSearching());
+    QPointer<QWidget> window = view->parentWidget();
+    for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
+        if (sub->widget() == view || sub->isAncestorOf(view)) window = sub;
+    ASSERT_NE(window, nullptr);
+    QPointer<CDlgWaveFormVDK_History> watched = view;
+    window->close();
+    for (int i = 0; i < 1000 && watched; ++i) QTest::qWait(5);
+    EXPECT_TRUE(watched.isNull()) << "the view is gone";
+    EXPECT_EQ(TheDocument().View(0, VIEW_HISTORY), nullptr);
+    view = nullptr;
+    writer.Exec("ROLLBACK");
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// The historical trend search over a year of one-minute samples of a 3500 with
+// 54 feeders (55 rows a minute, twelve month files), against reading each file
+// of the period once (`select count(*)` per file).
+//
+// The files are made once by the program's own writer (the recorder's rows and
+// the trend database's insert) into a cache folder outside the source tree:
+// $ORVI_BENCH_CACHE, else $HOME/.cache/orvi-bench. A month is made again only
+// when its file was not finished.
+//
+// After the benchmarks, one interleaved run prints the ratios the search must
+// keep: ten series / count(*) per file, and ten series / one series.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "comm/Defs.h"
+#include "comm/DeviceState.h"
+#include "trends/TrendDatabase.h"
+#include "trends/TrendRecording.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kYear = 2023;
+constexpr int kFeeders = 54;
+
+fs::path CacheFolder() {
+    if (const char* dir = std::getenv("ORVI_BENCH_CACHE"); dir != nullptr && *dir != 0) return fs::path(dir) / "history-3500-54";
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr ? home : "/tmp") / ".cache" / "orvi-bench" / "history-3500-54";
+}
+
+// A register image that gives every column a plausible value.
+void FillImage() {
+    for (int reg = 0; reg + 1 < 20000; reg += 2) {
+        const float f = 100.0f + static_cast<float>((reg * 37) % 5000) * 0.37f;
+        const auto bits = std::bit_cast<uint32_t>(f);
+        WriteRegister(0, reg, static_cast<uint16_t>(bits >> 16));
+        WriteRegister(0, reg + 1, static_cast<uint16_t>(bits & 0xFFFF));
+    }
+}
+
+void MakeMonth(int month) {
+    using namespace orvi;
+    const fs::path file = TrendDatabase::MonthFile(0, kYear, month);
+    const fs::path done = fs::path(file).concat(".done");
+    if (fs::exists(done) && fs::exists(file)) return;
+    fs::remove(file);
+    std::fprintf(stderr, "making %s\n", file.c_str());
+    std::vector<TrendRow> rows = BuildTrendRows(0, DEV_3500, kFeeders, true);
+    TrendDatabase db;
+    db.Open(file);
+    db.CreateTrendTable();
+    std::tm tm{};
+    tm.tm_year = kYear - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = 1;
+    const std::time_t begin = timegm(&tm);
+    tm.tm_mon = month;
+    const std::time_t end = timegm(&tm);
+    long k = 0;
+    for (std::time_t day = begin; day < end; day += 86400) {
+        db.BeginWrite();
+        for (std::time_t t = day; t < day + 86400; t += 60, ++k) {
+            std::tm local{};
+            gmtime_r(&t, &local);
+            for (auto& row : rows) {
+                row.nTime = TrendDatabase::TimeValue(local);
+                // The first columns change every minute, as measurements do.
+                for (int c = 0; c < 6; ++c)
+                    row.strData[c] = std::to_string(200 + (k * (c + 3) + row.nFeeder * 7) % 400) + "." +
+                                     std::to_string((k + c) % 10);
+            }
+            for (const auto& row : rows) db.InsertRow(row);
+        }
+        db.Commit();
+    }
+    db.Close();
+    std::ofstream(done) << "ok\n";
+}
+
+void PrepareFiles() {
+    static bool ready = false;
+    if (ready) return;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    fs::create_directories(CacheFolder());
+    fs::current_path(CacheFolder());
+    fs::create_directories(orvi::TrendDatabase::DeviceFolder(0));
+    FillImage();
+    for (int month = 1; month <= 12; ++month) MakeMonth(month);
+    ready = true;
+}
+
+// 2023-01-01 00:00:00 to 2023-12-31 23:59:00 (the longest period the view takes
+// within the year's files).
+orvi::TrendSearchRequest Request(int series) {
+    orvi::TrendSearchRequest r;
+    r.nDevice = 0;
+    r.nFirstMonth = kYear * 12;
+    r.nLastMonth = kYear * 12 + 11;
+    r.nFromBound = 1000000;
+    r.nToBound = 31235900;
+    const orvi::TrendSearchRequest::Series all[] = {{0, 0}, {1, 0}, {5, 1}, {12, 2}, {20, 0},
+                                                    {27, 3}, {33, 1}, {41, 4}, {48, 0}, {54, 5}};
+    for (int s = 0; s < series; ++s) r.series.push_back(all[s]);
+    return r;
+}
+
+// What the view's sink does with the rows: copies them into its slot buffers.
+struct Buffers {
+    std::vector<float> value = std::vector<float>(10 * 550000);
+    std::vector<int32_t> time = std::vector<int32_t>(10 * 550000);
+    std::vector<uint16_t> ym = std::vector<uint16_t>(10 * 550000);
+    std::vector<int> count = std::vector<int>(10);
+};
+
+size_t Search(int series, Buffers& b) {
+    std::fill(b.count.begin(), b.count.end(), 0);
+    size_t rows = 0;
+    const auto outcome = orvi::SearchTrendMonths(
+        Request(series), std::stop_token{}, [&](int s, int year, int month, const std::vector<orvi::TrendSample>& in) {
+            const size_t base = static_cast<size_t>(s) * 550000;
+            for (const auto& p : in) {
+                if (b.count[s] >= 549999) return false;
+                const size_t i = base + b.count[s]++;
+                b.value[i] = p.fValue;
+                b.time[i] = p.nTime;
+                b.ym[i] = static_cast<uint16_t>((year - 2000) * 100 + month);
+            }
+            rows += in.size();
+            return true;
+        });
+    if (!outcome.strError.empty()) std::fprintf(stderr, "search failed: %s\n", outcome.strError.c_str());
+    return rows;
+}
+
+int64_t CountEachFile() {
+    int64_t rows = 0;
+    for (int month = 1; month <= 12; ++month) {
+        orvi::SqliteDb db;
+        db.Open(orvi::TrendDatabase::MonthFile(0, kYear, month), 60000, orvi::SqliteDb::Mode::ReadWrite);
+        rows += db.QueryInt("select count(*) from Trend");
+    }
+    return rows;
+}
+
+void BM_CountEachFileOfTheYear(benchmark::State& state) {
+    PrepareFiles();
+    int64_t rows = 0;
+    for (auto _ : state) rows = CountEachFile();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_CountEachFileOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SearchYear(benchmark::State& state) {
+    PrepareFiles();
+    Buffers b;
+    size_t rows = 0;
+    for (auto _ : state) rows = Search(static_cast<int>(state.range(0)), b);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SearchYear)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Interleaved runs, the best of each, so a busy machine weighs on all alike.
+void PrintRatios() {
+    PrepareFiles();
+    Buffers b;
+    double count = 1e9, ten = 1e9, one = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        count = std::min(count, Seconds([] { benchmark::DoNotOptimize(CountEachFile()); }));
+        ten = std::min(ten, Seconds([&] { benchmark::DoNotOptimize(Search(10, b)); }));
+        one = std::min(one, Seconds([&] { benchmark::DoNotOptimize(Search(1, b)); }));
+    }
+    std::printf("count(*) per file %.3f s, ten series %.3f s, one series %.3f s\n", count, ten, one);
+    std::printf("ten series / count(*) = %.2f (at most 1.5), ten / one series = %.2f (at most 1.3)\n", ten / count,
+                ten / one);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
