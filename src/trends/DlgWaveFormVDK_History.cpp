@@ -13,8 +13,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/DeviceRecord.h"
-#include "app/MainFrame.h"
+#include "comm/DeviceRecord.h"
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -158,13 +157,11 @@ CDlgWaveFormVDK_History::CDlgWaveFormVDK_History(QWidget* parent)
 CDlgWaveFormVDK_History::~CDlgWaveFormVDK_History() = default;
 
 int CDlgWaveFormVDK_History::DeviceType() const {
-    const CMainFrame* frame = TheMainFrame();
-    return frame != nullptr ? frame->m_Device[ClampDeviceIndex(m_nDevice)].nType : DeviceRecord{}.nType;
+    return MainFrameDevice(m_nDevice).nType;
 }
 
 int CDlgWaveFormVDK_History::CycleSeconds() const {
-    const CMainFrame* frame = TheMainFrame();
-    const DeviceRecord record = frame != nullptr ? frame->m_Device[ClampDeviceIndex(m_nDevice)] : DeviceRecord{};
+    const DeviceRecord record = MainFrameDevice(m_nDevice);
     return static_cast<int>(std::min<int64_t>(orvi::TrendCycleSeconds(record), 86400 * 400));
 }
 
