@@ -35,7 +35,7 @@
 
 #include "app/Application.h"
 #include "app/DeviceList.h"
-#include "app/MainFrame.h"
+#include "shell/MainFrame.h"
 #include "comm/ConnectionControl.h"
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"

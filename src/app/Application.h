@@ -1,6 +1,8 @@
 #pragma once
-// The application: the table of view factories by view kind, opening device
-// views as child windows of the main frame, and the program's start.
+// The application: the table of view factories by view kind (filled by the
+// shell's one list, RegisterViewFactories), opening device views as child windows
+// of the main frame, and the program's start. The views use the first and
+// OpenDeviceView; the shell (src/shell) defines the last three.
 
 #include <functional>
 

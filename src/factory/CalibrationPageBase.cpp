@@ -12,7 +12,7 @@
 #include "factory/CalibrationReportDialog.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "comm/Queues.h"
 #include "factory/CalibrationReference3600.h"
 #include "platform/GridCtrl.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "comm/GuardWord.h"
 #include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace {

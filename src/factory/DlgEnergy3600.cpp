@@ -8,7 +8,7 @@
 #include "controls/ColGroup.h"
 #include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace {

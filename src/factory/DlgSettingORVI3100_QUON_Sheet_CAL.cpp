@@ -6,7 +6,7 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace {

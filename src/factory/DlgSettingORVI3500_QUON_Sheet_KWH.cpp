@@ -5,7 +5,7 @@
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "motor/DiagnosticMeasurementRecord.h"
 
 #include "comm/ByteOrder.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 MeasurementKind DiagnosticMeasurementKind(int field) {
     if ((field >= 30 && field <= 33) || (field >= 38 && field <= 41)) return MeasurementKind::Integer;

@@ -11,7 +11,7 @@
 #include "comm/Defs.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/GridCtrl.h"
 #include "platform/TextFormat.h"
 #include "status/CtlColor.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 QStringList g_saBearingMfg;
 QStringList g_saBearingNum[BEARING_MFG_LISTS];

@@ -9,7 +9,7 @@
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "settings/SettingText.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

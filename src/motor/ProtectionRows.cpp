@@ -5,7 +5,7 @@
 
 #include "comm/ByteOrder.h"
 #include "settings/SettingText.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "motor/ProtectionRows.h"
 #include "settingfiles/MeterSettingFiles.h"
 #include "settings/SettingText.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

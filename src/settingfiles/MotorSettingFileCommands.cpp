@@ -4,24 +4,12 @@
 #include <optional>
 
 #include "app/AppGlobals.h"
-#include "app/MainFrame.h"
 #include "comm/Defs.h"
 #include "platform/DialogLayer.h"
 #include "settingfiles/MotorSettingFile.h"
 #include "settingfiles/SettingFileCommands.h"
 
 namespace {
-
-MotorSettingLists ListsOf(const CMainFrame* frame) {
-    MotorSettingLists lists;
-    if (frame == nullptr) return lists;
-    lists.frequency = frame->m_saFrequency;
-    lists.tcc = frame->m_saTccCurve;
-    lists.resetType = frame->m_saResetType;
-    lists.enable = frame->m_saEnable;
-    lists.baudrate = frame->m_saBaudrate;
-    return lists;
-}
 
 // The chosen path without trailing white space; nothing on Cancel or an empty path.
 std::optional<std::string> AskPath(bool save, QWidget* parent) {
@@ -38,16 +26,16 @@ std::optional<std::string> AskPath(bool save, QWidget* parent) {
 
 }  // namespace
 
-void WriteMotorSettingFileCommand(CMainFrame* frame, QWidget* parent) {
+void WriteMotorSettingFileCommand(const MotorSettingLists& lists, QWidget* parent) {
     const int device = ClampDeviceIndex(g_nSelectDevice);
     const std::optional<std::string> path = AskPath(true, parent);
     if (!path) return;
-    if (!WriteMotorSettingFile(*path, device, ListsOf(frame))) orvi::ShowMessage("Create a file fails.!", parent);
+    if (!WriteMotorSettingFile(*path, device, lists)) orvi::ShowMessage("Create a file fails.!", parent);
 }
 
-void ReadMotorSettingFileCommand(CMainFrame* frame, QWidget* parent) {
+void ReadMotorSettingFileCommand(const MotorSettingLists& lists, QWidget* parent) {
     const int device = ClampDeviceIndex(g_nSelectDevice);
     const std::optional<std::string> path = AskPath(false, parent);
     if (!path) return;
-    if (!ReadMotorSettingFile(*path, device, ListsOf(frame))) orvi::ShowMessage("File Open Error.!", parent);
+    if (!ReadMotorSettingFile(*path, device, lists)) orvi::ShowMessage("File Open Error.!", parent);
 }

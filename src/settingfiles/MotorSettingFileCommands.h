@@ -3,8 +3,8 @@
 // the selected device (g_nSelectDevice): a file dialog, then the setting file read
 // into or written from the device's register image. Neither talks to the device.
 
-class CMainFrame;
+struct MotorSettingLists;
 class QWidget;
 
-void WriteMotorSettingFileCommand(CMainFrame* frame, QWidget* parent);
-void ReadMotorSettingFileCommand(CMainFrame* frame, QWidget* parent);
+void WriteMotorSettingFileCommand(const MotorSettingLists& lists, QWidget* parent);
+void ReadMotorSettingFileCommand(const MotorSettingLists& lists, QWidget* parent);

@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "app/AppGlobals.h"
-#include "app/MainFrame.h"
+#include "settingfiles/MeterSettingFiles.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
@@ -84,65 +84,12 @@ bool ReadMeterSettingFile(orvi::CMeterSettingFiles& files, int deviceType, const
     return true;
 }
 
-void ReadSettingFileCommand(CMainFrame* frame, int deviceType, QWidget* parent) {
+void ReadSettingFileCommand(orvi::CMeterSettingFiles& files, int deviceType, QWidget* parent) {
     const std::optional<QString> path = AskSettingCsvPath(false, parent);
     if (!path || path->isEmpty()) return;
     const int device = ClampDeviceIndex(g_nSelectDevice);
-    if (!ReadMeterSettingFile(frame->m_csvFiles, deviceType, LocalPath(*path), device, frame)) return;
+    if (!ReadMeterSettingFile(files, deviceType, LocalPath(*path), device, parent)) return;
     const ReadTags tags = TagsOf(deviceType);
     g_nTagState[device][tags.main].store(3);
     g_nTagState[device][tags.feeder].store(3);
-}
-
-// ---- CMainFrame: readers, save commands and the start-up load ----
-
-void CMainFrame::ReadSettingFile3500(const std::string& path, int device) {
-    ReadMeterSettingFile(m_csvFiles, DEV_3500, path, device, this);
-}
-
-void CMainFrame::ReadSettingFile3100(const std::string& path, int device) {
-    ReadMeterSettingFile(m_csvFiles, DEV_3100, path, device, this);
-}
-
-void CMainFrame::ReadSettingFile3600(const std::string& path, int device) {
-    ReadMeterSettingFile(m_csvFiles, DEV_3600, path, device, this);
-}
-
-void CMainFrame::SaveSettingFile3500() {
-    const std::optional<std::string> path = AskSavePath(this);
-    if (!path) return;
-    const int device = ClampDeviceIndex(g_nSelectDevice);
-    const bool pageOpen =
-        IsDeviceViewOpen(device, VIEW_SHEET_3500) || IsDeviceViewOpen(device, VIEW_SHEET_3512);
-    m_csvFiles.Fill3500FromDevice(device, pageOpen);
-    if (!m_csvFiles.WriteSettingFile3500(*path)) ShowCreateFails(this);
-}
-
-void CMainFrame::SaveSettingFile3100() {
-    const std::optional<std::string> path = AskSavePath(this);
-    if (!path) return;
-    m_csvFiles.Fill3100FromDevice(ClampDeviceIndex(g_nSelectDevice));
-    if (!m_csvFiles.WriteSettingFile3100(*path)) ShowCreateFails(this);
-}
-
-void CMainFrame::SaveSettingFile3600() {
-    const std::optional<std::string> path = AskSavePath(this);
-    if (!path) return;
-    const int device = ClampDeviceIndex(g_nSelectDevice);
-    m_csvFiles.Fill3600FromDevice(device, IsDeviceViewOpen(device, VIEW_SHEET_3600));
-    if (!m_csvFiles.WriteSettingFile3600(*path, device)) ShowCreateFails(this);
-}
-
-void CMainFrame::LoadDeviceSettingFiles() {
-    for (int device = 0; device < MAX_DEVICE; ++device) {
-        const DeviceRecord& record = m_Device[static_cast<size_t>(device)];
-        if (record.nFileRead != 1 || record.strCsvFile.empty()) continue;
-        switch (record.nType) {
-        case DEV_3500:
-        case DEV_3512: ReadSettingFile3500(record.strCsvFile, device); break;
-        case DEV_3100: ReadSettingFile3100(record.strCsvFile, device); break;
-        case DEV_3600: ReadSettingFile3600(record.strCsvFile, device); break;
-        default: break;
-        }
-    }
 }

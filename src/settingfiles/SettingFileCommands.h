@@ -1,13 +1,12 @@
 #pragma once
 // The meter setting-file commands of the device tree and the file dialog they
-// share. The readers and save commands themselves are members of CMainFrame.
+// share. The main frame's readers and save commands (src/shell) build on them.
 
 #include <QString>
 #include <functional>
 #include <optional>
 #include <string>
 
-class CMainFrame;
 class QWidget;
 
 // The "DB Open" (save false) or "DB Write" (save true) dialog for a CSV setting
@@ -40,4 +39,4 @@ bool ReadMeterSettingFile(orvi::CMeterSettingFiles& files, int deviceType, const
 // DEV_3100, DEV_3600) for the selected device: asks for the file, reads it into the
 // device's register image and raises the two reply tags of its settings pages
 // (not when the file could not be read).
-void ReadSettingFileCommand(CMainFrame* frame, int deviceType, QWidget* parent);
+void ReadSettingFileCommand(orvi::CMeterSettingFiles& files, int deviceType, QWidget* parent);

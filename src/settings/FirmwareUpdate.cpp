@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include "app/DlgFirmwareUpdatePort.h"
-#include "app/MainFrame.h"
 #include "app/MainFrameAccess.h"
 #include "app/SecuritySettings.h"
 #include "comm/Defs.h"
@@ -43,8 +42,7 @@ std::optional<int> AskPort(QWidget* parent) {
 }  // namespace
 
 DeviceRecord FirmwareDeviceRecord(int device) {
-    const CMainFrame* frame = TheMainFrame();
-    return frame != nullptr ? frame->m_Device[ClampDeviceIndex(device)] : DeviceRecord{};
+    return MainFrameDevice(device);
 }
 
 CFirmwareUpdate::CFirmwareUpdate(QWidget* page) : QObject(page), m_page(page), m_timer(new QTimer(this)) {
@@ -65,8 +63,8 @@ QString CFirmwareUpdate::VersionText(const CGridCtrl* grid, int row) {
 
 std::string CFirmwareUpdate::SecurityFile() const {
     if (!m_strSecurityFile.empty()) return m_strSecurityFile;
-    const CMainFrame* frame = TheMainFrame();
-    return frame != nullptr ? SecurityPathBeside(frame->m_strConfigFile) : std::string();
+    const std::string config = MainFrameConfigFile();
+    return config.empty() ? std::string() : SecurityPathBeside(config);
 }
 
 void CFirmwareUpdate::OnFirmwareUpdate(const DeviceRecord& device, const QString& versionText) {

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace orvi {
 

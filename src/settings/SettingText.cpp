@@ -9,7 +9,7 @@
 #include <limits>
 #include <locale.h>
 
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace orvi {
 

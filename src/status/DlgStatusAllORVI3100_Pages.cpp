@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

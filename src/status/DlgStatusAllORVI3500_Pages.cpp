@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "comm/DeviceState.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/StatusAllPage.h"
 
 namespace {

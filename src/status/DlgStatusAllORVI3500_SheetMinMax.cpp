@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "status/DlgStatusAllORVI3600_SheetAll.h"
 
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
 #include "status/DlgStatusAllORVI3100_Pages.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 #include "status/CtlColor.h"
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/AppGlobals.h"
-#include "app/MainFrame.h"
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -15,7 +14,7 @@
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace {
@@ -68,8 +67,7 @@ int ChartKind(int wiring, bool zctChart) {
 }
 
 int DeviceType(int device) {
-    const CMainFrame* frame = TheMainFrame();
-    return frame != nullptr ? frame->m_Device[ClampDeviceIndex(device)].nType : DEV_3500;
+    return TheMainFrame() != nullptr ? MainFrameDevice(device).nType : DEV_3500;
 }
 
 void SetAllReadOnly(CGridCtrl* grid) {

@@ -8,7 +8,7 @@
 #include "comm/Defs.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/PhasorAngle.h"
 #include "status/RecordConverters.h"
 

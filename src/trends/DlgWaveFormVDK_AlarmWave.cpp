@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "app/AppGlobals.h"
-#include "app/MainFrame.h"
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -61,8 +60,7 @@ CDlgWaveFormVDK_AlarmWave::CDlgWaveFormVDK_AlarmWave(QWidget* parent) : CDeviceV
 CDlgWaveFormVDK_AlarmWave::~CDlgWaveFormVDK_AlarmWave() = default;
 
 std::string CDlgWaveFormVDK_AlarmWave::DeviceName() const {
-    const CMainFrame* frame = TheMainFrame();
-    return frame != nullptr ? frame->m_Device[ClampDeviceIndex(m_nDevice)].strName : std::string();
+    return MainFrameDevice(m_nDevice).strName;
 }
 
 void CDlgWaveFormVDK_AlarmWave::UpdateData(bool saveAndValidate) {

@@ -16,8 +16,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/DeviceRecord.h"
-#include "app/MainFrame.h"
+#include "comm/DeviceRecord.h"
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -176,13 +175,11 @@ CDlgWaveFormVDK_History::CDlgWaveFormVDK_History(QWidget* parent)
 CDlgWaveFormVDK_History::~CDlgWaveFormVDK_History() { StopSearch(); }
 
 int CDlgWaveFormVDK_History::DeviceType() const {
-    const CMainFrame* frame = TheMainFrame();
-    return frame != nullptr ? frame->m_Device[ClampDeviceIndex(m_nDevice)].nType : DeviceRecord{}.nType;
+    return MainFrameDevice(m_nDevice).nType;
 }
 
 int CDlgWaveFormVDK_History::CycleSeconds() const {
-    const CMainFrame* frame = TheMainFrame();
-    const DeviceRecord record = frame != nullptr ? frame->m_Device[ClampDeviceIndex(m_nDevice)] : DeviceRecord{};
+    const DeviceRecord record = MainFrameDevice(m_nDevice);
     int64_t cycle = static_cast<int64_t>(record.nTrendMin) * 60 + record.nTrendSec;
     // Both parts 0 (or a damaged negative one): the cycle the recording uses then.
     if (cycle <= 0) cycle = orvi::TrendCycleSeconds(record);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "comm/DeviceState.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace orvi {

@@ -7,7 +7,7 @@
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "platform/Clock.h"
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 #include "status/RecordConverters.h"
 
 namespace orvi {

@@ -11,7 +11,7 @@
 #include "app/Application.h"
 #include "app/DeviceList.h"
 #include "app/DeviceView.h"
-#include "app/MainFrame.h"
+#include "shell/MainFrame.h"
 #include "platform/DialogLayer.h"
 
 // A device view with nothing on it.

@@ -11,7 +11,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/AppGlobals.h"
-#include "app/ORVI_TreeView.h"
+#include "shell/ORVI_TreeView.h"
 #include "app/SecuritySettings.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"

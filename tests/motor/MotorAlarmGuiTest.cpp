@@ -17,7 +17,7 @@
 #include "MotorTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
-#include "app/MainFrame.h"
+#include "shell/MainFrame.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/Queues.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "app/AppGlobals.h"
-#include "app/ORVI_TreeView.h"
+#include "shell/ORVI_TreeView.h"
 #include "app/ShellTestSupport.h"
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"

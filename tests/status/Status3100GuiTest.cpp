@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
-#include "app/MainFrame.h"
+#include "shell/MainFrame.h"
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"

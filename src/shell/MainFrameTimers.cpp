@@ -7,7 +7,7 @@
 
 #include "app/AlarmMessageBox.h"
 #include "app/AppGlobals.h"
-#include "app/MainFrame.h"
+#include "shell/MainFrame.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "platform/Clock.h"

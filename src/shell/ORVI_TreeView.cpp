@@ -1,4 +1,4 @@
-#include "app/ORVI_TreeView.h"
+#include "shell/ORVI_TreeView.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -16,12 +16,13 @@
 #include "app/DLG_ORVI_5200_SYSTEM_INFO.h"
 #include "app/DlgLoginAdmin.h"
 #include "app/DlgPassword.h"
-#include "app/MainFrame.h"
+#include "shell/MainFrame.h"
 #include "app/SecuritySettings.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "platform/DialogLayer.h"
+#include "settingfiles/MotorSettingFile.h"
 #include "settingfiles/MotorSettingFileCommands.h"
 #include "settingfiles/SettingFileCommands.h"
 
@@ -427,9 +428,9 @@ std::span<const CORVI_TreeView::MenuEntry> CORVI_TreeView::MenuEntries() {
     const E::Handler meter = [](TV& t, int id) { t.RunMeterCommand(*FindMeterCommand(id)); };
     const E::Handler motor = [](TV& t, int id) { t.RunMotorCommand(id); };
     const E::Handler motorFile = [](TV& t, int id) { t.OnSettingFile(id); };
-    const E::Handler read3500 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame, DEV_3500, &t); };
-    const E::Handler read3100 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame, DEV_3100, &t); };
-    const E::Handler read3600 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame, DEV_3600, &t); };
+    const E::Handler read3500 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame->m_csvFiles, DEV_3500, &t); };
+    const E::Handler read3100 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame->m_csvFiles, DEV_3100, &t); };
+    const E::Handler read3600 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame->m_csvFiles, DEV_3600, &t); };
     const E::Handler write3500 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3500(); };
     const E::Handler write3100 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3100(); };
     const E::Handler write3600 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3600(); };
@@ -728,6 +729,12 @@ CORVI_TreeView::PasswordResult CORVI_TreeView::AskCommandPassword() {
 }
 
 void CORVI_TreeView::OnSettingFile(int id) {
-    if (id == ID_READ_MOTOR_FILE) ReadMotorSettingFileCommand(m_pFrame, this);
-    else WriteMotorSettingFileCommand(m_pFrame, this);
+    MotorSettingLists lists;
+    lists.frequency = m_pFrame->m_saFrequency;
+    lists.tcc = m_pFrame->m_saTccCurve;
+    lists.resetType = m_pFrame->m_saResetType;
+    lists.enable = m_pFrame->m_saEnable;
+    lists.baudrate = m_pFrame->m_saBaudrate;
+    if (id == ID_READ_MOTOR_FILE) ReadMotorSettingFileCommand(lists, this);
+    else WriteMotorSettingFileCommand(lists, this);
 }

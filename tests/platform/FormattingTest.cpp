@@ -7,7 +7,7 @@
 #include <locale>
 #include <string>
 
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 using namespace orvi;
 

@@ -1,4 +1,4 @@
-#include "status/Formatting.h"
+#include "platform/Formatting.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/MainFrame.h"
+#include "shell/MainFrame.h"
 #include "comm/Defs.h"
 
 CMainFrame* TheMainFrame() {
@@ -22,4 +22,14 @@ int MainFrameFontSize() {
 int MainFrameViewMode(int device) {
     const CMainFrame* frame = TheMainFrame();
     return frame != nullptr ? frame->m_Device[ClampDeviceIndex(device)].nViewMode : 0;
+}
+
+DeviceRecord MainFrameDevice(int device) {
+    const CMainFrame* frame = TheMainFrame();
+    return frame != nullptr ? frame->m_Device[ClampDeviceIndex(device)] : DeviceRecord{};
+}
+
+std::string MainFrameConfigFile() {
+    const CMainFrame* frame = TheMainFrame();
+    return frame != nullptr ? frame->m_strConfigFile : std::string();
 }

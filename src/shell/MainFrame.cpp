@@ -1,4 +1,4 @@
-#include "app/MainFrame.h"
+#include "shell/MainFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,7 +26,7 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/DeviceView.h"
-#include "app/ORVI_TreeView.h"
+#include "shell/ORVI_TreeView.h"
 #include "app/SecuritySettings.h"
 #include "app/DlgFontSize.h"
 #include "app/DlgORVI_Device_Status.h"
