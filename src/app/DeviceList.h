@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "comm/Defs.h"
 
 class CDeviceList {

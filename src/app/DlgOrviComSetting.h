@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 
 class CDeviceList;
 class CGridCtrl;

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 
 class QComboBox;
 class QLineEdit;

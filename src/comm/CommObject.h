@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 
 struct CommObject {
     // Copy of the device's settings.

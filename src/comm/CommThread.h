@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "comm/CommObject.h"
 #include "comm/Defs.h"
 #include "comm/PollTables.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "comm/CommThread.h"
 #include "comm/Defs.h"
 

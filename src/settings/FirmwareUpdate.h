@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "settings/FirmwareUpload.h"
 
 class CGridCtrl;

@@ -13,7 +13,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "trends/TrendDatabase.h"
 
 namespace orvi {

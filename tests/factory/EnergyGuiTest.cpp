@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "comm/ByteOrder.h"
 #include "comm/ConnectionControl.h"
 #include "comm/DeviceState.h"

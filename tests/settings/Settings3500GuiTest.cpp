@@ -15,7 +15,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/Application.h"
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/ByteOrder.h"

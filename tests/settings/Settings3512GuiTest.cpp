@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
-#include "app/DeviceRecord.h"
+#include "comm/DeviceRecord.h"
 #include "comm/ByteOrder.h"
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
