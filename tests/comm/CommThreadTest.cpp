@@ -259,6 +259,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"TZR5200", DEV_5200, false, 0, {{16, 132, 6}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A setting file loaded into the image (its flag set) before the device connects:
+// the start list and the scans that follow leave the main settings block (20120 x
+// 120) and the names (20010 x 64) as the file put them, although the meter holds
+// other values there.
+TEST_F(EngineTest, LoadedSettingBlocksSurviveTheStartListOfA3500AndA3512) {
+    for (const int type : {DEV_3500, DEV_3512}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        ResetDeviceState();
+        TestSlave slave(TestSlave::Kind::Tcp);
+        ASSERT_TRUE(slave.Start()) << slave.Error();
+        const int device = 9;
+        std::vector<uint16_t> loaded(240), meter(240);
+        for (int i = 0; i < 240; ++i) {
+            loaded[i] = static_cast<uint16_t>(0x1100 + i);
+            meter[i] = static_cast<uint16_t>(0xA000 + i);
+        }
+        loaded[122 - 10] = 3;  // feeder count 3 in the file (image 20122)
+        meter[122 - 10] = 5;
+        StoreRegisters(device, 20010, loaded.data(), 240);    // 20010 .. 20249
+        slave.SetHoldingRegisters(10, meter);                 // the meter: 20010 .. 20249
+        g_bSettingLoaded[device] = 1;
+
+        CConnectionControl control(FastTiming());
+        control.ConnectDevice(device, TcpDevice(type, slave.Port(), /*commCycle=*/0));
+        // The clock write, the start list and two whole scans.
+        const size_t frames = 1 + StartPollList(type, 1).nBlocks + 2 * ScanPollList(type, 0, 3).nBlocks;
+        ASSERT_TRUE(slave.WaitForRequests(frames, 20s)) << "got " << slave.RequestCount();
+        control.DisconnectDevice(device);
+
+        std::vector<uint16_t> image(240);
+        CopyRegisters(device, 20010, 240, image.data());
+        EXPECT_EQ(std::vector<uint16_t>(image.begin(), image.begin() + 64),
+                  std::vector<uint16_t>(loaded.begin(), loaded.begin() + 64))
+            << "names block 20010 x 64";
+        EXPECT_EQ(std::vector<uint16_t>(image.begin() + 110, image.begin() + 230),
+                  std::vector<uint16_t>(loaded.begin() + 110, loaded.begin() + 230))
+            << "main settings block 20120 x 120";
+        for (const auto& f : slave.Requests()) {
+            const WireRequest r = Decode(f, true);
+            if (r.function == 3 && r.address < 250 && r.address + r.count > 10)
+                ADD_FAILURE() << "a setting block was read: " << r;
+        }
+    }
+}
+
 TEST_F(EngineTest, TheClockIsWrittenAgainAtTheFirstBlockOfANewHourFromMinute40) {
     TestSlave slave(TestSlave::Kind::Tcp);
     ASSERT_TRUE(slave.Start()) << slave.Error();
