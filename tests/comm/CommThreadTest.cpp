@@ -28,7 +28,9 @@
 #include "comm/GuardWord.h"
 #include "comm/Link.h"
 #include "comm/PollTables.h"
+#include "comm/ProtocolLog.h"
 #include "comm/Queues.h"
+#include "FrameTestSupport.h"
 #include "peers/PortLink.h"
 #include "peers/RawRtuPeer.h"
 #include "peers/RawTcpPeer.h"
@@ -999,3 +1001,77 @@ TEST_F(EngineTest, SerialFramesStartOnlyAfterThreeAndAHalfCharactersOfSilence) {
 }
 
 }  // namespace
+
+// A motor login and a password change: the numbers sent appear neither in the
+// protocol log file nor in the viewer, on either link; the frames themselves are
+// logged with their data bytes masked.
+class SecretLogTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetDeviceState();
+        ResetAllQueues();
+        BuildPollTables();
+        DrainViewerLines();
+    }
+    void TearDown() override {
+        g_nMonitorDevice = -1;
+        g_bComViewVisible = 0;
+        g_bComViewDisplay = 0;
+        DrainViewerLines();
+        ScratchDirTest::TearDown();
+    }
+};
+
+TEST_F(SecretLogTest, LoginAndPasswordNumbersNeverReachTheLogOrTheViewer) {
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "tcp");
+        std::filesystem::remove_all("Log");
+        const int device = 6;
+        TestSlave slave(serial ? TestSlave::Kind::Rtu : TestSlave::Kind::Tcp, 1);
+        ASSERT_TRUE(slave.Start()) << slave.Error();
+        std::unique_ptr<peers::ScopedPortLink> port;
+        DeviceRecord rec = TcpDevice(DEV_5200, slave.Port(), /*commCycle=*/60);
+        if (serial) {
+            port = std::make_unique<peers::ScopedPortLink>(slave.MasterPath());
+            ASSERT_TRUE(port->Ok());
+            rec = SerialDevice(DEV_5200, port->Port(), 12, 60);
+        }
+        rec.nFileSave = 1;
+        g_nMonitorDevice = device;
+        g_bComViewVisible = 1;
+        g_bComViewDisplay = 1;
+
+        // The tree's LOGIN (register 138) and ChangePassword (register 68).
+        const uint16_t login = 4321, password = 9876;  // 10 e1, 26 94
+        CConnectionControl control(FastTiming());
+        control.ConnectDevice(device, rec);
+        g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 138, 1, EVT_LOGIN, 0, login));
+        g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 68, 1, EVT_PASSWORD, 0, password));
+        std::vector<CommEventRecord> events;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const auto& e : DrainEvents(device)) events.push_back(e);
+                return events.size() >= 2;
+            },
+            10s));
+        control.DisconnectDevice(device);
+        EXPECT_EQ(Events(events), (std::vector<Event>{{EVT_LOGIN, device, 0}, {EVT_PASSWORD, device, 0}}));
+        EXPECT_EQ(slave.HoldingRegister(138), login);  // the device got the real numbers
+        EXPECT_EQ(slave.HoldingRegister(68), password);
+
+        std::string viewer;
+        for (const auto& line : DrainViewerLines()) viewer += line.text + "\n";
+        const std::string file = ReadFile("Log/07_Log_20240115.txt");
+        for (const std::string& text : {viewer, file}) {
+            EXPECT_EQ(text.find("10 e1"), std::string::npos) << text;
+            EXPECT_EQ(text.find("26 94"), std::string::npos) << text;
+            // Both requests and both echoes were logged, masked.
+            const std::string prefix = serial ? "" : " 00 00 00 06";
+            EXPECT_NE(text.find(prefix + " 01 06 00 8a ** **"), std::string::npos) << text;
+            EXPECT_NE(text.find(prefix + " 01 06 00 44 ** **"), std::string::npos) << text;
+        }
+        // The frames around them are shown in full.
+        EXPECT_NE(viewer.find("RX : "), std::string::npos);
+    }
+}
