@@ -219,6 +219,17 @@ bool CCommThread::ConnectPhase() {
     }
 }
 
+std::tm CCommThread::LocalNow() {
+    // The local time changes once a second; converting it takes the C library's
+    // time-zone lock, shared by all threads, so it is done once per second.
+    const std::time_t now = std::chrono::system_clock::to_time_t(orvi::Now());
+    if (now != m_tLocalCache) {
+        m_tLocalCache = now;
+        m_tmLocalCache = orvi::LocalTime(orvi::Now());
+    }
+    return m_tmLocalCache;
+}
+
 void CCommThread::MakeClockWrite(Transaction& t) {
     t = Transaction{};
     switch (m_comm.m_nType) {
@@ -297,7 +308,7 @@ bool CCommThread::TransactionCycle() {
         g_bScanIdle[device] = 0;
         send = true;
     } else if (m_schedule.active.nBlocks > 0) {
-        const std::tm now = orvi::LocalTime(orvi::Now());
+        const std::tm now = LocalNow();
         if (ClockWriteDue(m_nLastClockHour, now)) {
             MakeClockWrite(t);
             m_nLastClockHour = now.tm_hour;

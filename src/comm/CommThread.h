@@ -128,6 +128,8 @@ private:
     void RunTransaction(const Transaction& t);
     void FailRequest(const Transaction& t);
     void MakeClockWrite(Transaction& t);
+    // The local time of the wall clock, converted once per second.
+    std::tm LocalNow();
 
     // Waits ms milliseconds or until Stop; false when the run flag was cleared.
     bool Wait(int ms);
@@ -145,6 +147,8 @@ private:
     bool m_bScanStarted = false;
     int m_nLastClockHour = -1;
     uint16_t m_wClockGuard = 0;  // data word of the 3600 guard write, wire order
+    std::time_t m_tLocalCache = -1;
+    std::tm m_tmLocalCache{};
 
     std::mutex m_csLife;  // serialises Start and Stop
     std::mutex m_csWait;

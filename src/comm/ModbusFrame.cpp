@@ -110,7 +110,8 @@ int ReadHeaderLength(const CommObject& comm) { return comm.m_nModbusMode == 1 ? 
 
 int BuildRequestFrame(const uint16_t* data, uint8_t* frame, int device, uint8_t unit, uint16_t start,
                       uint16_t count, uint16_t command) {
-    std::lock_guard<std::mutex> lock(g_csBuild);
+    // Everything written here is the device's own (its atomics and the caller's
+    // frame): no lock shared with other devices is needed.
     device = ClampDeviceIndex(device);
 
     uint8_t function = 3;

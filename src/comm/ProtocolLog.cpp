@@ -106,6 +106,8 @@ std::string MilestoneText(int code, int seqSent, int seqReceived) {
 void LogFrame(const CommObject& comm, const uint8_t* bytes, int length, int code, int seqSent, int seqReceived) {
     const int device = comm.m_nDevice;
     const bool toFile = comm.m_nFileSave != 0;
+    // Nothing shown and nothing written: no text is made and no shared lock taken.
+    if (!toFile && !IsShown(device)) return;
     std::vector<std::string> fileLines;
     {
         std::lock_guard<std::mutex> lock(g_csLogText);
