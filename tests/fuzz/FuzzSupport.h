@@ -67,20 +67,24 @@ inline void CheckOutside(const Request& r) {
     }
 }
 
-// A communication object for the device with the request's Modbus mode; the
-// protocol log writes no file and shows nothing.
-inline void SetUpComm(CommObject& comm, const Request& r, int comType) {
+// Readies a request: fills the watched registers, sets up the communication
+// object for the link and builds the request so that the device expects its
+// answer. The protocol log writes no file and shows nothing.
+inline void Begin(const Request& r, CommObject& comm, int comType) {
+    FillSlot(r);
     comm.m_nDevice = kDevice;
     comm.m_nComType = comType;
     comm.m_nModbusMode = r.modbusMode;
     comm.m_nFileSave = 0;
-}
-
-// Builds the request so that the device expects its answer.
-inline void Send(const Request& r) {
     uint16_t data[128] = {};
     uint8_t frame[MAX_FRAME_BYTES];
     BuildRequestFrame(data, frame, kDevice, 1, r.start, r.count, r.command);
+}
+
+// Aborts unless result is one of ReceiveAnswer's and ValidateAnswer's answers.
+inline void CheckResult(int result) {
+    if (result != ANSWER_GOOD && result != ANSWER_NOT_YET && result != ANSWER_EXCEPTION && result != ANSWER_LINK_LOST)
+        std::abort();
 }
 
 }  // namespace fuzz

@@ -13,10 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::TakeRequest(data, size, r)) return 0;
     // An MBAP header is made for the request as the engine does (id 1); the
     // answers in the input carry that id or another.
-    fuzz::FillSlot(r);
     CommObject comm;
-    fuzz::SetUpComm(comm, r, COM_TCP);
-    fuzz::Send(r);
+    fuzz::Begin(r, comm, COM_TCP);
     g_wTransactionId[fuzz::kDevice] = 0;  // the request goes out with id 1
     uint8_t header[6];
     BuildMbapHeader(fuzz::kDevice, 6, header);
@@ -33,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_hSocket[fuzz::kDevice].store(fds[0]);
     for (int call = 0; call < 10000; ++call) {
         const int result = ReceiveAnswer(fuzz::kDevice, COM_TCP, comm, r.start);
+        fuzz::CheckResult(result);
         if (result == ANSWER_LINK_LOST) break;
-        if (result != ANSWER_GOOD && result != ANSWER_NOT_YET && result != ANSWER_EXCEPTION) __builtin_trap();
     }
     CloseLink(fuzz::kDevice, comm, COM_TCP);  // closes fds[0] and empties the assembly buffer
     fuzz::CheckOutside(r);

@@ -10,12 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     if (size > MAX_FRAME_BYTES) return 0;
-    fuzz::FillSlot(r);
     CommObject comm;
-    fuzz::SetUpComm(comm, r, comType);
-    fuzz::Send(r);
+    fuzz::Begin(r, comm, comType);
     const int result = ValidateAnswer(comm, data, static_cast<int>(size), r.start, comType);
-    if (result != ANSWER_GOOD && result != ANSWER_NOT_YET && result != ANSWER_EXCEPTION) __builtin_trap();
+    if (result == ANSWER_LINK_LOST) std::abort();  // never a result of the check itself
+    fuzz::CheckResult(result);
     fuzz::CheckOutside(r);
     return 0;
 }
