@@ -567,6 +567,37 @@ TEST_F(EngineTest, ADisconnectedDeviceStaysStoppedWhileOthersAreRestarted) {
     for (int d = 0; d < 3; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
 }
 
+// ConnectAll returns before the 50 ms stagger between devices has run: the
+// connector starts them one after the other and each comes online as it
+// answers; DisconnectAll in the middle ends the connector and every device.
+TEST_F(EngineTest, ConnectAllReturnsAtOnceAndDevicesComeOnlineAsTheyConnect) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    constexpr int kDevices = 20;
+    const std::vector<DeviceRecord> records(kDevices, TcpDevice(DEV_3500, slave.Port()));
+    ConnectionTiming timing = FastTiming();
+    timing.nConnectStaggerMs = 50;  // the program's stagger
+    for (const bool disconnectEarly : {false, true}) {
+        SCOPED_TRACE(disconnectEarly ? "disconnected while connecting" : "all connected");
+        CConnectionControl control(timing);
+        control.ConnectAll(records.data(), kDevices);
+        // Returned with the connects still to come; every device counts as started.
+        EXPECT_TRUE(control.Connecting());
+        EXPECT_EQ(g_bThreadRunning[kDevices - 1].load(), 0);
+        for (int d = 0; d < kDevices; ++d) EXPECT_TRUE(control.IsStarted(d)) << d;
+        if (disconnectEarly) {
+            control.DisconnectAll();
+            EXPECT_FALSE(control.Connecting());
+            for (int d = 0; d < kDevices; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([] { return g_nConnectState[0].load() == CONN_ONLINE; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return g_nConnectState[kDevices - 1].load() == CONN_ONLINE; }, 10s));
+        EXPECT_FALSE(control.Connecting());
+        for (int d = 0; d < kDevices; ++d) EXPECT_EQ(control.WatchdogRestarts(d), 0) << d;
+    }
+}
+
 // A listener whose accept queue is full: a further connect hangs in SYN_SENT.
 class FullListener {
 public:
