@@ -1008,7 +1008,13 @@ TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
 // A serial line keeps 3.5 character times of silence before every frame whatever
 // the scan delay, seen by a peer that sends its answers at the baud rate.
 TEST_F(EngineTest, SerialFramesStartOnlyAfterThreeAndAHalfCharactersOfSilence) {
-    for (const int baudIndex : {6, 12}) {  // 9600, 115200
+    // 3.5 characters of 11 bits: 4.01 ms at 9600 baud; 1.75 ms above 19200 baud.
+    const struct {
+        int baudIndex;
+        int64_t silenceUs;
+    } cases[] = {{6, 4010}, {12, 1750}};
+    for (const auto& c : cases) {
+        const int baudIndex = c.baudIndex;
         SCOPED_TRACE("baud index " + std::to_string(baudIndex));
         const int device = 15;
         peers::RawRtuPeer peer;
@@ -1024,7 +1030,8 @@ TEST_F(EngineTest, SerialFramesStartOnlyAfterThreeAndAHalfCharactersOfSilence) {
         ASSERT_TRUE(peer.WaitForRequests(20, 60s)) << "got " << peer.RequestCount();
         control.DisconnectDevice(device);
 
-        const int64_t needed = FrameSilenceMicroseconds(baudIndex);
+        EXPECT_GE(FrameSilenceMicroseconds(baudIndex), c.silenceUs);
+        const int64_t needed = c.silenceUs;
         const auto seen = peer.Requests();
         for (size_t i = 1; i < seen.size(); ++i)
             EXPECT_GE(seen[i].silenceUs, needed) << "frame " << i << " started early";
