@@ -238,30 +238,29 @@ void BM_TwoHundredDevicesFastestAgainstLibmodbusClients(benchmark::State& state)
         for (int d = 0; d < MAX_DEVICE; ++d) ids[d] = g_wTransactionId[d].load();
         return ids;
     };
-    for (auto _ : state) {
-        double ours = 0;
-        {
-            CConnectionControl control(Timing());
-            control.ConnectAll(records.data(), MAX_DEVICE);
-            WaitUntil(
-                [] {
-                    for (int d = 0; d < MAX_DEVICE; ++d)
-                        if (g_nConnectState[d].load() != CONN_ONLINE) return false;
-                    return true;
-                },
-                30s);
-            std::this_thread::sleep_for(1s);  // past the start lists
-            const std::vector<uint16_t> before = sentIds();
-            const auto t0 = Clock::now();
-            std::this_thread::sleep_for(kWindow);
-            const std::vector<uint16_t> after = sentIds();
-            const double wall = Seconds(Clock::now() - t0);
-            double sent = 0;
-            for (int d = 0; d < MAX_DEVICE; ++d) sent += (after[d] - before[d] + 0xFFFF) % 0xFFFF;  // ids wrap at 0xFFFF
-            ours = sent / wall / MAX_DEVICE;
-        }
+    const auto engineRate = [&] {
+        CConnectionControl control(Timing());
+        control.ConnectAll(records.data(), MAX_DEVICE);
+        WaitUntil(
+            [] {
+                for (int d = 0; d < MAX_DEVICE; ++d)
+                    if (g_nConnectState[d].load() != CONN_ONLINE) return false;
+                return true;
+            },
+            30s);
+        std::this_thread::sleep_for(1s);  // past the start lists
+        const std::vector<uint16_t> before = sentIds();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(kWindow);
+        const std::vector<uint16_t> after = sentIds();
+        const double wall = Seconds(Clock::now() - t0);
+        double sent = 0;
+        for (int d = 0; d < MAX_DEVICE; ++d) sent += (after[d] - before[d] + 0xFFFF) % 0xFFFF;  // ids wrap at 0xFFFF
+        return sent / wall / MAX_DEVICE;
+    };
 
-        // The same pacing with libmodbus: one client thread per device.
+    // The same pacing with libmodbus: one client thread per device.
+    const auto libmodbusRate = [&] {
         std::atomic<bool> stop{false};
         std::atomic<int> ready{0};
         std::vector<std::atomic<long>> counts(MAX_DEVICE);
@@ -304,10 +303,19 @@ void BM_TwoHundredDevicesFastestAgainstLibmodbusClients(benchmark::State& state)
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(kWindow);
         for (auto& c : counts) c1 += c.load();
-        const double theirs = static_cast<double>(c1 - c0) / Seconds(Clock::now() - t0) / MAX_DEVICE;
+        const double rate = static_cast<double>(c1 - c0) / Seconds(Clock::now() - t0) / MAX_DEVICE;
         stop = true;
         for (auto& t : clients) t.join();
+        return rate;
+    };
 
+    for (auto _ : state) {
+        // Alternated twice, so that a change of the machine's load meanwhile weighs on both.
+        double ours = 0, theirs = 0;
+        for (int round = 0; round < 2; ++round) {
+            ours += engineRate() / 2;
+            theirs += libmodbusRate() / 2;
+        }
         state.counters["ours_req_per_s_per_device"] = ours;
         state.counters["libmodbus_req_per_s_per_client"] = theirs;
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
@@ -331,6 +339,7 @@ pid_t StartFarSlaves() {
             std::vector<std::unique_ptr<peers::TestSlave>> slaves;
             for (int i = 0; i < kFarSlaves; ++i) {
                 slaves.push_back(std::make_unique<peers::TestSlave>(peers::TestSlave::Kind::Tcp));
+                slaves.back()->SetHoldingRegister(122, kFeeders);  // the engine polls the same list as the clients
                 int port = slaves.back()->Start() ? slaves.back()->Port() : 0;
                 if (write(toParent[1], &port, sizeof port) != sizeof port) _exit(1);
             }
