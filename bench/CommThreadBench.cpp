@@ -6,7 +6,9 @@
 //  - 200 devices polled at once with their default pauses: CPU time of this
 //    process per second of wall time (the slaves run in a child process);
 //  - one good device's poll rate with a silent device beside it, over its rate
-//    alone, as a ratio.
+//    alone, as a ratio;
+//  - 200 devices at the fastest pacing beside 200 libmodbus clients paced the same
+//    way against the same slaves: requests per second per device, as a ratio.
 // Every phase is bounded in time; all traffic stays on 127.0.0.1.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -219,6 +222,110 @@ void BM_TwoHundredDevices(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoHundredDevices)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
+// 200 devices at the fastest pacing (scan delay below 10 ms, scan period 0) against
+// the slave process, then 200 libmodbus clients paced the same way against the
+// same slaves: requests per second per device of each, and their ratio. The
+// engine's requests are counted by its transaction ids (one per TCP request).
+void BM_TwoHundredDevicesFastestAgainstLibmodbusClients(benchmark::State& state) {
+    if (g_farPorts.size() != kFarSlaves) {
+        state.SkipWithError("no slave process");
+        return;
+    }
+    std::vector<DeviceRecord> records;
+    for (int d = 0; d < MAX_DEVICE; ++d) records.push_back(Device(g_farPorts[d % kFarSlaves], 0, 0));
+    const auto sentIds = [] {
+        std::vector<uint16_t> ids(MAX_DEVICE);
+        for (int d = 0; d < MAX_DEVICE; ++d) ids[d] = g_wTransactionId[d].load();
+        return ids;
+    };
+    const auto engineRate = [&] {
+        CConnectionControl control(Timing());
+        control.ConnectAll(records.data(), MAX_DEVICE);
+        WaitUntil(
+            [] {
+                for (int d = 0; d < MAX_DEVICE; ++d)
+                    if (g_nConnectState[d].load() != CONN_ONLINE) return false;
+                return true;
+            },
+            30s);
+        std::this_thread::sleep_for(1s);  // past the start lists
+        const std::vector<uint16_t> before = sentIds();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(kWindow);
+        const std::vector<uint16_t> after = sentIds();
+        const double wall = Seconds(Clock::now() - t0);
+        double sent = 0;
+        for (int d = 0; d < MAX_DEVICE; ++d) sent += (after[d] - before[d] + 0xFFFF) % 0xFFFF;  // ids wrap at 0xFFFF
+        return sent / wall / MAX_DEVICE;
+    };
+
+    // The same pacing with libmodbus: one client thread per device.
+    const auto libmodbusRate = [&] {
+        std::atomic<bool> stop{false};
+        std::atomic<int> ready{0};
+        std::vector<std::atomic<long>> counts(MAX_DEVICE);
+        std::vector<std::thread> clients;
+        for (int d = 0; d < MAX_DEVICE; ++d) {
+            clients.emplace_back([&, d] {
+                modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_farPorts[d % kFarSlaves]);
+                const bool ok = ctx != nullptr && modbus_connect(ctx) == 0;
+                ++ready;
+                const PollTableRecord list = ScanPollList(DEV_3500, 0, kFeeders);
+                std::mutex m;
+                std::condition_variable cv;
+                uint16_t regs[128];
+                while (ok && !stop) {
+                    for (int i = 0; i < list.nBlocks && !stop; ++i) {
+                        {
+                            std::unique_lock<std::mutex> lock(m);
+                            cv.wait_for(lock, kMinScanDelay, [&] { return false; });
+                        }
+                        const PollBlock b = PollBlockAt(list, i);
+                        const int address =
+                            (b.wCommand == CMD_READ_HOLDING_20K && b.wStart >= 20000) ? b.wStart - 20000 : b.wStart;
+                        if (b.wCommand == CMD_READ_INPUT)
+                            modbus_read_input_registers(ctx, address, b.wCount, regs);
+                        else
+                            modbus_read_registers(ctx, address, b.wCount, regs);
+                        counts[d].fetch_add(1, std::memory_order_relaxed);
+                    }
+                }
+                if (ctx) {
+                    modbus_close(ctx);
+                    modbus_free(ctx);
+                }
+            });
+        }
+        WaitUntil([&] { return ready.load() == MAX_DEVICE; }, 30s);
+        std::this_thread::sleep_for(1s);
+        long c0 = 0, c1 = 0;
+        for (auto& c : counts) c0 += c.load();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(kWindow);
+        for (auto& c : counts) c1 += c.load();
+        const double rate = static_cast<double>(c1 - c0) / Seconds(Clock::now() - t0) / MAX_DEVICE;
+        stop = true;
+        for (auto& t : clients) t.join();
+        return rate;
+    };
+
+    for (auto _ : state) {
+        // Alternated twice, so that a change of the machine's load meanwhile weighs on both.
+        double ours = 0, theirs = 0;
+        for (int round = 0; round < 2; ++round) {
+            ours += engineRate() / 2;
+            theirs += libmodbusRate() / 2;
+        }
+        state.counters["ours_req_per_s_per_device"] = ours;
+        state.counters["libmodbus_req_per_s_per_client"] = theirs;
+        state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+        std::printf("200 devices, fastest pacing: engine %.1f req/s per device, libmodbus %.1f req/s per client, "
+                    "ratio %.3f\n",
+                    ours, theirs, theirs > 0 ? ours / theirs : 0);
+    }
+}
+BENCHMARK(BM_TwoHundredDevicesFastestAgainstLibmodbusClients)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
 // The slaves of the 200-device run live in a child process, so that the CPU time
 // measured is the engine's alone. The child ends when this process closes the pipe.
 pid_t StartFarSlaves() {
@@ -232,6 +339,7 @@ pid_t StartFarSlaves() {
             std::vector<std::unique_ptr<peers::TestSlave>> slaves;
             for (int i = 0; i < kFarSlaves; ++i) {
                 slaves.push_back(std::make_unique<peers::TestSlave>(peers::TestSlave::Kind::Tcp));
+                slaves.back()->SetHoldingRegister(122, kFeeders);  // the engine polls the same list as the clients
                 int port = slaves.back()->Start() ? slaves.back()->Port() : 0;
                 if (write(toParent[1], &port, sizeof port) != sizeof port) _exit(1);
             }

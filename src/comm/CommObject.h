@@ -31,6 +31,10 @@ struct CommObject {
     uint16_t m_nRxExpected = 0;
     int m_bRxRestart = 0;
 
+    // Set by the thread while a transaction carries a secret (a motor login or a
+    // password change): the protocol log shows its data bytes masked.
+    bool m_bMaskData = false;
+
     // Cleared to ask every wait of this device to give up.
     std::atomic<bool> m_bRun{true};
 

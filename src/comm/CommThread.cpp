@@ -90,6 +90,18 @@ int LinkWatchdogLimitMs(int commCycleSeconds) {
     return static_cast<int>(std::min<int64_t>(cycle + 5000, INT32_MAX));
 }
 
+int ExpireQueuedRequests(int device) {
+    if (device < 0 || device >= MAX_DEVICE) return 0;
+    int dropped = 0;
+    RequestRecord request;
+    while (g_RequestQueue[device].PopExpired(request, REQUEST_EXPIRY_MS) == 1) {
+        ++dropped;
+        if (request.nEvent != 0)
+            PushEvent(device, static_cast<uint16_t>(request.nEvent + EVT_FAIL_OFFSET), request.nTag);
+    }
+    return dropped;
+}
+
 CCommThread::CCommThread(int device, const DeviceRecord& record, const CommTiming& timing)
     : m_comm(device, record), m_timing(timing) {
     m_comm.m_bRun = false;
@@ -200,9 +212,22 @@ bool CCommThread::ConnectPhase() {
         // Sleep until the next attempt or the give-up, whichever comes first.
         const int64_t nextAttempt = lastAttempt + m_timing.nRetryMs - static_cast<int64_t>(orvi::TickMs());
         const int64_t giveUp = m_timing.nGiveUpMs - elapsed;
-        const int64_t pause = std::clamp<int64_t>(std::min(nextAttempt, giveUp), 1, 1000);
+        // Requests queued meanwhile fail when they have waited too long.
+        ExpireQueuedRequests(device);
+        const int64_t pause = std::clamp<int64_t>(std::min(nextAttempt, giveUp), 1, 500);
         if (!Wait(static_cast<int>(pause))) return false;
     }
+}
+
+std::tm CCommThread::LocalNow() {
+    // The local time changes once a second; converting it takes the C library's
+    // time-zone lock, shared by all threads, so it is done once per second.
+    const std::time_t now = std::chrono::system_clock::to_time_t(orvi::Now());
+    if (now != m_tLocalCache) {
+        m_tLocalCache = now;
+        m_tmLocalCache = orvi::LocalTime(orvi::Now());
+    }
+    return m_tmLocalCache;
 }
 
 void CCommThread::MakeClockWrite(Transaction& t) {
@@ -258,6 +283,7 @@ bool CCommThread::TransactionCycle() {
     m_bFrameSent = false;
     if (!Wait(m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait)) return false;
 
+    ExpireQueuedRequests(device);
     RequestRecord request;
     GetNextRequest(request);
     if (request.nCommand != 0 && request.nCount != 0 && !PushOneOffRequest(m_schedule, request) &&
@@ -282,7 +308,7 @@ bool CCommThread::TransactionCycle() {
         g_bScanIdle[device] = 0;
         send = true;
     } else if (m_schedule.active.nBlocks > 0) {
-        const std::tm now = orvi::LocalTime(orvi::Now());
+        const std::tm now = LocalNow();
         if (ClockWriteDue(m_nLastClockHour, now)) {
             MakeClockWrite(t);
             m_nLastClockHour = now.tm_hour;
@@ -345,8 +371,24 @@ void CCommThread::RunTransaction(const Transaction& t) {
         return;
     }
 
-    SendFrame(length, device, frame, m_comm, comType);
+    // A motor login or password change: its number never reaches the protocol log.
+    struct MaskScope {
+        CommObject& comm;
+        MaskScope(CommObject& c, bool on) : comm(c) { comm.m_bMaskData = on; }
+        ~MaskScope() { comm.m_bMaskData = false; }
+    } mask(m_comm, t.nRequestEvent == EVT_LOGIN || t.nRequestEvent == EVT_PASSWORD);
+
+    const int sent = SendFrame(length, device, frame, m_comm, comType);
     m_bFrameSent = true;
+    if (sent <= 0) {
+        // Not sent: the link failed, the line never fell silent, or Stop.
+        if (SendFailed(device)) {
+            m_bLinkLost = true;
+            g_nConnectState[device] = CONN_OFFLINE;
+        }
+        FailRequest(t);
+        return;
+    }
     // A serial line needs a silent gap after the frame before the answer is read.
     // A TCP receive waits in poll() for the answer's bytes, so no pause is needed.
     const bool serial = comType == COM_SERIAL;

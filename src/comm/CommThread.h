@@ -31,6 +31,7 @@ constexpr int ANSWER_TIMEOUT_MS = 2000;    // a transaction's own window, from t
 constexpr int EVT_PAUSE_MS = 300;          // pause after the answer to an event-12 request
 constexpr int LINK_WATCHDOG_MS = 10000;    // without a good answer the thread ends
 constexpr int READ_CHUNK_REGISTERS = 120;  // a larger read goes out in parts of this size
+constexpr int REQUEST_EXPIRY_MS = 10000;   // a queued request not sent by then fails
 constexpr int ONE_OFF_STACK_SIZE = 200;
 constexpr int ONE_OFF_DATA_WORDS = 250;    // 500 bytes
 
@@ -71,6 +72,12 @@ bool ClockWriteDue(int lastClockHour, const std::tm& localNow);
 
 // The link-watchdog limit for a scan period in seconds.
 int LinkWatchdogLimitMs(int commCycleSeconds);
+
+// Drops every request of the device that has waited REQUEST_EXPIRY_MS or more in
+// its queue without being sent and posts its failure event (event + 10). A command
+// for a device that is offline or silent thus fails within seconds and never acts
+// later, unasked. Safe from any thread; returns how many were dropped.
+int ExpireQueuedRequests(int device);
 
 class CCommThread {
 public:
@@ -121,6 +128,8 @@ private:
     void RunTransaction(const Transaction& t);
     void FailRequest(const Transaction& t);
     void MakeClockWrite(Transaction& t);
+    // The local time of the wall clock, converted once per second.
+    std::tm LocalNow();
 
     // Waits ms milliseconds or until Stop; false when the run flag was cleared.
     bool Wait(int ms);
@@ -138,6 +147,8 @@ private:
     bool m_bScanStarted = false;
     int m_nLastClockHour = -1;
     uint16_t m_wClockGuard = 0;  // data word of the 3600 guard write, wire order
+    std::time_t m_tLocalCache = -1;
+    std::tm m_tmLocalCache{};
 
     std::mutex m_csLife;  // serialises Start and Stop
     std::mutex m_csWait;

@@ -13,6 +13,8 @@ std::atomic<uint16_t> g_wTransactionId[MAX_DEVICE];
 std::atomic<int> g_bThreadRunning[MAX_DEVICE];
 std::atomic<uint8_t> g_byLastUnit[MAX_DEVICE];
 std::atomic<uint8_t> g_byLastFunction[MAX_DEVICE];
+std::atomic<uint16_t> g_wLastAddress[MAX_DEVICE];
+std::atomic<uint16_t> g_wLastWord[MAX_DEVICE];
 std::atomic<int> g_nTagState[MAX_DEVICE][MAX_TAG];
 
 namespace {
@@ -67,6 +69,8 @@ void ResetDeviceState() {
         g_bThreadRunning[d] = 0;
         g_byLastUnit[d] = 0;
         g_byLastFunction[d] = 0;
+        g_wLastAddress[d] = 0;
+        g_wLastWord[d] = 0;
         for (auto& t : g_nTagState[d]) t = 0;
     }
 }

@@ -51,6 +51,10 @@ extern std::atomic<uint16_t> g_wTransactionId[MAX_DEVICE];
 extern std::atomic<int> g_bThreadRunning[MAX_DEVICE];
 extern std::atomic<uint8_t> g_byLastUnit[MAX_DEVICE];
 extern std::atomic<uint8_t> g_byLastFunction[MAX_DEVICE];
+// The two words after the function code of the last request (address, then count
+// or value): what an answer must match (a read's byte count, a write's echo).
+extern std::atomic<uint16_t> g_wLastAddress[MAX_DEVICE];
+extern std::atomic<uint16_t> g_wLastWord[MAX_DEVICE];
 
 // Reply tags: 3 when an answer to a request with that tag arrived, 1 after event 4,
 // set back to 0 by the page that waits for it.

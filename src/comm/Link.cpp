@@ -35,6 +35,7 @@ constexpr int RECEIVE_WINDOW_MS = 300;   // one ReceiveAnswer call
 constexpr int CONNECT_TIMEOUT_MS = 6000;
 constexpr int WRITE_TIMEOUT_MS = 1000;   // for the link to take the bytes of one frame
 constexpr int MBAP_BYTES = 6;
+constexpr int SILENCE_LIMIT_MS = 2000;   // longest wait for a silent line before a frame
 
 // TCP bytes received but not yet handed on: the start of an answer, or what came
 // after one. Per device, used only by the device's thread.
@@ -46,6 +47,23 @@ TcpReceiveBuffer g_tcpRx[MAX_DEVICE];
 
 // Set when a send failed; the next receive reports the link lost.
 std::atomic<bool> g_bSendFailed[MAX_DEVICE];
+
+// When the serial line of a device last carried a byte (received, or the end of a
+// frame we sent), in microseconds of the steady clock. Used only by the device's thread.
+int64_t g_lineActivityUs[MAX_DEVICE];
+
+int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Wire time of bytes at the device's baud rate (11 bits a character).
+int64_t WireTimeUs(int bytes, int baudIndex) {
+    int baud = BaudRateFromIndex(baudIndex);
+    if (baud <= 0) baud = 9600;
+    return static_cast<int64_t>(bytes) * 11 * 1000000 / baud;
+}
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -78,18 +96,14 @@ int WaitFor(int fd, short events, int timeoutMs, const CommObject& comm) {
     }
 }
 
-// Writes all bytes to a non-blocking descriptor. g_csSend covers each write call
-// only, never the wait for the link to take more.
+// Writes all bytes to a non-blocking descriptor. Each device writes on its own
+// link; no lock is shared with other devices.
 bool WriteAll(int fd, const uint8_t* bytes, int length, bool socket, const CommObject& comm) {
     int done = 0;
     const uint64_t start = orvi::TickMs();
     while (done < length) {
-        ssize_t n;
-        {
-            std::lock_guard<std::mutex> lock(g_csSend);
-            n = socket ? ::send(fd, bytes + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT)
-                       : ::write(fd, bytes + done, length - done);
-        }
+        const ssize_t n = socket ? ::send(fd, bytes + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                 : ::write(fd, bytes + done, length - done);
         if (n > 0) {
             done += static_cast<int>(n);
             continue;
@@ -153,15 +167,56 @@ int OpenSerial(int device, CommObject& comm) {
     return 1;
 }
 
+// Reads and drops what the serial line brings until it has been silent for 3.5
+// character times (FrameSilenceMicroseconds), so that no frame starts early and
+// no late byte of an earlier answer is taken for the next one. Returns 1 once the
+// line is silent, 0 when the run flag was cleared or bytes kept coming for longer
+// than limitMs, -1 when the port failed or hung up.
+int AwaitLineSilence(int fd, int device, const CommObject& comm, int limitMs) {
+    const int64_t silence = FrameSilenceMicroseconds(comm.m_nBaudIndex);
+    const uint64_t begin = orvi::TickMs();
+    uint8_t discard[256];
+    for (;;) {
+        if (!comm.m_bRun.load()) return 0;
+        // Whatever is waiting arrived during the silence we counted: drop it.
+        for (;;) {
+            const ssize_t n = ::read(fd, discard, sizeof discard);
+            if (n > 0) {
+                g_lineActivityUs[device] = std::max(g_lineActivityUs[device], NowUs());
+                if (n < static_cast<ssize_t>(sizeof discard)) break;
+                if (Since(begin) >= limitMs) return 0;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+            break;
+        }
+        const int64_t quiet = NowUs() - g_lineActivityUs[device];
+        if (quiet >= silence) return 1;
+        if (Since(begin) >= limitMs) return 0;
+        // Wait out the rest of the silence, woken early by any byte.
+        const int64_t rest = std::min<int64_t>(silence - quiet, SLICE_MS * 1000);
+        timespec ts{static_cast<time_t>(rest / 1000000), static_cast<long>((rest % 1000000) * 1000)};
+        pollfd p{fd, POLLIN, 0};
+        const int rc = ::ppoll(&p, 1, &ts, nullptr);
+        if (rc < 0 && errno != EINTR) return -1;
+        if (rc > 0 && (p.revents & POLLIN) == 0) return -1;  // hung up
+    }
+}
+
 int ReceiveSerial(int device, CommObject& comm, uint16_t start, int comType) {
     const int fd = g_hComPort[device].load();
     if (fd < 0) return ANSWER_LINK_LOST;
     const uint64_t begin = orvi::TickMs();
     bool hungUp = false;  // poll reported a hang-up or an error
     for (;;) {
+        // Every pass: a line that never stops bringing bytes keeps neither the
+        // request past its window nor the thread past Stop.
+        if (!comm.m_bRun.load() || Since(begin) >= RECEIVE_WINDOW_MS) return ANSWER_NOT_YET;
         uint8_t byte;
         const ssize_t n = ::read(fd, &byte, 1);
         if (n == 1) {
+            g_lineActivityUs[device] = NowUs();
             const int result = AccumulateRtuByte(byte, device, comm, start, comType);
             if (result != -1) return result;
             continue;
@@ -211,7 +266,7 @@ int OpenTcp(int device, CommObject& comm) {
         Report(comm, LOG_DISCONNECT, "Connect Fail");
         return -1;
     }
-    g_nConnectState[device] = CONN_ONLINE;
+    // The device counts as online once it has answered, not when it accepts.
     return 1;
 }
 
@@ -253,7 +308,6 @@ int TakeTcpAnswers(int device, CommObject& comm, uint16_t start) {
                      static_cast<int8_t>(received & 0xFF));
             continue;
         }
-        std::lock_guard<std::mutex> lock(g_csReceive);
         LogFrame(comm, frame, total, LOG_RX);
         if (!CheckMbapHeader(device, frame, total)) return ANSWER_NOT_YET;
         return ValidateAnswer(comm, frame + MBAP_BYTES, total - MBAP_BYTES, start, COM_TCP);
@@ -266,6 +320,9 @@ int ReceiveTcp(int device, CommObject& comm, uint16_t start) {
     TcpReceiveBuffer& rx = g_tcpRx[device];
     const uint64_t begin = orvi::TickMs();
     for (;;) {
+        // Every pass: a peer that streams bytes (stale answers, a flood) keeps neither
+        // the request past its window nor the thread past Stop.
+        if (!comm.m_bRun.load() || Since(begin) >= RECEIVE_WINDOW_MS) return ANSWER_NOT_YET;
         const int result = TakeTcpAnswers(device, comm, start);
         if (result != -1) return result;
 
@@ -292,6 +349,16 @@ int ReceiveTcp(int device, CommObject& comm, uint16_t start) {
 
 }  // namespace
 
+int64_t FrameSilenceMicroseconds(int baudIndex) {
+    const int baud = BaudRateFromIndex(baudIndex);
+    if (baud > 19200) return 1750;
+    // 3.5 characters of 11 bits; an unknown rate counts as 9600 baud.
+    const int64_t rate = baud > 0 ? baud : 9600;
+    return (35 * 11 * 1000000 / 10 + rate - 1) / rate;
+}
+
+bool SendFailed(int device) { return g_bSendFailed[ClampDeviceIndex(device)].load(); }
+
 int BaudRateFromIndex(int index) {
     static constexpr int kRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                      19200, 38400, 56000, 57600, 115200, 128000, 256000};
@@ -304,6 +371,7 @@ int OpenLink(int device, CommObject& comm, int comType) {
     Report(comm, LOG_TRY_CONNECT, "Try Connect");
     g_nConnectState[device] = CONN_OFFLINE;
     g_bSendFailed[device] = false;
+    g_lineActivityUs[device] = NowUs();
     if (comType == COM_SERIAL) {
         CloseHandle(g_hComPort[device], true);
         return OpenSerial(device, comm);
@@ -335,9 +403,13 @@ int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comT
     const bool serial = comType == COM_SERIAL;
     if (serial) {
         fd = g_hComPort[device].load();
-        // A new request: whatever came before belongs to an earlier one.
+        // A new request: whatever came before belongs to an earlier one. The frame
+        // waits for 3.5 character times of silence; bytes that still arrive (a late
+        // answer) are dropped. A line that never falls silent sends nothing.
         comm.m_bRxRestart = 1;
-        if (fd >= 0) ::ioctl(fd, TCFLSH, TCIFLUSH);
+        const int line = fd >= 0 ? AwaitLineSilence(fd, device, comm, SILENCE_LIMIT_MS) : -1;
+        if (line < 0) g_bSendFailed[device] = true;
+        if (line <= 0) return 0;
         std::memcpy(out, frame, length);
         const uint16_t crc = ModbusCrc16(frame, length);
         out[length] = static_cast<uint8_t>(crc >> 8);
@@ -354,7 +426,11 @@ int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comT
         g_bSendFailed[device] = true;
         return 0;
     }
-    if (serial) Sleep(1);  // a gap on the line before the answer; a socket needs none
+    if (serial) {
+        // The line is busy until the frame's last byte is out.
+        g_lineActivityUs[device] = NowUs() + WireTimeUs(total, comm.m_nBaudIndex);
+        Sleep(1);  // a gap on the line before the answer; a socket needs none
+    }
     SetTxFlag(device);
     LogFrame(comm, out, total, LOG_TX);
     return total;
@@ -422,7 +498,6 @@ int AccumulateRtuByte(uint8_t byte, int device, CommObject& comm, uint16_t start
     if (comm.m_nRxIndex < comm.m_nRxExpected) return -1;
 
     comm.m_bRxRestart = 1;
-    std::lock_guard<std::mutex> lock(g_csReceive);
     LogFrame(comm, buffer, comm.m_nRxExpected, LOG_RX);
     return ValidateAnswer(comm, buffer, comm.m_nRxExpected, start, comType);
 }

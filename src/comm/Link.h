@@ -4,9 +4,9 @@
 // its link, sends each frame, collects the answer and closes the link when it ends.
 //
 // Every wait here is bounded and sliced: it gives up within one slice (50 ms) once
-// the device's run flag is cleared. No lock shared between devices is held while a
-// thread waits for bytes; g_csSend covers only the write calls and g_csReceive only
-// the check and storing of an answer, so a silent device never holds up another.
+// the device's run flag is cleared, and every receive pass checks its window and
+// the run flag, so no stream of bytes holds a thread. No lock shared between
+// devices is taken around I/O: each device sends and receives on its own link.
 
 #include <atomic>
 #include <cstdint>
@@ -36,8 +36,8 @@ int BaudRateFromIndex(int index);
 // orvi::SerialPortPath(comm.m_nComPort) set to raw 8 data bits, one stop bit, or a
 // TCP connection to comm.m_strIp:comm.m_nTcpPort (at most 6 s; gives up once
 // comm.m_bRun is cleared). Returns 1, or -1 when the attempt failed (the handle is
-// then closed again). A TCP link sets the device CONN_ONLINE; a serial one stays
-// CONN_OFFLINE until the first good answer.
+// then closed again). The device stays CONN_OFFLINE until its first good answer,
+// on either link: a peer that accepts and never answers is not online.
 int OpenLink(int device, CommObject& comm, int comType);
 
 // Closes whatever link the device has open (each handle once), reports
@@ -48,13 +48,23 @@ void CloseLink(int device, CommObject& comm, int comType);
 // flag. Safe from any thread; the handles stay with the device's thread.
 void InterruptLink(CommObject& comm);
 
+// Silence a serial line keeps before every frame: 3.5 character times of 11 bits
+// at the baud rate of the index (an unknown index counts as 9600 baud), 1,750 us
+// above 19200 baud.
+int64_t FrameSilenceMicroseconds(int baudIndex);
+
 // Sends a request of length bytes (unit id onwards): serial with its CRC after a
-// reset of the answer assembly and a flush of stale input, TCP behind the MBAP
+// reset of the answer assembly, once the line has been silent for
+// FrameSilenceMicroseconds (bytes arriving meanwhile are dropped; a line that stays
+// busy for 2 s, or Stop, sends nothing and returns 0), TCP behind the MBAP
 // header (which advances the transaction id). Sets the TX flag and logs "TX :".
 // Returns the number of bytes handed to the link; an empty request sends nothing
 // and returns 0. A failed send marks the link lost: the next ReceiveAnswer
 // returns ANSWER_LINK_LOST.
 int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comType);
+
+// True when the last send of the device failed on its link (the link is lost).
+bool SendFailed(int device);
 
 // Waits up to about 300 ms for the answer to the last request and checks it. The
 // wait blocks in poll() until bytes arrive (or the run flag is cleared); it returns

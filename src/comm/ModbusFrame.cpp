@@ -110,7 +110,8 @@ int ReadHeaderLength(const CommObject& comm) { return comm.m_nModbusMode == 1 ? 
 
 int BuildRequestFrame(const uint16_t* data, uint8_t* frame, int device, uint8_t unit, uint16_t start,
                       uint16_t count, uint16_t command) {
-    std::lock_guard<std::mutex> lock(g_csBuild);
+    // Everything written here is the device's own (its atomics and the caller's
+    // frame): no lock shared with other devices is needed.
     device = ClampDeviceIndex(device);
 
     uint8_t function = 3;
@@ -169,6 +170,8 @@ int BuildRequestFrame(const uint16_t* data, uint8_t* frame, int device, uint8_t 
     }
     g_byLastUnit[device].store(unit, std::memory_order_relaxed);
     g_byLastFunction[device].store(function, std::memory_order_relaxed);
+    g_wLastAddress[device].store(length > 0 ? address : 0, std::memory_order_relaxed);
+    g_wLastWord[device].store(length > 0 ? GetWord(frame + 4) : 0, std::memory_order_relaxed);
     return length;
 }
 
@@ -210,9 +213,17 @@ bool CheckAnswerHeader(const CommObject& comm, const uint8_t* answer, int length
         const int byteCount = comm.m_nModbusMode == 1 ? GetWord(answer + 2) : answer[2];
         if (byteCount > 512 || byteCount % 2 != 0) return false;
         if (length != header + byteCount + crcLength) return false;  // the data present must match the count
+        // Exactly the registers asked: an answer to another read (a late one on a
+        // serial line) or one with extra registers is not this request's answer.
+        if (byteCount != 2 * g_wLastWord[device].load(std::memory_order_relaxed)) return false;
     } else if (IsWriteFunction(function)) {
         // The echo of a write: unit, function, address and value or count.
         if (length != 6 + crcLength) return false;
+        // A serial line has no transaction id: the echo itself must be this write's
+        // (address and count for function 16, address and value for 5 and 6).
+        if (serial && (GetWord(answer + 2) != g_wLastAddress[device].load(std::memory_order_relaxed) ||
+                       GetWord(answer + 4) != g_wLastWord[device].load(std::memory_order_relaxed)))
+            return false;
     } else {
         return false;
     }

@@ -10,8 +10,9 @@
 constexpr int MAX_FRAME_BYTES = 4096;
 
 // Fills frame with the request (unit id, function code and what follows, no CRC or
-// MBAP header) for the command and returns its length; records the unit id and the
-// function code of the device. A command outside the table builds nothing, records
+// MBAP header) for the command and returns its length; records the unit id, the
+// function code and the two words after it (address; count or value) of the device,
+// which the answer is checked against. A command outside the table builds nothing, records
 // function code 3 and returns 0. data holds count words in wire order (writes);
 // clock writes take their words from the program's clock.
 int BuildRequestFrame(const uint16_t* data, uint8_t* frame, int device, uint8_t unit, uint16_t start,
@@ -36,5 +37,9 @@ enum : int { ANSWER_GOOD = 1, ANSWER_NOT_YET = 2, ANSWER_EXCEPTION = 3, ANSWER_L
 // register start of the device. Returns ANSWER_GOOD, ANSWER_NOT_YET or ANSWER_EXCEPTION.
 int ValidateAnswer(const CommObject& comm, const uint8_t* answer, int length, uint16_t start, int comType);
 
-// The function, byte-count and CRC tests of ValidateAnswer; true when they pass.
+// The function, byte-count and CRC tests of ValidateAnswer; true when they pass. A
+// read answer must carry exactly the registers the last request asked (byte count
+// = 2 x count) on either link; on a serial line a write's echo must repeat the
+// request's address and count (16) or value (5, 6). Anything else is not the
+// request's answer: nothing is stored.
 bool CheckAnswerHeader(const CommObject& comm, const uint8_t* answer, int length, int comType);

@@ -1,6 +1,12 @@
 #include "comm/ProtocolLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <iterator>
@@ -28,6 +34,43 @@ constexpr size_t MAX_VIEWER_LINES = 2000;
 
 std::mutex g_feedLock;
 std::deque<ViewerLine> g_feed;
+
+// The state of the log file writes, under g_csLogFile: the error of the failing
+// write (0 while writing works) and the message for it, until taken.
+int g_logFileError = 0;
+bool g_logMessagePending = false;
+std::string g_logMessage;
+
+// Appends line to path whole or not at all; 0, or the error that stopped it.
+int AppendWholeLine(const char* path, const std::string& line) {
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    size_t done = 0;
+    while (error == 0 && done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : ENOSPC;
+        }
+    }
+    // A line cut short (a full disk) is taken back: the file keeps whole lines only.
+    if (error != 0 && done > 0 && ::ftruncate(fd, st.st_size) != 0) error = errno;
+    ::close(fd);
+    return error;
+}
+
+// Masked data bytes of a secret request: from after the register address (serial)
+// or after the MBAP header and address (TCP) to the end, CRC included.
+bool MaskedByte(const CommObject& comm, int index) {
+    if (!comm.m_bMaskData) return false;
+    const int first = comm.m_nComType == COM_SERIAL ? 4 : 10;
+    return index >= first;
+}
 
 bool IsShown(int device) {
     return device == g_nMonitorDevice.load(std::memory_order_relaxed) &&
@@ -63,6 +106,8 @@ std::string MilestoneText(int code, int seqSent, int seqReceived) {
 void LogFrame(const CommObject& comm, const uint8_t* bytes, int length, int code, int seqSent, int seqReceived) {
     const int device = comm.m_nDevice;
     const bool toFile = comm.m_nFileSave != 0;
+    // Nothing shown and nothing written: no text is made and no shared lock taken.
+    if (!toFile && !IsShown(device)) return;
     std::vector<std::string> fileLines;
     {
         std::lock_guard<std::mutex> lock(g_csLogText);
@@ -77,8 +122,12 @@ void LogFrame(const CommObject& comm, const uint8_t* bytes, int length, int code
             };
             for (int i = 0; bytes != nullptr && i < length; ++i) {
                 line += ' ';
-                line += kHex[bytes[i] >> 4];
-                line += kHex[bytes[i] & 0x0F];
+                if (MaskedByte(comm, i)) {
+                    line += "**";
+                } else {
+                    line += kHex[bytes[i] >> 4];
+                    line += kHex[bytes[i] & 0x0F];
+                }
                 if (LineEndsAfter(code, i)) {
                     pass();
                     line = prefix;
@@ -115,10 +164,37 @@ void WriteLogLine(const CommObject& comm, std::string_view text) {
     std::lock_guard<std::mutex> lock(g_csLogFile);
     std::error_code ec;
     if (!std::filesystem::is_directory("Log", ec)) std::filesystem::create_directory("Log", ec);
-    if (FILE* f = std::fopen(path, "ab")) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fclose(f);
+    const int error = AppendWholeLine(path, line);
+    if (error == 0) {
+        g_logFileError = 0;  // writing works (again): a later failure is said anew
+        return;
     }
+    if (error != g_logFileError) {
+        g_logFileError = error;
+        g_logMessage = std::string("The protocol log cannot be written (") + path + "): " + std::strerror(error) +
+                       ". Lines are lost until writing works again.";
+        g_logMessagePending = true;
+    }
+}
+
+int ProtocolLogFileError() {
+    std::lock_guard<std::mutex> lock(g_csLogFile);
+    return g_logFileError;
+}
+
+bool TakeProtocolLogMessage(std::string& message) {
+    std::lock_guard<std::mutex> lock(g_csLogFile);
+    if (!g_logMessagePending) return false;
+    g_logMessagePending = false;
+    message = g_logMessage;
+    return true;
+}
+
+void ResetProtocolLogState() {
+    std::lock_guard<std::mutex> lock(g_csLogFile);
+    g_logFileError = 0;
+    g_logMessagePending = false;
+    g_logMessage.clear();
 }
 
 void PushViewerLine(int device, std::string text) {

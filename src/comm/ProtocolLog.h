@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "comm/CommObject.h"
+#include "comm/Defs.h"
 
-// Locks shared by the communication threads. Order: g_csReceive, g_csLogText,
-// g_csLogFile; g_csSend and g_csBuild are held alone. None is held while a thread
-// waits for a device.
+// Locks shared by the communication threads, each held only for a short step that
+// does no device I/O: g_csLogText keeps the viewer lines of a frame together and
+// g_csLogFile one log-file line (g_csLogText before g_csLogFile). g_csSend,
+// g_csReceive and g_csBuild are no longer taken (each device builds, sends and
+// receives on its own) and stay for callers that name them.
 extern std::mutex g_csBuild;
 extern std::mutex g_csSend;
 extern std::mutex g_csReceive;
@@ -40,15 +43,25 @@ extern std::atomic<int> g_bComViewVisible;
 extern std::atomic<int> g_bComViewDisplay;
 extern std::atomic<int> g_bComViewCreated;
 
-// Reports bytes (codes LOG_RX, LOG_TX: hex lines to the viewer and the file) or a
-// milestone (other codes: viewer only). For LOG_SEQ_ERROR, seqSent and seqReceived
+// Reports bytes (codes LOG_RX, LOG_TX: hex lines to the viewer and the file; while
+// comm.m_bMaskData is set the data bytes after the register address show as "**")
+// or a milestone (other codes: viewer only). For LOG_SEQ_ERROR, seqSent and seqReceived
 // fill the text.
 void LogFrame(const CommObject& comm, const uint8_t* bytes, int length, int code, int seqSent = 0,
               int seqReceived = 0);
 
 // Appends "hh:mm:ss - text" CR LF to Log/NN_Log_YYYYMMDD.txt under the current
-// directory when the device's file-save flag is set.
+// directory when the device's file-save flag is set. A line is written whole or
+// not at all: one cut short (a full disk) is taken back out of the file.
 void WriteLogLine(const CommObject& comm, std::string_view text);
+
+// State of the log file writes, for the frame to poll and show. The error number
+// of the failing write, 0 while writing works. TakeProtocolLogMessage gives the
+// message once per cause: once when writing starts failing, again only after a
+// write succeeded or the cause changed. ResetProtocolLogState is for tests.
+int ProtocolLogFileError();
+bool TakeProtocolLogMessage(std::string& message);
+void ResetProtocolLogState();
 
 // Lines for the viewer: produced by any thread, drained by the GUI thread.
 struct ViewerLine {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Clock.h"
+
 CMemobjControlNew g_RequestQueue[MAX_DEVICE];
 CMemobjControl g_ResultQueue[MAX_DEVICE];
 
@@ -15,6 +17,7 @@ int CMemobjControlNew::PushRequest(const RequestRecord& record) {
     std::lock_guard<std::mutex> lock(m_cs);
     if (m_count >= MAX_PENDING) return -1;
     m_slot[m_head] = record;
+    m_queuedAt[m_head] = orvi::TickMs();
     m_head = static_cast<uint16_t>((m_head + 1) % SLOTS);
     ++m_count;
     return 0;
@@ -23,8 +26,10 @@ int CMemobjControlNew::PushRequest(const RequestRecord& record) {
 int CMemobjControlNew::PushRequests(const RequestRecord* records, int count) {
     std::lock_guard<std::mutex> lock(m_cs);
     if (count < 0 || m_count + count > MAX_PENDING) return -1;
+    const uint64_t now = orvi::TickMs();
     for (int i = 0; i < count; ++i) {
         m_slot[m_head] = records[i];
+        m_queuedAt[m_head] = now;
         m_head = static_cast<uint16_t>((m_head + 1) % SLOTS);
         ++m_count;
     }
@@ -34,6 +39,15 @@ int CMemobjControlNew::PushRequests(const RequestRecord* records, int count) {
 int CMemobjControlNew::PopRequest(RequestRecord& out) {
     std::lock_guard<std::mutex> lock(m_cs);
     if (m_count == 0) return -1;
+    out = m_slot[m_tail];
+    m_tail = static_cast<uint16_t>((m_tail + 1) % SLOTS);
+    --m_count;
+    return 1;
+}
+
+int CMemobjControlNew::PopExpired(RequestRecord& out, int maxAgeMs) {
+    std::lock_guard<std::mutex> lock(m_cs);
+    if (m_count == 0 || static_cast<int64_t>(orvi::TickMs() - m_queuedAt[m_tail]) < maxAgeMs) return -1;
     out = m_slot[m_tail];
     m_tail = static_cast<uint16_t>((m_tail + 1) % SLOTS);
     --m_count;

@@ -43,6 +43,9 @@ public:
     int PushRequests(const RequestRecord* records, int count);
     // 1 with the oldest request in out; -1 when empty (out untouched).
     int PopRequest(RequestRecord& out);
+    // 1 with the oldest request in out (taken off the queue) when it was queued
+    // maxAgeMs or more ago; -1 otherwise (out untouched).
+    int PopExpired(RequestRecord& out, int maxAgeMs);
     int Pending() const;
 
 private:
@@ -51,6 +54,7 @@ private:
     uint16_t m_head = 0;
     uint16_t m_tail = 0;
     RequestRecord m_slot[SLOTS];
+    uint64_t m_queuedAt[SLOTS] = {};  // orvi::TickMs when each slot was queued
 };
 
 // Result queue of one device: an event ring and a tag ring of 2,000 bytes each.

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -25,9 +26,13 @@
 #include "comm/ConnectionControl.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
+#include "comm/Link.h"
 #include "comm/PollTables.h"
+#include "comm/ProtocolLog.h"
 #include "comm/Queues.h"
+#include "FrameTestSupport.h"
 #include "peers/PortLink.h"
+#include "peers/RawRtuPeer.h"
 #include "peers/RawTcpPeer.h"
 #include "peers/TestSlave.h"
 #include "platform/Clock.h"
@@ -258,6 +263,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"TZR3600", DEV_3600, false, 2, {{16, 22364, 1}, {16, 20012, 2}}},
                       ModelCase{"TZR5200", DEV_5200, false, 0, {{16, 132, 6}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A setting file loaded into the image (its flag set) before the device connects:
+// the start list and the scans that follow leave the main settings block (20120 x
+// 120) and the names (20010 x 64) as the file put them, although the meter holds
+// other values there.
+TEST_F(EngineTest, LoadedSettingBlocksSurviveTheStartListOfA3500AndA3512) {
+    for (const int type : {DEV_3500, DEV_3512}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        ResetDeviceState();
+        TestSlave slave(TestSlave::Kind::Tcp);
+        ASSERT_TRUE(slave.Start()) << slave.Error();
+        const int device = 9;
+        std::vector<uint16_t> loaded(240), meter(240);
+        for (int i = 0; i < 240; ++i) {
+            loaded[i] = static_cast<uint16_t>(0x1100 + i);
+            meter[i] = static_cast<uint16_t>(0xA000 + i);
+        }
+        loaded[122 - 10] = 3;  // feeder count 3 in the file (image 20122)
+        meter[122 - 10] = 5;
+        StoreRegisters(device, 20010, loaded.data(), 240);    // 20010 .. 20249
+        slave.SetHoldingRegisters(10, meter);                 // the meter: 20010 .. 20249
+        g_bSettingLoaded[device] = 1;
+
+        CConnectionControl control(FastTiming());
+        control.ConnectDevice(device, TcpDevice(type, slave.Port(), /*commCycle=*/0));
+        // The clock write, the start list and two whole scans.
+        const size_t frames = 1 + StartPollList(type, 1).nBlocks + 2 * ScanPollList(type, 0, 3).nBlocks;
+        ASSERT_TRUE(slave.WaitForRequests(frames, 20s)) << "got " << slave.RequestCount();
+        control.DisconnectDevice(device);
+
+        std::vector<uint16_t> image(240);
+        CopyRegisters(device, 20010, 240, image.data());
+        EXPECT_EQ(std::vector<uint16_t>(image.begin(), image.begin() + 64),
+                  std::vector<uint16_t>(loaded.begin(), loaded.begin() + 64))
+            << "names block 20010 x 64";
+        EXPECT_EQ(std::vector<uint16_t>(image.begin() + 110, image.begin() + 230),
+                  std::vector<uint16_t>(loaded.begin() + 110, loaded.begin() + 230))
+            << "main settings block 20120 x 120";
+        for (const auto& f : slave.Requests()) {
+            const WireRequest r = Decode(f, true);
+            if (r.function == 3 && r.address < 250 && r.address + r.count > 10)
+                ADD_FAILURE() << "a setting block was read: " << r;
+        }
+    }
+}
 
 TEST_F(EngineTest, TheClockIsWrittenAgainAtTheFirstBlockOfANewHourFromMinute40) {
     TestSlave slave(TestSlave::Kind::Tcp);
@@ -517,6 +567,37 @@ TEST_F(EngineTest, ADisconnectedDeviceStaysStoppedWhileOthersAreRestarted) {
     for (int d = 0; d < 3; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
 }
 
+// ConnectAll returns before the 50 ms stagger between devices has run: the
+// connector starts them one after the other and each comes online as it
+// answers; DisconnectAll in the middle ends the connector and every device.
+TEST_F(EngineTest, ConnectAllReturnsAtOnceAndDevicesComeOnlineAsTheyConnect) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    constexpr int kDevices = 20;
+    const std::vector<DeviceRecord> records(kDevices, TcpDevice(DEV_3500, slave.Port()));
+    ConnectionTiming timing = FastTiming();
+    timing.nConnectStaggerMs = 50;  // the program's stagger
+    for (const bool disconnectEarly : {false, true}) {
+        SCOPED_TRACE(disconnectEarly ? "disconnected while connecting" : "all connected");
+        CConnectionControl control(timing);
+        control.ConnectAll(records.data(), kDevices);
+        // Returned with the connects still to come; every device counts as started.
+        EXPECT_TRUE(control.Connecting());
+        EXPECT_EQ(g_bThreadRunning[kDevices - 1].load(), 0);
+        for (int d = 0; d < kDevices; ++d) EXPECT_TRUE(control.IsStarted(d)) << d;
+        if (disconnectEarly) {
+            control.DisconnectAll();
+            EXPECT_FALSE(control.Connecting());
+            for (int d = 0; d < kDevices; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([] { return g_nConnectState[0].load() == CONN_ONLINE; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return g_nConnectState[kDevices - 1].load() == CONN_ONLINE; }, 10s));
+        EXPECT_FALSE(control.Connecting());
+        for (int d = 0; d < kDevices; ++d) EXPECT_EQ(control.WatchdogRestarts(d), 0) << d;
+    }
+}
+
 // A listener whose accept queue is full: a further connect hangs in SYN_SENT.
 class FullListener {
 public:
@@ -660,4 +741,375 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
     EXPECT_EQ(ThreadCount(), threadsBefore) << "a worker or the watchdog outlived the control";
 }
 
+// ---- peers that misbehave ----
+
+// The image slot of a device, whole.
+std::vector<uint16_t> Slot(int device) {
+    std::vector<uint16_t> out(REGS_PER_DEVICE);
+    CopyRegisters(device, 0, REGS_PER_DEVICE, out.data());
+    return out;
+}
+
+// Where a 3500's request lands in the image: its 20K holding reads (function 3)
+// are numbered from 20000.
+int ImageRegister(const WireRequest& r) { return r.function == 3 ? r.address + 20000 : r.address; }
+
+// A serial device record on a port link.
+DeviceRecord SerialDevice(int type, int comPort, int baudIndex = 12, int commCycle = 1) {
+    DeviceRecord r = TcpDevice(type, 0, commCycle);
+    r.nComType = COM_SERIAL;
+    r.nComPort = comPort;
+    r.nBaudIndex = baudIndex;
+    return r;
+}
+
+// Answers of an RTU peer: reads with the registers asked (values from the image
+// register), writes with their echo.
+peers::Bytes RtuAnswerFor(const peers::Bytes& request, int extraRegisters = 0) {
+    const WireRequest r = Decode(request, false);
+    if (r.function == 3 || r.function == 4) {
+        std::vector<uint16_t> values;
+        for (int i = 0; i < r.count + extraRegisters; ++i)
+            values.push_back(static_cast<uint16_t>(0x8000 | ((ImageRegister(r) + i) & 0x7FFF)));
+        return peers::RtuReadAnswer(request[0], r.function, values);
+    }
+    return peers::RtuFrame(peers::Bytes(request.begin(), request.begin() + 6));
+}
+
+// A peer that streams bytes without pause, over TCP or a serial line: stale
+// answers or plain garbage. The thread must still settle every request within its
+// window, never count the device online, and stop at once.
+struct StreamCase {
+    const char* name;
+    bool serial;
+    bool staleAnswers;  // else a flood of bytes that start no answer
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamingPeerTest : public EngineTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamingPeerTest, HoldsNoThreadAndCommandsFail) {
+    const StreamCase& c = GetParam();
+    const int device = 11;
+    std::vector<uint16_t> registers(64, 0x4242);
+    peers::Bytes chunk;
+    for (int i = 0; i < 40; ++i) {
+        peers::Bytes one;
+        if (!c.staleAnswers)
+            one = peers::Bytes(64, 0xFF);
+        else if (c.serial)
+            one = peers::RtuReadAnswer(1, 4, registers);
+        else
+            one = peers::TcpAnswerWithId(0x7777, 1, peers::ReadAnswerPdu(4, registers));  // never a current id
+        chunk.insert(chunk.end(), one.begin(), one.end());
+    }
+
+    auto control = std::make_unique<CConnectionControl>(FastTiming());
+    peers::RawTcpPeer tcp;
+    peers::RawRtuPeer rtu;
+    std::unique_ptr<peers::ScopedPortLink> port;
+    std::atomic<bool> streaming{true};
+    std::thread streamer;
+    if (c.serial) {
+        ASSERT_TRUE(rtu.Start(nullptr));
+        rtu.Flood(chunk);
+        port = std::make_unique<peers::ScopedPortLink>(rtu.MasterPath());
+        ASSERT_TRUE(port->Ok());
+        control->ConnectDevice(device, SerialDevice(DEV_3500, port->Port()));
+    } else {
+        ASSERT_TRUE(tcp.Listen());
+        control->ConnectDevice(device, TcpDevice(DEV_3500, tcp.Port()));
+        ASSERT_TRUE(tcp.Accept(5s));
+        streamer = std::thread([&] {
+            while (streaming) tcp.Send(chunk);
+        });
+    }
+    for (uint16_t i = 0; i < 3; ++i) g_RequestQueue[device].PushRequest(Request(CMD_COIL_ON, 7 + i, 1, EVT_CONTROL, 0));
+
+    std::vector<CommEventRecord> events;
+    const bool settled = WaitUntil(
+        [&] {
+            for (const auto& e : DrainEvents(device)) events.push_back(e);
+            return events.size() >= 3;
+        },
+        15s);
+    EXPECT_TRUE(settled) << "commands still open: " << 3 - events.size();
+    EXPECT_EQ(Events(events), (std::vector<Event>(3, Event{EVT_CONTROL + EVT_FAIL_OFFSET, device, 0})));
+    EXPECT_NE(g_nConnectState[device].load(), CONN_ONLINE);
+
+    // Exit: the watchdog stops and every device disconnects, while the peer streams on.
+    control->StartWatchdog();
+    auto done = std::async(std::launch::async, [&] { control.reset(); });
+    EXPECT_EQ(done.wait_for(1000ms), std::future_status::ready) << "Exit did not return within 1 s";
+    done.wait();
+    EXPECT_EQ(g_bThreadRunning[device].load(), 0);
+    streaming = false;
+    if (streamer.joinable()) streamer.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, StreamingPeerTest,
+                         ::testing::Values(StreamCase{"TcpStaleIds", false, true}, StreamCase{"TcpByteFlood", false, false},
+                                           StreamCase{"RtuStaleAnswers", true, true},
+                                           StreamCase{"RtuByteFlood", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A serial slave that answers every request 2.3 s late: each answer arrives in the
+// window of the next request. No register outside the requests' own blocks changes,
+// and no write is reported done.
+TEST_F(EngineTest, LateSerialAnswersChangeNoRegisterThatWasNotAskedAndConfirmNoWrite) {
+    const int device = 0;
+    peers::RawRtuPeer peer;
+    ASSERT_TRUE(peer.Start([](const peers::Bytes& request) {
+        return peers::RawRtuPeer::Reply{RtuAnswerFor(request), 2300};
+    }));
+    peers::ScopedPortLink port(peer.MasterPath());
+    ASSERT_TRUE(port.Ok());
+    const std::vector<uint16_t> before = Slot(device);
+    g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 300, 1, EVT_CONTROL, 0, 0x1111));
+    g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 301, 1, EVT_CONTROL, 0, 0x2222));
+
+    const DeviceRecord records[] = {SerialDevice(DEV_3500, port.Port(), 12, /*commCycle=*/0)};
+    CConnectionControl control(FastTiming());
+    control.ConnectAll(records, 1);
+    control.StartWatchdog();  // the thread ends after 10 s without a good answer and is restarted
+    ASSERT_TRUE(peer.WaitForRequests(7, 30s)) << "got " << peer.RequestCount();
+    std::this_thread::sleep_for(2500ms);  // the last late answer arrives
+    control.DisconnectDevice(device);
+
+    std::vector<bool> asked(REGS_PER_DEVICE, false);
+    for (const auto& seen : peer.Requests()) {
+        const WireRequest r = Decode(seen.frame, false);
+        if (r.function != 3 && r.function != 4) continue;
+        for (int i = 0; i < r.count && ImageRegister(r) + i < REGS_PER_DEVICE; ++i) asked[ImageRegister(r) + i] = true;
+    }
+    const std::vector<uint16_t> after = Slot(device);
+    int outside = 0;
+    for (int reg = 0; reg < REGS_PER_DEVICE; ++reg)
+        if (after[reg] != before[reg] && !asked[reg] && ++outside <= 5) ADD_FAILURE() << "register " << reg << " changed";
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(Events(DrainEvents(device)), (std::vector<Event>(2, Event{EVT_CONTROL + EVT_FAIL_OFFSET, device, 0})))
+        << "a late echo confirmed a write";
+}
+
+// Read answers that carry more registers than asked, over TCP and a serial line:
+// nothing is stored and the device never counts as online.
+TEST_F(EngineTest, ReadAnswersWithMoreRegistersThanAskedStoreNothing) {
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "tcp");
+        ResetDeviceState();
+        const int device = 13;
+        CConnectionControl control(FastTiming());
+        peers::RawTcpPeer tcp;
+        peers::RawRtuPeer rtu;
+        std::unique_ptr<peers::ScopedPortLink> port;
+        if (serial) {
+            ASSERT_TRUE(rtu.Start([](const peers::Bytes& request) {
+                return peers::RawRtuPeer::Reply{RtuAnswerFor(request, 3), 0};
+            }));
+            port = std::make_unique<peers::ScopedPortLink>(rtu.MasterPath());
+            ASSERT_TRUE(port->Ok());
+            control.ConnectDevice(device, SerialDevice(DEV_3500, port->Port()));
+        } else {
+            ASSERT_TRUE(tcp.Listen());
+            tcp.Serve([](const peers::Bytes& request) {
+                const WireRequest r = Decode(request, true);
+                if (r.function != 3 && r.function != 4)
+                    return peers::RawTcpPeer::Reply{{peers::TcpAnswer(request, peers::Bytes(request.begin() + 7, request.end()))}};
+                return peers::RawTcpPeer::Reply{
+                    {peers::TcpAnswer(request, peers::ReadAnswerPdu(r.function, std::vector<uint16_t>(r.count + 3, 0x5A5A)))}};
+            });
+            control.ConnectDevice(device, TcpDevice(DEV_3500, tcp.Port()));
+        }
+        const auto count = [&] { return serial ? rtu.RequestCount() : tcp.RequestCount(); };
+        ASSERT_TRUE(WaitUntil([&] { return count() >= 4; }, 20s)) << "got " << count();
+        control.DisconnectDevice(device);
+        const std::vector<uint16_t> image = Slot(device);
+        EXPECT_EQ(std::count(image.begin(), image.end(), 0), REGS_PER_DEVICE) << "registers were stored";
+        EXPECT_NE(g_nConnectState[device].load(), CONN_ONLINE);
+    }
+}
+
+// A command for a device that cannot be reached fails within seconds and does not
+// go out when the device comes back; a device that accepts but never answers is
+// not online.
+TEST_F(EngineTest, ACommandForAnUnreachableDeviceFailsAndIsNeverSentLater) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    slave.Stop();
+    const int device = 0;
+    const DeviceRecord records[] = {TcpDevice(DEV_3500, slave.Port())};
+    CConnectionControl control(FastTiming());
+    control.ConnectAll(records, 1);
+    control.StartWatchdog();
+    g_RequestQueue[device].PushRequest(Request(CMD_COIL_ON, 7, 1, EVT_CONTROL, 0));
+
+    std::vector<CommEventRecord> events;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& e : DrainEvents(device)) events.push_back(e);
+            return !events.empty();
+        },
+        11s))
+        << "no Control Fail";
+    EXPECT_EQ(Events(events), (std::vector<Event>{{EVT_CONTROL + EVT_FAIL_OFFSET, device, 0}}));
+    EXPECT_EQ(g_RequestQueue[device].Pending(), 0);
+
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    ASSERT_TRUE(slave.WaitForRequests(10, 15s)) << "polling did not resume";
+    for (const auto& f : slave.Requests()) EXPECT_NE(Decode(f, true).function, 5) << "the command went out late";
+    EXPECT_FALSE(slave.Coil(7));
+    EXPECT_EQ(g_nConnectState[device].load(), CONN_ONLINE);
+
+    // Now the slave accepts and stays silent: the device is offline.
+    control.DisconnectDevice(device);
+    slave.SetSilent(true);
+    slave.ClearRequests();
+    control.ConnectDevice(device, TcpDevice(DEV_3500, slave.Port()));
+    ASSERT_TRUE(slave.WaitForRequests(2, 10s));
+    EXPECT_EQ(g_nConnectState[device].load(), CONN_OFFLINE);
+}
+
+// After a site-wide outage (the four slaves behind 100 devices stop and come back
+// together), the watchdog brings every device back within seconds of their
+// return, with the program's own pauses.
+TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
+    constexpr int kSlaves = 4;
+    constexpr int kDevices = 100;
+    std::vector<std::unique_ptr<TestSlave>> slaves;
+    for (int i = 0; i < kSlaves; ++i) {
+        slaves.push_back(std::make_unique<TestSlave>(TestSlave::Kind::Tcp));
+        ASSERT_TRUE(slaves.back()->Start()) << slaves.back()->Error();
+    }
+    std::vector<DeviceRecord> records;
+    for (int d = 0; d < kDevices; ++d) {
+        DeviceRecord record = TcpDevice(DEV_5200, slaves[d % kSlaves]->Port());
+        record.nCommWait = 100;  // the program's default pause between frames
+        records.push_back(record);
+    }
+    CConnectionControl control;  // the program's timing
+    control.ConnectAll(records.data(), kDevices);
+    control.StartWatchdog();
+    const auto in = [&](int state) {
+        int n = 0;
+        for (int d = 0; d < kDevices; ++d) n += g_nConnectState[d].load() == state;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return in(CONN_ONLINE) == kDevices; }, 20s)) << in(CONN_ONLINE) << " online";
+
+    for (auto& slave : slaves) slave->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return in(CONN_OFFLINE) == kDevices; }, 15s));
+    std::this_thread::sleep_for(5s);
+    for (auto& slave : slaves) ASSERT_TRUE(slave->Start()) << slave->Error();
+    EXPECT_TRUE(WaitUntil([&] { return in(CONN_ONLINE) == kDevices; }, 10s))
+        << kDevices - in(CONN_ONLINE) << " devices still offline 10 s after the slaves returned";
+}
+
+// A serial line keeps 3.5 character times of silence before every frame whatever
+// the scan delay, seen by a peer that sends its answers at the baud rate.
+TEST_F(EngineTest, SerialFramesStartOnlyAfterThreeAndAHalfCharactersOfSilence) {
+    // 3.5 characters of 11 bits: 4.01 ms at 9600 baud; 1.75 ms above 19200 baud.
+    const struct {
+        int baudIndex;
+        int64_t silenceUs;
+    } cases[] = {{6, 4010}, {12, 1750}};
+    for (const auto& c : cases) {
+        const int baudIndex = c.baudIndex;
+        SCOPED_TRACE("baud index " + std::to_string(baudIndex));
+        const int device = 15;
+        peers::RawRtuPeer peer;
+        ASSERT_TRUE(peer.Start(
+            [](const peers::Bytes& request) { return peers::RawRtuPeer::Reply{RtuAnswerFor(request), 0}; },
+            BaudRateFromIndex(baudIndex)));
+        peers::ScopedPortLink port(peer.MasterPath());
+        ASSERT_TRUE(port.Ok());
+        CConnectionControl control(FastTiming());
+        DeviceRecord rec = SerialDevice(DEV_5200, port.Port(), baudIndex, /*commCycle=*/0);
+        rec.nCommWait = 0;  // the shortest scan delay
+        control.ConnectDevice(device, rec);
+        ASSERT_TRUE(peer.WaitForRequests(20, 60s)) << "got " << peer.RequestCount();
+        control.DisconnectDevice(device);
+
+        EXPECT_GE(FrameSilenceMicroseconds(baudIndex), c.silenceUs);
+        const int64_t needed = c.silenceUs;
+        const auto seen = peer.Requests();
+        for (size_t i = 1; i < seen.size(); ++i)
+            EXPECT_GE(seen[i].silenceUs, needed) << "frame " << i << " started early";
+    }
+}
+
 }  // namespace
+
+// A motor login and a password change: the numbers sent appear neither in the
+// protocol log file nor in the viewer, on either link; the frames themselves are
+// logged with their data bytes masked.
+class SecretLogTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        ResetDeviceState();
+        ResetAllQueues();
+        BuildPollTables();
+        DrainViewerLines();
+    }
+    void TearDown() override {
+        g_nMonitorDevice = -1;
+        g_bComViewVisible = 0;
+        g_bComViewDisplay = 0;
+        DrainViewerLines();
+        ScratchDirTest::TearDown();
+    }
+};
+
+TEST_F(SecretLogTest, LoginAndPasswordNumbersNeverReachTheLogOrTheViewer) {
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "tcp");
+        std::filesystem::remove_all("Log");
+        const int device = 6;
+        TestSlave slave(serial ? TestSlave::Kind::Rtu : TestSlave::Kind::Tcp, 1);
+        ASSERT_TRUE(slave.Start()) << slave.Error();
+        std::unique_ptr<peers::ScopedPortLink> port;
+        DeviceRecord rec = TcpDevice(DEV_5200, slave.Port(), /*commCycle=*/60);
+        if (serial) {
+            port = std::make_unique<peers::ScopedPortLink>(slave.MasterPath());
+            ASSERT_TRUE(port->Ok());
+            rec = SerialDevice(DEV_5200, port->Port(), 12, 60);
+        }
+        rec.nFileSave = 1;
+        g_nMonitorDevice = device;
+        g_bComViewVisible = 1;
+        g_bComViewDisplay = 1;
+
+        // The tree's LOGIN (register 138) and ChangePassword (register 68).
+        const uint16_t login = 4321, password = 9876;  // 10 e1, 26 94
+        CConnectionControl control(FastTiming());
+        control.ConnectDevice(device, rec);
+        g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 138, 1, EVT_LOGIN, 0, login));
+        g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 68, 1, EVT_PASSWORD, 0, password));
+        std::vector<CommEventRecord> events;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const auto& e : DrainEvents(device)) events.push_back(e);
+                return events.size() >= 2;
+            },
+            10s));
+        control.DisconnectDevice(device);
+        EXPECT_EQ(Events(events), (std::vector<Event>{{EVT_LOGIN, device, 0}, {EVT_PASSWORD, device, 0}}));
+        EXPECT_EQ(slave.HoldingRegister(138), login);  // the device got the real numbers
+        EXPECT_EQ(slave.HoldingRegister(68), password);
+
+        std::string viewer;
+        for (const auto& line : DrainViewerLines()) viewer += line.text + "\n";
+        const std::string file = ReadFile("Log/07_Log_20240115.txt");
+        for (const std::string& text : {viewer, file}) {
+            EXPECT_EQ(text.find("10 e1"), std::string::npos) << text;
+            EXPECT_EQ(text.find("26 94"), std::string::npos) << text;
+            // Both requests and both echoes were logged, masked.
+            const std::string prefix = serial ? "" : " 00 00 00 06";
+            EXPECT_NE(text.find(prefix + " 01 06 00 8a ** **"), std::string::npos) << text;
+            EXPECT_NE(text.find(prefix + " 01 06 00 44 ** **"), std::string::npos) << text;
+        }
+        // The frames around them are shown in full.
+        EXPECT_NE(viewer.find("RX : "), std::string::npos);
+    }
+}

@@ -377,7 +377,8 @@ TEST_F(TcpLinkTest, ReadAndExceptionAgainstLibmodbusSlave) {
     comm.m_nTcpPort = slave.Port();
 
     ASSERT_EQ(OpenLink(kDevice, comm, COM_TCP), 1);
-    EXPECT_EQ(g_nConnectState[kDevice], CONN_ONLINE);
+    // An open connection alone does not make the device online; its first answer does.
+    EXPECT_EQ(g_nConnectState[kDevice], CONN_OFFLINE);
     EXPECT_EQ(Send(CMD_READ_INPUT, 7, 1, COM_TCP), 12);
     EXPECT_EQ(ReceiveUntilSettled(kDevice, COM_TCP, comm, 7), ANSWER_GOOD);
     EXPECT_EQ(ReadRegister(kDevice, 7), 0xBEEF);

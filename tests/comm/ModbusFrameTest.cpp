@@ -173,6 +173,7 @@ struct AnswerCase {
     int expectedResult;
     std::vector<uint16_t> stored;  // registers expected at start; empty: image unchanged
     const char* logLine;           // expected log line (nullptr: none)
+    uint16_t asked = 2;            // registers the request asked (reads)
 };
 
 }  // namespace
@@ -198,9 +199,29 @@ TEST_F(ValidateAnswerTest, ChecksAndStores) {
         {"tcp byte count past data", 0, COM_TCP, CMD_READ_HOLDING, 100, {0x01, 0x03, 0xFE, 0x5F, 0x12, 0xA3, 0x04},
          false, 2, {}, "0 isValidateOK_WORD 실패"},
         {"byte count 0 read", 0, COM_SERIAL, CMD_READ_HOLDING, 100, {0x01, 0x03, 0x00}, false, 1, {},
-         "0 m_ORVI_Memory 에 쓰기"},
-        {"standard write echo", 0, COM_SERIAL, CMD_WRITE_SINGLE, 40, {0x01, 0x06, 0x00, 0x28, 0x12, 0x34}, false, 1,
+         "0 m_ORVI_Memory 에 쓰기", 0},
+        // A read answer holds exactly the registers asked, on either link.
+        {"serial read of more than asked", 0, COM_SERIAL, CMD_READ_HOLDING, 100,
+         {0x01, 0x03, 0x04, 0x5F, 0x12, 0xA3, 0x04}, false, 2, {}, "0 isValidateOK_WORD 실패", 1},
+        {"tcp read of more than asked", 0, COM_TCP, CMD_READ_INPUT, 100, {0x01, 0x04, 0x06, 1, 2, 3, 4, 5, 6}, false,
+         2, {}, "0 isValidateOK_WORD 실패"},
+        {"tcp read of fewer than asked", 0, COM_TCP, CMD_READ_INPUT, 100, {0x01, 0x04, 0x02, 1, 2}, false, 2, {},
+         "0 isValidateOK_WORD 실패"},
+        {"nonstandard tcp read of more than asked", 1, COM_TCP, CMD_READ_HOLDING, 600,
+         {0x01, 0x03, 0x00, 0x04, 0x5F, 0x12, 0xA3, 0x04}, false, 2, {}, "0 isValidateOK_WORD 실패", 1},
+        {"standard write echo", 0, COM_SERIAL, CMD_WRITE_SINGLE, 40, {0x01, 0x06, 0x00, 0x28, 0x00, 0x01}, false, 1,
          {}, nullptr},
+        // On a serial line the echo must be this write's own.
+        {"serial echo of another value", 0, COM_SERIAL, CMD_WRITE_SINGLE, 40, {0x01, 0x06, 0x00, 0x28, 0x12, 0x34},
+         false, 2, {}, "0 isValidateOK_WORD 실패"},
+        {"serial echo of another address", 0, COM_SERIAL, CMD_WRITE_SINGLE, 40, {0x01, 0x06, 0x00, 0x29, 0x00, 0x01},
+         false, 2, {}, "0 isValidateOK_WORD 실패"},
+        {"serial multi echo of another count", 0, COM_SERIAL, CMD_WRITE_MULTI, 40,
+         {0x01, 0x10, 0x00, 0x28, 0x00, 0x03}, false, 2, {}, "0 isValidateOK_WORD 실패"},
+        {"serial multi echo", 0, COM_SERIAL, CMD_WRITE_MULTI, 40, {0x01, 0x10, 0x00, 0x28, 0x00, 0x02}, false, 1, {},
+         nullptr},
+        {"serial coil echo of the other state", 0, COM_SERIAL, CMD_COIL_ON, 7, {0x01, 0x05, 0x00, 0x07, 0x00, 0x00},
+         false, 2, {}, "0 isValidateOK_WORD 실패"},
         {"nonstandard write echo at 22364", 1, COM_SERIAL, CMD_WRITE_SINGLE, 22364,
          {0x01, 0x06, 0x57, 0x5C, 0x00, 0x01}, false, 1, {}, nullptr},
         {"nonstandard tcp multi echo at 22364", 1, COM_TCP, CMD_WRITE_MULTI, 22364,
@@ -223,9 +244,9 @@ TEST_F(ValidateAnswerTest, ChecksAndStores) {
         g_bRxFlag[0] = 0;
         for (int i = 0; i < 4; ++i) WriteRegister(0, c.start + i, kSentinel);
 
-        const uint16_t data[1] = {Wire(0x00, 0x01)};
+        const uint16_t data[2] = {Wire(0x00, 0x01), Wire(0x00, 0x02)};
         uint8_t frame[MAX_FRAME_BYTES];
-        ASSERT_GT(BuildRequestFrame(data, frame, 0, 1, c.start, 1, c.command), 0);
+        ASSERT_GT(BuildRequestFrame(data, frame, 0, 1, c.start, c.asked, c.command), 0);
 
         Bytes answer = c.comType == COM_SERIAL ? WithCrc(c.answer) : c.answer;
         if (c.breakCrc) answer.back() ^= 0x01;

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -147,4 +154,84 @@ TEST_F(ProtocolLogTest, FeedKeepsTheNewestLinesWhenNobodyDrains) {
     EXPECT_EQ(lines.front().text, "500");
     EXPECT_EQ(lines.back().text, "2499");
     EXPECT_TRUE(DrainViewerLines().empty());
+}
+
+namespace {
+
+// In a child with its own mount namespace: a 64 KiB tmpfs as the current
+// directory, filled up while the log is written. Returns 0 when every check held,
+// 77 when no tmpfs could be mounted, else the number of the failed check.
+int FullDiskChild() {
+    const char* dir = std::getenv("ORVI_FULL_DISK_DIR");
+    if (dir == nullptr || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir, "tmpfs", 0, "size=64k") != 0 || ::chdir(dir) != 0)
+        return 77;
+    ResetProtocolLogState();
+    CommObject comm;
+    comm.m_nDevice = 2;
+    comm.m_nFileSave = 1;
+    const std::string path = "Log/03_Log_20240115.txt";
+    const std::string line(70, 'x');  // each line: "14:03:07 - " + 70 x + CR LF = 83 bytes
+    WriteLogLine(comm, line);
+    if (ProtocolLogFileError() != 0) return 1;
+
+    // Fill the file system to the last byte.
+    {
+        std::ofstream filler("filler", std::ios::binary);
+        const std::string block(1024, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    }
+    for (int i = 0; i < 200; ++i) WriteLogLine(comm, line);  // the log's last page fills, then nothing fits
+    std::string message;
+    if (ProtocolLogFileError() != ENOSPC) return 2;
+    if (!TakeProtocolLogMessage(message) || message.find("Log/03_Log_20240115.txt") == std::string::npos) return 3;
+    WriteLogLine(comm, line);
+    if (TakeProtocolLogMessage(message)) return 4;  // said once per cause
+
+    auto wholeLines = [&](size_t* count) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string expected = "14:03:07 - " + line + "\r\n";
+        if (text.size() % expected.size() != 0) return false;
+        for (size_t at = 0; at < text.size(); at += expected.size())
+            if (text.compare(at, expected.size(), expected) != 0) return false;
+        *count = text.size() / expected.size();
+        return true;
+    };
+    size_t before = 0;
+    if (!wholeLines(&before) || before < 2) return 5;  // no half line left behind
+
+    // Space returns: writing resumes and the state clears; a new failure is said again.
+    std::filesystem::remove("filler");
+    WriteLogLine(comm, line);
+    size_t after = 0;
+    if (ProtocolLogFileError() != 0 || !wholeLines(&after) || after != before + 1) return 6;
+    {
+        std::ofstream filler("filler", std::ios::binary);
+        const std::string block(1024, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    }
+    for (int i = 0; i < 200; ++i) WriteLogLine(comm, line);
+    if (!TakeProtocolLogMessage(message) || TakeProtocolLogMessage(message)) return 7;
+    if (!wholeLines(&after)) return 8;
+    return 0;
+}
+
+}  // namespace
+
+// A full disk leaves whole lines only, is said once, and writing resumes when
+// space returns (a small tmpfs in a private mount namespace).
+TEST_F(ProtocolLogTest, AFullDiskLeavesWholeLinesIsSaidOnceAndWritingResumes) {
+    const std::filesystem::path dir = std::filesystem::current_path() / "small";
+    std::filesystem::create_directories(dir);
+    ::setenv("ORVI_FULL_DISK_DIR", dir.c_str(), 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(FullDiskChild());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs could be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "check " << WEXITSTATUS(status) << " of the full-disk child failed";
 }
