@@ -281,15 +281,7 @@ void CMainFrame::FillDeviceTree() {
     if (m_wndTreeView != nullptr) m_wndTreeView->FillDeviceTree();
 }
 
-void CMainFrame::SaveTrendsIfDue() {
-    for (const auto& failure : orvi::SaveTrendsIfDue(m_Device.data(), m_nDeviceCount, m_nFeederCount, g_LastTrendTime, orvi::Now()))
-        orvi::ShowMessageNonModal(QString::fromStdString(failure.strMessage), this);
-}
-
-void CMainFrame::SaveMotorWaveFiles(int device, std::chrono::system_clock::time_point time) {
-    device = ClampDeviceIndex(device);
-    orvi::SaveMotorWaveFiles(device, m_Device[device].strName, time);
-}
+// SaveTrendsIfDue and SaveMotorWaveFiles: MainFrameTimers.cpp
 
 // ---- connections ----
 
