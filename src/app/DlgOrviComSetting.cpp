@@ -2,15 +2,23 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/AppGlobals.h"
 #include "app/DeviceList.h"
+#include "app/DeviceView.h"
+#include "app/MainFrame.h"
+#include "app/ORVI_UtilityDoc.h"
 #include "comm/Defs.h"
+#include "platform/Clock.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "platform/IniFile.h"
+#include "trends/MotorWaveFile.h"
+#include "trends/TrendRecording.h"
 
 namespace {
 
@@ -48,6 +56,8 @@ CDlgOrviComSetting::CDlgOrviComSetting(CDeviceList& devices, QWidget* parent)
     setWindowTitle("Device Add/Remove");
     setModal(true);
     m_nCount = std::clamp(devices.m_nDeviceCount, 0, MAX_DEVICE);
+    m_origins.assign(MAX_DEVICE, -1);
+    for (int i = 0; i < m_nCount; ++i) m_origins[static_cast<size_t>(i)] = i;
 
     m_Grid = new CGridCtrl(this);
     m_Grid->setObjectName("IDC_GRID_DEVICE");
@@ -221,6 +231,9 @@ void CDlgOrviComSetting::OnDelete() {
     DeviceRecord fresh;
     fresh.nComPort = MAX_DEVICE - 1;
     m_records.back() = fresh;
+    const auto origin = m_origins.begin() + (row - 1);
+    std::rotate(origin, origin + 1, m_origins.end());
+    m_origins.back() = -1;
 
     m_Grid->BeginUpdate();
     for (int r = row; r < m_nCount; ++r) MoveRowCells(r + 1, r);
@@ -231,6 +244,18 @@ void CDlgOrviComSetting::OnDelete() {
 }
 
 void CDlgOrviComSetting::OnOK() {
+    for (int row = 1; row <= m_nCount; ++row) {
+        const QString name = m_Grid->GetItemText(row, COL_NAME);
+        if (!name.isEmpty() && !orvi::IsSafeWaveName(name.toStdString())) {
+            orvi::ShowMessage(QStringLiteral("Device %1: the name \"%2\" cannot be used. A device name must not contain "
+                                             "\"/\", \"\\\" or control characters, nor be \".\" or \"..\".")
+                                  .arg(row)
+                                  .arg(name),
+                              this);
+            m_nSelectRow = row;
+            return;
+        }
+    }
     for (int row = 1; row <= m_nCount; ++row) {
         DeviceRecord& r = RecordOfRow(row);
         r.strName = m_Grid->GetItemText(row, COL_NAME).toStdString();
@@ -286,4 +311,35 @@ void CDlgOrviComSetting::OnGridEndEdit(int row, int col) {
     case COL_FILE_SAVE: r.nFileSave = choice; break;
     default: break;
     }
+}
+
+// ---- after OK ----
+
+void ApplyDeviceMoves(CMainFrame& frame, const std::vector<int>& origins, int oldCount) {
+    const int newCount = std::clamp(frame.m_nDeviceCount, 0, MAX_DEVICE);
+    oldCount = std::clamp(oldCount, 0, MAX_DEVICE);
+    bool moved = newCount != oldCount;
+    for (int j = 0; j < newCount && !moved; ++j) moved = origins.at(static_cast<size_t>(j)) != j;
+    if (!moved) return;
+
+    // No trend sample of the old numbering is written while files move.
+    frame.TrendRecorder().WaitIdle();
+    const std::vector<int> changed =
+        MoveDeviceState(origins, newCount, oldCount, frame.m_nFeederCount, orvi::Now());
+    // A view shows the device of its index: the views of those that changed close.
+    for (int d : changed) {
+        for (int kind = 0; kind < VIEW_KIND_COUNT; ++kind) {
+            CDeviceView* view = TheDocument().View(d, kind);
+            for (QWidget* w = view; w != nullptr; w = w->parentWidget()) {
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                    sub->close();
+                    break;
+                }
+            }
+        }
+    }
+    std::string error;
+    if (!MoveDeviceFiles(origins, newCount, oldCount, orvi::Now(), &error))
+        orvi::ShowMessage(QString::fromStdString("The files of a moved device could not all be renamed: " + error),
+                          &frame);
 }

@@ -436,11 +436,13 @@ void CMainFrame::OnFontSizeChange() {
 // ---- Device menu ----
 
 void CMainFrame::OnDeviceAddRemove() {
+    const int oldCount = m_nDeviceCount;
     CDlgOrviComSetting dlg(*this, this);
     if (dlg.exec() != QDialog::Accepted) return;
+    DisconnectAll();
+    ApplyDeviceMoves(*this, dlg.DeviceOrigins(), oldCount);  // state follows moved records
     FillDeviceTree();
     if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
-    DisconnectAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(RECONNECT_PAUSE_MS));
     ConnectAll();
 }
