@@ -11,92 +11,50 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/ChildTestRun.h"
 
 namespace orvi::test {
 
 inline constexpr const char* TMPFS_ENV = "ORVI_TEST_ON_SMALL_TMPFS";
-inline constexpr int TMPFS_UNAVAILABLE_EXIT = 77;
 
 enum class TmpfsRun { Inside, Passed, Failed, Unavailable };
+
+struct TmpfsMount {
+    const char* folder;
+    const char* options;
+};
+
+// In the child: a mount namespace of its own with the tmpfs on the folder.
+inline bool MountSmallTmpfs(const void* context) {
+    const auto* m = static_cast<const TmpfsMount*>(context);
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+    // Nothing mounted here is seen outside the child.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return ::mount("tmpfs", m->folder, "tmpfs", MS_NOSUID | MS_NODEV, m->options) == 0;
+}
 
 inline TmpfsRun RunCurrentTestOnSmallTmpfs(int kilobytes, std::string& folder) {
     if (const char* inside = std::getenv(TMPFS_ENV); inside != nullptr && *inside != '\0') {
         folder = inside;
         return TmpfsRun::Inside;
     }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    char exe[4096] = {};
-    if (::readlink("/proc/self/exe", exe, sizeof(exe) - 1) <= 0) return TmpfsRun::Unavailable;
     char dir[] = "/tmp/orvi_tmpfs_XXXXXX";
     if (::mkdtemp(dir) == nullptr) return TmpfsRun::Unavailable;
-
-    // Everything the child needs is built before the fork.
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, TMPFS_ENV, std::strlen(TMPFS_ENV)) != 0) envStrings.emplace_back(*e);
-    }
-    envStrings.push_back(std::string(TMPFS_ENV) + "=" + dir);
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string arg0 = exe;
-    std::string arg1 = filter;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
     const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
-
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::rmdir(dir);
-        return TmpfsRun::Unavailable;
-    }
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0) ::_exit(TMPFS_UNAVAILABLE_EXIT);
-        // Nothing mounted here is seen outside the child.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(TMPFS_UNAVAILABLE_EXIT);
-        if (::mount("tmpfs", dir, "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
-            ::_exit(TMPFS_UNAVAILABLE_EXIT);
-        ::execve(exe, argv, envp.data());
-        ::_exit(TMPFS_UNAVAILABLE_EXIT);
-    }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    TmpfsRun result = TmpfsRun::Failed;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) result = TmpfsRun::Passed;
-            if (WIFEXITED(status) && WEXITSTATUS(status) == TMPFS_UNAVAILABLE_EXIT) result = TmpfsRun::Unavailable;
-            break;
-        }
-        if (done < 0) break;
-        if (std::chrono::steady_clock::now() > limit) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the test on its own tmpfs overran 120 s";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const TmpfsMount mount{dir, options.c_str()};
+    const ChildRun run = RunCurrentTestInChild(TMPFS_ENV, dir, MountSmallTmpfs, &mount);
     ::rmdir(dir);
-    return result;
+    return run == ChildRun::Passed ? TmpfsRun::Passed
+                                   : run == ChildRun::Unavailable ? TmpfsRun::Unavailable : TmpfsRun::Failed;
 }
 
 // Fills the file system that holds path with a file at path until no byte
