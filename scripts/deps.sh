@@ -6,7 +6,7 @@ set -euo pipefail
 ORVI_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    libqcustomplot-dev libsqlite3-dev libcurl4-openssl-dev mdbtools-dev libzip-dev
+    libqcustomplot-dev libsqlite3-dev libcurl4-openssl-dev mdbtools-dev libzip-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libmodbus-dev socat python3-pyftpdlib python3-openpyxl locales
     xvfb xauth

@@ -1,9 +1,16 @@
 #include "app/AppGlobals.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
 
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"
+#include "comm/Queues.h"
 
 int g_nSelectDevice = 0;
 uint16_t g_wSelectFeeder[MAX_DEVICE] = {};

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "comm/Defs.h"
 
@@ -57,3 +58,7 @@ extern uint8_t g_MainSettingWork[MAX_DEVICE][MAIN_SETTING_WORK_BYTES];
 // ALARM_FLAG_START, thread-running and setting-loaded flags and every other
 // state cleared, trend times = now. Called before any communication thread runs.
 void ResetShellState(std::chrono::system_clock::time_point now);
+
+// Start value of a meter's feeder count.
+constexpr int FEEDER_COUNT_START = 54;
+

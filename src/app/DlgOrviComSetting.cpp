@@ -6,11 +6,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/AppGlobals.h"
 #include "app/DeviceList.h"
+#include "app/DeviceView.h"
 #include "comm/Defs.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "platform/IniFile.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ CDlgOrviComSetting::CDlgOrviComSetting(CDeviceList& devices, QWidget* parent)
     setWindowTitle("Device Add/Remove");
     setModal(true);
     m_nCount = std::clamp(devices.m_nDeviceCount, 0, MAX_DEVICE);
+    m_origins.assign(MAX_DEVICE, -1);
+    for (int i = 0; i < m_nCount; ++i) m_origins[static_cast<size_t>(i)] = i;
 
     m_Grid = new CGridCtrl(this);
     m_Grid->setObjectName("IDC_GRID_DEVICE");
@@ -221,6 +226,9 @@ void CDlgOrviComSetting::OnDelete() {
     DeviceRecord fresh;
     fresh.nComPort = MAX_DEVICE - 1;
     m_records.back() = fresh;
+    const auto origin = m_origins.begin() + (row - 1);
+    std::rotate(origin, origin + 1, m_origins.end());
+    m_origins.back() = -1;
 
     m_Grid->BeginUpdate();
     for (int r = row; r < m_nCount; ++r) MoveRowCells(r + 1, r);
@@ -231,6 +239,18 @@ void CDlgOrviComSetting::OnDelete() {
 }
 
 void CDlgOrviComSetting::OnOK() {
+    for (int row = 1; row <= m_nCount; ++row) {
+        const QString name = m_Grid->GetItemText(row, COL_NAME);
+        if (!name.isEmpty() && !orvi::IsSafeWaveName(name.toStdString())) {
+            orvi::ShowMessage(QStringLiteral("Device %1: the name \"%2\" cannot be used. A device name must not contain "
+                                             "\"/\", \"\\\" or control characters, nor be \".\" or \"..\".")
+                                  .arg(row)
+                                  .arg(name),
+                              this);
+            m_nSelectRow = row;
+            return;
+        }
+    }
     for (int row = 1; row <= m_nCount; ++row) {
         DeviceRecord& r = RecordOfRow(row);
         r.strName = m_Grid->GetItemText(row, COL_NAME).toStdString();

@@ -6,7 +6,10 @@
 //
 // The dialog works on a copy of the device records: OK puts the copy and the
 // new count into the list, Cancel leaves the list as it was. A removed device
-// takes its whole record with it; the devices after it move up with theirs.
+// takes its whole record with it; the devices after it move up with theirs,
+// and after OK ApplyDeviceMoves moves the state kept by device index with them.
+// A name that cannot stand as a folder name (it names the device's wave-file
+// folder) is refused at OK.
 
 #include <QColor>
 #include <QDialog>
@@ -17,6 +20,7 @@
 
 class CDeviceList;
 class CGridCtrl;
+class CMainFrame;
 class QPushButton;
 
 class CDlgOrviComSetting : public QDialog {
@@ -62,6 +66,9 @@ public:
     void OnGridEndEdit(int row, int col);
 
     int DeviceCount() const { return m_nCount; }
+    // Where each record came from: the index it had when the dialog opened,
+    // or -1 for a record added.
+    const std::vector<int>& DeviceOrigins() const { return m_origins; }
     int SelectedRow() const { return m_nSelectRow; }
     // The dialog's copy of record i (0..199).
     const DeviceRecord& Record(int i) const { return m_records[static_cast<size_t>(i)]; }
@@ -85,6 +92,8 @@ private:
 
     CDeviceList& m_devices;
     std::vector<DeviceRecord> m_records;  // the copy, all 200
+    std::vector<int> m_origins;           // per record: its index at the start, -1 when added
     int m_nCount = 0;
     int m_nSelectRow = 0;
 };
+

@@ -1,5 +1,9 @@
 #include "app/SecuritySettings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <filesystem>
 #include <random>
@@ -117,7 +121,28 @@ bool WritePasswordSetting(const std::string& path, PasswordSetting which, std::s
     const std::string key = PASSWORD_KEYS[i];
     ini.WriteString(SECURITY_SECTION, key + "Salt", orvi::ToHex(salt.data(), salt.size()));
     ini.WriteString(SECURITY_SECTION, key + "Hash", orvi::ToHex(hash.data(), hash.size()));
-    return ini.Save(path);
+    return SaveSecurityFile(ini, path);
+}
+
+bool SaveSecurityFile(const orvi::IniFile& ini, const std::string& path) {
+    constexpr mode_t OWNER_ONLY = S_IRUSR | S_IWUSR;
+    // The rewrite keeps the mode of the file it replaces, so the file is made
+    // owner-only first; a new one is created owner-only.
+    bool created = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode) && ::chmod(path.c_str(), OWNER_ONLY) != 0) return false;
+    } else {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OWNER_ONLY);
+        if (fd < 0) return false;
+        ::close(fd);
+        created = true;
+    }
+    if (!ini.Save(path)) {
+        if (created) ::unlink(path.c_str());
+        return false;
+    }
+    return ::chmod(path.c_str(), OWNER_ONLY) == 0;
 }
 
 bool ParseGuardWord(std::string_view text, uint16_t& out) {

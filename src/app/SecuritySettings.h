@@ -11,7 +11,8 @@
 //   GuardWord=0x5AA5
 //
 // A password is never kept in the clear: only salted hashes are stored, read and
-// compared. A key that is missing or not valid hex keeps the built-in default
+// compared. The file also holds the FTP logins of the firmware upload, whose
+// passwords are only scrambled; so it is written 0600. A key that is missing or not valid hex keeps the built-in default
 // (itself only a salt and a hash). Entries are upper-cased by the caller before
 // they are compared, so a stored password must be upper case to ever match.
 
@@ -22,6 +23,10 @@
 #include <vector>
 
 #include "platform/Sha256.h"
+
+namespace orvi {
+class IniFile;
+}
 
 inline constexpr const char* SECURITY_FILE_NAME = "TZR_Security.ini";
 inline constexpr const char* SECURITY_SECTION = "Security";
@@ -72,6 +77,11 @@ std::string SecurityPathBeside(const std::string& configFile);
 // file). Give the password as it is compared, in upper case. False when the file
 // could not be written.
 bool WritePasswordSetting(const std::string& path, PasswordSetting which, std::string_view password);
+
+// Writes the security file: readable and writable by its owner only (0600), an
+// existing file included, replaced through a temporary file. False when it
+// could not be written (a file that did not exist is then not left behind).
+bool SaveSecurityFile(const orvi::IniFile& ini, const std::string& path);
 
 // A guard word value from its setting text: "0x5AA5" or "23205"; false when it
 // is no number in 0..0xFFFF.

@@ -91,6 +91,7 @@ void CDlgIP_Finder::TakeAnswers() {
     m_Grid->BeginUpdate();
     for (const IpFinderRow& row : rows) {
         const int r = m_Grid->GetRowCount();
+        if (r > static_cast<int>(IP_FINDER_MAX_ROWS)) break;  // the heading row and 1000 devices
         m_Grid->SetRowCount(r + 1);
         m_Grid->SetRowHeight(r, ROW_HEIGHT);
         m_Grid->SetItemText(r, 0, QString::fromStdString(row.strIp));

@@ -1,7 +1,8 @@
 #pragma once
-// The "IP Finder" dialog: "SCAN" sends one discovery request and lists every
-// answer for the length of the search (30 s) with the device's IP address, TCP
-// port, MAC address and host name; "CLEAR" empties the list. The listener runs
+// The "IP Finder" dialog: "SCAN" sends one discovery request and lists the
+// answering devices for the length of the search (30 s) with the device's IP
+// address, TCP port, MAC address and host name, one row per IP and MAC address
+// and at most IP_FINDER_MAX_ROWS rows; "CLEAR" empties the list. The listener runs
 // in CIpFinder; this dialog takes its rows on a timer, so no widget is touched
 // outside the GUI thread. Closing the dialog ends a running search.
 

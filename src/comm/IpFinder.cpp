@@ -11,9 +11,8 @@
 #include <cstdio>
 
 std::optional<IpFinderRow> ParseFinderAnswer(const uint8_t* data, std::size_t length) {
-    if (data == nullptr || length < IP_FINDER_ANSWER_MIN || length > IP_FINDER_ANSWER_MAX) {
-        return std::nullopt;
-    }
+    // Only the first 128 bytes of a longer datagram are read; the fields lie in its first 44.
+    if (data == nullptr || length < IP_FINDER_ANSWER_MIN) return std::nullopt;
     IpFinderRow row;
     char text[64];
 
@@ -44,6 +43,10 @@ bool CIpFinder::Start() {
     if (m_bSearching.load()) return false;
     if (m_thread.joinable()) m_thread.join();  // the last search has ended already
     m_bRequestSent = false;
+    {
+        std::lock_guard<std::mutex> lock(m_rowsLock);
+        m_listed.clear();  // a new search lists every device afresh
+    }
     m_bSearching = true;
     m_bRun = true;
     m_thread = std::thread(&CIpFinder::Listen, this);
@@ -67,6 +70,14 @@ std::vector<IpFinderRow> CIpFinder::TakeRows() {
 void CIpFinder::DiscardRows() {
     std::lock_guard<std::mutex> lock(m_rowsLock);
     m_rows.clear();
+    m_listed.clear();
+}
+
+void CIpFinder::Offer(IpFinderRow row) {
+    std::lock_guard<std::mutex> lock(m_rowsLock);
+    if (m_listed.size() >= IP_FINDER_MAX_ROWS) return;
+    if (!m_listed.emplace(row.strIp, row.strMac).second) return;  // listed already
+    m_rows.push_back(std::move(row));
 }
 
 bool CIpFinder::SleepWhileRunning(std::chrono::milliseconds duration) {
@@ -131,18 +142,14 @@ void CIpFinder::Listen() {
         }
 
         while (m_bRun.load() && std::chrono::steady_clock::now() < deadline) {
-            // A bounded number per look, so a flood cannot hold off the run flag.
-            for (int taken = 0; taken < 64 && m_bRun.load(); ++taken) {
-                uint8_t buffer[256] = {};
-                // MSG_TRUNC gives the datagram's real length, so a longer one is
-                // recognised instead of being cut to the buffer.
-                const ssize_t n = ::recv(sock, buffer, sizeof(buffer), MSG_DONTWAIT | MSG_TRUNC);
+            // A bounded number per look, so a flood cannot hold off the run flag;
+            // what comes faster overflows the socket's buffer and is dropped there.
+            for (int taken = 0; taken < IP_FINDER_TAKE_PER_LOOK && m_bRun.load(); ++taken) {
+                uint8_t buffer[IP_FINDER_ANSWER_MAX] = {};
+                // At most 128 bytes are read; the rest of a longer datagram is dropped.
+                const ssize_t n = ::recv(sock, buffer, sizeof(buffer), MSG_DONTWAIT);
                 if (n < 0) break;  // nothing more waiting (or an error: look again later)
-                if (static_cast<std::size_t>(n) > sizeof(buffer)) continue;
-                if (auto row = ParseFinderAnswer(buffer, static_cast<std::size_t>(n))) {
-                    std::lock_guard<std::mutex> lock(m_rowsLock);
-                    m_rows.push_back(std::move(*row));
-                }
+                if (auto row = ParseFinderAnswer(buffer, static_cast<std::size_t>(n))) Offer(std::move(*row));
             }
             std::this_thread::sleep_for(m_settings.pollInterval);
         }

@@ -6,8 +6,11 @@
 // a widget with the listener.
 //
 // Answers come from anyone on the LAN: only the parsed fields are shown, a
-// datagram outside 44..128 bytes is ignored, and the host name keeps only its
-// printable ASCII characters.
+// datagram shorter than 44 bytes is ignored, of a longer one only the first 128
+// bytes are read, and the host name keeps only its printable ASCII characters.
+// A search lists each device (IP address and MAC address) once, at most
+// IP_FINDER_MAX_ROWS of them; what comes faster than the listener takes it in
+// is dropped by the socket.
 
 #include <atomic>
 #include <chrono>
@@ -16,8 +19,10 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The discovery request: 18 ASCII bytes, sent without a terminating zero.
@@ -33,6 +38,10 @@ inline constexpr const char* IP_FINDER_THREAD_NAME = "IpFinderListen";
 inline constexpr std::size_t IP_FINDER_ANSWER_MIN = 44;   // up to and including the port
 inline constexpr std::size_t IP_FINDER_ANSWER_MAX = 128;  // the largest answer read
 inline constexpr std::size_t IP_FINDER_HOST_NAME_LEN = 32;
+// Devices one search lists at most (until SCAN or CLEAR starts the list afresh).
+inline constexpr std::size_t IP_FINDER_MAX_ROWS = 1000;
+// Datagrams the listener takes in per look at the socket.
+inline constexpr int IP_FINDER_TAKE_PER_LOOK = 64;
 
 // One answer as the grid shows it.
 struct IpFinderRow {
@@ -44,8 +53,8 @@ struct IpFinderRow {
     bool operator==(const IpFinderRow&) const = default;
 };
 
-// The row of one received datagram, or nothing when the datagram is shorter than
-// an answer or longer than the largest answer.
+// The row of one received datagram (its first 128 bytes), or nothing when the
+// datagram is shorter than an answer.
 std::optional<IpFinderRow> ParseFinderAnswer(const uint8_t* data, std::size_t length);
 
 // Where and how long a search runs. The defaults are the program's; tests inject
@@ -85,7 +94,8 @@ public:
 
     // The rows queued since the last call, oldest first.
     std::vector<IpFinderRow> TakeRows();
-    // Drops the rows not yet taken.
+    // Drops the rows not yet taken and starts the list afresh: a device already
+    // listed is listed again when it answers again.
     void DiscardRows();
 
     const IpFinderSettings& Settings() const { return m_settings; }
@@ -100,6 +110,11 @@ private:
     std::atomic<bool> m_bRequestSent{false};
     std::thread m_thread;
 
+    // Queues the row of a device not yet listed, while fewer than
+    // IP_FINDER_MAX_ROWS are.
+    void Offer(IpFinderRow row);
+
     std::mutex m_rowsLock;
     std::deque<IpFinderRow> m_rows;
+    std::set<std::pair<std::string, std::string>> m_listed;  // IP and MAC texts
 };

@@ -1,5 +1,6 @@
 #pragma once
-// SHA-256 (FIPS 180-4) of a byte string, and the hex text of a digest.
+// SHA-256 of a byte string (OpenSSL's libcrypto does the hashing), and the hex
+// text of a digest.
 
 #include <array>
 #include <cstddef>
@@ -17,17 +18,16 @@ using Sha256Digest = std::array<uint8_t, 32>;
 class Sha256 {
 public:
     Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
     void Update(const void* data, std::size_t length);
     void Update(std::string_view text) { Update(text.data(), text.size()); }
     Sha256Digest Final();
 
 private:
-    void Block(const uint8_t* block);
-
-    uint32_t m_state[8];
-    uint8_t m_buffer[64];
-    std::size_t m_buffered = 0;
-    uint64_t m_totalBytes = 0;
+    void* m_ctx;  // the library's digest context
 };
 
 Sha256Digest Sha256Of(std::string_view bytes);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -62,12 +61,6 @@ void ReadLogin(const orvi::IniFile& ini, const char* userKey, const char* passwo
     if (user != MISSING && !user.empty()) login.user = user;
     const std::string password = ini.GetString(SECURITY_SECTION, passwordKey, MISSING);
     if (password != MISSING) Unscramble(password, login.password);
-}
-
-bool HasFirmwareExtension(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == FIRMWARE_FILE_EXT;
 }
 
 bool SaneFirmwareSize(std::uintmax_t size) { return size >= FIRMWARE_MIN_SIZE && size <= FIRMWARE_MAX_SIZE; }
@@ -138,14 +131,13 @@ bool WriteFirmwareFtpLogin(const std::string& path, bool port21, const FtpLogin&
     ini.Load(path);  // a missing file starts empty
     ini.WriteString(SECURITY_SECTION, port21 ? KEY_USER_21 : KEY_USER, login.user);
     ini.WriteString(SECURITY_SECTION, port21 ? KEY_PASSWORD_21 : KEY_PASSWORD, Scramble(login.password));
-    return ini.Save(path);
+    return SaveSecurityFile(ini, path);
 }
 
 bool IsValidFirmwareFile(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path p(path);
     if (!std::filesystem::is_regular_file(p, ec) || ec) return false;
-    if (!HasFirmwareExtension(p)) return false;
     const std::uintmax_t size = std::filesystem::file_size(p, ec);
     return !ec && SaneFirmwareSize(size);
 }

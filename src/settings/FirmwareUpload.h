@@ -21,7 +21,6 @@
 #include <thread>
 
 inline constexpr const char* FIRMWARE_REMOTE_NAME = "usrApp.bin";
-inline constexpr const char* FIRMWARE_FILE_EXT = ".bin";
 // Smallest and largest firmware image accepted, in bytes.
 inline constexpr std::uintmax_t FIRMWARE_MIN_SIZE = 128000;
 inline constexpr std::uintmax_t FIRMWARE_MAX_SIZE = 32u * 1024u * 1024u;
@@ -66,8 +65,8 @@ private:
 bool WriteFirmwareFtpLogin(const std::string& path, bool port21, const FtpLogin& login);
 
 // Whether path names a firmware image worth sending: an existing regular file
-// (a link to one counts) ending in ".bin" (any case) of FIRMWARE_MIN_SIZE to
-// FIRMWARE_MAX_SIZE bytes. Nothing of the content is read.
+// (a link to one counts) of FIRMWARE_MIN_SIZE to FIRMWARE_MAX_SIZE bytes. Its
+// name plays no part, and nothing of the content is read.
 bool IsValidFirmwareFile(const std::string& path);
 
 struct FirmwareUploadRequest {

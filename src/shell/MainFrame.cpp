@@ -31,6 +31,7 @@
 #include "app/DlgFontSize.h"
 #include "app/DlgORVI_Device_Status.h"
 #include "app/DlgOrviComSetting.h"
+#include "shell/DeviceMoves.h"
 #include "app/DlgSingleComSetting.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
@@ -284,15 +285,7 @@ void CMainFrame::FillDeviceTree() {
     if (m_wndTreeView != nullptr) m_wndTreeView->FillDeviceTree();
 }
 
-void CMainFrame::SaveTrendsIfDue() {
-    for (const auto& failure : orvi::SaveTrendsIfDue(m_Device.data(), m_nDeviceCount, m_nFeederCount, g_LastTrendTime, orvi::Now()))
-        orvi::ShowMessageNonModal(QString::fromStdString(failure.strMessage), this);
-}
-
-void CMainFrame::SaveMotorWaveFiles(int device, std::chrono::system_clock::time_point time) {
-    device = ClampDeviceIndex(device);
-    orvi::SaveMotorWaveFiles(device, m_Device[device].strName, time);
-}
+// SaveTrendsIfDue and SaveMotorWaveFiles: MainFrameTimers.cpp
 
 // ---- connections ----
 
@@ -447,11 +440,13 @@ void CMainFrame::OnFontSizeChange() {
 // ---- Device menu ----
 
 void CMainFrame::OnDeviceAddRemove() {
+    const int oldCount = m_nDeviceCount;
     CDlgOrviComSetting dlg(*this, this);
     if (dlg.exec() != QDialog::Accepted) return;
+    DisconnectAll();
+    ApplyDeviceMoves(*this, dlg.DeviceOrigins(), oldCount);  // state follows moved records
     FillDeviceTree();
     if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
-    DisconnectAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(RECONNECT_PAUSE_MS));
     ConnectAll();
 }

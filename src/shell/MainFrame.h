@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class QMdiArea;
 class QMenu;
 class QTimer;
 class QToolBar;
+namespace orvi {
+class TrendRecorder;
+}
 
 struct MainFrameOptions {
     std::string configFile;     // empty: "TZR_Config.ini" beside the executable
@@ -137,8 +141,10 @@ public:
     void FillDeviceTree();
     CORVI_TreeView* TreeView() const { return m_wndTreeView; }
 
-    // Writes the trend records that are due.
+    // Takes the trend samples that are due and hands them to the trend
+    // recorder's worker; shows the file-write failures said since the last tick.
     void SaveTrendsIfDue();
+    orvi::TrendRecorder& TrendRecorder();
     // Writes the motor waveform files of a device, stamped with time.
     void SaveMotorWaveFiles(int device, std::chrono::system_clock::time_point time);
 
@@ -220,6 +226,7 @@ private:
     QLabel* m_lampRx = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<int, QTimer*> m_timers;
+    std::unique_ptr<orvi::TrendRecorder> m_trendRecorder;  // joined when the frame goes
 
     QPixmap m_hBmpTxOn, m_hBmpTxOff, m_hBmpRxOn, m_hBmpRxOff;
 };

@@ -1,6 +1,6 @@
 // The work of the main frame's timers: TX/RX lamps, result messages and reply
-// tags, the motor monitors' states with the alarm pop-up, the login text and the
-// meters' feeder counts. Everything runs on the GUI thread, one tick at a time;
+// tags, the motor monitors' states with the alarm pop-up, the login text, the
+// meters' feeder counts, the trend samples and the wave files. Everything runs on the GUI thread, one tick at a time;
 // result messages are non-modal, so no tick waits inside a nested event loop.
 
 #include <QLabel>
@@ -13,6 +13,9 @@
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
 #include "status/RecordConverters.h"
+#include "trends/MotorWaveFile.h"
+#include "trends/TrendRecording.h"
+#include "trends/WriteFailures.h"
 
 namespace {
 
@@ -156,6 +159,26 @@ void CMainFrame::OnFeederCountTimer() {
         }
     }
     if (changed) FillDeviceTree();
+}
+
+orvi::TrendRecorder& CMainFrame::TrendRecorder() {
+    if (!m_trendRecorder) m_trendRecorder = std::make_unique<orvi::TrendRecorder>();
+    return *m_trendRecorder;
+}
+
+void CMainFrame::SaveTrendsIfDue() {
+    // Only the registers are copied here; the databases are written by the recorder's worker.
+    for (orvi::TrendTickSample& sample :
+         orvi::TakeDueTrendSamples(m_Device.data(), m_nDeviceCount, m_nFeederCount, g_LastTrendTime, orvi::Now()))
+        TrendRecorder().Post(std::move(sample));
+    // Failed writes of the trend databases, trend text files and wave files, each said once.
+    for (const std::string& message : orvi::WriteFailures().TakeMessages())
+        orvi::ShowMessageNonModal(QString::fromStdString(message), this);
+}
+
+void CMainFrame::SaveMotorWaveFiles(int device, std::chrono::system_clock::time_point time) {
+    device = ClampDeviceIndex(device);
+    orvi::SaveMotorWaveFiles(device, m_Device[device].strName, time);
 }
 
 void CMainFrame::OnWaveSaveTimer() {

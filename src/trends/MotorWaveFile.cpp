@@ -1,10 +1,13 @@
 #include "trends/MotorWaveFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 
 #include "comm/DeviceState.h"
 #include "platform/Clock.h"
+#include "platform/FileReplace.h"
+#include "trends/WriteFailures.h"
 
 namespace orvi {
 
@@ -43,18 +46,22 @@ const MotorWaveKind kMotorWaveReadKinds[MOTOR_WAVE_READ_KINDS] = {
     {"I_Harmonics", 0, 70},
 };
 
-bool IsSafeWaveName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return false;
-    }
-    return true;
+namespace {
+
+void ReportUnsafeName(int device, const std::string& deviceName) {
+    WriteFailures().Failed(WrittenFile::MotorWave, device, "name " + deviceName,
+                           "Device name \"" + deviceName +
+                               "\" cannot be used as a folder name: no wave files are written or read for it.");
 }
 
+}  // namespace
+
 int SaveMotorWaveFiles(int device, const std::string& deviceName, std::chrono::system_clock::time_point captureTime) {
-    if (!IsSafeWaveName(deviceName)) return 0;
     device = ClampDeviceIndex(device);
+    if (!IsSafeWaveName(deviceName)) {
+        ReportUnsafeName(device, deviceName);
+        return 0;
+    }
     const std::tm t = LocalTime(captureTime);
     char date[32];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
@@ -63,14 +70,15 @@ int SaveMotorWaveFiles(int device, const std::string& deviceName, std::chrono::s
 
     const std::filesystem::path dateFolder = std::filesystem::path(WAVE_FOLDER) / deviceName / date;
     int written = 0;
+    int firstError = 0;
+    std::filesystem::path firstFailed;
     std::vector<uint16_t> regs;
-    std::vector<char> bytes;
+    std::string bytes;
     for (const MotorWaveKind& kind : kMotorWaveWriteKinds) {
         const auto folder = dateFolder / kind.szFolder;
+        const auto path = folder / file;
         std::error_code ec;
-        std::filesystem::create_directories(folder, ec);  // a failure shows at the open
-        std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
-        if (!out) continue;
+        std::filesystem::create_directories(folder, ec);
         regs.assign(static_cast<size_t>(kind.nSamples), 0);
         CopyRegisters(device, kind.nSourceRegister, kind.nSamples, regs.data());
         bytes.resize(regs.size() * 2);
@@ -78,9 +86,23 @@ int SaveMotorWaveFiles(int device, const std::string& deviceName, std::chrono::s
             bytes[2 * k] = static_cast<char>(regs[k] & 0xFF);
             bytes[2 * k + 1] = static_cast<char>(regs[k] >> 8);
         }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out.fail()) ++written;
+        // Through a temporary file and a rename: a reader sees the old file or
+        // the whole new one, and a full disk leaves no short or empty file.
+        errno = 0;
+        if (!ec && ReplaceFileContents(path.string(), bytes)) {
+            ++written;
+            continue;
+        }
+        if (firstError == 0) {
+            firstError = ec ? ec.value() : (errno != 0 ? errno : EIO);
+            firstFailed = ec ? folder : path;
+        }
+    }
+    if (firstError != 0) {
+        WriteFailures().Failed(WrittenFile::MotorWave, device, ErrnoCause(firstError),
+                               "Wave file not written: " + firstFailed.generic_string() + ": " + ErrnoText(firstError));
+    } else {
+        WriteFailures().Succeeded(WrittenFile::MotorWave, device);
     }
     return written;
 }
@@ -88,7 +110,11 @@ int SaveMotorWaveFiles(int device, const std::string& deviceName, std::chrono::s
 std::filesystem::path BuildAlarmWavePath(const std::string& deviceName, const std::string& alarmName, int kind) {
     const size_t underscore = alarmName.find('_');
     if (underscore == std::string::npos) return {};
-    if (!IsSafeWaveName(deviceName) || !IsSafeWaveName(alarmName)) return {};
+    if (!IsSafeWaveName(deviceName)) {
+        ReportUnsafeName(-1, deviceName);
+        return {};
+    }
+    if (!IsSafeWaveName(alarmName)) return {};
     const std::string date = alarmName.substr(0, underscore);
     const std::filesystem::path deviceFolder = std::filesystem::path(WAVE_FOLDER) / deviceName;
     std::error_code ec;

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Formatting.h"
 #include "status/RecordConverters.h"
+#include "trends/WriteFailures.h"
 
 namespace orvi {
 
@@ -29,10 +30,10 @@ std::string Bit(uint16_t reg, int k) { return Int((reg >> k) & 1); }
 // Data numbers are 1-based as the columns are named.
 void Set(TrendRow& row, int dataNumber, std::string text) { row.strData[dataNumber - 1] = std::move(text); }
 
-TrendRow MotorRow(int device) {
-    const MotorStatusRecord st = SwapMotorStatusRecord(device);
-    const MotorPhysicalFloatRecord ph = SwapMotorPhysicalFloatRecord(device);
-    const auto diag = CopyBlock<2>(device, 320);
+TrendRow MotorRow(const TrendRegisters& r) {
+    const MotorStatusRecord st = SwapMotorStatusRecord(r.Block<68>(REG_MOTOR_STATUS));
+    const MotorPhysicalFloatRecord ph = SwapMotorPhysicalFloatRecord(r.Block<104>(REG_MOTOR_PHYSICAL));
+    const auto diag = r.Block<2>(320);
 
     TrendRow row;
     row.nFeeder = TREND_FEEDER_MOTOR;
@@ -73,9 +74,9 @@ TrendRow MotorRow(int device) {
     return row;
 }
 
-TrendRow Input3500Row(int device) {
-    const auto regs = CopyBlock<63>(device, 0);
-    const Trend3500InputRecord in = SwapTrend3500InputRecord(device);
+TrendRow Input3500Row(const TrendRegisters& r) {
+    const auto regs = r.Block<63>(0);
+    const Trend3500InputRecord in = SwapTrend3500InputRecord(r.Block<24>(REG_TREND_3500_INPUT));
     TrendRow row;
     row.nFeeder = TREND_FEEDER_INPUT;
     Set(row, 1, Int(regs[0]));
@@ -97,9 +98,9 @@ TrendRow Input3500Row(int device) {
     return row;
 }
 
-TrendRow Feeder3500Row(int device, int i) {
-    const Feeder3500Record f = SwapFeeder3500Record(device, Feeder3500FirstRegister(i));
-    const FeederEnergyRecord e = SwapFeederEnergyRecord(device, FeederEnergy3500FirstRegister(i));
+TrendRow Feeder3500Row(const TrendRegisters& r, int i) {
+    const Feeder3500Record f = SwapFeeder3500Record(r.Block<64>(Feeder3500FirstRegister(i)));
+    const FeederEnergyRecord e = SwapFeederEnergyRecord(r.Block<18>(FeederEnergy3500FirstRegister(i)));
     TrendRow row;
     row.nFeeder = i + 1;
     Set(row, 1, Scaled(f.leakage, 10, 1));
@@ -128,10 +129,10 @@ TrendRow Feeder3500Row(int device, int i) {
     return row;
 }
 
-TrendRow Input3100Row(int device) {
-    const auto regs = CopyBlock<120>(device, 0);
-    const Input3100Record in = Decode3100Block(device);
-    const InputEnergyRecord e = SwapInputEnergyRecord(device, REG_3100_INPUT_ENERGY);
+TrendRow Input3100Row(const TrendRegisters& r) {
+    const auto regs = r.Block<120>(0);
+    const Input3100Record in = Decode3100Block(r.Block<110>(REG_3100_INPUT_BLOCK));
+    const InputEnergyRecord e = SwapInputEnergyRecord(r.Block<22>(REG_3100_INPUT_ENERGY));
     TrendRow row;
     row.nFeeder = TREND_FEEDER_INPUT;
     Set(row, 1, Scaled(static_cast<int16_t>(regs[8]), 10, 1));
@@ -167,9 +168,9 @@ TrendRow Input3100Row(int device) {
     return row;
 }
 
-TrendRow Feeder3100Row(int device, int i) {
-    const Feeder3100Record f = SwapFeeder3100Record(device, Feeder3100FirstRegister(i));
-    const FeederEnergyRecord e = SwapFeederEnergyRecord(device, FeederEnergy3100FirstRegister(i));
+TrendRow Feeder3100Row(const TrendRegisters& r, int i) {
+    const Feeder3100Record f = SwapFeeder3100Record(r.Block<60>(Feeder3100FirstRegister(i)));
+    const FeederEnergyRecord e = SwapFeederEnergyRecord(r.Block<18>(FeederEnergy3100FirstRegister(i)));
     TrendRow row;
     row.nFeeder = i + 1;
     for (int p = 0; p < 3; ++p) {
@@ -197,9 +198,9 @@ TrendRow Feeder3100Row(int device, int i) {
     return row;
 }
 
-TrendRow Input3600Row(int device) {
-    const auto a = CopyBlock<86>(device, 0);
-    const auto b = CopyBlock<50>(device, 90);
+TrendRow Input3600Row(const TrendRegisters& r) {
+    const auto a = r.Block<86>(0);
+    const auto b = r.Block<50>(90);
     auto le = [](uint16_t lo, uint16_t hi) { return LowWordFirstU32(lo, hi); };
     auto fle = [&](int reg) { return static_cast<double>(LowWordFirstFloat(b[reg - 90], b[reg - 89])) / 100.0; };
     TrendRow row;
@@ -233,55 +234,107 @@ Trend3500InputRecord SwapTrend3500InputRecord(int device, int firstRegister) {
     return SwapTrend3500InputRecord(CopyBlock<24>(device, firstRegister));
 }
 
-std::vector<TrendRow> BuildTrendRows(int device, int type, int feederCount, bool online) {
-    device = ClampDeviceIndex(device);
-    std::vector<TrendRow> rows;
+void TrendRegisters::Copy(int device, int start, int count) {
+    if (count <= 0) return;
+    Range range{start, std::vector<uint16_t>(static_cast<size_t>(count))};
+    CopyRegisters(device, start, count, range.regs.data());
+    m_ranges.push_back(std::move(range));
+}
+
+uint16_t TrendRegisters::Register(int reg) const {
+    for (const Range& range : m_ranges) {
+        if (reg >= range.start && reg - range.start < static_cast<int>(range.regs.size()))
+            return range.regs[static_cast<size_t>(reg - range.start)];
+    }
+    return 0;
+}
+
+TrendTickSample TakeTrendSample(int device, int type, int feederCount, std::chrono::system_clock::time_point time) {
+    TrendTickSample sample;
+    sample.nDevice = device = ClampDeviceIndex(device);
+    sample.nType = type;
+    sample.time = time;
+    sample.bOnline = g_nConnectState[device].load(std::memory_order_relaxed) == CONN_ONLINE;
+    TrendRegisters& r = sample.registers;
     switch (type) {
     case DEV_5000:
     case DEV_5200:
-        rows.push_back(MotorRow(device));
+        r.Copy(device, REG_MOTOR_STATUS, 68);
+        r.Copy(device, REG_MOTOR_PHYSICAL, 104);
+        r.Copy(device, 320, 2);
         break;
     case DEV_3500:
     case DEV_3512: {
-        rows.push_back(Input3500Row(device));
-        const int n = std::clamp(feederCount, 0, TREND_MAX_FEEDERS_3500);
-        for (int i = 0; i < n; ++i) rows.push_back(Feeder3500Row(device, i));
+        const int n = sample.nFeederCount = std::clamp(feederCount, 0, TREND_MAX_FEEDERS_3500);
+        r.Copy(device, 0, 63);
+        r.Copy(device, REG_TREND_3500_INPUT, 24);
+        r.Copy(device, Feeder3500FirstRegister(0), 64 * n);
+        r.Copy(device, FeederEnergy3500FirstRegister(0), 18 * n);
         break;
     }
     case DEV_3100: {
-        rows.push_back(Input3100Row(device));
-        const int n = std::clamp(feederCount, 0, TREND_MAX_FEEDERS_3100);
-        for (int i = 0; i < n; ++i) rows.push_back(Feeder3100Row(device, i));
+        const int n = sample.nFeederCount = std::clamp(feederCount, 0, TREND_MAX_FEEDERS_3100);
+        r.Copy(device, 0, Feeder3100FirstRegister(n));
+        r.Copy(device, REG_3100_INPUT_ENERGY, FeederEnergy3100FirstRegister(n) - REG_3100_INPUT_ENERGY);
         break;
     }
     case DEV_3600:
-        rows.push_back(Input3600Row(device));
+        r.Copy(device, 0, 140);
         break;
     default:
         break;
     }
-    for (TrendRow& row : rows) row.strData[TREND_DATA_COLUMNS - 1].assign(1, online ? '1' : '0');
+    return sample;
+}
+
+std::vector<TrendRow> BuildTrendRows(const TrendTickSample& sample) {
+    const TrendRegisters& r = sample.registers;
+    std::vector<TrendRow> rows;
+    switch (sample.nType) {
+    case DEV_5000:
+    case DEV_5200:
+        rows.push_back(MotorRow(r));
+        break;
+    case DEV_3500:
+    case DEV_3512:
+        rows.push_back(Input3500Row(r));
+        for (int i = 0; i < sample.nFeederCount; ++i) rows.push_back(Feeder3500Row(r, i));
+        break;
+    case DEV_3100:
+        rows.push_back(Input3100Row(r));
+        for (int i = 0; i < sample.nFeederCount; ++i) rows.push_back(Feeder3100Row(r, i));
+        break;
+    case DEV_3600:
+        rows.push_back(Input3600Row(r));
+        break;
+    default:
+        break;
+    }
+    for (TrendRow& row : rows) row.strData[TREND_DATA_COLUMNS - 1].assign(1, sample.bOnline ? '1' : '0');
     return rows;
 }
 
-bool WriteTrendRecord(int device, const DeviceRecord& record, int feederCount,
-                      std::chrono::system_clock::time_point sampleTime, TrendSaveFailure* failure,
-                      const TrendWriteOptions& options) {
-    device = ClampDeviceIndex(device);
+std::vector<TrendRow> BuildTrendRows(int device, int type, int feederCount, bool online) {
+    TrendTickSample sample = TakeTrendSample(device, type, feederCount, {});
+    sample.bOnline = online;
+    return BuildTrendRows(sample);
+}
+
+bool WriteTrendSample(const TrendTickSample& sample, TrendSaveFailure* failure, const TrendWriteOptions& options) {
+    const int device = ClampDeviceIndex(sample.nDevice);
     std::error_code ec;
     std::filesystem::create_directories(TrendDatabase::DeviceFolder(device), ec);  // a failure shows at the open
 
-    const std::tm local = LocalTime(sampleTime);
+    const std::tm local = LocalTime(sample.time);
     const int32_t time = TrendDatabase::TimeValue(local);
     const auto file = TrendDatabase::MonthFile(device, local.tm_year + 1900, local.tm_mon + 1);
-    const bool online = g_nConnectState[device].load(std::memory_order_relaxed) == CONN_ONLINE;
 
     TrendDatabase db;
     try {
         db.Open(file, options.busyTimeoutMs);
         if (!db.TrendTableExists()) db.CreateTrendTable();
         db.BeginWrite();
-        for (TrendRow& row : BuildTrendRows(device, record.nType, feederCount, online)) {
+        for (TrendRow& row : BuildTrendRows(sample)) {
             row.nTime = time;
             db.InsertRow(row);
         }
@@ -292,10 +345,17 @@ bool WriteTrendRecord(int device, const DeviceRecord& record, int feederCount,
         db.Close();  // rolls the open transaction back: no row of this sample is kept
         if (failure != nullptr) {
             failure->nDevice = device;
+            failure->strCause = SqliteCodeName(e.Code());
             failure->strMessage = std::string(kErrorPrefix) + e.what();
         }
         return false;
     }
+}
+
+bool WriteTrendRecord(int device, const DeviceRecord& record, int feederCount,
+                      std::chrono::system_clock::time_point sampleTime, TrendSaveFailure* failure,
+                      const TrendWriteOptions& options) {
+    return WriteTrendSample(TakeTrendSample(device, record.nType, feederCount, sampleTime), failure, options);
 }
 
 int64_t TrendCycleSeconds(const DeviceRecord& record) {
@@ -303,16 +363,12 @@ int64_t TrendCycleSeconds(const DeviceRecord& record) {
     return std::max<int64_t>(cycle, TREND_MIN_CYCLE_SECONDS);
 }
 
-std::vector<TrendSaveFailure> SaveTrendsIfDue(const DeviceRecord* devices, int deviceCount, const int* feederCounts,
-                                              std::chrono::system_clock::time_point* lastTrendTimes,
-                                              std::chrono::system_clock::time_point now,
-                                              const TrendWriteOptions& options) {
-    std::vector<TrendSaveFailure> failures;
-    if (devices == nullptr || lastTrendTimes == nullptr) return failures;
+std::vector<TrendTickSample> TakeDueTrendSamples(const DeviceRecord* devices, int deviceCount, const int* feederCounts,
+                                             std::chrono::system_clock::time_point* lastTrendTimes,
+                                             std::chrono::system_clock::time_point now) {
+    std::vector<TrendTickSample> samples;
+    if (devices == nullptr || lastTrendTimes == nullptr) return samples;
     if (deviceCount > MAX_DEVICE) deviceCount = 0;
-    std::error_code ec;
-    std::filesystem::create_directories(TREND_FOLDER, ec);  // a failure shows at the open
-
     for (int i = 0; i < deviceCount; ++i) {
         const DeviceRecord& rec = devices[i];
         if (rec.nTrend != 1) continue;
@@ -321,11 +377,84 @@ std::vector<TrendSaveFailure> SaveTrendsIfDue(const DeviceRecord* devices, int d
         const int64_t elapsed = static_cast<int64_t>(diff < 0 ? diff - 0.5 : diff + 0.5);
         if (elapsed < TrendCycleSeconds(rec)) continue;
         lastTrendTimes[i] = wall;
-        TrendSaveFailure failure;
         const int feeders = feederCounts != nullptr ? feederCounts[i] : 0;
-        if (!WriteTrendRecord(i, rec, feeders, now, &failure, options)) failures.push_back(std::move(failure));
+        samples.push_back(TakeTrendSample(i, rec.nType, feeders, now));
+    }
+    return samples;
+}
+
+std::vector<TrendSaveFailure> SaveTrendsIfDue(const DeviceRecord* devices, int deviceCount, const int* feederCounts,
+                                              std::chrono::system_clock::time_point* lastTrendTimes,
+                                              std::chrono::system_clock::time_point now,
+                                              const TrendWriteOptions& options) {
+    std::vector<TrendSaveFailure> failures;
+    std::error_code ec;
+    std::filesystem::create_directories(TREND_FOLDER, ec);  // a failure shows at the open
+    for (const TrendTickSample& sample : TakeDueTrendSamples(devices, deviceCount, feederCounts, lastTrendTimes, now)) {
+        TrendSaveFailure failure;
+        if (!WriteTrendSample(sample, &failure, options)) failures.push_back(std::move(failure));
     }
     return failures;
+}
+
+// ---- the recorder's worker ----
+
+TrendRecorder::TrendRecorder(TrendWriteOptions options, size_t capacity)
+    : m_options(options), m_nCapacity(std::max<size_t>(capacity, 1)), m_thread([this] { Run(); }) {}
+
+TrendRecorder::~TrendRecorder() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bStop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+bool TrendRecorder::Post(TrendTickSample sample) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_queue.size() < m_nCapacity) {
+            m_queue.push_back(std::move(sample));
+            m_wake.notify_one();
+            return true;
+        }
+    }
+    WriteFailures().Failed(WrittenFile::TrendDatabase, sample.nDevice, "queue full",
+                           std::string(kErrorPrefix) + "trend samples are dropped: the trend database does not keep up");
+    return false;
+}
+
+void TrendRecorder::WaitIdle() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_idle.wait(lock, [this] { return m_queue.empty() && !m_bBusy; });
+}
+
+void TrendRecorder::Run() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_bStop || !m_queue.empty(); });
+        if (m_queue.empty()) break;  // stopping, and everything queued is written
+        TrendTickSample sample = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_bBusy = true;
+        TrendWriteOptions options = m_options;
+        // At shutdown a locked database is not waited for long.
+        if (m_bStop) options.busyTimeoutMs = std::min(options.busyTimeoutMs, TREND_SHUTDOWN_BUSY_TIMEOUT_MS);
+        lock.unlock();
+
+        TrendSaveFailure failure;
+        if (WriteTrendSample(sample, &failure, options))
+            WriteFailures().Succeeded(WrittenFile::TrendDatabase, sample.nDevice);
+        else
+            WriteFailures().Failed(WrittenFile::TrendDatabase, failure.nDevice, failure.strCause, failure.strMessage);
+
+        lock.lock();
+        m_bBusy = false;
+        if (m_queue.empty()) m_idle.notify_all();
+    }
+    m_bBusy = false;
+    m_idle.notify_all();
 }
 
 }  // namespace orvi

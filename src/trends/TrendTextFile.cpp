@@ -1,10 +1,15 @@
 #include "trends/TrendTextFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "comm/Defs.h"
 #include "trends/TrendDatabase.h"
+#include "trends/WriteFailures.h"
 
 namespace orvi {
 
@@ -28,16 +33,50 @@ std::string TrendTextLine(const std::tm& local, const std::array<std::string, TR
     return line;
 }
 
+namespace {
+
+// Appends data whole or not at all: a write cut short (a full disk) is taken
+// back to the file's old end. Returns 0 or the errno of the failure.
+int AppendWhole(const std::filesystem::path& path, const std::string& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    int error = 0;
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (error != 0 && done > 0 && ::ftruncate(fd, st.st_size) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+}  // namespace
+
 bool AppendTrendTextLine(int device, int panel, const std::tm& local,
                          const std::array<std::string, TREND_TEXT_FIELDS>& texts) {
     const auto path = TrendTextFileName(device, panel, local);
     if (path.empty()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) return false;
-    const std::string line = TrendTextLine(local, texts);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out.close();
-    return !out.fail();
+    device = ClampDeviceIndex(device);
+    const int error = AppendWhole(path, TrendTextLine(local, texts));
+    if (error != 0) {
+        WriteFailures().Failed(WrittenFile::TrendText, device, ErrnoCause(error),
+                               "Trend text file not written: " + path.generic_string() + ": " + ErrnoText(error));
+        return false;
+    }
+    WriteFailures().Succeeded(WrittenFile::TrendText, device);
+    return true;
 }
 
 }  // namespace orvi

@@ -21,8 +21,9 @@ std::filesystem::path TrendTextFileName(int device, int panel, const std::tm& lo
 std::string TrendTextLine(const std::tm& local, const std::array<std::string, TREND_TEXT_FIELDS>& texts);
 
 // Appends the tick's line to its file (created when missing; the folder is not
-// created). Returns false when the file could not be opened or written; nothing
-// is reported.
+// created), whole or not at all: a line cut short by a full disk is taken back.
+// Returns false when the file could not be opened or written; the failure goes
+// to WriteFailures() (said once per device and cause until a line is written).
 bool AppendTrendTextLine(int device, int panel, const std::tm& local,
                          const std::array<std::string, TREND_TEXT_FIELDS>& texts);
 

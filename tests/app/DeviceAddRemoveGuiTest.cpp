@@ -1,14 +1,22 @@
 // The "Device Add/Remove" dialog on its own and through the main frame: rows,
-// ADD, DELETE, cell edits, the setting-file pick, OK and Cancel.
+// ADD, DELETE, cell edits, the setting-file pick, names refused, OK and Cancel,
+// and the state and files kept by device index following their device.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
 
 #include "ModalDriver.h"
 #include "ShellTestSupport.h"
 #include "app/DlgOrviComSetting.h"
+#include "comm/DeviceState.h"
+#include "comm/PollTables.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingBlock3500.h"
 
 namespace {
 
@@ -343,4 +351,140 @@ TEST_F(AddRemoveFrame, CancelAfterEditsLeavesRecordsAndFileUnchanged) {
     EXPECT_EQ(frame->m_Device, records);
     EXPECT_EQ(ConfigBytes(), file);
     EXPECT_FALSE(frame->Connections().IsStarted(0));
+}
+
+TEST_F(AddRemoveTest, ANameThatCannotBeAFolderNameIsRefusedAtOk) {
+    Add("A", DEV_3500);
+    Add("B", DEV_3500);
+    Dlg dlg(list);
+    for (const QString bad : {"Pump/1", "..", "a\\b"}) {
+        SCOPED_TRACE(bad.toStdString());
+        dialogs->messages.clear();
+        Edit(dlg, 2, Dlg::COL_NAME, bad);
+        dlg.m_btnOk->click();
+        ASSERT_EQ(dialogs->MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs->MessageTexts()[0].startsWith("Device 2: the name \"" + bad + "\" cannot be used."))
+            << dialogs->MessageTexts()[0].toStdString();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(list.m_Device[1].strName, "B") << "nothing is stored";
+    }
+    dialogs->messages.clear();
+    Edit(dlg, 2, Dlg::COL_NAME, "Pump 1 (east)");
+    dlg.m_btnOk->click();
+    EXPECT_TRUE(dialogs->MessageTexts().isEmpty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(list.m_Device[1].strName, "Pump 1 (east)");
+}
+
+// What the program keeps by device index for one device, marked with a value of its own.
+struct KeptState {
+    int settingLoaded;
+    uint16_t imageMark;  // register 20130, loaded from the device's setting file
+    int feederCount;
+    uint8_t cacheMark;   // first byte of the settings page's cache
+};
+
+KeptState StateAt(const CMainFrame& frame, int d) {
+    return {g_bSettingLoaded[d].load(), ReadRegister(d, 20130), frame.m_nFeederCount[d],
+            reinterpret_cast<const uint8_t*>(&orvi::SettingCache3500[d])[0]};
+}
+
+void PutState(CMainFrame& frame, int d, const KeptState& s) {
+    g_bSettingLoaded[d] = s.settingLoaded;
+    WriteRegister(d, 20130, s.imageMark);
+    frame.m_nFeederCount[d] = s.feederCount;
+    reinterpret_cast<uint8_t*>(&orvi::SettingCache3500[d])[0] = s.cacheMark;
+}
+
+bool operator==(const KeptState& a, const KeptState& b) {
+    return a.settingLoaded == b.settingLoaded && a.imageMark == b.imageMark && a.feederCount == b.feederCount &&
+           a.cacheMark == b.cacheMark;
+}
+std::ostream& operator<<(std::ostream& o, const KeptState& s) {
+    return o << "{loaded " << s.settingLoaded << ", image " << s.imageMark << ", feeders " << s.feederCount
+             << ", cache " << int(s.cacheMark) << "}";
+}
+
+std::string ReadText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+void WriteText(const QString& path, const std::string& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+TEST_F(AddRemoveFrame, StateAndNumberedFilesFollowTheirDeviceWhenOneGoes) {
+    const KeptState fresh{0, 0, 54, 0};
+    const struct Case {
+        const char* what;
+        std::vector<int> loaded;  // devices (0..2) with a setting file loaded
+        int deleteRow;            // 1..3
+        bool addAfter;            // ADD after the DELETE
+    } cases[] = {
+        {"middle deleted, the last device had its file loaded", {2}, 2, false},
+        {"middle deleted, only it had its file loaded", {1}, 2, false},
+        {"middle deleted, all loaded", {0, 1, 2}, 2, false},
+        {"last deleted, then one added in its slot", {2}, 3, true},
+    };
+    const QDir cwd = QDir::current();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir work;
+        QDir::setCurrent(work.path());
+        WriteConfig(configPath, {{"A", DEV_3500}, {"B", DEV_3500}, {"C", DEV_3500}});
+        auto frame = MakeFrame();
+        KeptState before[3];
+        for (int d = 0; d < 3; ++d) {
+            const bool loaded = std::find(c.loaded.begin(), c.loaded.end(), d) != c.loaded.end();
+            before[d] = {loaded ? 1 : 0, static_cast<uint16_t>(loaded ? 1000 + d : 0), 3 + 4 * d,
+                         static_cast<uint8_t>(0x41 + d)};
+            PutState(*frame, d, before[d]);
+            const std::string n = "0" + std::to_string(d + 1);
+            WriteText(QString::fromStdString("Trend/" + n + "/2405.db"), "trend of " + std::to_string(d));
+            WriteText(QString::fromStdString("Trend/" + n + "_Trend_01_20240501_09.txt"), "text of " + std::to_string(d));
+            WriteText(QString::fromStdString("Log/" + n + "_Log_20240501.txt"), "log of " + std::to_string(d));
+        }
+        ModalDriver<CDlgOrviComSetting> driver([&](CDlgOrviComSetting* dlg) {
+            dlg->OnGridClick(c.deleteRow, CDlgOrviComSetting::COL_NAME);
+            dlg->m_btnDelete->click();
+            if (c.addAfter) dlg->m_btnAdd->click();
+            dlg->m_btnOk->click();
+        });
+        frame->Action(ID_DEVICE_ADD_REMOVE)->trigger();
+        ASSERT_EQ(driver.Seen(), 1);
+        frame->DisconnectAll();
+
+        // Each index now holds the state and the files of the record it holds.
+        std::vector<int> origin = {0, 1, 2};
+        origin.erase(origin.begin() + (c.deleteRow - 1));
+        if (c.addAfter) origin.push_back(-1);
+        ASSERT_EQ(frame->m_nDeviceCount, static_cast<int>(origin.size()));
+        for (int j = 0; j < 3; ++j) {
+            SCOPED_TRACE("device index " + std::to_string(j));
+            const int o = j < static_cast<int>(origin.size()) ? origin[static_cast<size_t>(j)] : -1;
+            EXPECT_EQ(StateAt(*frame, j), o >= 0 ? before[o] : fresh);
+            const std::string n = "0" + std::to_string(j + 1);
+            const std::string want = o >= 0 ? std::to_string(o) : "<missing>";
+            EXPECT_EQ(ReadText(QString::fromStdString("Trend/" + n + "/2405.db")),
+                      o >= 0 ? "trend of " + want : want);
+            EXPECT_EQ(ReadText(QString::fromStdString("Trend/" + n + "_Trend_01_20240501_09.txt")),
+                      o >= 0 ? "text of " + want : want);
+            EXPECT_EQ(ReadText(QString::fromStdString("Log/" + n + "_Log_20240501.txt")),
+                      o >= 0 ? "log of " + want : want);
+        }
+        // The files of the deleted device are kept aside, not deleted.
+        const QStringList aside = QDir("Log").entryList({"Removed_*"}, QDir::Dirs);
+        const int deleted = c.deleteRow - 1;
+        if (deleted < static_cast<int>(origin.size())) {
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(ReadText("Log/" + aside[0] + QString("/0%1_Log_20240501.txt").arg(deleted + 1)),
+                      "log of " + std::to_string(deleted));
+        }
+        frame.reset();
+        QDir::setCurrent(cwd.path());
+    }
 }

@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "FinderResponder.h"
@@ -174,6 +177,74 @@ TEST_F(IpFinderDialogTest, ClosingDuringASearchEndsTheListenerAndAddsNoRow) {
         EXPECT_EQ(orvi::test::CountListenerThreads(), 1);
     }
     EXPECT_EQ(orvi::test::CountListenerThreads(), 0);
+}
+
+// The answer of flood device i: its own IP address and MAC address.
+std::vector<uint8_t> FloodAnswer(int i) {
+    const auto b1 = static_cast<uint8_t>(i >> 8), b0 = static_cast<uint8_t>(i & 0xFF);
+    return MakeFinderAnswer({10, 9, b1, b0}, {0x02, 0, 0, 0, b1, b0}, "flood", 502, 128);
+}
+
+// Sends answers of new devices (each twice) until stop is set, in bursts.
+void Flood(FinderResponder& responder, std::atomic<bool>& stop, std::atomic<int>& devicesSent) {
+    for (int i = 0; !stop.load() && i < 60000; ++i) {
+        const auto answer = FloodAnswer(i);
+        responder.SendToFinder(answer);
+        responder.SendToFinder(answer);
+        devicesSent = i + 1;
+        if (i % 50 == 49) std::this_thread::sleep_for(10ms);
+    }
+}
+
+TEST_F(IpFinderDialogTest, AFloodListsEachDeviceOnceAtMostAThousandAndTheDialogKeepsAnswering) {
+    ORVI_RUN_IN_OWN_NETNS();
+    FinderResponder responder({DevOneAnswer()});
+    StartResponder(responder);
+    CDlgIP_Finder dlg(nullptr, ShortSearch(90s));
+    dlg.show();
+    dlg.m_btnScan->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return dlg.m_Grid->GetRowCount() == 2; }));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread flood([&] { Flood(responder, stop, sent); });
+    int most = 0;
+    auto rows = [&] {
+        most = std::max(most, dlg.m_Grid->GetRowCount());
+        return dlg.m_Grid->GetRowCount();
+    };
+    // The grid fills up to the heading row and 1000 devices, and stays there
+    // while 1000 further devices keep answering.
+    const bool filled = WaitWithEvents([&] { return rows() == 1001; }, 60s);
+    const int sentWhenFull = sent.load();
+    const bool goneOn = WaitWithEvents([&] { rows(); return sent.load() >= sentWhenFull + 1000; }, 60s);
+    EXPECT_TRUE(filled) << "rows: " << dlg.m_Grid->GetRowCount() << ", devices sent: " << sent.load();
+    EXPECT_TRUE(goneOn);
+    EXPECT_LE(most, 1001);
+    EXPECT_EQ(dlg.m_Grid->GetRowCount(), 1001);
+
+    // One row per device: no IP and MAC address twice.
+    std::set<std::pair<QString, QString>> listed;
+    for (int r = 1; r < dlg.m_Grid->GetRowCount(); ++r)
+        listed.emplace(dlg.m_Grid->GetItemText(r, 0), dlg.m_Grid->GetItemText(r, 2));
+    EXPECT_EQ(listed.size(), static_cast<size_t>(dlg.m_Grid->GetRowCount() - 1));
+
+    // During the flood the dialog still answers: a click on CLEAR empties the
+    // grid, a queued call runs, and the list fills again within its bound.
+    dlg.m_btnClear->click();
+    EXPECT_EQ(dlg.m_Grid->GetRowCount(), 1);
+    bool queuedCallRan = false;
+    QTimer::singleShot(0, &dlg, [&] { queuedCallRan = true; });
+    EXPECT_TRUE(WaitWithEvents([&] { return queuedCallRan && rows() > 1; }, 30s));
+    EXPECT_TRUE(dlg.IsSearching());
+
+    // Closing ends the listener while the flood goes on.
+    dlg.close();
+    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_EQ(orvi::test::CountListenerThreads(), 0);
+    stop = true;
+    flood.join();
+    EXPECT_LE(most, 1001);
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ TEST(IpFinderParse, AnswersGiveTheirRowInTheShownFormats) {
         {"non-printable characters are dropped from the host name",
          MakeFinderAnswer({1, 2, 3, 4}, {}, "de\x01v\x7f-\x1bo\xffne\t", 502),
          {"  1.   2.   3.   4", "502", "00:00:00:00:00:00", "dev-one"}},
+        // Longer answers are read for their first 128 bytes and parsed.
+        {"answer of 129 bytes", MakeFinderAnswer({10, 1, 2, 3}, {0xA0, 1, 2, 3, 4, 5}, "long", 502, 129),
+         {" 10.   1.   2.   3", "502", "A0:01:02:03:04:05", "long"}},
+        {"answer of 200 bytes", MakeFinderAnswer({10, 1, 2, 4}, {0xA0, 1, 2, 3, 4, 6}, "longer", 503, 200),
+         {" 10.   1.   2.   4", "503", "A0:01:02:03:04:06", "longer"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,9 +68,9 @@ TEST(IpFinderParse, AnswersGiveTheirRowInTheShownFormats) {
     }
 }
 
-TEST(IpFinderParse, ShortOrOversizedDatagramsGiveNoRow) {
+TEST(IpFinderParse, ShortDatagramsGiveNoRow) {
     const auto answer = DevOneAnswer();
-    for (std::size_t length : {0u, 1u, 18u, 43u, 129u, 200u, 1500u}) {
+    for (std::size_t length : {0u, 1u, 18u, 43u}) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> d(length, 0x41);
         std::copy(answer.begin(), answer.begin() + std::min(length, answer.size()), d.begin());
@@ -86,7 +91,7 @@ TEST(IpFinderParse, RandomDatagramsGiveOnlyWellFormedRows) {
         std::vector<uint8_t> d(length(random));
         for (auto& b : d) b = static_cast<uint8_t>(byte(random));
         const auto row = Parse(d);
-        const bool inRange = d.size() >= IP_FINDER_ANSWER_MIN && d.size() <= IP_FINDER_ANSWER_MAX;
+        const bool inRange = d.size() >= IP_FINDER_ANSWER_MIN;
         ASSERT_EQ(row.has_value(), inRange) << "length " << d.size();
         if (!row) continue;
         ++rows;
@@ -116,10 +121,12 @@ protected:
     }
 };
 
-TEST_F(IpFinderNetTest, SearchSendsTheRequestToTheGroupAndListsEveryAnswer) {
+TEST_F(IpFinderNetTest, SearchSendsTheRequestToTheGroupAndListsEachDeviceOnce) {
     ORVI_RUN_IN_OWN_NETNS();
-    // The device answers twice: both answers are listed, as they come.
-    FinderResponder responder({DevOneAnswer(), DevOneAnswer()});
+    // The device answers twice, then a second device with the same IP address
+    // but another MAC: one row per IP and MAC address.
+    auto sameIpOtherMac = MakeFinderAnswer({192, 168, 7, 63}, {0x00, 0x11, 0x22, 0x33, 0x44, 0xAB}, "dev-b", 502);
+    FinderResponder responder({DevOneAnswer(), DevOneAnswer(), sameIpOtherMac});
     StartResponder(responder);
     CIpFinder finder(ShortSearch(10s));
     ASSERT_TRUE(finder.Start());
@@ -129,7 +136,15 @@ TEST_F(IpFinderNetTest, SearchSendsTheRequestToTheGroupAndListsEveryAnswer) {
         for (auto& r : finder.TakeRows()) rows.push_back(r);
         return rows.size() >= 2;
     })) << "rows: " << rows.size() << ", requests: " << responder.RequestCount();
-    EXPECT_EQ(rows, (std::vector<IpFinderRow>{DevOneRow(), DevOneRow()}));
+    ASSERT_TRUE(responder.SendToFinder(DevOneAnswer()));
+    std::this_thread::sleep_for(100ms);
+    for (auto& r : finder.TakeRows()) rows.push_back(r);
+    EXPECT_EQ(rows, (std::vector<IpFinderRow>{DevOneRow(), {"192. 168.   7.  63", "502", "00:11:22:33:44:AB", "dev-b"}}));
+
+    // Discarding starts the list afresh: the device is listed again.
+    finder.DiscardRows();
+    ASSERT_TRUE(responder.SendToFinder(DevOneAnswer()));
+    ASSERT_TRUE(WaitUntil([&] { return finder.TakeRows() == std::vector<IpFinderRow>{DevOneRow()}; }));
 
     const auto requests = responder.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -182,7 +197,7 @@ TEST_F(IpFinderNetTest, StopDuringASearchEndsTheListenerAndNoRowFollows) {
     EXPECT_TRUE(finder.TakeRows().empty());
 }
 
-TEST_F(IpFinderNetTest, MalformedAnswersAddNoRowWhileGoodOnesStillDo) {
+TEST_F(IpFinderNetTest, ShortAnswersAddNoRowWhileOthersStillDo) {
     ORVI_RUN_IN_OWN_NETNS();
     auto shortAnswer = DevOneAnswer();
     shortAnswer.resize(43);
@@ -195,12 +210,14 @@ TEST_F(IpFinderNetTest, MalformedAnswersAddNoRowWhileGoodOnesStillDo) {
     std::vector<IpFinderRow> rows;
     ASSERT_TRUE(WaitUntil([&] {
         for (auto& r : finder.TakeRows()) rows.push_back(r);
-        return !rows.empty();
+        return rows.size() >= 2;
     }));
     finder.Stop();
     for (auto& r : finder.TakeRows()) rows.push_back(r);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (IpFinderRow{"192. 168.   7.  64", "503", "01:02:03:04:05:06", "dev-two"}));
+    // The short and the empty datagram give nothing; the oversized one its first 128 bytes.
+    const IpFinderRow fromOversized{" 65.  65.  65.  65", "16705", "41:41:41:41:41:41", std::string(32, 'A')};
+    EXPECT_EQ(rows, (std::vector<IpFinderRow>{fromOversized,
+                                              {"192. 168.   7.  64", "503", "01:02:03:04:05:06", "dev-two"}}));
 }
 
 }  // namespace

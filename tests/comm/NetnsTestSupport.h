@@ -5,11 +5,13 @@
 // A test starts with ORVI_RUN_IN_OWN_NETNS(). In the ordinary test process that
 // forks a child which makes a fresh network namespace (unshare(CLONE_NEWNET),
 // which needs root) and executes this test binary again with a filter for just
-// this test; the ordinary process reports the child's result. In the child the
+// this test (RunCurrentTestInChild); the ordinary process reports the child's result. In the child the
 // macro brings lo up, switches multicast on and routes 224.0.0.0/4 to lo, checks
 // that lo is the only interface, and lets the test body run.
 
 #include <gtest/gtest.h>
+
+#include "support/ChildTestRun.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -30,12 +32,11 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace orvi::test {
 
 inline constexpr const char* NETNS_ENV = "ORVI_TEST_IN_OWN_NETNS";
-inline constexpr int NETNS_UNAVAILABLE_EXIT = 77;
+inline constexpr int NETNS_UNAVAILABLE_EXIT = CHILD_UNAVAILABLE_EXIT;
 
 enum class NetnsRun {
     InsideNamespace,  // this process is the child: run the test body
@@ -98,51 +99,10 @@ inline NetnsRun RunCurrentTestInOwnNetns() {
         return NetnsRun::InsideNamespace;
     }
 
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    char exe[4096] = {};
-    const ssize_t len = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (len <= 0) return NetnsRun::Unavailable;
-
-    // Everything the child needs is built before the fork.
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, NETNS_ENV, std::strlen(NETNS_ENV)) != 0) envStrings.emplace_back(*e);
-    }
-    envStrings.push_back(std::string(NETNS_ENV) + "=1");
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string arg0 = exe;
-    std::string arg1 = filter;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) return NetnsRun::Unavailable;
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNET) != 0) ::_exit(NETNS_UNAVAILABLE_EXIT);
-        ::execve(exe, argv, envp.data());
-        ::_exit(NETNS_UNAVAILABLE_EXIT);
-    }
-
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0) return NetnsRun::Failed;
-        if (std::chrono::steady_clock::now() > limit) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the test in its own network namespace overran 120 s";
-            return NetnsRun::Failed;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return NetnsRun::Passed;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == NETNS_UNAVAILABLE_EXIT) return NetnsRun::Unavailable;
-    return NetnsRun::Failed;
+    const ChildRun run = RunCurrentTestInChild(
+        NETNS_ENV, "1", [](const void*) { return ::unshare(CLONE_NEWNET) == 0; }, nullptr);
+    return run == ChildRun::Passed ? NetnsRun::Passed
+                                   : run == ChildRun::Unavailable ? NetnsRun::Unavailable : NetnsRun::Failed;
 }
 
 }  // namespace orvi::test

@@ -99,8 +99,9 @@ TEST_F(FirmwareUpdateGuiTest, EachAnswerEndsTheSequenceWhereItShould) {
         {"file dialog cancelled", COM_TCP, "3500", MsgAnswer::Yes, std::nullopt, {"?"}, 1},
         {"file too short", COM_TCP, "3500", MsgAnswer::Yes, QString::fromStdString((pc() / "short.bin").string()),
          {"?", "Invalid file"}, 1},
-        {"not a .bin file", COM_TCP, "3500", MsgAnswer::Yes, QString::fromStdString((pc() / "image.txt").string()),
-         {"?", "Invalid file"}, 1},
+        // Any local name goes: the upload is tried.
+        {"not a .bin file", COM_TCP, QString::fromStdString(refused), MsgAnswer::Yes,
+         QString::fromStdString((pc() / "image.txt").string()), {"?", "Connect Error"}, 1},
         {"nobody listening", COM_TCP, QString::fromStdString(refused), MsgAnswer::Yes,
          QString::fromStdString((pc() / "ok.bin").string()), {"?", "Connect Error"}, 1},
     };

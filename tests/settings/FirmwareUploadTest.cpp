@@ -88,8 +88,9 @@ TEST_F(FirmwareUploadTest, FileCheck) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"min.bin", true},   {"upper.BIN", true}, {"link.bin", true},  {"short.bin", false}, {"image.txt", false},
-        {"bin", false},      {"dir.bin", false},  {"huge.bin", false}, {"missing.bin", false},
+        // The local name plays no part: any regular file of a sane size goes.
+        {"min.bin", true},   {"upper.BIN", true}, {"link.bin", true},  {"short.bin", false}, {"image.txt", true},
+        {"bin", true},       {"dir.bin", false},  {"huge.bin", false}, {"missing.bin", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidFirmwareFile((pc() / c.name).string()), c.valid) << c.name;
 }
@@ -117,7 +118,7 @@ TEST_F(FirmwareUploadTest, FailuresReportTheirTexts) {
     FtpServer server(srv(), login);
     ASSERT_TRUE(server.ready);
     WriteFile(pc() / "fw.bin", FIRMWARE_MIN_SIZE);
-    WriteFile(pc() / "fw.txt", FIRMWARE_MIN_SIZE);
+    WriteFile(pc() / "fw.txt", FIRMWARE_MIN_SIZE - 1);
 
     FirmwareUploadRequest wrongPassword = Request(server.port, pc() / "fw.bin");
     wrongPassword.login.password += "x";
@@ -135,7 +136,7 @@ TEST_F(FirmwareUploadTest, FailuresReportTheirTexts) {
     } cases[] = {
         {"refused port", Request(FreePort(), pc() / "fw.bin"), FirmwareUploadOutcome::ConnectFailed, "Connect Error"},
         {"missing file", Request(server.port, pc() / "none.bin"), FirmwareUploadOutcome::InvalidFile, "Invalid file"},
-        {"not .bin", Request(server.port, pc() / "fw.txt"), FirmwareUploadOutcome::InvalidFile, "Invalid file"},
+        {"too short", Request(server.port, pc() / "fw.txt"), FirmwareUploadOutcome::InvalidFile, "Invalid file"},
         {"invalid file, no server", Request(FreePort(), pc() / "fw.txt"), FirmwareUploadOutcome::InvalidFile,
          "Invalid file"},
     };

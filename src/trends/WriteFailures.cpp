@@ -1,0 +1,46 @@
+#include "trends/WriteFailures.h"
+
+#include <cstring>
+
+namespace orvi {
+
+void WriteFailureLog::Failed(WrittenFile kind, int device, const std::string& cause, const std::string& message) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_pending.size() >= MAX_PENDING) return;
+    if (!m_reported[{static_cast<int>(kind), device}].insert(cause).second) return;  // said already
+    m_pending.push_back(message);
+}
+
+void WriteFailureLog::Succeeded(WrittenFile kind, int device) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_reported.erase({static_cast<int>(kind), device});
+}
+
+std::vector<std::string> WriteFailureLog::TakeMessages() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<std::string> out;
+    out.swap(m_pending);
+    return out;
+}
+
+void WriteFailureLog::Clear() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_reported.clear();
+    m_pending.clear();
+}
+
+WriteFailureLog& WriteFailures() {
+    static WriteFailureLog log;
+    return log;
+}
+
+std::string ErrnoCause(int error) { return "errno " + std::to_string(error); }
+
+std::string ErrnoText(int error) {
+    char buffer[256] = {};
+    // The GNU form returns the text, which may or may not be the buffer.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+}  // namespace orvi
