@@ -1,5 +1,6 @@
 #include "platform/FileReplace.h"
 
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,25 @@
 
 namespace orvi {
 namespace {
+
+// The process's file-creation mask, read without changing it (umask() would,
+// for every thread at once).
+mode_t CurrentUmask()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return 022;
+    char line[256];
+    mode_t mask = 022;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        unsigned value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = static_cast<mode_t>(value & 0777);
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
 
 bool WriteAll(int fd, const std::string& data)
 {
@@ -71,7 +91,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& text)
         const std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
                                  std::to_string(counter.fetch_add(1)) + ".tmp";
         tmp = (folder / name).string();
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Owner-only until the final mode is set, so nobody else can open the
+        // temporary file in between and read what is written later.
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
@@ -81,6 +103,8 @@ bool ReplaceFileContents(const std::string& path, const std::string& text)
     if (exists) {
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* an ordinary user keeps the file as its own */ }
         ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, 0666 & ~CurrentUmask());  // what a plain create would have given
     }
 
     bool ok = WriteAll(fd, text);
