@@ -1,6 +1,9 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <array>
 
 #include "app/AppGlobals.h"
@@ -8,6 +11,8 @@
 #include "app/MainFrame.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
+#include "comm/DeviceState.h"
+#include "comm/DlgIP_Finder.h"
 #include "factory/DlgCalibrationORVI.h"
 #include "factory/DlgSettingORVI3100_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet.h"
@@ -112,12 +117,62 @@ CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {
     return view;
 }
 
+namespace {
+
+// Test hook: ORVI_TEST_STEPS names commands the program runs one after the other,
+// STEP_PAUSE_MS apart, once its window is shown, so that a test can drive the real
+// program as a child process: "viewer" (View > Communication Frame), "status"
+// (Device > Status View), "view:<kind>" (opens that view of the first device),
+// "finder" (Device > IP Finder with SCAN clicked), "exit" (File > Exit), "close"
+// (the window system's close request). Unset, nothing happens.
+constexpr int STEP_PAUSE_MS = 700;
+
+void RunTestSteps(CMainFrame* frame, QStringList steps) {
+    if (steps.isEmpty()) return;
+    if (steps.first() == "online" && g_nConnectState[0] != CONN_ONLINE) {
+        QTimer::singleShot(100, frame, [frame, steps] { RunTestSteps(frame, steps); });
+        return;
+    }
+    const QString step = steps.takeFirst();
+    // The next step is timed before this one runs, so that it also runs inside
+    // the event loop of a modal dialog this step opens.
+    QTimer::singleShot(STEP_PAUSE_MS, frame, [frame, steps] { RunTestSteps(frame, steps); });
+    if (step == "viewer") {
+        frame->OnCommunicationFrame();
+    } else if (step == "status") {
+        frame->OnStatusView();
+    } else if (step.startsWith("view:")) {
+        g_nSelectDevice = 0;
+        g_strChildTitle = "view";
+        OpenDeviceView(step.mid(5).toInt(), frame, 1);
+    } else if (step == "finder") {
+        QTimer::singleShot(0, frame, [] {
+            if (auto* finder = qobject_cast<CDlgIP_Finder*>(QApplication::activeModalWidget()))
+                finder->m_btnScan->click();
+        });
+        frame->OnIpFinder();
+    } else if (step == "exit") {
+        frame->Action(ID_APP_EXIT)->trigger();
+    } else if (step == "close") {
+        frame->windowHandle()->close();
+    }
+}
+
+}  // namespace
+
 int RunApplication(QApplication& app) {
     QApplication::setOrganizationName("TZR AppWizard-Generated Applications");
     QApplication::setApplicationName(orvi::APP_CAPTION);
     RegisterViewFactories();
 
-    CMainFrame frame;
+    MainFrameOptions options;
+    options.endProgramOnClose = true;
+    CMainFrame frame(options);
     frame.show();
+    const QString steps = qEnvironmentVariable("ORVI_TEST_STEPS");
+    if (!steps.isEmpty()) {
+        QTimer::singleShot(STEP_PAUSE_MS, &frame,
+                           [&frame, steps] { RunTestSteps(&frame, steps.split(',', Qt::SkipEmptyParts)); });
+    }
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -164,6 +165,22 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     g_bComViewDisplay = 0;
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_options.endProgramOnClose) EndProgram();
+}
+
+void CMainFrame::EndProgram() {
+    // The viewer and the Status View only hide when closed, and an open modal
+    // dialog (IP finder, Add/Remove) would keep its own event loop: none of them
+    // may keep the program alive. The timers stop first so nothing reconnects,
+    // then every communication thread and the watchdog are joined, then every
+    // event loop, nested ones included, is left.
+    for (auto& [id, timer] : m_timers) timer->stop();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible()) window->hide();
+    }
+    StopWatchdog();
+    DisconnectAll();
+    QCoreApplication::exit(0);
 }
 
 // ---- bars and panes ----

@@ -32,6 +32,9 @@ struct MainFrameOptions {
     std::string configFile;     // empty: "TZR_Config.ini" beside the executable
     bool connectAtStart = true;  // connect every device and start the watchdog
     bool startTimers = true;     // start the frame's timers
+    // Closing the window ends the program: every thread joined, the event loops
+    // left. The program's own frame sets it; frames made by tests do not.
+    bool endProgramOnClose = false;
 };
 
 // Command ids of the menus and the toolbar.
@@ -200,6 +203,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The end of the program when its window closes (File > Exit or the close
+    // box), whatever else is open.
+    void EndProgram();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
