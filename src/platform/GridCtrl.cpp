@@ -1,6 +1,5 @@
 #include "platform/GridCtrl.h"
 
-#include "controls/ColGroup.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
@@ -893,4 +892,32 @@ bool CGridCtrl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- column groups ----
+
+CColGroupObject::~CColGroupObject() {
+    if (m_nCount > 0)
+        m_arCols.clear();
+}
+
+bool FindColGroup(const CGridCtrl* grid, int col, int& first, int& last, QString& caption) {
+    if (grid == nullptr || col < 0)
+        return false;
+    for (const auto& group : grid->m_ColGroupList) {
+        if (!group)
+            continue;
+        const int count = group->m_nCount;
+        if (count > static_cast<int>(group->m_arCols.size()))
+            continue;  // inconsistent group: skipped
+        for (int i = 0; i < count; ++i) {
+            if (group->m_arCols[i] == static_cast<uint32_t>(col)) {
+                first = static_cast<int>(group->m_arCols[0]);
+                last = static_cast<int>(group->m_arCols[count - 1]);
+                caption = group->m_strCaption;
+                return true;
+            }
+        }
+    }
+    return false;
 }

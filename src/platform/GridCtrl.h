@@ -2,8 +2,10 @@
 // The grid control of every table: rows and columns of text cells with one
 // optional fixed heading row and one optional fixed column that stay in place
 // while the cells scroll, per-cell format, state and colours, combo-box cells,
-// in-place editing with begin/end notifications, and the column groups that
-// AddColGroup (controls/ColGroup.h) puts over the heading row.
+// in-place editing with begin/end notifications, and column groups over the
+// heading row. The grid layer holds the groups and draws them; the grid
+// builders add them with AddColGroup (controls/ColGroup.h), which builds on
+// this file and not the other way round.
 //
 // Cells are addressed by grid row and column, fixed ones included (row 0 is
 // the heading row when there is a fixed row). Setting texts never repaints a
@@ -18,11 +20,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class CColGroupObject;
 class QAbstractItemModel;
 class QFontMetrics;
 class QHeaderView;
@@ -58,6 +60,26 @@ struct CCellID {
     int col = -1;
     bool IsValid() const { return row >= 0 && col >= 0; }
 };
+
+// One column group: a caption in a raised box over a run of columns in the upper
+// half of the heading row (row 0), above the columns' own headings.
+class CColGroupObject {
+public:
+    CColGroupObject() = default;
+    ~CColGroupObject();
+    CColGroupObject(const CColGroupObject&) = delete;
+    CColGroupObject& operator=(const CColGroupObject&) = delete;
+
+    int m_nCount = 0;                 // number of columns, as passed to AddColGroup
+    std::vector<uint32_t> m_arCols;   // the group's columns in the order given
+    QString m_strCaption;
+};
+
+class CGridCtrl;
+
+// The first group (in the order added) holding the column: its first and
+// last stored column and its caption. False when no group holds it.
+bool FindColGroup(const CGridCtrl* grid, int col, int& first, int& last, QString& caption);
 
 class CGridCtrl : public QWidget {
     Q_OBJECT
