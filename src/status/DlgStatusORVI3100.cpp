@@ -387,11 +387,11 @@ void CDlgStatusORVI3100::FillFeederSimple() {
 
     std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
-        // Phase C's THD is register b+44 of the feeder's record, as the Simple
-        // Data page shows it.
+        // Phase C's THD would be register b+44, the next feeder's wiring code:
+        // it stays blank, as on the Simple Data page.
         const SimpleFeeder3100Phase& ph = fd.phases[p];
         phases[p] = {{FormatHundredths(ph.current), FormatInteger(ph.w), FormatHundredths(ph.phaseAngle),
-                      FormatHundredths(ph.powerFactor), FormatHundredths(ph.powerThd)},
+                      FormatHundredths(ph.powerFactor), p == 2 ? std::string() : FormatHundredths(ph.powerThd)},
                      in.phases[p].phaseVoltage, ph.current, ph.phaseAngle};
     }
     Show(m_GridValues, m_GridPhase, m_Chart, values, phases, FeederChartKind(wiring, false, true));

@@ -259,6 +259,8 @@ void CDlgStatusORVI3500::UpdateGrids() {
     z->BeginUpdate();
     z->SetItemText(1, 1, feederText);
     z->SetItemText(2, 1, wiringText);
+    // "IG (mA)" shows the same text as the phase-1 current: offsets 18-19 (16-17
+    // hold the phase-1 voltage).
     z->SetItemText(3, 1, Text(orvi::FormatHundredths(f.phases[0].current)));
     z->SetItemText(4, 1, Text(orvi::FormatTenths(f.igr)));
     z->SetItemText(5, 1, Text(orvi::FormatTenths(f.igc)));
