@@ -306,8 +306,11 @@ bool CGridCtrl::SetItemFormat(int row, int col, unsigned format) {
     Cell* cell = CellAt(row, col);
     if (!cell)
         return false;
-    cell->format = format & ~kFormatUnset;
-    MarkDirty(row, col);
+    const unsigned value = format & ~kFormatUnset;
+    if (cell->format != value) {
+        cell->format = value;
+        MarkDirty(row, col);
+    }
     return true;
 }
 
@@ -326,8 +329,10 @@ bool CGridCtrl::SetItemState(int row, int col, unsigned state) {
     Cell* cell = CellAt(row, col);
     if (!cell)
         return false;
-    cell->state = state;
-    MarkDirty(row, col);
+    if (cell->state != state) {
+        cell->state = state;
+        MarkDirty(row, col);
+    }
     return true;
 }
 
@@ -340,8 +345,10 @@ bool CGridCtrl::SetItemBkColour(int row, int col, const QColor& colour) {
     Cell* cell = CellAt(row, col);
     if (!cell)
         return false;
-    cell->bk = colour;
-    MarkDirty(row, col);
+    if (cell->bk != colour) {
+        cell->bk = colour;
+        MarkDirty(row, col);
+    }
     return true;
 }
 
@@ -354,8 +361,10 @@ bool CGridCtrl::SetItemFgColour(int row, int col, const QColor& colour) {
     Cell* cell = CellAt(row, col);
     if (!cell)
         return false;
-    cell->fg = colour;
-    MarkDirty(row, col);
+    if (cell->fg != colour) {
+        cell->fg = colour;
+        MarkDirty(row, col);
+    }
     return true;
 }
 
@@ -432,6 +441,7 @@ void CGridCtrl::StructureChanged(const std::function<void()>& change) {
     m_model->BeginReset();
     change();
     m_dirtyTop = m_dirtyLeft = m_dirtyBottom = m_dirtyRight = -1;
+    m_dirtyCells.clear();
     m_model->EndReset();
     ApplySizes();
 }
@@ -651,6 +661,10 @@ void CGridCtrl::SetEditable(bool editable) { m_bEditable = editable; }
 // ---- change notification ----------------------------------------------------
 
 void CGridCtrl::MarkDirty(int row, int col) {
+    // A few changed cells are announced one by one, so that only they repaint;
+    // past kMaxSingleCells the bounding rectangle is announced in one piece.
+    if (m_dirtyCells.size() <= kMaxSingleCells)
+        m_dirtyCells.push_back({row, col});
     if (m_dirtyTop < 0) {
         m_dirtyTop = m_dirtyBottom = row;
         m_dirtyLeft = m_dirtyRight = col;
@@ -678,11 +692,21 @@ void CGridCtrl::FlushChanges() {
         return;
     const int top = m_dirtyTop, left = m_dirtyLeft, bottom = m_dirtyBottom, right = m_dirtyRight;
     m_dirtyTop = m_dirtyLeft = m_dirtyBottom = m_dirtyRight = -1;
-    const int dataTop = std::max(top, m_nFixedRows);
-    const int dataLeft = std::max(left, m_nFixedCols);
-    if (dataTop <= bottom && dataLeft <= right)
-        m_model->CellsChanged(dataTop - m_nFixedRows, dataLeft - m_nFixedCols, bottom - m_nFixedRows,
-                              right - m_nFixedCols);
+    std::vector<CCellID> cells;
+    cells.swap(m_dirtyCells);
+    if (cells.size() <= kMaxSingleCells) {
+        for (const CCellID& cell : cells) {
+            if (cell.row >= m_nFixedRows && cell.col >= m_nFixedCols && cell.row < m_nRows && cell.col < m_nCols)
+                m_model->CellsChanged(cell.row - m_nFixedRows, cell.col - m_nFixedCols, cell.row - m_nFixedRows,
+                                      cell.col - m_nFixedCols);
+        }
+    } else {
+        const int dataTop = std::max(top, m_nFixedRows);
+        const int dataLeft = std::max(left, m_nFixedCols);
+        if (dataTop <= bottom && dataLeft <= right)
+            m_model->CellsChanged(dataTop - m_nFixedRows, dataLeft - m_nFixedCols, bottom - m_nFixedRows,
+                                  right - m_nFixedCols);
+    }
     if (top < m_nFixedRows)
         m_hHeader->viewport()->update();
     if (left < m_nFixedCols)

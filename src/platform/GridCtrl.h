@@ -9,8 +9,10 @@
 //
 // Cells are addressed by grid row and column, fixed ones included (row 0 is
 // the heading row when there is a fixed row). Setting texts never repaints a
-// cell at once: changes are collected and shown with one model notification
-// per update (EndUpdate, Refresh, or the next turn of the event loop).
+// cell at once: changes are collected and shown per update (EndUpdate,
+// Refresh, or the next turn of the event loop). Only cells whose text, colour,
+// format or state really changed repaint: a few one by one, many with one
+// notification of their bounding rectangle.
 
 #include "platform/TextFormat.h"
 
@@ -247,6 +249,9 @@ private:
     int m_updateDepth = 0;
     bool m_flushQueued = false;
     int m_dirtyTop = -1, m_dirtyLeft = -1, m_dirtyBottom = -1, m_dirtyRight = -1;
+    // The changed cells while they are few (at most kMaxSingleCells + 1 kept).
+    std::vector<CCellID> m_dirtyCells;
+    static constexpr size_t kMaxSingleCells = 32;
 
     orvi::grid_detail::GridView* m_view = nullptr;
     orvi::grid_detail::GridModel* m_model = nullptr;
