@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -19,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace orvi::grid_detail {
 
@@ -199,8 +203,27 @@ private:
 
 class GridView : public QTableView {
 public:
-    using QTableView::QTableView;
+    GridView(CGridCtrl* grid) : QTableView(grid), m_grid(grid) {}
     void Relayout() { updateGeometries(); }
+
+protected:
+    // Ctrl+C copies the selected cells, Ctrl+V pastes from the focused cell on.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            m_grid->CopySelection();
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            m_grid->Paste();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+private:
+    CGridCtrl* m_grid;
 };
 
 }  // namespace orvi::grid_detail
@@ -433,6 +456,72 @@ void CGridCtrl::EndEditCell(int row, int col, const QString& text) {
     MarkDirty(row, col);
     FlushChanges();
     emit endLabelEdit(row, col);
+}
+
+// ---- clipboard ---------------------------------------------------------------
+
+QString CGridCtrl::SelectedText() const {
+    const QItemSelectionModel* selection = m_view->selectionModel();
+    if (selection == nullptr)
+        return {};
+    std::map<int, std::map<int, QString>> cells;  // grid row, grid column
+    for (const QModelIndex& index : selection->selectedIndexes()) {
+        const int row = index.row() + m_nFixedRows;
+        const int col = index.column() + m_nFixedCols;
+        cells[row][col] = GetItemText(row, col);
+    }
+    QStringList lines;
+    for (const auto& [row, cols] : cells) {
+        QStringList texts;
+        for (const auto& [col, text] : cols)
+            texts << text;
+        lines << texts.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString CGridCtrl::CopySelection() {
+    const QString text = SelectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+    return text;
+}
+
+int CGridCtrl::Paste() { return PasteText(QApplication::clipboard()->text()); }
+
+int CGridCtrl::PasteText(const QString& clipboardText) {
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || !isEnabled() || clipboardText.isEmpty())
+        return 0;
+    QString text = clipboardText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);  // spreadsheet programs end the last line too
+    const int top = current.row() + m_nFixedRows;
+    const int left = current.column() + m_nFixedCols;
+    int pasted = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList texts = lines[i].split(QLatin1Char('\t'));
+        for (int j = 0; j < texts.size(); ++j) {
+            const int row = top + i;
+            const int col = left + j;
+            // Read-only cells, and cells a page made read-only meanwhile, keep
+            // their text. Every other cell goes the way of a typed edit: the
+            // begin-edit notification, then the end-edit one when the text
+            // changed, so the page checks and stores it as if it were typed.
+            if (!IsCellEditable(row, col))
+                continue;
+            emit beginLabelEdit(row, col);
+            if (!IsCellEditable(row, col))
+                continue;
+            if (GetItemText(row, col) != texts[j])
+                ++pasted;
+            EndEditCell(row, col, texts[j]);
+        }
+    }
+    return pasted;
 }
 
 // ---- structure -------------------------------------------------------------

@@ -162,6 +162,19 @@ public:
     // True when the cell would open an editor: not fixed, not read-only, grid editable.
     bool IsCellEditable(int row, int col) const;
 
+    // Clipboard (Ctrl+C and Ctrl+V in the grid). The selected cells' texts, a
+    // line per row and a tab between cells, as spreadsheet programs exchange
+    // them; CopySelection also puts them on the clipboard.
+    QString SelectedText() const;
+    QString CopySelection();
+    // Pastes lines of tab-separated texts from the focused cell on, rightwards
+    // and downwards; texts beyond the grid are dropped. Each editable cell gets
+    // the text as if typed: beginLabelEdit, then, when the text changed,
+    // endLabelEdit. Read-only and fixed cells, and a disabled grid, keep their
+    // texts. Returns the number of cells whose text the paste changed.
+    int PasteText(const QString& text);
+    int Paste();  // the clipboard's text
+
     // Batches changes: the cells changed between the outermost pair are
     // announced with one notification.
     void BeginUpdate();
