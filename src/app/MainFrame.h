@@ -24,6 +24,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -175,6 +176,8 @@ public:
     // Puts a new view into a child window sized by g_nChildWidth/g_nChildHeight
     // and captioned g_strChildTitle, and activates it.
     void AddChildView(CDeviceView* view);
+    // The view a child window shows (null for none).
+    static CDeviceView* ViewOf(QMdiSubWindow* sub);
     // Brings the child window of an open view to the front.
     void ActivateView(CDeviceView* view);
 

@@ -165,7 +165,8 @@ public:
         setHighlightSections(false);
         setSectionsMovable(false);
         setMinimumSectionSize(1);
-        setSectionResizeMode(QHeaderView::Fixed);
+        // Columns can be made wider or narrower by dragging their right edge.
+        setSectionResizeMode(orientation == Qt::Horizontal ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
 
     QSize sizeHint() const override {
@@ -266,6 +267,14 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QWidget(parent) {
     // whole when the columns scroll.
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { m_hHeader->viewport()->update(); });
+    // A column dragged wider or narrower keeps its new width.
+    connect(m_hHeader, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        const int col = section + m_nFixedCols;
+        if (col >= 0 && col < m_nCols && m_colWidths[col] != size) {
+            m_colWidths[col] = size;
+            m_hHeader->viewport()->update();
+        }
+    });
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         emit cellClicked(index.row() + m_nFixedRows, index.column() + m_nFixedCols);
     });
@@ -663,6 +672,16 @@ int CGridCtrl::GetColumnWidth(int col) const {
     return col >= 0 && col < m_nCols ? m_colWidths[col] : -1;
 }
 
+QSize CGridCtrl::FullSize() const {
+    int width = 0, height = 0;
+    for (int w : m_colWidths)
+        width += w;
+    for (int h : m_rowHeights)
+        height += h;
+    const int frame = 2 * m_view->frameWidth();
+    return {width + frame, height + frame};
+}
+
 QSize CGridCtrl::CellExtent(const Cell& cell, const QFontMetrics& fm) const {
     int width = 0;
     int lines = 0;
@@ -688,6 +707,30 @@ void CGridCtrl::AutoSize() {
             widths[c] = std::max(widths[c], extent.width());
             heights[r] = std::max(heights[r], extent.height());
         }
+    }
+    // A column group's caption fits over its columns: the missing width is
+    // shared among them.
+    for (const auto& group : m_ColGroupList) {
+        if (!group || group->m_nCount <= 0 || group->m_nCount > static_cast<int>(group->m_arCols.size()))
+            continue;
+        std::vector<int> cols;
+        for (int i = 0; i < group->m_nCount; ++i) {
+            const int col = static_cast<int>(group->m_arCols[i]);
+            if (col >= 0 && col < m_nCols)
+                cols.push_back(col);
+        }
+        if (cols.empty())
+            continue;
+        int have = 0;
+        for (int col : cols)
+            have += widths[col];
+        const int need = fm.horizontalAdvance(group->m_strCaption) + 2 * kMargin + 2;
+        if (need <= have)
+            continue;
+        const int count = static_cast<int>(cols.size());
+        const int extra = need - have;
+        for (int i = 0; i < count; ++i)
+            widths[cols[i]] += extra / count + (i < extra % count ? 1 : 0);
     }
     m_colWidths = std::move(widths);
     m_rowHeights = std::move(heights);

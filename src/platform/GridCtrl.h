@@ -149,6 +149,8 @@ public:
     int GetRowHeight(int row) const;
     bool SetColumnWidth(int col, int width);
     int GetColumnWidth(int col) const;
+    // The widget size that shows every row and column without scroll bars.
+    QSize FullSize() const;
     // Every column as wide as its widest text, every row as tall as its
     // tallest, measured in the grid font.
     void AutoSize();

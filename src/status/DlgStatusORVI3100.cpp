@@ -1,5 +1,6 @@
 #include "status/DlgStatusORVI3100.h"
 
+#include <algorithm>
 #include <QResizeEvent>
 
 #include <array>
@@ -403,13 +404,19 @@ void CDlgStatusORVI3100::ArrangeControls() {
     const int w1 = m_GridValues->GetColumnWidth(1);
     const int x = w0 + w1 + 5;
     const QPoint topLeft = m_GridValues->pos();
-    m_GridValues->setGeometry(topLeft.x(), topLeft.y(), x - topLeft.x(),
-                              (m_GridValues->GetRowCount() + 2) * m_GridValues->GetRowHeight(1) - topLeft.y());
+    // At least the size that shows every row and column (frames included).
+    const QSize values = m_GridValues->FullSize();
+    m_GridValues->setGeometry(
+        topLeft.x(), topLeft.y(), std::max(x - topLeft.x(), values.width()),
+        std::max((m_GridValues->GetRowCount() + 2) * m_GridValues->GetRowHeight(1) - topLeft.y(), values.height()));
+    const int right = std::max(x, m_GridValues->geometry().right() + 1);
     int phaseWidth = 5;
     for (int c = 0; c < m_GridPhase->GetColumnCount(); ++c) phaseWidth += m_GridPhase->GetColumnWidth(c);
-    const int phaseHeight = (m_GridPhase->GetRowCount() + 2) * m_GridPhase->GetRowHeight(1);
-    m_GridPhase->setGeometry(x, 0, phaseWidth, phaseHeight);
-    if (m_Chart.GetDlgCtrlID() == 102) m_Chart.setGeometry(x, phaseHeight + 2, 220, 220);
+    const QSize phase = m_GridPhase->FullSize();
+    const int phaseHeight = std::max((m_GridPhase->GetRowCount() + 2) * m_GridPhase->GetRowHeight(1), phase.height());
+    m_GridPhase->setGeometry(right, 0, std::max(phaseWidth, phase.width()), phaseHeight);
+    const int x2 = right;
+    if (m_Chart.GetDlgCtrlID() == 102) m_Chart.setGeometry(x2, phaseHeight + 2, 220, 220);
 }
 
 void CDlgStatusORVI3100::resizeEvent(QResizeEvent* event) {

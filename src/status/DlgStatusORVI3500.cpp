@@ -1,5 +1,6 @@
 #include "status/DlgStatusORVI3500.h"
 
+#include <algorithm>
 #include <QResizeEvent>
 
 #include <array>
@@ -315,13 +316,16 @@ void CDlgStatusORVI3500::UpdateGrids() {
 void CDlgStatusORVI3500::ArrangeControls(int width) {
     if (!m_bGridReady) return;
     auto columnsWidth = [](const CGridCtrl* grid) { return grid->GetColumnWidth(0) + grid->GetColumnWidth(1); };
-    auto gridHeight = [](const CGridCtrl* grid) { return (grid->GetRowCount() + 2) * grid->GetRowHeight(1); };
+    // At least the size that shows every row and column (frames included).
+    auto gridHeight = [](const CGridCtrl* grid) {
+        return std::max((grid->GetRowCount() + 2) * grid->GetRowHeight(1), grid->FullSize().height());
+    };
 
-    const int x = columnsWidth(m_GridValues) + 5;
+    const int x = std::max(columnsWidth(m_GridValues) + 5, m_GridValues->FullSize().width());
     m_GridValues->setGeometry(0, 0, x, gridHeight(m_GridValues));
     m_GridZct->setGeometry(0, 0, columnsWidth(m_GridZct) + 10, gridHeight(m_GridZct));
     const int h = gridHeight(m_GridPhase);
-    m_GridPhase->setGeometry(x, 0, std::max(0, width - x), h);
+    m_GridPhase->setGeometry(x, 0, std::max(width - x, m_GridPhase->FullSize().width()), h);
     m_Chart.setGeometry(x, h + 2, CHART_SIZE, CHART_SIZE);
     m_ChartZct.setGeometry(x + 5, 0, CHART_SIZE, CHART_SIZE);
 }

@@ -611,3 +611,31 @@ TEST(GridCtrl, ARefreshRepaintsOnlyTheCellsWhoseTextOrColourChanged) {
         }
     }
 }
+
+// ---- column widths by dragging -----------------------------------------------------
+
+TEST(GridCtrl, AColumnDraggedWiderKeepsItsNewWidth) {
+    auto grid = MakeGrid(4, 4, 1, 1, {500, 200});
+    grid->SetColumnWidth(2, 60);
+    QApplication::processEvents();
+    QHeaderView* header = grid->View()->horizontalHeader();
+    QWidget* vp = header->viewport();
+    const int section = 2 - grid->GetFixedColumnCount();
+    const int edge = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+    const int y = header->height() / 2;
+    auto send = [vp](QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+        const QPointF pos(x, y);
+        QMouseEvent event(type, pos, vp->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &event);
+    };
+    send(QEvent::MouseMove, edge, y, Qt::NoButton);
+    send(QEvent::MouseButtonPress, edge, y, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + 40, y, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge + 40, y, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->GetColumnWidth(2), 100);
+    QRect cell;
+    ASSERT_TRUE(grid->GetCellRect(1, 2, cell));
+    EXPECT_EQ(cell.width(), 100);
+}

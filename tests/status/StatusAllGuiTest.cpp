@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DeviceView.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/MainFrame.h"
@@ -40,7 +41,7 @@ constexpr int kStatusAllKinds[] = {VIEW_STATUSALL_3100, VIEW_STATUSALL_3500, VIE
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-QMdiSubWindow* SubOf(QWidget* view) { return view ? qobject_cast<QMdiSubWindow*>(view->parentWidget()) : nullptr; }
+QMdiSubWindow* SubOf(QWidget* view) { return view ? ChildWindowOf(view) : nullptr; }
 
 void ClearMinMaxBlock(int device) {
     const std::array<uint16_t, 80> zeros{};
