@@ -40,6 +40,10 @@ QSize NeededSize(const QWidget* widget) {
 
 QSize CDeviceView::ContentSize() const { return NeededSize(this); }
 
+void CDeviceView::UpdateContentSize() {
+    if (ChildWindowOf(this) != nullptr) setMinimumSize(ContentSize());
+}
+
 namespace {
 
 int CaptionWidth(const QPushButton* button, const QString& caption) {

@@ -22,6 +22,9 @@ public:
     // their own children need, and at least its layout's minimum. Grids and
     // other scroll areas count with their own size: they scroll themselves.
     QSize ContentSize() const;
+    // Takes the content size as the view's minimum again, so that the child
+    // window scrolls to what a view shows after it rebuilt its screen.
+    void UpdateContentSize();
 };
 
 // The main frame's child window that shows the view (null when none).

@@ -207,6 +207,9 @@ void CDlgStatusORVI3100::OnTimer(int id) {
         BuildLayout(LayoutFor(v, s));
         Fill(v, s);
         ArrangeControls();
+        // Another layout: the window scrolls to all of it.
+        setMinimumSize(0, 0);
+        UpdateContentSize();
         return;
     }
     m_nFeeder = s;
