@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <array>
 
+#include "app/AlarmMessageBox.h"
 #include "app/AppGlobals.h"
 #include "app/DeviceView.h"
 #include "app/MainFrame.h"
@@ -123,7 +124,7 @@ namespace {
 // STEP_PAUSE_MS apart, once its window is shown, so that a test can drive the real
 // program as a child process: "viewer" (View > Communication Frame), "status"
 // (Device > Status View), "view:<kind>" (opens that view of the first device),
-// "finder" (Device > IP Finder with SCAN clicked), "exit" (File > Exit), "close"
+// "alarm" (the alarm pop-up), "finder" (Device > IP Finder with SCAN clicked), "exit" (File > Exit), "close"
 // (the window system's close request). Unset, nothing happens.
 constexpr int STEP_PAUSE_MS = 700;
 
@@ -145,6 +146,8 @@ void RunTestSteps(CMainFrame* frame, QStringList steps) {
         g_nSelectDevice = 0;
         g_strChildTitle = "view";
         OpenDeviceView(step.mid(5).toInt(), frame, 1);
+    } else if (step == "alarm") {
+        if (g_pAlarmBox != nullptr) g_pAlarmBox->ShowAlarm("Meter A");
     } else if (step == "finder") {
         QTimer::singleShot(0, frame, [] {
             if (auto* finder = qobject_cast<CDlgIP_Finder*>(QApplication::activeModalWidget()))

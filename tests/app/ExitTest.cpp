@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"ViewerAndStatusViewCloseBox", "viewer,status,close"},
                       ExitCase{"ViewerAndStatusViewFileExit", "viewer,status,exit"},
                       ExitCase{"LiveViewAndSettingsView", View(VIEW_STATUS_3500) + View(VIEW_SHEET_3500) + "close"},
+                      ExitCase{"AlarmPopUpAndViews", "alarm,status," + View(VIEW_STATUS_3500) + "exit"},
                       ExitCase{"IpFinderDuringSearch", "viewer,finder,close"}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
