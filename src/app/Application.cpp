@@ -120,12 +120,14 @@ CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {
 
 namespace {
 
-// Test hook: ORVI_TEST_STEPS names commands the program runs one after the other,
-// STEP_PAUSE_MS apart, once its window is shown, so that a test can drive the real
-// program as a child process: "viewer" (View > Communication Frame), "status"
-// (Device > Status View), "view:<kind>" (opens that view of the first device),
-// "alarm" (the alarm pop-up), "finder" (Device > IP Finder with SCAN clicked), "exit" (File > Exit), "close"
-// (the window system's close request). Unset, nothing happens.
+// Test hook: ORVI_TEST_STEPS names commands, comma-separated, that the program
+// runs one after the other, STEP_PAUSE_MS apart, once its window is shown, so
+// that a test can drive the real program as a child process: "online" (waits
+// until the first device is online), "viewer" (View > Communication Frame),
+// "status" (Device > Status View), "view:<kind>" (opens that view of the first
+// device), "alarm" (the alarm pop-up), "finder" (Device > IP Finder with SCAN
+// clicked), "exit" (File > Exit), "close" (the window system's close request).
+// Unset, nothing happens.
 constexpr int STEP_PAUSE_MS = 700;
 
 void RunTestSteps(CMainFrame* frame, QStringList steps) {
