@@ -2,7 +2,11 @@
 // feeder rows) and its live status view with the four layouts and the phasor
 // diagram, all read from prepared register images.
 
+#include <QApplication>
 #include <QDir>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,7 +16,10 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/DeviceView.h"
 #include "app/MainFrame.h"
+#include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
@@ -526,6 +533,39 @@ TEST_F(LiveView, SimpleFeederNinetyNineStaysInsideTheSlot) {
     EXPECT_EQ(Value(*view, 3), "12.34");
     auto page = MakePage<CDlgStatusAllORVI3100_SheetSimpleTobrel>(device);
     EXPECT_EQ(Text(page->m_Grid, 99, 2), "123.4");
+}
+
+}  // namespace
+
+namespace {
+
+// Opened in its child window on a feeder of the Simple mode, then switched to the
+// input of the full mode (27 value rows): the window scrolls to the new layout.
+TEST_F(LiveView, AnotherLayoutStaysReachableInItsWindow) {
+    const int device = 0;
+    ClearDevice(device);
+    RegisterViewFactories();
+    frame->m_Device[device].nViewMode = 1;
+    g_wSelectFeeder[device] = 2;
+    g_nSelectDevice = device;
+    g_strChildTitle = "3100";
+    auto* view = dynamic_cast<CDlgStatusORVI3100*>(OpenDeviceView(VIEW_STATUS_3100, frame.get(), device + 1));
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    const int before = view->m_GridValues->GetRowCount();
+
+    frame->m_Device[device].nViewMode = 0;
+    g_wSelectFeeder[device] = 0;
+    view->OnTimer(TIMER_STATUS_3100);
+    QApplication::processEvents();
+    ASSERT_GT(view->m_GridValues->GetRowCount(), before);
+    for (const CGridCtrl* grid : {view->m_GridValues, view->m_GridPhase}) {
+        const QRect r(grid->mapTo(view, QPoint(0, 0)), grid->size());
+        EXPECT_TRUE(view->rect().contains(r)) << grid->objectName().toStdString() << " beyond the view";
+        EXPECT_EQ(grid->View()->verticalScrollBar()->maximum(), 0) << grid->objectName().toStdString();
+    }
+    ChildWindowOf(view)->close();
+    QApplication::processEvents();
 }
 
 }  // namespace
