@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QMdiSubWindow;
+
 class CDeviceView : public QWidget {
     Q_OBJECT
 public:
@@ -14,4 +16,24 @@ public:
 
     const int m_nDevice;    // g_nSelectDevice at creation, 0 when out of range
     const int m_nViewKind;
+
+    // The size the view needs to show everything on it (every page of its tabs
+    // included), as it is laid out now: its children's extent, grown by what
+    // their own children need, and at least its layout's minimum. Grids and
+    // other scroll areas count with their own size: they scroll themselves.
+    QSize ContentSize() const;
+    // Takes the content size as the view's minimum again, so that the child
+    // window scrolls to what a view shows after it rebuilt its screen.
+    void UpdateContentSize();
 };
+
+// The main frame's child window that shows the view (null when none).
+QMdiSubWindow* ChildWindowOf(const QWidget* view);
+
+// The same for any widget.
+QSize NeededSize(const QWidget* widget);
+
+// Push buttons whose caption is wider than the button become wide enough where
+// their layout or the free space beside them allows, else take a smaller font:
+// a caption is never cut.
+void FitButtonCaptions(QWidget* root);

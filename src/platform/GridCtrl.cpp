@@ -1,10 +1,12 @@
 #include "platform/GridCtrl.h"
 
-#include "controls/ColGroup.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -20,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace orvi::grid_detail {
 
@@ -162,7 +165,8 @@ public:
         setHighlightSections(false);
         setSectionsMovable(false);
         setMinimumSectionSize(1);
-        setSectionResizeMode(QHeaderView::Fixed);
+        // Columns can be made wider or narrower by dragging their right edge.
+        setSectionResizeMode(orientation == Qt::Horizontal ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
 
     QSize sizeHint() const override {
@@ -200,8 +204,27 @@ private:
 
 class GridView : public QTableView {
 public:
-    using QTableView::QTableView;
+    GridView(CGridCtrl* grid) : QTableView(grid), m_grid(grid) {}
     void Relayout() { updateGeometries(); }
+
+protected:
+    // Ctrl+C copies the selected cells, Ctrl+V pastes from the focused cell on.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            m_grid->CopySelection();
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            m_grid->Paste();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+private:
+    CGridCtrl* m_grid;
 };
 
 }  // namespace orvi::grid_detail
@@ -244,6 +267,14 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QWidget(parent) {
     // whole when the columns scroll.
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { m_hHeader->viewport()->update(); });
+    // A column dragged wider or narrower keeps its new width.
+    connect(m_hHeader, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        const int col = section + m_nFixedCols;
+        if (col >= 0 && col < m_nCols && m_colWidths[col] != size) {
+            m_colWidths[col] = size;
+            m_hHeader->viewport()->update();
+        }
+    });
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         emit cellClicked(index.row() + m_nFixedRows, index.column() + m_nFixedCols);
     });
@@ -307,8 +338,11 @@ bool CGridCtrl::SetItemFormat(int row, int col, unsigned format) {
     Cell* cell = CellAt(row, col);
     if (!cell)
         return false;
-    cell->format = format & ~kFormatUnset;
-    MarkDirty(row, col);
+    const unsigned value = format & ~kFormatUnset;
+    if (cell->format != value) {
+        cell->format = value;
+        MarkDirty(row, col);
+    }
     return true;
 }
 
@@ -327,8 +361,10 @@ bool CGridCtrl::SetItemState(int row, int col, unsigned state) {
     Cell* cell = CellAt(row, col);
     if (!cell)
         return false;
-    cell->state = state;
-    MarkDirty(row, col);
+    if (cell->state != state) {
+        cell->state = state;
+        MarkDirty(row, col);
+    }
     return true;
 }
 
@@ -341,8 +377,10 @@ bool CGridCtrl::SetItemBkColour(int row, int col, const QColor& colour) {
     Cell* cell = CellAt(row, col);
     if (!cell)
         return false;
-    cell->bk = colour;
-    MarkDirty(row, col);
+    if (cell->bk != colour) {
+        cell->bk = colour;
+        MarkDirty(row, col);
+    }
     return true;
 }
 
@@ -355,8 +393,10 @@ bool CGridCtrl::SetItemFgColour(int row, int col, const QColor& colour) {
     Cell* cell = CellAt(row, col);
     if (!cell)
         return false;
-    cell->fg = colour;
-    MarkDirty(row, col);
+    if (cell->fg != colour) {
+        cell->fg = colour;
+        MarkDirty(row, col);
+    }
     return true;
 }
 
@@ -427,12 +467,79 @@ void CGridCtrl::EndEditCell(int row, int col, const QString& text) {
     emit endLabelEdit(row, col);
 }
 
+// ---- clipboard ---------------------------------------------------------------
+
+QString CGridCtrl::SelectedText() const {
+    const QItemSelectionModel* selection = m_view->selectionModel();
+    if (selection == nullptr)
+        return {};
+    std::map<int, std::map<int, QString>> cells;  // grid row, grid column
+    for (const QModelIndex& index : selection->selectedIndexes()) {
+        const int row = index.row() + m_nFixedRows;
+        const int col = index.column() + m_nFixedCols;
+        cells[row][col] = GetItemText(row, col);
+    }
+    QStringList lines;
+    for (const auto& [row, cols] : cells) {
+        QStringList texts;
+        for (const auto& [col, text] : cols)
+            texts << text;
+        lines << texts.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString CGridCtrl::CopySelection() {
+    const QString text = SelectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+    return text;
+}
+
+int CGridCtrl::Paste() { return PasteText(QApplication::clipboard()->text()); }
+
+int CGridCtrl::PasteText(const QString& clipboardText) {
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || !isEnabled() || clipboardText.isEmpty())
+        return 0;
+    QString text = clipboardText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);  // spreadsheet programs end the last line too
+    const int top = current.row() + m_nFixedRows;
+    const int left = current.column() + m_nFixedCols;
+    int pasted = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList texts = lines[i].split(QLatin1Char('\t'));
+        for (int j = 0; j < texts.size(); ++j) {
+            const int row = top + i;
+            const int col = left + j;
+            // Read-only cells, and cells a page made read-only meanwhile, keep
+            // their text. Every other cell goes the way of a typed edit: the
+            // begin-edit notification, then the end-edit one when the text
+            // changed, so the page checks and stores it as if it were typed.
+            if (!IsCellEditable(row, col))
+                continue;
+            emit beginLabelEdit(row, col);
+            if (!IsCellEditable(row, col))
+                continue;
+            if (GetItemText(row, col) != texts[j])
+                ++pasted;
+            EndEditCell(row, col, texts[j]);
+        }
+    }
+    return pasted;
+}
+
 // ---- structure -------------------------------------------------------------
 
 void CGridCtrl::StructureChanged(const std::function<void()>& change) {
     m_model->BeginReset();
     change();
     m_dirtyTop = m_dirtyLeft = m_dirtyBottom = m_dirtyRight = -1;
+    m_dirtyCells.clear();
     m_model->EndReset();
     ApplySizes();
 }
@@ -565,6 +672,16 @@ int CGridCtrl::GetColumnWidth(int col) const {
     return col >= 0 && col < m_nCols ? m_colWidths[col] : -1;
 }
 
+QSize CGridCtrl::FullSize() const {
+    int width = 0, height = 0;
+    for (int w : m_colWidths)
+        width += w;
+    for (int h : m_rowHeights)
+        height += h;
+    const int frame = 2 * m_view->frameWidth();
+    return {width + frame, height + frame};
+}
+
 QSize CGridCtrl::CellExtent(const Cell& cell, const QFontMetrics& fm) const {
     int width = 0;
     int lines = 0;
@@ -590,6 +707,30 @@ void CGridCtrl::AutoSize() {
             widths[c] = std::max(widths[c], extent.width());
             heights[r] = std::max(heights[r], extent.height());
         }
+    }
+    // A column group's caption fits over its columns: the missing width is
+    // shared among them.
+    for (const auto& group : m_ColGroupList) {
+        if (!group || group->m_nCount <= 0 || group->m_nCount > static_cast<int>(group->m_arCols.size()))
+            continue;
+        std::vector<int> cols;
+        for (int i = 0; i < group->m_nCount; ++i) {
+            const int col = static_cast<int>(group->m_arCols[i]);
+            if (col >= 0 && col < m_nCols)
+                cols.push_back(col);
+        }
+        if (cols.empty())
+            continue;
+        int have = 0;
+        for (int col : cols)
+            have += widths[col];
+        const int need = fm.horizontalAdvance(group->m_strCaption) + 2 * kMargin + 2;
+        if (need <= have)
+            continue;
+        const int count = static_cast<int>(cols.size());
+        const int extra = need - have;
+        for (int i = 0; i < count; ++i)
+            widths[cols[i]] += extra / count + (i < extra % count ? 1 : 0);
     }
     m_colWidths = std::move(widths);
     m_rowHeights = std::move(heights);
@@ -652,6 +793,10 @@ void CGridCtrl::SetEditable(bool editable) { m_bEditable = editable; }
 // ---- change notification ----------------------------------------------------
 
 void CGridCtrl::MarkDirty(int row, int col) {
+    // A few changed cells are announced one by one, so that only they repaint;
+    // past kMaxSingleCells the bounding rectangle is announced in one piece.
+    if (m_dirtyCells.size() <= kMaxSingleCells)
+        m_dirtyCells.push_back({row, col});
     if (m_dirtyTop < 0) {
         m_dirtyTop = m_dirtyBottom = row;
         m_dirtyLeft = m_dirtyRight = col;
@@ -679,11 +824,21 @@ void CGridCtrl::FlushChanges() {
         return;
     const int top = m_dirtyTop, left = m_dirtyLeft, bottom = m_dirtyBottom, right = m_dirtyRight;
     m_dirtyTop = m_dirtyLeft = m_dirtyBottom = m_dirtyRight = -1;
-    const int dataTop = std::max(top, m_nFixedRows);
-    const int dataLeft = std::max(left, m_nFixedCols);
-    if (dataTop <= bottom && dataLeft <= right)
-        m_model->CellsChanged(dataTop - m_nFixedRows, dataLeft - m_nFixedCols, bottom - m_nFixedRows,
-                              right - m_nFixedCols);
+    std::vector<CCellID> cells;
+    cells.swap(m_dirtyCells);
+    if (cells.size() <= kMaxSingleCells) {
+        for (const CCellID& cell : cells) {
+            if (cell.row >= m_nFixedRows && cell.col >= m_nFixedCols && cell.row < m_nRows && cell.col < m_nCols)
+                m_model->CellsChanged(cell.row - m_nFixedRows, cell.col - m_nFixedCols, cell.row - m_nFixedRows,
+                                      cell.col - m_nFixedCols);
+        }
+    } else {
+        const int dataTop = std::max(top, m_nFixedRows);
+        const int dataLeft = std::max(left, m_nFixedCols);
+        if (dataTop <= bottom && dataLeft <= right)
+            m_model->CellsChanged(dataTop - m_nFixedRows, dataLeft - m_nFixedCols, bottom - m_nFixedRows,
+                                  right - m_nFixedCols);
+    }
     if (top < m_nFixedRows)
         m_hHeader->viewport()->update();
     if (left < m_nFixedCols)
@@ -893,4 +1048,32 @@ bool CGridCtrl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- column groups ----
+
+CColGroupObject::~CColGroupObject() {
+    if (m_nCount > 0)
+        m_arCols.clear();
+}
+
+bool FindColGroup(const CGridCtrl* grid, int col, int& first, int& last, QString& caption) {
+    if (grid == nullptr || col < 0)
+        return false;
+    for (const auto& group : grid->m_ColGroupList) {
+        if (!group)
+            continue;
+        const int count = group->m_nCount;
+        if (count > static_cast<int>(group->m_arCols.size()))
+            continue;  // inconsistent group: skipped
+        for (int i = 0; i < count; ++i) {
+            if (group->m_arCols[i] == static_cast<uint32_t>(col)) {
+                first = static_cast<int>(group->m_arCols[0]);
+                last = static_cast<int>(group->m_arCols[count - 1]);
+                caption = group->m_strCaption;
+                return true;
+            }
+        }
+    }
+    return false;
 }

@@ -2,13 +2,17 @@
 // The grid control of every table: rows and columns of text cells with one
 // optional fixed heading row and one optional fixed column that stay in place
 // while the cells scroll, per-cell format, state and colours, combo-box cells,
-// in-place editing with begin/end notifications, and the column groups that
-// AddColGroup (controls/ColGroup.h) puts over the heading row.
+// in-place editing with begin/end notifications, and column groups over the
+// heading row. The grid layer holds the groups and draws them; the grid
+// builders add them with AddColGroup (controls/ColGroup.h), which builds on
+// this file and not the other way round.
 //
 // Cells are addressed by grid row and column, fixed ones included (row 0 is
 // the heading row when there is a fixed row). Setting texts never repaints a
-// cell at once: changes are collected and shown with one model notification
-// per update (EndUpdate, Refresh, or the next turn of the event loop).
+// cell at once: changes are collected and shown per update (EndUpdate,
+// Refresh, or the next turn of the event loop). Only cells whose text, colour,
+// format or state really changed repaint: a few one by one, many with one
+// notification of their bounding rectangle.
 
 #include "platform/TextFormat.h"
 
@@ -18,11 +22,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class CColGroupObject;
 class QAbstractItemModel;
 class QFontMetrics;
 class QHeaderView;
@@ -58,6 +62,26 @@ struct CCellID {
     int col = -1;
     bool IsValid() const { return row >= 0 && col >= 0; }
 };
+
+// One column group: a caption in a raised box over a run of columns in the upper
+// half of the heading row (row 0), above the columns' own headings.
+class CColGroupObject {
+public:
+    CColGroupObject() = default;
+    ~CColGroupObject();
+    CColGroupObject(const CColGroupObject&) = delete;
+    CColGroupObject& operator=(const CColGroupObject&) = delete;
+
+    int m_nCount = 0;                 // number of columns, as passed to AddColGroup
+    std::vector<uint32_t> m_arCols;   // the group's columns in the order given
+    QString m_strCaption;
+};
+
+class CGridCtrl;
+
+// The first group (in the order added) holding the column: its first and
+// last stored column and its caption. False when no group holds it.
+bool FindColGroup(const CGridCtrl* grid, int col, int& first, int& last, QString& caption);
 
 class CGridCtrl : public QWidget {
     Q_OBJECT
@@ -125,6 +149,8 @@ public:
     int GetRowHeight(int row) const;
     bool SetColumnWidth(int col, int width);
     int GetColumnWidth(int col) const;
+    // The widget size that shows every row and column without scroll bars.
+    QSize FullSize() const;
     // Every column as wide as its widest text, every row as tall as its
     // tallest, measured in the grid font.
     void AutoSize();
@@ -137,6 +163,19 @@ public:
     bool IsEditable() const { return m_bEditable; }
     // True when the cell would open an editor: not fixed, not read-only, grid editable.
     bool IsCellEditable(int row, int col) const;
+
+    // Clipboard (Ctrl+C and Ctrl+V in the grid). The selected cells' texts, a
+    // line per row and a tab between cells, as spreadsheet programs exchange
+    // them; CopySelection also puts them on the clipboard.
+    QString SelectedText() const;
+    QString CopySelection();
+    // Pastes lines of tab-separated texts from the focused cell on, rightwards
+    // and downwards; texts beyond the grid are dropped. Each editable cell gets
+    // the text as if typed: beginLabelEdit, then, when the text changed,
+    // endLabelEdit. Read-only and fixed cells, and a disabled grid, keep their
+    // texts. Returns the number of cells whose text the paste changed.
+    int PasteText(const QString& text);
+    int Paste();  // the clipboard's text
 
     // Batches changes: the cells changed between the outermost pair are
     // announced with one notification.
@@ -225,6 +264,9 @@ private:
     int m_updateDepth = 0;
     bool m_flushQueued = false;
     int m_dirtyTop = -1, m_dirtyLeft = -1, m_dirtyBottom = -1, m_dirtyRight = -1;
+    // The changed cells while they are few (at most kMaxSingleCells + 1 kept).
+    std::vector<CCellID> m_dirtyCells;
+    static constexpr size_t kMaxSingleCells = 32;
 
     orvi::grid_detail::GridView* m_view = nullptr;
     orvi::grid_detail::GridModel* m_model = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -168,6 +170,22 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     g_bComViewDisplay = 0;
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_options.endProgramOnClose) EndProgram();
+}
+
+void CMainFrame::EndProgram() {
+    // The viewer and the Status View only hide when closed, and an open modal
+    // dialog (IP finder, Add/Remove) would keep its own event loop: none of them
+    // may keep the program alive. The timers stop first so nothing reconnects,
+    // then every communication thread and the watchdog are joined, then every
+    // event loop, nested ones included, is left.
+    for (auto& [id, timer] : m_timers) timer->stop();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible()) window->hide();
+    }
+    StopWatchdog();
+    DisconnectAll();
+    QCoreApplication::exit(0);
 }
 
 // ---- bars and panes ----
@@ -353,23 +371,35 @@ void CMainFrame::OnTimer(int id) {
 // ---- child windows ----
 
 void CMainFrame::AddChildView(CDeviceView* view) {
-    QMdiSubWindow* sub = m_mdi->addSubWindow(view);
+    // The view fills its window and scrolls in it when the window is smaller
+    // than what the view shows.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(view);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(scroller);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(QString::fromStdString(g_strChildTitle));
     sub->resize(g_nChildWidth, g_nChildHeight);
     connect(sub, &QObject::destroyed, this, &CMainFrame::UpdateMenus, Qt::QueuedConnection);
     sub->show();
+    // Laid out at the window's size, the view's content gives its minimum.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    FitButtonCaptions(view);
+    view->setMinimumSize(view->ContentSize());
     m_mdi->setActiveSubWindow(sub);
     UpdateMenus();
 }
 
+CDeviceView* CMainFrame::ViewOf(QMdiSubWindow* sub) {
+    if (sub == nullptr) return nullptr;
+    if (auto* view = qobject_cast<CDeviceView*>(sub->widget())) return view;
+    auto* scroller = qobject_cast<QScrollArea*>(sub->widget());
+    return scroller != nullptr ? qobject_cast<CDeviceView*>(scroller->widget()) : nullptr;
+}
+
 void CMainFrame::ActivateView(CDeviceView* view) {
-    for (QWidget* w = view; w != nullptr; w = w->parentWidget()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            m_mdi->setActiveSubWindow(sub);
-            return;
-        }
-    }
+    if (QMdiSubWindow* sub = ChildWindowOf(view)) m_mdi->setActiveSubWindow(sub);
 }
 
 void CMainFrame::UpdateMenus() {
@@ -382,14 +412,14 @@ void CMainFrame::UpdateMenus() {
 void CMainFrame::OnWindowNew() {
     // Another window on the active child's view kind, for the selected device.
     QMdiSubWindow* active = m_mdi->activeSubWindow();
-    auto* view = active != nullptr ? qobject_cast<CDeviceView*>(active->widget()) : nullptr;
+    CDeviceView* view = ViewOf(active);
     if (view == nullptr) return;
     const ViewFactory& factory = GetViewFactory(view->m_nViewKind);
     if (!factory) return;
     CDeviceView* copy = factory();
     if (copy == nullptr) return;
     AddChildView(copy);
-    if (QWidget* sub = copy->parentWidget()) {
+    if (QMdiSubWindow* sub = ChildWindowOf(copy)) {
         sub->setWindowTitle(active->windowTitle());
         sub->resize(active->size());
     }

@@ -25,6 +25,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -36,6 +37,9 @@ struct MainFrameOptions {
     std::string configFile;     // empty: "TZR_Config.ini" beside the executable
     bool connectAtStart = true;  // connect every device and start the watchdog
     bool startTimers = true;     // start the frame's timers
+    // Closing the window ends the program: every thread joined, the event loops
+    // left. The program's own frame sets it; frames made by tests do not.
+    bool endProgramOnClose = false;
 };
 
 // Command ids of the menus and the toolbar.
@@ -178,6 +182,8 @@ public:
     // Puts a new view into a child window sized by g_nChildWidth/g_nChildHeight
     // and captioned g_strChildTitle, and activates it.
     void AddChildView(CDeviceView* view);
+    // The view a child window shows (null for none).
+    static CDeviceView* ViewOf(QMdiSubWindow* sub);
     // Brings the child window of an open view to the front.
     void ActivateView(CDeviceView* view);
 
@@ -206,6 +212,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The end of the program when its window closes (File > Exit or the close
+    // box), whatever else is open.
+    void EndProgram();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();

@@ -1,12 +1,19 @@
 // The top of the program: the one list that fills the table of view factories,
 // opening device views as child windows of the main frame, and the program's start.
 #include "app/Application.h"
+
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/AlarmMessageBox.h"
 #include "app/AppGlobals.h"
 #include "app/DeviceView.h"
-#include "shell/MainFrame.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
+#include "comm/DeviceState.h"
+#include "comm/DlgIP_Finder.h"
 #include "factory/DlgCalibrationORVI.h"
 #include "factory/DlgSettingORVI3100_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet.h"
@@ -18,17 +25,18 @@
 #include "platform/DialogLayer.h"
 #include "settings/DlgSettingLegacy3500.h"
 #include "settings/DlgSettingSheet.h"
+#include "shell/MainFrame.h"
 #include "status/DlgStatusAllSheet.h"
 #include "status/DlgStatusORVI3100.h"
 #include "status/DlgStatusORVI3500.h"
 #include "status/DlgStatusORVI3600.h"
 #include "status/DlgVoltageORVI3600.h"
-#include "trends/DlgWaveFormVDK_History.h"
-#include "trends/RealTimeTrendView.h"
 #include "trends/DlgWaveFormBNX.h"
 #include "trends/DlgWaveFormTRELKOD.h"
 #include "trends/DlgWaveFormVDK.h"
 #include "trends/DlgWaveFormVDK_AlarmWave.h"
+#include "trends/DlgWaveFormVDK_History.h"
+#include "trends/RealTimeTrendView.h"
 
 void RegisterViewFactories() {
     // Each view class adds its kind here as it joins the program, e.g.
@@ -91,12 +99,66 @@ CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {
     return view;
 }
 
+namespace {
+
+// Test hook: ORVI_TEST_STEPS names commands, comma-separated, that the program
+// runs one after the other, STEP_PAUSE_MS apart, once its window is shown, so
+// that a test can drive the real program as a child process: "online" (waits
+// until the first device is online), "viewer" (View > Communication Frame),
+// "status" (Device > Status View), "view:<kind>" (opens that view of the first
+// device), "alarm" (the alarm pop-up), "finder" (Device > IP Finder with SCAN
+// clicked), "exit" (File > Exit), "close" (the window system's close request).
+// Unset, nothing happens.
+constexpr int STEP_PAUSE_MS = 700;
+
+void RunTestSteps(CMainFrame* frame, QStringList steps) {
+    if (steps.isEmpty()) return;
+    if (steps.first() == "online" && g_nConnectState[0] != CONN_ONLINE) {
+        QTimer::singleShot(100, frame, [frame, steps] { RunTestSteps(frame, steps); });
+        return;
+    }
+    const QString step = steps.takeFirst();
+    // The next step is timed before this one runs, so that it also runs inside
+    // the event loop of a modal dialog this step opens.
+    QTimer::singleShot(STEP_PAUSE_MS, frame, [frame, steps] { RunTestSteps(frame, steps); });
+    if (step == "viewer") {
+        frame->OnCommunicationFrame();
+    } else if (step == "status") {
+        frame->OnStatusView();
+    } else if (step.startsWith("view:")) {
+        g_nSelectDevice = 0;
+        g_strChildTitle = "view";
+        OpenDeviceView(step.mid(5).toInt(), frame, 1);
+    } else if (step == "alarm") {
+        if (g_pAlarmBox != nullptr) g_pAlarmBox->ShowAlarm("Meter A");
+    } else if (step == "finder") {
+        QTimer::singleShot(0, frame, [] {
+            if (auto* finder = qobject_cast<CDlgIP_Finder*>(QApplication::activeModalWidget()))
+                finder->m_btnScan->click();
+        });
+        frame->OnIpFinder();
+    } else if (step == "exit") {
+        frame->Action(ID_APP_EXIT)->trigger();
+    } else if (step == "close") {
+        frame->windowHandle()->close();
+    }
+}
+
+}  // namespace
+
 int RunApplication(QApplication& app) {
     QApplication::setOrganizationName("TZR AppWizard-Generated Applications");
     QApplication::setApplicationName(orvi::APP_CAPTION);
     RegisterViewFactories();
 
-    CMainFrame frame;
+    MainFrameOptions options;
+    options.endProgramOnClose = true;
+    CMainFrame frame(options);
     frame.show();
+    const QString steps = qEnvironmentVariable("ORVI_TEST_STEPS");
+    if (!steps.isEmpty()) {
+        QTimer::singleShot(STEP_PAUSE_MS, &frame,
+                           [&frame, steps] { RunTestSteps(&frame, steps.split(',', Qt::SkipEmptyParts)); });
+    }
     return app.exec();
 }

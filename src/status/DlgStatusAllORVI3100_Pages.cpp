@@ -1,6 +1,7 @@
 #include "status/DlgStatusAllORVI3100_Pages.h"
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,9 @@ const InputPhaseField INPUT_PHASE[] = {
     {"VA", [](const Input3100Phase& p) { return FormatInteger(p.va); }},
     {"V Unbalance", [](const Input3100Phase& p) { return FormatTenths(p.voltageUnbalance); }},
     {"A Unbalance", [](const Input3100Phase& p) { return FormatTenths(p.currentUnbalance); }},
-    {"Phase", [](const Input3100Phase& p) { return FormatTenths(p.phaseAngle); }},
-    {"PF", [](const Input3100Phase& p) { return FormatTenths(p.powerFactor); }},
+    // Angles and power factors in hundredths, as the live view shows them.
+    {"Phase", [](const Input3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"PF", [](const Input3100Phase& p) { return FormatHundredths(p.powerFactor); }},
     {"Power THD", [](const Input3100Phase& p) { return FormatTenths(p.powerThd); }},
 };
 const FeederField FEEDER_TOTALS[] = {
@@ -216,29 +218,32 @@ const SimpleInputPhaseField SIMPLE_INPUT_PHASE[] = {
     {"VA", [](const Simple3100Phase& p) { return FormatInteger(p.va); }},
     {"V Unbalance", [](const Simple3100Phase& p) { return FormatTenths(p.voltageUnbalance); }},
     {"A Unbalance", [](const Simple3100Phase& p) { return FormatTenths(p.currentUnbalance); }},
-    {"Phase", [](const Simple3100Phase& p) { return FormatTenths(p.phaseAngle); }},
-    {"PF", [](const Simple3100Phase& p) { return FormatTenths(p.powerFactor); }},
+    {"Phase", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"PF", [](const Simple3100Phase& p) { return FormatHundredths(p.powerFactor); }},
     {"Power THD", [](const Simple3100Phase& p) { return FormatTenths(p.powerThd); }},
 };
-// b+10 is headed "PF" and shown unsigned, b+11 "A Unbal" and shown signed.
+// Each column shows its own quantity, scaled as the live view shows it: "PF" the
+// power factor (b+11, signed), "A Unbal" the current unbalance (b+10).
 const SimpleFeederField SIMPLE_FEEDER_TOTALS[] = {
     {"A", [](const SimpleFeeder3100Record& r) { return FormatTenths(r.totalCurrent); }},
     {"W", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalW); }},
     {"VAR", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalVar); }},
     {"VA", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalVa); }},
-    {"PF", [](const SimpleFeeder3100Record& r) { return FormatTenths(r.currentUnbalance); }},
-    {"A Unbal", [](const SimpleFeeder3100Record& r) { return FormatTenths(r.powerFactor); }},
+    {"PF", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.powerFactor); }},
+    {"A Unbal", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.currentUnbalance); }},
     {"THD", [](const SimpleFeeder3100Record& r) { return FormatTenths(r.thd); }},
     {"In", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.leakage); }},
 };
-// Phase C's THD is register b+44 of the feeder's record, as the live view shows it.
+// Phase C's "THD" would be register b+44, the next feeder's wiring code: that
+// cell stays blank.
 const SimpleFeederPhaseField SIMPLE_FEEDER_PHASE[] = {
     {"A", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.current); }},
     {"W", [](const SimpleFeeder3100Phase& p) { return FormatInteger(p.w); }},
-    {"Phase", [](const SimpleFeeder3100Phase& p) { return FormatTenths(p.phaseAngle); }},
-    {"PF", [](const SimpleFeeder3100Phase& p) { return FormatTenths(p.powerFactor); }},
+    {"Phase", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"PF", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.powerFactor); }},
     {"THD", [](const SimpleFeeder3100Phase& p) { return FormatTenths(p.powerThd); }},
 };
+constexpr int SIMPLE_FEEDER_THD = 4;  // index in SIMPLE_FEEDER_PHASE
 const char* const SIMPLE_FEEDER_GROUP[3] = {"R", "S", "T"};
 
 }  // namespace
@@ -418,10 +423,14 @@ StatusSimple3100Table CDlgStatusAllORVI3100_SheetSimpleTobrel::MakeFeederTable()
                             [text](const SD& d, int row) { return StatusCell(text(d.feeders[row - 1])); }});
     }
     for (int g = 0; g < 3; ++g)
-        for (const SimpleFeederPhaseField& f : SIMPLE_FEEDER_PHASE) {
+        for (int k = 0; k < static_cast<int>(std::size(SIMPLE_FEEDER_PHASE)); ++k) {
+            const SimpleFeederPhaseField& f = SIMPLE_FEEDER_PHASE[k];
             auto text = f.text;
+            const bool blank = g == 2 && k == SIMPLE_FEEDER_THD;
             cols.push_back(SCol{f.heading, SIMPLE_FEEDER_GROUP[g], SIMPLE_PHASE_BK[g], VALUE_SAMPLE, {},
-                                [text, g](const SD& d, int row) { return StatusCell(text(d.feeders[row - 1].phases[g])); }});
+                                [text, g, blank](const SD& d, int row) {
+                                    return StatusCell(blank ? std::string() : text(d.feeders[row - 1].phases[g]));
+                                }});
         }
     StatusSimple3100Table t;
     t.rows = FEEDER_COUNT_3100 + 1;

@@ -1,5 +1,6 @@
 #include "status/DlgStatusORVI3100.h"
 
+#include <algorithm>
 #include <QResizeEvent>
 
 #include <array>
@@ -206,6 +207,9 @@ void CDlgStatusORVI3100::OnTimer(int id) {
         BuildLayout(LayoutFor(v, s));
         Fill(v, s);
         ArrangeControls();
+        // Another layout: the window scrolls to all of it.
+        setMinimumSize(0, 0);
+        UpdateContentSize();
         return;
     }
     m_nFeeder = s;
@@ -387,11 +391,11 @@ void CDlgStatusORVI3100::FillFeederSimple() {
 
     std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
-        // Phase C's THD is register b+44 of the feeder's record, as the Simple
-        // Data page shows it.
+        // Phase C's THD would be register b+44, the next feeder's wiring code:
+        // it stays blank, as on the Simple Data page.
         const SimpleFeeder3100Phase& ph = fd.phases[p];
         phases[p] = {{FormatHundredths(ph.current), FormatInteger(ph.w), FormatHundredths(ph.phaseAngle),
-                      FormatHundredths(ph.powerFactor), FormatHundredths(ph.powerThd)},
+                      FormatHundredths(ph.powerFactor), p == 2 ? std::string() : FormatHundredths(ph.powerThd)},
                      in.phases[p].phaseVoltage, ph.current, ph.phaseAngle};
     }
     Show(m_GridValues, m_GridPhase, m_Chart, values, phases, FeederChartKind(wiring, false, true));
@@ -403,13 +407,19 @@ void CDlgStatusORVI3100::ArrangeControls() {
     const int w1 = m_GridValues->GetColumnWidth(1);
     const int x = w0 + w1 + 5;
     const QPoint topLeft = m_GridValues->pos();
-    m_GridValues->setGeometry(topLeft.x(), topLeft.y(), x - topLeft.x(),
-                              (m_GridValues->GetRowCount() + 2) * m_GridValues->GetRowHeight(1) - topLeft.y());
+    // At least the size that shows every row and column (frames included).
+    const QSize values = m_GridValues->FullSize();
+    m_GridValues->setGeometry(
+        topLeft.x(), topLeft.y(), std::max(x - topLeft.x(), values.width()),
+        std::max((m_GridValues->GetRowCount() + 2) * m_GridValues->GetRowHeight(1) - topLeft.y(), values.height()));
+    const int right = std::max(x, m_GridValues->geometry().right() + 1);
     int phaseWidth = 5;
     for (int c = 0; c < m_GridPhase->GetColumnCount(); ++c) phaseWidth += m_GridPhase->GetColumnWidth(c);
-    const int phaseHeight = (m_GridPhase->GetRowCount() + 2) * m_GridPhase->GetRowHeight(1);
-    m_GridPhase->setGeometry(x, 0, phaseWidth, phaseHeight);
-    if (m_Chart.GetDlgCtrlID() == 102) m_Chart.setGeometry(x, phaseHeight + 2, 220, 220);
+    const QSize phase = m_GridPhase->FullSize();
+    const int phaseHeight = std::max((m_GridPhase->GetRowCount() + 2) * m_GridPhase->GetRowHeight(1), phase.height());
+    m_GridPhase->setGeometry(right, 0, std::max(phaseWidth, phase.width()), phaseHeight);
+    const int x2 = right;
+    if (m_Chart.GetDlgCtrlID() == 102) m_Chart.setGeometry(x2, phaseHeight + 2, 220, 220);
 }
 
 void CDlgStatusORVI3100::resizeEvent(QResizeEvent* event) {

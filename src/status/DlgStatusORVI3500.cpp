@@ -1,5 +1,6 @@
 #include "status/DlgStatusORVI3500.h"
 
+#include <algorithm>
 #include <QResizeEvent>
 
 #include <array>
@@ -257,6 +258,8 @@ void CDlgStatusORVI3500::UpdateGrids() {
     z->BeginUpdate();
     z->SetItemText(1, 1, feederText);
     z->SetItemText(2, 1, wiringText);
+    // "IG (mA)" shows the same text as the phase-1 current: offsets 18-19 (16-17
+    // hold the phase-1 voltage).
     z->SetItemText(3, 1, Text(orvi::FormatHundredths(f.phases[0].current)));
     z->SetItemText(4, 1, Text(orvi::FormatTenths(f.igr)));
     z->SetItemText(5, 1, Text(orvi::FormatTenths(f.igc)));
@@ -311,13 +314,16 @@ void CDlgStatusORVI3500::UpdateGrids() {
 void CDlgStatusORVI3500::ArrangeControls(int width) {
     if (!m_bGridReady) return;
     auto columnsWidth = [](const CGridCtrl* grid) { return grid->GetColumnWidth(0) + grid->GetColumnWidth(1); };
-    auto gridHeight = [](const CGridCtrl* grid) { return (grid->GetRowCount() + 2) * grid->GetRowHeight(1); };
+    // At least the size that shows every row and column (frames included).
+    auto gridHeight = [](const CGridCtrl* grid) {
+        return std::max((grid->GetRowCount() + 2) * grid->GetRowHeight(1), grid->FullSize().height());
+    };
 
-    const int x = columnsWidth(m_GridValues) + 5;
+    const int x = std::max(columnsWidth(m_GridValues) + 5, m_GridValues->FullSize().width());
     m_GridValues->setGeometry(0, 0, x, gridHeight(m_GridValues));
     m_GridZct->setGeometry(0, 0, columnsWidth(m_GridZct) + 10, gridHeight(m_GridZct));
     const int h = gridHeight(m_GridPhase);
-    m_GridPhase->setGeometry(x, 0, std::max(0, width - x), h);
+    m_GridPhase->setGeometry(x, 0, std::max(width - x, m_GridPhase->FullSize().width()), h);
     m_Chart.setGeometry(x, h + 2, CHART_SIZE, CHART_SIZE);
     m_ChartZct.setGeometry(x + 5, 0, CHART_SIZE, CHART_SIZE);
 }

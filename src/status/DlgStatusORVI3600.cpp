@@ -1,5 +1,6 @@
 #include "status/DlgStatusORVI3600.h"
 
+#include <algorithm>
 #include <QResizeEvent>
 
 #include "app/AppGlobals.h"
@@ -260,12 +261,15 @@ void CDlgStatusORVI3600::UpdateGrids() {
 void CDlgStatusORVI3600::ArrangeControls(int width) {
     if (!m_bGridReady) return;
     if (m_GridCommon == nullptr) return;
-    const int a = m_GridCommon->GetRowCount() * m_GridCommon->GetRowHeight(0) - 1;
-    m_GridCommon->setGeometry(0, 0, width, a);
+    // Every grid at least as large as it needs to show all its rows and columns.
+    const int a = std::max(m_GridCommon->GetRowCount() * m_GridCommon->GetRowHeight(0) - 1,
+                           m_GridCommon->FullSize().height());
+    m_GridCommon->setGeometry(0, 0, std::max(width, m_GridCommon->FullSize().width()), a);
 
     if (m_GridMeasure == nullptr) return;
-    const int w = ColumnsWidth(m_GridMeasure) + 6;
-    const int b = m_GridMeasure->GetRowCount() * m_GridMeasure->GetRowHeight(1) + 6;
+    const int w = std::max(ColumnsWidth(m_GridMeasure) + 6, m_GridMeasure->FullSize().width());
+    const int b = std::max(m_GridMeasure->GetRowCount() * m_GridMeasure->GetRowHeight(1) + 6,
+                           m_GridMeasure->FullSize().height());
     m_GridMeasure->setGeometry(0, a, w, b);
 
     if (m_Chart.GetDlgCtrlID() != 102) return;
@@ -274,12 +278,15 @@ void CDlgStatusORVI3600::ArrangeControls(int width) {
     if (m_GridEnergy == nullptr) return;
     const int left = m_GridEnergy->x();
     const int right = ColumnsWidth(m_GridEnergy) + 4;
-    const int c = m_GridEnergy->GetRowCount() * m_GridEnergy->GetRowHeight(1) + 6;
-    m_GridEnergy->setGeometry(left, a + b, right - left, c);
+    const int c = std::max(m_GridEnergy->GetRowCount() * m_GridEnergy->GetRowHeight(1) + 6,
+                           m_GridEnergy->FullSize().height());
+    m_GridEnergy->setGeometry(left, a + b, std::max(right - left, m_GridEnergy->FullSize().width()), c);
 
     if (m_GridFundamental == nullptr) return;
-    m_GridFundamental->setGeometry(0, a + b + c, ColumnsWidth(m_GridFundamental),
-                                   m_GridFundamental->GetRowCount() * m_GridFundamental->GetRowHeight(1) + 6);
+    const QSize fundamental = m_GridFundamental->FullSize();
+    m_GridFundamental->setGeometry(
+        0, a + b + c, std::max(ColumnsWidth(m_GridFundamental), fundamental.width()),
+        std::max(m_GridFundamental->GetRowCount() * m_GridFundamental->GetRowHeight(1) + 6, fundamental.height()));
 }
 
 void CDlgStatusORVI3600::resizeEvent(QResizeEvent* event) {

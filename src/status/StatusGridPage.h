@@ -5,8 +5,9 @@
 // copies and decodes the page's blocks of the register image.
 //
 // On every tick the page clamps its device index, calls LoadData once (every block
-// copied out of the image once, then decoded) and rewrites the text of every value
-// cell of every data row in one bulk update of the grid.
+// copied out of the image once, then decoded) and sets the text of every value
+// cell of every data row in one batch of the grid; only the cells whose text or
+// colour changed repaint (many of them in one bulk update).
 //
 // A page with one row per feeder keeps its decoded rows in Data (for example an
 // array of records) and its formatters pick row r's element; a page like the Min
@@ -145,8 +146,8 @@ private:
                 if (cell.fg.isValid()) grid->SetItemFgColour(r, c, cell.fg);
             }
         }
+        // Only the cells whose text or colour changed repaint.
         grid->EndUpdate();
-        grid->Refresh();
     }
 
     Table m_table;

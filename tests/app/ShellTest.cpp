@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "app/DeviceView.h"
 #include "ShellTestSupport.h"
 #include "app/AboutHistory.h"
 #include "app/AlarmMessageBox.h"
@@ -35,7 +36,7 @@ void PressKey(QWidget* w, int key) {
     QApplication::sendEvent(w, &press);
 }
 
-QMdiSubWindow* SubOf(QWidget* view) { return view ? qobject_cast<QMdiSubWindow*>(view->parentWidget()) : nullptr; }
+QMdiSubWindow* SubOf(QWidget* view) { return view ? ChildWindowOf(view) : nullptr; }
 
 class ShellViews : public ::testing::Test, public ShellFixture {
 protected:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "app/DeviceView.h"
 #include "TreeTestSupport.h"
 #include "app/AlarmMessageBox.h"
 #include "app/ORVI_UtilityDoc.h"
@@ -112,7 +113,7 @@ TEST_F(TreePane, SelectionAndDoubleClickSelectTheDeviceAndFeeder) {
     CDeviceView* view = TheDocument().View(1, VIEW_STATUS_3500);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->m_nDevice, 1);
-    auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    auto* sub = ChildWindowOf(view);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->windowTitle(), "Pump");
     // The chosen feeder is drawn in its own colour, the others in the default one.

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -536,4 +538,104 @@ TEST(GridCtrl, AFullRefreshOf99By40CellsIsOneNotification) {
         refresh(1);
         EXPECT_EQ(changed, 2);
     }
+}
+
+// ---- repaint only what changed ---------------------------------------------------
+
+// Collects what the data area of a grid repaints.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* viewport) { viewport->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+TEST(GridCtrl, ARefreshRepaintsOnlyTheCellsWhoseTextOrColourChanged) {
+    struct Change {
+        int row, col;
+        QString text;   // empty: the text stays
+        QColor fg;      // invalid: the colour stays
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+    };
+    const QColor red(255, 0, 0);
+    const Case cases[] = {
+        {"nothing changed: the same texts and colours again", {{2, 1, "2001", {}}, {8, 12, "8012", red}}},
+        {"one text", {{5, 7, "new", {}}}},
+        {"three texts far apart", {{2, 1, "a", {}}, {8, 12, "b", {}}, {15, 20, "c", {}}}},
+        {"one colour", {{8, 12, "", QColor(0, 0, 255)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto grid = MakeGrid(100, 41, 1, 1, {1600, 1000});
+        grid->BeginUpdate();
+        for (int r = 1; r < 100; ++r)
+            for (int col = 1; col < 41; ++col) grid->SetItemText(r, col, QString::number(r * 1000 + col));
+        grid->SetItemFgColour(8, 12, red);
+        grid->EndUpdate();
+        QApplication::processEvents();
+
+        PaintRecorder recorder(grid->View()->viewport());
+        QRegion expected;
+        grid->BeginUpdate();
+        for (const Change& ch : c.changes) {
+            const QString before = grid->GetItemText(ch.row, ch.col);
+            const QColor fgBefore = grid->GetItemFgColour(ch.row, ch.col);
+            if (!ch.text.isEmpty()) grid->SetItemText(ch.row, ch.col, ch.text);
+            if (ch.fg.isValid()) grid->SetItemFgColour(ch.row, ch.col, ch.fg);
+            if (grid->GetItemText(ch.row, ch.col) != before || grid->GetItemFgColour(ch.row, ch.col) != fgBefore)
+                expected += grid->View()->visualRect(IndexOf(*grid, ch.row, ch.col));
+        }
+        grid->EndUpdate();
+        QApplication::processEvents();
+
+        if (expected.isEmpty()) {
+            EXPECT_EQ(recorder.paints, 0);
+        } else {
+            EXPECT_GE(recorder.paints, 1);
+            EXPECT_TRUE(recorder.painted.subtracted(expected).isEmpty())
+                << "painted beyond the changed cells: " << recorder.painted.boundingRect().width() << "x"
+                << recorder.painted.boundingRect().height();
+            EXPECT_TRUE(expected.subtracted(recorder.painted).isEmpty()) << "a changed cell was not repainted";
+        }
+    }
+}
+
+// ---- column widths by dragging -----------------------------------------------------
+
+TEST(GridCtrl, AColumnDraggedWiderKeepsItsNewWidth) {
+    auto grid = MakeGrid(4, 4, 1, 1, {500, 200});
+    grid->SetColumnWidth(2, 60);
+    QApplication::processEvents();
+    QHeaderView* header = grid->View()->horizontalHeader();
+    QWidget* vp = header->viewport();
+    const int section = 2 - grid->GetFixedColumnCount();
+    const int edge = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+    const int y = header->height() / 2;
+    auto send = [vp](QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+        const QPointF pos(x, y);
+        QMouseEvent event(type, pos, vp->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &event);
+    };
+    send(QEvent::MouseMove, edge, y, Qt::NoButton);
+    send(QEvent::MouseButtonPress, edge, y, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + 40, y, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge + 40, y, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->GetColumnWidth(2), 100);
+    QRect cell;
+    ASSERT_TRUE(grid->GetCellRect(1, 2, cell));
+    EXPECT_EQ(cell.width(), 100);
 }

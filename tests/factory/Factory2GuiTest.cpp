@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/DeviceView.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/ORVI_UtilityDoc.h"
@@ -356,7 +357,7 @@ TEST_F(Factory2Shell, TheTreeRefusesWithoutLoginAndOpensWithIt) {
         }
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(dialogs->messages.empty());
-        auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+        auto* sub = ChildWindowOf(view);
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(sub->size(), c.size);
         // Opening again activates the open view.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DeviceView.h"
 #include "MotorTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
@@ -207,7 +208,7 @@ TEST_F(MotorViewsFrame, AlarmAndEventHistoryOpenOncePerDevice) {
         EXPECT_EQ(view->m_nDevice, kDevice);
         EXPECT_EQ(TheDocument().View(kDevice, kind), view);
         EXPECT_EQ(OpenDeviceView(kind, frame.get(), kDevice + 1), view) << "second open activates";
-        auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+        auto* sub = ChildWindowOf(view);
         ASSERT_NE(sub, nullptr);
         sub->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

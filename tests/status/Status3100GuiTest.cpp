@@ -2,7 +2,11 @@
 // feeder rows) and its live status view with the four layouts and the phasor
 // diagram, all read from prepared register images.
 
+#include <QApplication>
 #include <QDir>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +16,9 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/DeviceView.h"
+#include "app/ViewKinds.h"
 #include "shell/MainFrame.h"
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
@@ -139,7 +146,7 @@ TEST_F(Status3100, AllPageShowsInputAndFeederRowsFromTheImage) {
     const CellCase input[] = {
         {0, "Input"}, {1, "3P3W"},   {2, "123.45"}, {3, "-200"},  {4, "300"},      {5, "400"},   {6, "-0.90"},
         {7, "1.50"},  {8, "2.50"},   {9, "3.75"},   {10, "7"},    {11, "1000"},    {12, "2000"}, {13, "3000"},
-        {14, "-4000"}, {15, "10000.0"}, {16, "0.0"}, {25, "5.5"}, {26, "235.00"}, {30, "111"},  {35, "-9.0"},
+        {14, "-4000"}, {15, "10000.0"}, {16, "0.0"}, {25, "5.5"}, {26, "235.00"}, {30, "111"},  {35, "-0.90"},
         {37, "236.00"}, {41, "222"},  {48, "237.00"}, {51, "555"}, {52, "333"},
     };
     for (const CellCase& c : input) EXPECT_EQ(Text(in, 1, c.col), c.text) << "input column " << c.col;
@@ -197,7 +204,7 @@ TEST_F(Status3100, SimplePageLabelsItsInputRowAndShowsTheKwhOfTheAllPage) {
     EXPECT_EQ(Text(simple->m_Grid, 1, 0), "#1");
     EXPECT_EQ(Text(in, 1, 6), "10000.0");
     EXPECT_EQ(Text(in, 1, 6), Text(all->m_GridInput, 1, 15));
-    const CellCase input[] = {{2, "123.45"}, {3, "-200"}, {4, "-0.90"}, {5, "3.75"}, {9, "235.00"}, {12, "-9.0"}};
+    const CellCase input[] = {{2, "123.45"}, {3, "-200"}, {4, "-0.90"}, {5, "3.75"}, {9, "235.00"}, {12, "-0.90"}};
     for (const CellCase& c : input) EXPECT_EQ(Text(in, 1, c.col), c.text) << c.col;
     const CellCase feeder1[] = {{1, "ZCT"}, {2, "5.05"}, {3, "-12"}, {4, "-0.90"}, {9, "220.00"}, {12, "-0.90"}};
     for (const CellCase& c : feeder1) EXPECT_EQ(Text(simple->m_Grid, 1, c.col), c.text) << c.col;
@@ -226,21 +233,21 @@ TEST_F(Status3100, SimpleDataPageReadsTheSimpleBlocks) {
     ClearDevice(device);
     Put32(device, 15140, 0x186A0);     // input A 1000.00
     Put16(device, 15148, 0xFF9C);      // input PF -1.00
-    Put16(device, 15161 + 15, 0xFFA6); // phase A PF -9.0
+    Put16(device, 15161 + 15, 0xFFA6); // phase A PF -0.90
     const int b2 = 15259;              // feeder 2
     ASSERT_EQ(SimpleFeeder3100FirstRegister(1), b2);
     Put16(device, b2, 7);              // "3P3W(3CT)"
     Put32(device, b2 + 2, 0x186A0);    // feeder A 10000.0
-    Put16(device, b2 + 10, 0xFFFF);    // "PF", unsigned
-    Put16(device, b2 + 11, 0xFFFF);    // "A Unbal", signed
+    Put16(device, b2 + 10, 0xFFFF);    // current unbalance, unsigned
+    Put16(device, b2 + 11, 0xFFFF);    // power factor, signed
     Put32(device, b2 + 38, 4321);      // phase C A
     auto page = MakePage<CDlgStatusAllORVI3100_SheetSimpleTobrel>(device);
     ASSERT_EQ(page->m_GridInput->GetColumnCount(), 44);
     ASSERT_EQ(page->m_Grid->GetColumnCount(), 25);
     EXPECT_EQ(page->TimerId(), 9412);
-    const CellCase input[] = {{0, "Input"}, {1, "3P4W"}, {2, "1000.00"}, {6, "-1.00"}, {20, "-9.0"}};
+    const CellCase input[] = {{0, "Input"}, {1, "3P4W"}, {2, "1000.00"}, {6, "-1.00"}, {20, "-0.90"}};
     for (const CellCase& c : input) EXPECT_EQ(Text(page->m_GridInput, 1, c.col), c.text) << c.col;
-    const CellCase feeder2[] = {{0, "#2"}, {1, "3P3W(3CT)"}, {2, "10000.0"}, {6, "6553.5"}, {7, "-0.1"}, {20, "43.21"}};
+    const CellCase feeder2[] = {{0, "#2"}, {1, "3P3W(3CT)"}, {2, "10000.0"}, {6, "-0.01"}, {7, "655.35"}, {20, "43.21"}};
     for (const CellCase& c : feeder2) EXPECT_EQ(Text(page->m_Grid, 2, c.col), c.text) << c.col;
     EXPECT_EQ(Text(page->m_Grid, 1, 2), "0.0");
     EXPECT_EQ(Text(page->m_Grid, 3, 1), "not used");
@@ -248,6 +255,74 @@ TEST_F(Status3100, SimpleDataPageReadsTheSimpleBlocks) {
     int first = 0, last = 0;
     ASSERT_TRUE(FindColGroup(page->m_Grid, 10, first, last, caption));
     EXPECT_EQ(caption.toStdString(), "R");
+}
+
+// The values the meter holds, the same on every page and in the live view: the
+// input's phase angle and power factor in hundredths (full and Simple blocks),
+// a Simple feeder's power factor (b+11) and current unbalance (b+10) each in its
+// own column, and no phase C THD for a Simple feeder (b+44 is the next feeder's
+// wiring code).
+TEST_F(Status3100, PagesShowTheValuesTheMeterHolds) {
+    const int device = 17;
+    ClearDevice(device);
+    Put16(device, 150 + 14, 13800);               // full input, phase A angle 138.00
+    Put16(device, 150 + 15, 97);                  // full input, phase A PF 0.97
+    Put16(device, 15161 + 14, 13800);             // Simple input, phase A angle
+    Put16(device, 15161 + 15, 97);                // Simple input, phase A PF
+    const int b = SimpleFeeder3100FirstRegister(0);
+    Put16(device, b + 10, 80);                    // current unbalance 0.80
+    Put16(device, b + 11, static_cast<uint16_t>(-92));  // power factor -0.92
+    Put16(device, b + 38 + 5, 85);                // phase C PF 0.85
+    Put16(device, b + 44, 5);                     // feeder 2's wiring code "3P4W"
+
+    auto all = MakePage<CDlgStatusAllORVI3100_SheetAll>(device);
+    auto phaseA = MakePage<CDlgStatusAllORVI3100_SheetR>(device);
+    auto simple = MakePage<CDlgStatusAllORVI3100_SheetSimple>(device);
+    auto simpleData = MakePage<CDlgStatusAllORVI3100_SheetSimpleTobrel>(device);
+    struct Case {
+        const char* where;
+        const CGridCtrl* grid;
+        int row, col;
+        const char* heading;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Status All input angle", all->m_GridInput, 1, 34, "Phase", "138.00"},
+        {"Status All input PF", all->m_GridInput, 1, 35, "PF", "0.97"},
+        {"Status A / AB input angle", phaseA->m_GridInput, 1, 10, "Phase", "138.00"},
+        {"Status A / AB input PF", phaseA->m_GridInput, 1, 11, "PF", "0.97"},
+        {"Status Simple input PF", simple->m_GridInput, 1, 12, "PF", "0.97"},
+        {"Simple Data input angle", simpleData->m_GridInput, 1, 19, "Phase", "138.00"},
+        {"Simple Data input PF", simpleData->m_GridInput, 1, 20, "PF", "0.97"},
+        {"Simple Data feeder PF", simpleData->m_Grid, 1, 6, "PF", "-0.92"},
+        {"Simple Data feeder current unbalance", simpleData->m_Grid, 1, 7, "A Unbal", "0.80"},
+        {"Simple Data feeder phase C PF", simpleData->m_Grid, 1, 23, "PF", "0.85"},
+        {"Simple Data feeder phase C THD", simpleData->m_Grid, 1, 24, "THD", ""},
+        {"Simple Data next feeder's wiring", simpleData->m_Grid, 2, 1, "Wire", "3P4W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(Text(c.grid, 0, c.col), c.heading);
+        EXPECT_EQ(Text(c.grid, c.row, c.col), c.text);
+    }
+
+    // The live view of the same feeder shows the same values.
+    frame->m_Device[device].nViewMode = 1;
+    g_wSelectFeeder[device] = 1;
+    g_nSelectDevice = device;
+    CDlgStatusORVI3100 view;
+    const CGridCtrl* values = view.m_GridValues;
+    auto valueOf = [values](const char* name) {
+        for (int r = 1; r < values->GetRowCount(); ++r)
+            if (values->GetItemText(r, 0).trimmed() == name) return Text(values, r, 1);
+        return std::string("(no row)");
+    };
+    EXPECT_EQ(valueOf("PF Average"), "-0.92");
+    EXPECT_EQ(valueOf("Current Unbalance"), "0.80");
+    const CGridCtrl* phases = view.m_GridPhase;
+    const int last = phases->GetColumnCount() - 1;  // phase C's values
+    EXPECT_EQ(Text(phases, 4, last), "0.85");
+    EXPECT_EQ(Text(phases, 5, last), "");
 }
 
 TEST_F(Status3100, NeverPolledDeviceShowsDefaultWiringAndZeros) {
@@ -265,6 +340,10 @@ TEST_F(Status3100, NeverPolledDeviceShowsDefaultWiringAndZeros) {
             ASSERT_EQ(Text(grid, r, 1), "not used") << r;
             for (int c = 2; c < grid->GetColumnCount(); ++c) {
                 const std::string t = Text(grid, r, c);
+                if (grid == simpleData->m_Grid && c == 24) {  // phase C THD: blank
+                    ASSERT_EQ(t, "") << r;
+                    continue;
+                }
                 ASSERT_TRUE(t == "0" || t == "0.0" || t == "0.00") << r << "," << c << ": " << t;
             }
         }
@@ -454,6 +533,39 @@ TEST_F(LiveView, SimpleFeederNinetyNineStaysInsideTheSlot) {
     EXPECT_EQ(Value(*view, 3), "12.34");
     auto page = MakePage<CDlgStatusAllORVI3100_SheetSimpleTobrel>(device);
     EXPECT_EQ(Text(page->m_Grid, 99, 2), "123.4");
+}
+
+}  // namespace
+
+namespace {
+
+// Opened in its child window on a feeder of the Simple mode, then switched to the
+// input of the full mode (27 value rows): the window scrolls to the new layout.
+TEST_F(LiveView, AnotherLayoutStaysReachableInItsWindow) {
+    const int device = 0;
+    ClearDevice(device);
+    RegisterViewFactories();
+    frame->m_Device[device].nViewMode = 1;
+    g_wSelectFeeder[device] = 2;
+    g_nSelectDevice = device;
+    g_strChildTitle = "3100";
+    auto* view = dynamic_cast<CDlgStatusORVI3100*>(OpenDeviceView(VIEW_STATUS_3100, frame.get(), device + 1));
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    const int before = view->m_GridValues->GetRowCount();
+
+    frame->m_Device[device].nViewMode = 0;
+    g_wSelectFeeder[device] = 0;
+    view->OnTimer(TIMER_STATUS_3100);
+    QApplication::processEvents();
+    ASSERT_GT(view->m_GridValues->GetRowCount(), before);
+    for (const CGridCtrl* grid : {view->m_GridValues, view->m_GridPhase}) {
+        const QRect r(grid->mapTo(view, QPoint(0, 0)), grid->size());
+        EXPECT_TRUE(view->rect().contains(r)) << grid->objectName().toStdString() << " beyond the view";
+        EXPECT_EQ(grid->View()->verticalScrollBar()->maximum(), 0) << grid->objectName().toStdString();
+    }
+    ChildWindowOf(view)->close();
+    QApplication::processEvents();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/DeviceView.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
@@ -432,7 +433,7 @@ TEST_F(Status3500View, ClosingResetsTheFeederSelectionAndTheNextOpenShowsTheClic
     view->OnTimer(TIMER_STATUS_3500);
     EXPECT_EQ(Value(view, 1), "7");
 
-    auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    auto* sub = ChildWindowOf(view);
     ASSERT_NE(sub, nullptr);
     sub->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

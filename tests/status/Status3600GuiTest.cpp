@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/DeviceView.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
@@ -394,7 +395,7 @@ TEST_F(Status3600Frame, ClosingAViewResetsTheFeederSelection) {
         EXPECT_EQ(TheDocument().View(kDevice, kind), view);
         EXPECT_EQ(OpenDeviceView(kind, frame.get(), kDevice + 1), view) << "second open activates";
         EXPECT_EQ(g_wSelectFeeder[kDevice], 7);
-        auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+        auto* sub = ChildWindowOf(view);
         ASSERT_NE(sub, nullptr);
         sub->close();
         FlushDeletes();

@@ -12,11 +12,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/DeviceView.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
@@ -38,7 +41,7 @@ constexpr int kStatusAllKinds[] = {VIEW_STATUSALL_3100, VIEW_STATUSALL_3500, VIE
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-QMdiSubWindow* SubOf(QWidget* view) { return view ? qobject_cast<QMdiSubWindow*>(view->parentWidget()) : nullptr; }
+QMdiSubWindow* SubOf(QWidget* view) { return view ? ChildWindowOf(view) : nullptr; }
 
 void ClearMinMaxBlock(int device) {
     const std::array<uint16_t, 80> zeros{};
@@ -338,20 +341,40 @@ TEST_F(MinMaxPage, ShowsEachIntervalValueInItsCell) {
     }
 
     for (const MinMaxValue& v : kValues) Store(v);
-    // The changed cells reach the view in one notification.
+    // Exactly the changed cells reach the view, each once.
+    std::set<std::pair<int, int>> announced;
     int notifications = 0;
-    QObject::connect(grid->Model(), &QAbstractItemModel::dataChanged, [&notifications] { ++notifications; });
+    QObject::connect(grid->Model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         ++notifications;
+                         for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
+                             for (int c = topLeft.column(); c <= bottomRight.column(); ++c)
+                                 announced.insert({r + grid->GetFixedRowCount(), c + grid->GetFixedColumnCount()});
+                     });
+    std::vector<QString> before = Snapshot(grid);
     page->OnTimer(TIMER_STATUSALL_MINMAX);
-    EXPECT_EQ(notifications, 1);
+    const std::vector<QString> after = Snapshot(grid);
+    std::set<std::pair<int, int>> changedCells;
+    for (int r = 0; r < grid->GetRowCount(); ++r)
+        for (int c = 0; c < grid->GetColumnCount(); ++c)
+            if (before[static_cast<size_t>(r * grid->GetColumnCount() + c)] !=
+                after[static_cast<size_t>(r * grid->GetColumnCount() + c)])
+                changedCells.insert({r, c});
+    EXPECT_FALSE(changedCells.empty());
+    EXPECT_EQ(announced, changedCells);
+    EXPECT_EQ(notifications, static_cast<int>(changedCells.size()));
     for (const MinMaxValue& v : kValues)
         EXPECT_EQ(grid->GetItemText(v.row, v.col), v.text) << "offset " << v.offset;
 
-    // The word of each interval that the page does not show changes nothing.
-    const std::vector<QString> before = Snapshot(grid);
+    // The word of each interval that the page does not show changes nothing,
+    // and a tick that changes nothing announces nothing.
+    before = Snapshot(grid);
+    notifications = 0;
     WriteRegister(kDevice, REG_3500_MINMAX + 36, 0x1234);
     WriteRegister(kDevice, REG_3500_MINMAX + 76, 0x4321);
     page->OnTimer(TIMER_STATUSALL_MINMAX);
     EXPECT_EQ(Snapshot(grid), before);
+    EXPECT_EQ(notifications, 0);
 }
 
 TEST_F(MinMaxPage, DeviceOutsideTheTableShowsTheFirstDevice) {

@@ -1,0 +1,165 @@
+// Every view kind that has a factory, opened as the program opens it (a child
+// window of the main frame at its default size), offscreen: every widget of the
+// view can be reached (it lies within the view, which scrolls when its window is
+// smaller), no button's caption is wider than the button, no column group's
+// caption is wider than its columns, and the grids whose rows fit the size they
+// are given show all their rows and columns without scroll bars.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "app/AppGlobals.h"
+#include "app/ViewKinds.h"
+#include "platform/GridCtrl.h"
+#include "status/DlgStatusORVI3100.h"
+#include "status/DlgStatusORVI3500.h"
+#include "status/DlgStatusORVI3600.h"
+
+namespace {
+
+class AllViews : public ::testing::TestWithParam<int>, public ShellFixture {};
+
+std::string Path(const QWidget* w, const QWidget* top) {
+    std::string path;
+    for (const QWidget* p = w; p != nullptr && p != top; p = p->parentWidget())
+        path = std::string(p->metaObject()->className()) +
+               (p->objectName().isEmpty() ? "" : "(" + p->objectName().toStdString() + ")") +
+               (path.empty() ? "" : "/" + path);
+    return path;
+}
+
+// Whether the widget is the content of a scroll area inside the view (a grid's
+// cells, a list's rows): those scroll within their own area.
+bool InsideInnerScrollArea(const QWidget* w, const QWidget* view) {
+    for (const QWidget* p = w->parentWidget(); p != nullptr && p != view; p = p->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()))
+            if (area->viewport() == p) return true;
+    }
+    return false;
+}
+
+QString Caption(const QAbstractButton* b) {
+    QString text = b->text();
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+// The width the caption needs inside the button.
+int NeededWidth(const QAbstractButton* b) {
+    if (qobject_cast<const QCheckBox*>(b) != nullptr || qobject_cast<const QRadioButton*>(b) != nullptr)
+        return b->sizeHint().width();
+    const QStyle* style = b->style();
+    return b->fontMetrics().horizontalAdvance(Caption(b)) + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+}
+
+// The grids that must show every row and column without scroll bars.
+std::vector<const CGridCtrl*> FullGrids(CDeviceView* view) {
+    if (auto* v = dynamic_cast<CDlgStatusORVI3500*>(view)) return {v->m_GridValues, v->m_GridPhase};
+    if (auto* v = dynamic_cast<CDlgStatusORVI3100*>(view)) return {v->m_GridValues, v->m_GridPhase};
+    if (auto* v = dynamic_cast<CDlgStatusORVI3600*>(view))
+        return {v->m_GridCommon, v->m_GridMeasure, v->m_GridEnergy, v->m_GridFundamental};
+    return {};
+}
+
+void CheckWidgets(QWidget* view, const QWidget* tab) {
+    // The sheets stretch their pages by a fixed allowance for the tab row, one
+    // pixel short of Qt's: a page's edge may lie one pixel past the view.
+    const QRect area = view->rect().adjusted(0, 0, 1, 1);
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(view) || w->isWindow() || InsideInnerScrollArea(w, view)) continue;
+        const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+        if (r.isEmpty()) continue;
+        EXPECT_TRUE(area.contains(r)) << Path(w, view) << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                                      << r.height() << " lies outside the view's " << area.width() << "x"
+                                      << area.height() << (tab ? " (tab shown)" : "");
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (!Caption(b).isEmpty())
+                EXPECT_LE(NeededWidth(b), b->width()) << Path(w, view) << " cuts its caption \""
+                                                      << Caption(b).toStdString() << "\"";
+        }
+        if (auto* grid = qobject_cast<CGridCtrl*>(w)) {
+            const QFontMetrics fm(grid->font());
+            for (const auto& group : grid->m_ColGroupList) {
+                if (!group || group->m_arCols.empty()) continue;
+                int width = 0;
+                for (uint32_t col : group->m_arCols) width += grid->GetColumnWidth(static_cast<int>(col));
+                EXPECT_LE(fm.horizontalAdvance(group->m_strCaption), width)
+                    << Path(w, view) << " cuts its group caption \"" << group->m_strCaption.toStdString() << "\"";
+            }
+        }
+    }
+}
+
+TEST_P(AllViews, OpensAtItsDefaultSizeWithEverythingReachable) {
+    const int kind = GetParam();
+    auto frame = MakeFrame();
+    g_nAdminLevel = LOGIN_ADMIN;
+    g_nSelectDevice = 0;
+    g_strChildTitle = "view";
+    CDeviceView* view = OpenDeviceView(kind, frame.get(), 1);
+    ASSERT_NE(view, nullptr) << FindViewKind(kind)->szClass;
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    // The window is the size the kind opens with; the view scrolls inside it.
+    QMdiSubWindow* sub = nullptr;
+    for (QWidget* w = view; w != nullptr && sub == nullptr; w = w->parentWidget()) sub = qobject_cast<QMdiSubWindow*>(w);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->size(), QSize(ChildWidthOf(kind), ChildHeightOf(kind)));
+    QScrollArea* scroller = nullptr;
+    for (QWidget* w = view->parentWidget(); w != nullptr && w != sub && scroller == nullptr; w = w->parentWidget())
+        scroller = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(scroller, nullptr) << "the view does not scroll in its window";
+
+    // Every tab of a sheet in turn.
+    const QList<QTabWidget*> tabs = view->findChildren<QTabWidget*>();
+    CheckWidgets(view, nullptr);
+    for (QTabWidget* tab : tabs) {
+        for (int i = 0; i < tab->count(); ++i) {
+            SCOPED_TRACE("tab " + tab->tabText(i).toStdString());
+            tab->setCurrentIndex(i);
+            QApplication::processEvents();
+            CheckWidgets(view, tab);
+        }
+    }
+
+    for (const CGridCtrl* grid : FullGrids(view)) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        EXPECT_EQ(grid->View()->verticalScrollBar()->maximum(), 0) << "rows hidden";
+        EXPECT_EQ(grid->View()->horizontalScrollBar()->maximum(), 0) << "columns hidden";
+    }
+    g_nAdminLevel = LOGIN_NONE;
+}
+
+std::vector<int> KindsWithFactory() {
+    RegisterViewFactories();
+    std::vector<int> kinds;
+    for (const ViewKindInfo& info : VIEW_KIND_TABLE)
+        if (GetViewFactory(info.nKind)) kinds.push_back(info.nKind);
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, AllViews, ::testing::ValuesIn(KindsWithFactory()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(FindViewKind(info.param)->szClass) + "_" +
+                                    std::to_string(info.param);
+                         });
+
+}  // namespace
