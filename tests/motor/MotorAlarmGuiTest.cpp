@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/MainFrame.h"

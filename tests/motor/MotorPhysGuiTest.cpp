@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/MainFrame.h"
