@@ -41,8 +41,6 @@ const NameUnit kFields[DIAG_MEASUREMENT_SHOWN] = {
     {"Stator Electrical fault CF4 level", ""}, {"Stator Electrical fault Average Level", ""},
 };
 
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
-
 }  // namespace
 
 CMotorPage* CreateDiagnosticMeasurementPage(QWidget* parent) {
@@ -122,7 +120,7 @@ void CDlgSettingSheetDiagnosticMeasurement::OnTimer(int id) {
 }
 
 void CDlgSettingSheetDiagnosticMeasurement::RefreshGrids() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     const auto regs = CopyBlock<DIAG_MEASUREMENT_REGISTERS>(m_nDevice, REG_DIAG_MEASUREMENT);
     m_Measurement = SwapDiagnosticMeasurementRecord(regs.data());
     CGridCtrl* grids[2] = {m_gridElectrical, m_gridMechanical};

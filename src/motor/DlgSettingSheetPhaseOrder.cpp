@@ -14,8 +14,6 @@ namespace {
 const QColor FIXED_AMBER(255, 201, 14);
 const QColor NAME_BLUE(184, 218, 250);
 
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
-
 // Grid rows 1..6: the register offset from 146 and whether the row is a voltage row.
 struct PhaseRow {
     const char* name;
@@ -105,7 +103,7 @@ void CDlgSettingSheetPhaseOrder::SetChoiceCell(int row, const QStringList& list,
 }
 
 void CDlgSettingSheetPhaseOrder::OnRefresh() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     CopyRegisters(m_nDevice, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, m_wPhase);
     m_gridPhase->BeginUpdate();
     for (int r = 1; r <= PHASE_ORDER_REGISTERS; ++r) {
@@ -117,7 +115,7 @@ void CDlgSettingSheetPhaseOrder::OnRefresh() {
 }
 
 void CDlgSettingSheetPhaseOrder::OnWrite() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     RequestRecord request;
     request.nCommand = CMD_WRITE_MULTI;
     request.nStart = REG_PHASE_ORDER;
@@ -136,5 +134,5 @@ void CDlgSettingSheetPhaseOrder::OnWrite() {
             }
         request.wData[row.offset] = SwapWord(CodeOfIndex(index, row.voltage));
     }
-    g_RequestQueue[m_nDevice].PushRequest(request);
+    Push(request);
 }

@@ -8,6 +8,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
+#include "motor/MotorSetupRows.h"
 #include "status/RecordConverters.h"
 
 namespace {
@@ -17,8 +18,6 @@ const QColor NAME_BLUE(184, 218, 250);
 const QColor ENABLE_GREEN(34, 177, 76);
 const QColor DISABLE_YELLOW(255, 255, 0);
 const QColor ROW_OFF_GREY(128, 128, 128);
-
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
 
 QStringList ChoiceOptions(const ProtectionRow& row) {
     QStringList list;
@@ -129,11 +128,20 @@ void CDlgSettingSheetProtection::LayoutControls(int height, int /*width*/) {
 }
 
 void CDlgSettingSheetProtection::OnTimer(int id) {
-    if (id != TIMER_PROTECTION || !ValidDevice(m_nDevice)) return;
-    if (g_nTagState[m_nDevice][PROTECTION_TAG].load(std::memory_order_relaxed) == 3) {
-        g_nTagState[m_nDevice][PROTECTION_TAG].store(0, std::memory_order_relaxed);
-        Refresh();
+    if (id != TIMER_PROTECTION || !ValidDevice()) return;
+    bool redraw = false;
+    if (TakeTag(PROTECTION_TAG)) {
+        // A mark that no read of this page asked for comes from the setting file,
+        // which fills the ratio block too.
+        if (!m_bReadPending) m_bRatioRead = true;
+        m_bReadPending = false;
+        redraw = true;
     }
+    if (TakeTag(PROTECTION_RATIO_TAG)) {
+        m_bRatioRead = true;
+        redraw = true;
+    }
+    if (redraw) Refresh();
 }
 
 void CDlgSettingSheetProtection::SetRowEnabled(CGridCtrl* grid, int row, bool on) {
@@ -185,7 +193,7 @@ void CDlgSettingSheetProtection::FillGrid(CGridCtrl* grid, ProtectionGrid which)
 }
 
 void CDlgSettingSheetProtection::Refresh() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     m_Protection = ReadMotorProtectionSetting(m_nDevice);
     const MotorStatusRecord status = SwapMotorStatusRecord(m_nDevice);
     m_Ratio = ReadIndividualRatio(m_nDevice);
@@ -207,33 +215,40 @@ void CDlgSettingSheetProtection::Refresh() {
     m_gridProtect->Refresh();
 }
 
-void CDlgSettingSheetProtection::Push(const RequestRecord& request) {
-    if (ValidDevice(m_nDevice)) g_RequestQueue[m_nDevice].PushRequest(request);
-}
-
 void CDlgSettingSheetProtection::OnRead() {
-    for (const RequestRecord& r : ProtectionReadRequests(m_nFirmwareVersion)) Push(r);
+    if (PushAll(ProtectionReadRequests(m_nFirmwareVersion))) m_bReadPending = true;
 }
 
 void CDlgSettingSheetProtection::OnWrite() {
     MotorProtectionSettingRecord prot{};
     IndividualRatioRecord ratio{};
-    for (int r = 1; r < kBasicRowUsePt; ++r)
-        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Basic, r), CellText(m_gridBasic, r), prot, ratio);
-    for (int r = 1; r < PROTECTION_GRID_ROWS; ++r)
-        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Protect, r), CellText(m_gridProtect, r), prot, ratio);
-    for (int r = kBasicRowUsePt; r < PROTECTION_GRID_ROWS; ++r)
-        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Basic, r), CellText(m_gridBasic, r), prot, ratio);
-    for (const RequestRecord& r : ProtectionWriteRequests(prot, ratio, m_nFirmwareVersion)) Push(r);
+    std::string refused;
+    auto apply = [&](ProtectionGrid which, const CGridCtrl* grid, int first, int end) {
+        for (int r = first; r < end; ++r) {
+            std::string error;
+            if (!ApplyProtectionText(*ProtectionRowAt(which, r), CellText(grid, r), prot, ratio, &error))
+                refused += (refused.empty() ? "" : "\n") + error;
+        }
+    };
+    apply(ProtectionGrid::Basic, m_gridBasic, 1, kBasicRowUsePt);
+    apply(ProtectionGrid::Protect, m_gridProtect, 1, PROTECTION_GRID_ROWS);
+    apply(ProtectionGrid::Basic, m_gridBasic, kBasicRowUsePt, PROTECTION_GRID_ROWS);
+    if (!refused.empty()) {
+        orvi::ShowMessage(QString::fromStdString(refused), this);
+        return;
+    }
+    const bool hasRatio = m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO;
+    std::vector<RequestRecord> requests = ProtectionWriteRequests(prot, ratio, m_nFirmwareVersion, m_bRatioRead);
+    if (hasRatio && !m_bRatioRead) requests.push_back(ProtectionRatioReadRequest());
+    if (!PushAll(requests)) return;
+    if (hasRatio && !m_bRatioRead)
+        orvi::ShowMessage("The individual PT/CT ratios were never read from the device, so they were not written. "
+                          "They are being read now: check them and press WRITE CONFIG again.",
+                          this);
 }
 
 void CDlgSettingSheetProtection::PushCoil(int coil) {
-    RequestRecord r;
-    r.nCommand = CMD_COIL_ON;
-    r.nStart = static_cast<uint16_t>(coil);
-    r.nCount = 1;
-    r.nEvent = EVT_CONTROL;
-    Push(r);
+    Push(CoilRequest(coil, EVT_CONTROL, 0));
 }
 
 void CDlgSettingSheetProtection::OnTestRelay() { PushCoil(0); }
@@ -261,9 +276,19 @@ void CDlgSettingSheetProtection::OnClearRunHour() {
 }
 
 void CDlgSettingSheetProtection::OnEndLabelEdit(CGridCtrl* grid, int row, int col) {
-    if (!ValidDevice(m_nDevice) || col != 1 || row < 1 || row >= PROTECTION_GRID_ROWS) return;
+    if (!ValidDevice() || col != 1 || row < 1 || row >= PROTECTION_GRID_ROWS) return;
     const ProtectionGrid which = grid == m_gridBasic ? ProtectionGrid::Basic : ProtectionGrid::Protect;
     const ProtectionRow& def = *ProtectionRowAt(which, row);
+    const std::string refused = ProtectionTextError(def, CellText(grid, row));
+    if (!refused.empty()) {
+        // The cell shows again what it held; nothing is stored.
+        const bool fromImage = !(which == ProtectionGrid::Basic && row >= kBasicRowUsePt);
+        const MotorProtectionSettingRecord prot = fromImage ? ReadMotorProtectionSetting(m_nDevice) : m_Protection;
+        grid->SetItemText(row, 1, QString::fromStdString(ProtectionValueText(def, prot, m_Ratio, m_bTenths)));
+        grid->Refresh();
+        orvi::ShowMessage(QString::fromStdString(refused), this);
+        return;
+    }
     if (which == ProtectionGrid::Basic && row >= kBasicRowUsePt) {
         // The ratio rows reach the device only through Write.
         if ((row == kBasicRowUsePt || row == kBasicRowUseCt) && m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO) {

@@ -118,7 +118,7 @@ void CDlgStatusSheetPhysical::OnBnClickedRead() {
     rec.nEvent = EVT_MARK;
     rec.nTag = 0;
     rec.wData[0] = 0;
-    (void)g_RequestQueue[m_nDevice].PushRequest(rec);
+    if (!Push(rec)) return;
     m_readTimer.start();  // a second READ restarts the wait
 }
 

@@ -5,6 +5,9 @@
 // with the room below the tabs.
 
 #include <QWidget>
+#include <vector>
+
+struct RequestRecord;
 
 class CMotorPage : public QWidget {
     Q_OBJECT
@@ -21,6 +24,14 @@ public:
         (void)height;
         (void)width;
     }
+
+    bool ValidDevice() const;
+    // Whether the page's reply tag reads 3 (an answer arrived); sets it back to 0.
+    bool TakeTag(int tag) const;
+    // Queues the requests of one user action on the device's queue, all or none.
+    // A queue that refuses them shows "Control Fail" and the result is false.
+    bool Push(const RequestRecord& request);
+    bool PushAll(const std::vector<RequestRecord>& requests);
 };
 
 // Makes a page of a host view's tab (not yet initialised).

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "comm/ByteOrder.h"
+#include "motor/MotorValueRange.h"
 #include "settings/SettingText.h"
 #include "status/Formatting.h"
 
@@ -131,7 +132,14 @@ std::string DiagnosisValueText(const MotorDiagnosticSettingRecord& record, const
     return orvi::FormatFixed(value, 3);
 }
 
+std::string DiagnosisTextError(const DiagnosisRow& row, std::string_view text) {
+    const motor::ValueRange range = row.integer ? motor::ValueRange::Whole(INT32_MIN, INT32_MAX)
+                                                : motor::ValueRange::Single();
+    return motor::RangeError(row.label, "", range, text);
+}
+
 float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text) {
+    if (!DiagnosisTextError(row, text).empty()) return 0.0f;
     if (row.integer) return static_cast<float>(orvi::ParseIntText(text));
     return static_cast<float>(orvi::ParseRealText(text));
 }

@@ -169,7 +169,7 @@ void ProtectionReadWrite(RoundTrip& t, CMotorPage* base) {
     auto* page = dynamic_cast<CDlgSettingSheetProtection*>(base);
     ASSERT_NE(page, nullptr);
     ClickWidget(page->m_btnRead);
-    t.WaitForPageReads({PROTECTION_TAG, 4}, 2);
+    t.WaitForPageReads({PROTECTION_TAG, PROTECTION_TAG + 1}, 2);
     ClickWidget(page->m_btnWrite);
     t.WaitForWritesAt({69, 418});
 }
@@ -250,7 +250,7 @@ void MotorAndAlarmReadWrite(RoundTrip& t, CMotorPage* base) {
     ASSERT_NE(page, nullptr);
     ClickWidget(page->m_btnMotorRead);
     ClickWidget(page->m_btnAlarmRead);
-    t.WaitForPageReads({24, 25}, 2);
+    t.WaitForPageReads({MOTOR_NAMEPLATE_TAG, MOTOR_ALARM_TAG}, 2);
     ClickWidget(page->m_btnMotorWrite);
     ClickWidget(page->m_btnAlarmWrite);
     t.WaitForWritesAt({350, 400});
@@ -280,14 +280,13 @@ std::vector<Case> Cases() {
                      {{111, 0, "register 111 is shown in no row and sent as 0 by WRITE CONFIG"}}});
     cases.push_back({"diagnosis", false, 1, FillDiagnosis, DiagnosisReadWrite, {{270, 118}}, {}});
     cases.push_back({"communication", false, 2, FillCom, ComReadWrite,
-                     {{114, 18}, {142, 4}, {388, 1}, {390, 28}}, {},
-                     "the domain name went out through UTF-8"});
+                     {{114, 18}, {142, 4}, {388, 1}, {390, 28}}, {}});
     std::vector<Rewritten> motorZeros = Zeros(382, 400, "registers 382-399 of the nameplate block are written as 0");
     const std::vector<Rewritten> alarmZeros =
         Zeros(427, 460, "registers 427-459 of the alarm block are written as 0");
     motorZeros.insert(motorZeros.end(), alarmZeros.begin(), alarmZeros.end());
     cases.push_back({"motor and alarm", true, 3, FillMotorAndAlarm, MotorAndAlarmReadWrite, {{350, 50}, {400, 60}},
-                     motorZeros, "the read buttons did nothing: registers 418-459 were never read"});
+                     motorZeros});
     cases.push_back({"phase order", true, 4, FillPhaseOrder, PhaseOrderReadWrite, {{146, 6}}, {}});
     return cases;
 }
