@@ -131,8 +131,7 @@ void CDlgSettingSheetComSetting::LayoutControls(int height, int width) {
     const int c1 = sum(m_gridCom), c2 = sum(m_gridServer);
     m_gridCom->setGeometry(m_gridCom->x(), 0, c1 + 5 - m_gridCom->x(), height - 50);
     m_gridServer->setGeometry(c1 + 5, 0, c2 + 5, height - 50);
-    m_btnRead->setGeometry(width - 300, height - 40, 70, 32);
-    m_btnWrite->setGeometry(width - 200, height - 40, 70, 32);
+    PlaceButtonsFromRight({{m_btnRead, width - 300, height - 40, 70}, {m_btnWrite, width - 200, height - 40, 70}});
 }
 
 void CDlgSettingSheetComSetting::OnTimer(int id) {

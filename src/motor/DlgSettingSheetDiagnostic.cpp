@@ -168,21 +168,14 @@ void CDlgSettingSheetDiagnostic::LayoutControls(int height, int /*width*/) {
     m_gridLoadSensor->setGeometry(w1 + w2 + 10, 0, w3 + 5, h);
     m_gridSummary->setGeometry(m_gridSummary->x(), 0, w4 + 5 - m_gridSummary->x(), h);
     ShowMode();
-    struct Place {
-        QPushButton* button;
-        int x, y, w;
-    };
-    const Place places[] = {
-        {m_btnDetailMode, 10, height - 74, 70},  {m_btnClearLearn, 90, height - 74, 70},
-        {m_btnReboot, 170, height - 74, 70},     {m_btnResetFactory, 250, height - 74, 70},
-        {m_btnGetSetting, 330, height - 74, 70}, {m_btnCommission, 410, height - 74, 84},
-        {m_btnGoIdle, 520, height - 74, 70},     {m_btnCheck, 600, height - 74, 70},
-        {m_btnResume, 680, height - 74, 70},     {m_btnUpdate, 760, height - 74, 70},
-        {m_btnLineDefault, 10, height - 37, 70}, {m_btnInvDefault, 90, height - 37, 70},
-        {m_btnInvLoad1, 170, height - 37, 70},   {m_btnInvLoad2, 250, height - 37, 70},
-        {m_btnPhaseOrder, 330, height - 37, 70},
-    };
-    for (const Place& p : places) p.button->setGeometry(p.x, p.y, p.w, 32);
+    const int y1 = height - 74, y2 = height - 37;
+    PlaceButtonsFromLeft({{m_btnDetailMode, 10, y1, 70}, {m_btnClearLearn, 90, y1, 70}, {m_btnReboot, 170, y1, 70},
+                          {m_btnResetFactory, 250, y1, 70}, {m_btnGetSetting, 330, y1, 70},
+                          {m_btnCommission, 410, y1, 84}, {m_btnGoIdle, 520, y1, 70}, {m_btnCheck, 600, y1, 70},
+                          {m_btnResume, 680, y1, 70}, {m_btnUpdate, 760, y1, 70}});
+    PlaceButtonsFromLeft({{m_btnLineDefault, 10, y2, 70}, {m_btnInvDefault, 90, y2, 70},
+                          {m_btnInvLoad1, 170, y2, 70}, {m_btnInvLoad2, 250, y2, 70},
+                          {m_btnPhaseOrder, 330, y2, 70}});
 }
 
 void CDlgSettingSheetDiagnostic::OnTimer(int id) {

@@ -258,8 +258,8 @@ void CDlgSettingSheetMotorAndAlarm::LayoutControls(int height, int width) {
         m_gridMotor->SetColumnWidth(0, motorWidth * 40 / 100);
         m_gridMotor->SetColumnWidth(1, motorWidth - motorWidth * 40 / 100);
     }
-    m_btnMotorWrite->setGeometry(motorRight - 64, height - 40, 64, 32);
-    m_btnMotorRead->setGeometry(motorRight - 144, height - 40, 64, 32);
+    PlaceButtonsFromRight({{m_btnMotorRead, motorRight - 144, height - 40, 64},
+                           {m_btnMotorWrite, motorRight - 64, height - 40, 64}});
 
     const int alarmRight = width - 5;
     const int alarmWidth = alarmRight - width / 2;
@@ -268,8 +268,8 @@ void CDlgSettingSheetMotorAndAlarm::LayoutControls(int height, int width) {
         m_gridAlarm->SetColumnWidth(0, alarmWidth * 70 / 100);
         m_gridAlarm->SetColumnWidth(1, alarmWidth - alarmWidth * 70 / 100);
     }
-    m_btnAlarmWrite->setGeometry(alarmRight - 64, height - 40, 64, 32);
-    m_btnAlarmRead->setGeometry(alarmRight - 144, height - 40, 64, 32);
+    PlaceButtonsFromRight({{m_btnAlarmRead, alarmRight - 144, height - 40, 64},
+                           {m_btnAlarmWrite, alarmRight - 64, height - 40, 64}});
 }
 
 void CDlgSettingSheetMotorAndAlarm::SetChoiceCell(int row, const QStringList& list) {

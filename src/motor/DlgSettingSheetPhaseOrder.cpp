@@ -87,8 +87,7 @@ void CDlgSettingSheetPhaseOrder::OnInitDialog() {
 void CDlgSettingSheetPhaseOrder::LayoutControls(int height, int width) {
     const int w = m_gridPhase->GetColumnWidth(0) + m_gridPhase->GetColumnWidth(1) + 5;
     m_gridPhase->setGeometry(m_gridPhase->x(), 0, w, height - 50 < 0 ? 0 : height - 50);
-    m_btnRefresh->setGeometry(width - 200, height - 40, 70, 32);
-    m_btnWrite->setGeometry(width - 100, height - 40, 70, 32);
+    PlaceButtonsFromRight({{m_btnRefresh, width - 200, height - 40, 70}, {m_btnWrite, width - 100, height - 40, 70}});
 }
 
 void CDlgSettingSheetPhaseOrder::SetChoiceCell(int row, const QStringList& list, int index) {

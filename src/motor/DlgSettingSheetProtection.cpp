@@ -122,9 +122,15 @@ void CDlgSettingSheetProtection::LayoutControls(int height, int /*width*/) {
     const int basicRight = columnSum(m_gridBasic) + 5;
     m_gridBasic->setGeometry(left, 0, basicRight - left, height - 50);
     m_gridProtect->setGeometry(basicRight, 0, columnSum(m_gridProtect) + 5, height - 50);
-    QPushButton* row[] = {m_btnTestRelay, m_btnReboot,   m_btnResetRelay,  m_btnTimeSet,
-                          m_btnWrite,     m_btnRead,     m_btnClearEnergy, m_btnClearRunHour};
-    for (int i = 0; i < 8; ++i) row[i]->setGeometry(10 + 80 * i, height - 40, 70, 32);
+    const int y = height - 40;
+    PlaceButtonsFromLeft({{m_btnTestRelay, 10, y, 70},
+                          {m_btnReboot, 90, y, 70},
+                          {m_btnResetRelay, 170, y, 70},
+                          {m_btnTimeSet, 250, y, 70},
+                          {m_btnWrite, 330, y, 70},
+                          {m_btnRead, 410, y, 70},
+                          {m_btnClearEnergy, 490, y, 70},
+                          {m_btnClearRunHour, 570, y, 70}});
 }
 
 void CDlgSettingSheetProtection::OnTimer(int id) {

@@ -1,5 +1,7 @@
 #include "motor/DlgStatusSheetMain.h"
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <span>
 
@@ -290,20 +292,24 @@ void CDlgStatusSheetMain::Refresh() {
 }
 
 void CDlgStatusSheetMain::LayoutControls(int h, int /*width*/) {
-    const int measureSum = ColumnSum(m_gridMeasure);
+    // Every grid is at least as large as its cells and frame, so that it shows
+    // all its rows and columns without scroll bars.
+    const QSize measureSize = GridContentSize(m_gridMeasure);
+    const int measureSum = std::max(ColumnSum(m_gridMeasure), measureSize.width() - 5);
     const int left = m_gridMeasure->x();
     const int measureRight = measureSum + 5;
-    const int measureHeight = m_gridMeasure->GetRowCount() * m_gridMeasure->GetRowHeight(1);
+    const int measureHeight =
+        std::max(m_gridMeasure->GetRowCount() * m_gridMeasure->GetRowHeight(1), measureSize.height());
     m_gridMeasure->setGeometry(left, 0, measureRight - left, measureHeight);
     m_gridInfo->setGeometry(left, measureHeight, measureRight - left, h - measureHeight);
     m_gridInfo->SetColumnWidth(0, measureRight - 5);
-    const int powerSum = ColumnSum(m_gridPower);
+    const int powerSum = std::max(ColumnSum(m_gridPower), GridContentSize(m_gridPower).width() - 5);
     m_gridPower->setGeometry(measureSum + 5, 0, powerSum + 5, h);
     const int x = measureSum + powerSum + 10;
-    const int w = ColumnSum(m_gridMode) + 5;
+    const int w = std::max(ColumnSum(m_gridMode) + 5, GridContentSize(m_gridMode).width());
     int y = 0;
     for (CGridCtrl* g : {m_gridMode, m_gridDeviceStatus, m_gridMotorState, m_gridLeakage}) {
-        const int gh = RowSum(g) + 5;
+        const int gh = std::max(RowSum(g) + 5, GridContentSize(g).height());
         g->setGeometry(x, y, w, gh);
         y += gh;
     }

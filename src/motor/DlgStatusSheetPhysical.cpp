@@ -154,5 +154,5 @@ void CDlgStatusSheetPhysical::LayoutControls(int height, int width) {
     m_grid1->setGeometry(left1, 0, std::max(0, right1 - left1), bottom);
     const int width2 = ColumnSum(m_grid2) + 5;
     m_grid2->setGeometry(right1, 0, width2, bottom);
-    m_btnRead->setGeometry(right1 + width2 - 80, height - 32, 64, 32);
+    PlaceButtonsFromRight({{m_btnRead, right1 + width2 - 80, height - 32, 64}});
 }

@@ -1,8 +1,54 @@
 #include "motor/MotorPage.h"
 
+#include <QPushButton>
+#include <QTableView>
+#include <algorithm>
+
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
+#include "platform/GridCtrl.h"
+
+namespace {
+constexpr int kButtonGap = 10;
+constexpr int kButtonHeight = 32;
+int ButtonWidth(const ButtonPlace& p) { return std::max(p.width, p.button->sizeHint().width()); }
+}  // namespace
+
+void PlaceButtonsFromLeft(std::initializer_list<ButtonPlace> row) {
+    bool first = true;
+    int nextFree = 0;
+    for (const ButtonPlace& p : row) {
+        if (p.button == nullptr) continue;
+        const int w = ButtonWidth(p);
+        const int x = first ? p.x : std::max(p.x, nextFree);
+        p.button->setGeometry(x, p.y, w, kButtonHeight);
+        nextFree = x + w + kButtonGap;
+        first = false;
+    }
+}
+
+void PlaceButtonsFromRight(std::initializer_list<ButtonPlace> row) {
+    bool first = true;
+    int rightLimit = 0;
+    for (auto it = std::rbegin(row); it != std::rend(row); ++it) {
+        const ButtonPlace& p = *it;
+        if (p.button == nullptr) continue;
+        const int w = ButtonWidth(p);
+        const int right = first ? p.x + p.width : std::min(p.x + p.width, rightLimit);
+        p.button->setGeometry(right - w, p.y, w, kButtonHeight);
+        rightLimit = right - w - kButtonGap;
+        first = false;
+    }
+}
+
+QSize GridContentSize(const CGridCtrl* grid) {
+    int w = 0, h = 0;
+    for (int c = 0; c < grid->GetColumnCount(); ++c) w += grid->GetColumnWidth(c);
+    for (int r = 0; r < grid->GetRowCount(); ++r) h += grid->GetRowHeight(r);
+    const int frame = 2 * grid->View()->frameWidth();
+    return {w + frame, h + frame};
+}
 
 bool CMotorPage::ValidDevice() const { return m_nDevice >= 0 && m_nDevice < MAX_DEVICE; }
 

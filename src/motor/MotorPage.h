@@ -4,10 +4,33 @@
 // itself (OnInitDialog) and from then on calls LayoutControls on every resize
 // with the room below the tabs.
 
+#include <QSize>
 #include <QWidget>
+#include <initializer_list>
 #include <vector>
 
+class CGridCtrl;
+class QPushButton;
 struct RequestRecord;
+
+// Where a page's layout puts a button and how wide it makes it at least.
+struct ButtonPlace {
+    QPushButton* button;
+    int x;
+    int y;
+    int width;
+};
+
+// Places a row of buttons, each at least as wide as its caption needs. From the
+// left: a button keeps its place unless the one before it grew into it (then it
+// follows 10 pixels after it). From the right: each keeps its right edge unless the
+// one after it grew into it. Buttons are 32 pixels high.
+void PlaceButtonsFromLeft(std::initializer_list<ButtonPlace> row);
+void PlaceButtonsFromRight(std::initializer_list<ButtonPlace> row);
+
+// The size a grid needs to show all its cells without scroll bars: the sums of its
+// column widths and row heights and its frame.
+QSize GridContentSize(const CGridCtrl* grid);
 
 class CMotorPage : public QWidget {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <memory>
 
@@ -17,6 +19,8 @@
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "motor/DlgSettingBNX.h"
+#include "motor/DlgStatusSheetMain.h"
 #include "motor/MotorFormViews.h"
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
@@ -130,6 +134,58 @@ TEST_F(MotorViews, FormViewsShowTheirEmptyControlsWhateverTheDeviceHolds) {
         std::unique_ptr<CDeviceView> second(GetViewFactory(c.kind)());
         EXPECT_NE(second.get(), view.get());
         EXPECT_EQ(TheDocument().View(kDevice, c.kind), nullptr);
+    }
+}
+
+// At the size a view opens with, every button of every page shows its whole
+// caption and no two buttons of a page lie over each other; the CURRENT STATUS
+// page's grids show all their rows and columns.
+TEST_F(MotorViews, PagesShowWholeCaptionsAndWholeGridsAtTheDefaultSize) {
+    const int kinds[] = {VIEW_STATUS_BNX, VIEW_SETTING_BNX, VIEW_SETTING_VDK};
+    for (int kind : kinds) {
+        SCOPED_TRACE(FindViewKind(kind)->szClass);
+        std::unique_ptr<CDeviceView> base(GetViewFactory(kind)());
+        auto* view = dynamic_cast<CMotorTabView*>(base.get());
+        ASSERT_NE(view, nullptr);
+        view->resize(ChildWidthOf(kind), ChildHeightOf(kind));
+        view->show();
+        for (int tab = 0; tab < view->PageCount(); ++tab) {
+            view->m_wndTab->setCurrentIndex(tab);
+            QApplication::processEvents();
+            std::vector<QPushButton*> buttons;
+            for (QPushButton* b : view->Page(tab)->findChildren<QPushButton*>())
+                if (b->isVisible()) buttons.push_back(b);
+            for (QPushButton* b : buttons) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                for (QPushButton* other : buttons)
+                    if (other != b) EXPECT_FALSE(b->geometry().intersects(other->geometry()))
+                        << b->text().toStdString() << " over " << other->text().toStdString();
+            }
+        }
+        if (kind != VIEW_STATUS_BNX) continue;
+        auto* page = dynamic_cast<CDlgStatusSheetMain*>(view->Page(0));
+        ASSERT_NE(page, nullptr);
+        view->m_wndTab->setCurrentIndex(0);
+        QApplication::processEvents();
+        for (CGridCtrl* grid : page->findChildren<CGridCtrl*>()) {
+            SCOPED_TRACE(grid->objectName().toStdString());
+            EXPECT_FALSE(grid->View()->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(grid->View()->horizontalScrollBar()->isVisible());
+            QRect last;
+            ASSERT_TRUE(grid->GetCellRect(grid->GetRowCount() - 1, grid->GetColumnCount() - 1, last));
+            EXPECT_TRUE(grid->rect().contains(last)) << "the last cell lies inside the grid";
+        }
+        // "Leakage Max" and the diagnosis version line are shown whole.
+        bool leakageMax = false;
+        for (CGridCtrl* grid : page->findChildren<CGridCtrl*>())
+            for (int r = 0; r < grid->GetRowCount(); ++r)
+                for (int c = 0; c < grid->GetColumnCount(); ++c) {
+                    const QString text = grid->GetItemText(r, c);
+                    if (text == "Leakage Max") leakageMax = true;
+                    if (text.startsWith("Diagnosis version"))
+                        EXPECT_LE(grid->View()->fontMetrics().horizontalAdvance(text), grid->GetColumnWidth(c));
+                }
+        EXPECT_TRUE(leakageMax);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -437,10 +438,18 @@ TEST_F(MotorOldPagesTest, PagesLayOutBelowTheTabs) {
     EXPECT_EQ(measure->m_gridMechanical->GetColumnWidth(1), 148);
     EXPECT_EQ(measure->m_gridMechanical->GetColumnWidth(2), 100);
     EXPECT_EQ(motor->m_gridAlarm->geometry(), QRect(500, 0, 495, 550));
-    EXPECT_EQ(motor->m_btnAlarmWrite->geometry(), QRect(931, 560, 64, 32));
-    EXPECT_EQ(motor->m_btnMotorRead->geometry(), QRect(356, 560, 64, 32));
-    EXPECT_EQ(phase->m_btnWrite->geometry(), QRect(900, 560, 70, 32));
-    EXPECT_EQ(phase->m_btnRefresh->geometry(), QRect(800, 560, 70, 32));
+    // Buttons keep their right edges and grow to the left to show their captions;
+    // one that grew pushes the one before it further left.
+    auto placed = [](const QPushButton* b, int right, int minWidth) {
+        const int w = std::max(minWidth, b->sizeHint().width());
+        return QRect(right - w, 560, w, 32);
+    };
+    EXPECT_EQ(motor->m_btnAlarmWrite->geometry(), placed(motor->m_btnAlarmWrite, 995, 64));
+    EXPECT_EQ(motor->m_btnMotorWrite->geometry(), placed(motor->m_btnMotorWrite, 500, 64));
+    EXPECT_EQ(motor->m_btnMotorRead->geometry(),
+              placed(motor->m_btnMotorRead, std::min(420, motor->m_btnMotorWrite->x() - 10), 64));
+    EXPECT_EQ(phase->m_btnWrite->geometry(), placed(phase->m_btnWrite, 970, 70));
+    EXPECT_EQ(phase->m_btnRefresh->geometry(), placed(phase->m_btnRefresh, std::min(870, phase->m_btnWrite->x() - 10), 70));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -161,7 +163,9 @@ TEST_F(MotorPhys, PhysicalLayoutFollowsColumnSums) {
     ASSERT_GT(sum1, 0);
     EXPECT_EQ(page->m_grid1->geometry(), QRect(0, 0, sum1 + 5, 565));
     EXPECT_EQ(page->m_grid2->geometry(), QRect(sum1 + 5, 0, sum2 + 5, 565));
-    EXPECT_EQ(page->m_btnRead->geometry(), QRect(sum1 + 5 + sum2 + 5 - 80, 568, 64, 32));
+    // READ keeps its right edge and is as wide as its caption needs, at least 64.
+    const int w = std::max(64, page->m_btnRead->sizeHint().width());
+    EXPECT_EQ(page->m_btnRead->geometry(), QRect(sum1 + 5 + sum2 + 5 - 80 + 64 - w, 568, w, 32));
 }
 
 TEST(MotorVectorAngles, CurrentAngleOffsetAndWrap) {

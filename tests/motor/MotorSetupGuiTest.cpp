@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -101,9 +102,20 @@ TEST_F(MotorSetupTest, SettingViewHoldsThreeTabsAndRegistersUnderKind3) {
     for (int i = 0; i < view.PageCount(); ++i) EXPECT_EQ(view.Page(i)->m_nDevice, kDevice);
     ASSERT_NE(Page(view), nullptr);
     EXPECT_TRUE(Page(view)->IsTimerRunning());
-    // The layout puts the command row 40 pixels above the bottom of the room below the tabs.
+    // The layout puts the command row 40 pixels above the bottom of the room below the
+    // tabs, from x = 10, each button as wide as its caption needs (at least 70) and
+    // 10 pixels after the one before it when it cannot keep its place 80 apart.
     view.OnSize(900, 700);
-    EXPECT_EQ(Page(view)->m_btnRead->geometry(), QRect(10 + 5 * 80, 700 - 25 - 40, 70, 32));
+    CDlgSettingSheetProtection* p = Page(view);
+    const QPushButton* row[] = {p->m_btnTestRelay, p->m_btnReboot, p->m_btnResetRelay, p->m_btnTimeSet,
+                                p->m_btnWrite,     p->m_btnRead,   p->m_btnClearEnergy, p->m_btnClearRunHour};
+    int x = 10;
+    for (int i = 0; i < 8; ++i) {
+        const int w = std::max(70, row[i]->sizeHint().width());
+        x = std::max(x, 10 + 80 * i);
+        EXPECT_EQ(row[i]->geometry(), QRect(x, 700 - 25 - 40, w, 32)) << row[i]->text().toStdString();
+        x += w + 10;
+    }
 }
 
 TEST_F(MotorSetupTest, ProtectionPageRedrawsOnlyWhenTag3Reads3) {
