@@ -14,8 +14,8 @@
 
 namespace {
 
-const QColor FIXED_AMBER(255, 201, 14);
-const QColor GROUP_BLUE(184, 218, 250);   // 0xFADAB8
+const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
+const QColor& GROUP_BLUE = MOTOR_NAME_BLUE;  // 0xFADAB8
 const QColor NAME_LILAC(218, 220, 245);   // 0xF5DCDA
 
 struct Label {
@@ -58,14 +58,10 @@ CMotorPage* CreateComSetupPage(QWidget* parent) { return new CDlgSettingSheetCom
 CDlgSettingSheetComSetting::CDlgSettingSheetComSetting(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetComSetting");
     WhitePageCtlColor(this);
-    m_gridCom = new CGridCtrl(this);
-    m_gridCom->setObjectName("IDC_GRID_1130");
-    m_gridServer = new CGridCtrl(this);
-    m_gridServer->setObjectName("IDC_GRID_1131");
-    m_btnWrite = new QPushButton("WRITE", this);
-    m_btnWrite->setObjectName("IDC_BTN_1161");
-    m_btnRead = new QPushButton("READ", this);
-    m_btnRead->setObjectName("IDC_BTN_1235");
+    m_gridCom = MakeNamedGrid(this, "IDC_GRID_1130");
+    m_gridServer = MakeNamedGrid(this, "IDC_GRID_1131");
+    m_btnWrite = MakeNamedButton(this, "WRITE", "IDC_BTN_1161");
+    m_btnRead = MakeNamedButton(this, "READ", "IDC_BTN_1235");
     connect(m_btnWrite, &QPushButton::clicked, this, &CDlgSettingSheetComSetting::OnWrite);
     connect(m_btnRead, &QPushButton::clicked, this, &CDlgSettingSheetComSetting::OnRead);
     connect(m_gridCom, &CGridCtrl::endLabelEdit, this, &CDlgSettingSheetComSetting::OnEndEditCom);
@@ -75,22 +71,9 @@ CDlgSettingSheetComSetting::CDlgSettingSheetComSetting(QWidget* parent) : CMotor
 
 void CDlgSettingSheetComSetting::SetupGrid(CGridCtrl* grid, int rows) {
     grid->SetFontSize(MainFrameFontSize() + 2);
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(rows);
-    grid->SetColumnCount(3);
-    grid->SetFixedRowCount(1);
-    grid->SetListMode(false);
-    grid->SetFixedBkColor(FIXED_AMBER);
+    SetupMotorGrid(grid, {rows, false, FIXED_AMBER, false, 32}, {{"Group", 50}, {"Name", 50}, {"Value", 120}});
     grid->BeginUpdate();
-    const char* headers[] = {"Group", "Name", "Value"};
-    const int widths[] = {50, 50, 120};
-    for (int c = 0; c < 3; ++c) {
-        grid->SetItemText(0, c, headers[c]);
-        grid->SetColumnWidth(c, widths[c]);
-    }
-    for (int r = 0; r < rows; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r == 0) continue;
+    for (int r = 1; r < rows; ++r) {
         for (int c = 0; c < 2; ++c) grid->SetItemState(r, c, grid->GetItemState(r, c) | GVIS_READONLY);
         grid->SetItemBkColour(r, 0, GROUP_BLUE);
         grid->SetItemBkColour(r, 1, NAME_LILAC);
@@ -139,13 +122,7 @@ void CDlgSettingSheetComSetting::OnTimer(int id) {
 }
 
 void CDlgSettingSheetComSetting::SetChoiceCell(CGridCtrl* grid, int row, const QStringList& list, int value) {
-    grid->SetCellType(row, 2, GridCellType::Text);
-    grid->SetItemState(row, 2, grid->GetItemState(row, 2) & ~GVIS_READONLY);
-    grid->SetItemText(row, 2, "1");
-    grid->SetCellType(row, 2, GridCellType::Combo);
-    grid->SetItemOptions(row, 2, list);
-    grid->SetItemComboStyle(row, 2, CBS_DROPDOWN);
-    grid->SetItemText(row, 2, value >= 0 && value < list.size() ? list[value] : list.value(0));
+    MakeChoiceCell(grid, row, 2, list, value >= 0 && value < list.size() ? list[value] : list.value(0));
 }
 
 void CDlgSettingSheetComSetting::RefreshGrids() {

@@ -20,8 +20,8 @@
 
 namespace {
 
-const QColor FIXED_AMBER(255, 201, 14);
-const QColor NAME_BLUE(184, 218, 250);
+const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
+const QColor& NAME_BLUE = MOTOR_NAME_BLUE;
 
 // The confirmed coil commands: control, question, caption, coil.
 struct CoilCommand {

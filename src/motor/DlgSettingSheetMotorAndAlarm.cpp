@@ -172,18 +172,12 @@ CMotorPage* CreateMotorAndAlarmPage(QWidget* parent) { return new CDlgSettingShe
 CDlgSettingSheetMotorAndAlarm::CDlgSettingSheetMotorAndAlarm(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetMotorAndAlarm");
     WhitePageCtlColor(this);
-    m_gridMotor = new CGridCtrl(this);
-    m_gridMotor->setObjectName("IDC_GRID_1128");
-    m_gridAlarm = new CGridCtrl(this);
-    m_gridAlarm->setObjectName("IDC_GRID_1129");
-    m_btnMotorRead = new QPushButton("MOTOR READ", this);
-    m_btnMotorRead->setObjectName("IDC_BTN_1132");
-    m_btnMotorWrite = new QPushButton("MOTOR WRITE", this);
-    m_btnMotorWrite->setObjectName("IDC_BTN_1131");
-    m_btnAlarmRead = new QPushButton("ALARM READ", this);
-    m_btnAlarmRead->setObjectName("IDC_BTN_1163");
-    m_btnAlarmWrite = new QPushButton("ALARM WRITE", this);
-    m_btnAlarmWrite->setObjectName("IDC_BTN_1162");
+    m_gridMotor = MakeNamedGrid(this, "IDC_GRID_1128");
+    m_gridAlarm = MakeNamedGrid(this, "IDC_GRID_1129");
+    m_btnMotorRead = MakeNamedButton(this, "MOTOR READ", "IDC_BTN_1132");
+    m_btnMotorWrite = MakeNamedButton(this, "MOTOR WRITE", "IDC_BTN_1131");
+    m_btnAlarmRead = MakeNamedButton(this, "ALARM READ", "IDC_BTN_1163");
+    m_btnAlarmWrite = MakeNamedButton(this, "ALARM WRITE", "IDC_BTN_1162");
     connect(m_btnMotorRead, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnMotorRead);
     connect(m_btnAlarmRead, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnAlarmRead);
     connect(m_btnMotorWrite, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnMotorWrite);
@@ -196,19 +190,9 @@ CDlgSettingSheetMotorAndAlarm::CDlgSettingSheetMotorAndAlarm(QWidget* parent) : 
 }
 
 void CDlgSettingSheetMotorAndAlarm::SetupGrid(CGridCtrl* grid, int rows) {
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(rows);
-    grid->SetColumnCount(2);
-    grid->SetFixedRowCount(1);
+    SetupMotorGrid(grid, {rows, false, Qt::transparent, false, 32}, {{"Name", 50}, {"Value", 120}});
     grid->BeginUpdate();
-    grid->SetItemText(0, 0, "Name");
-    grid->SetItemText(0, 1, "Value");
-    grid->SetColumnWidth(0, 50);
-    grid->SetColumnWidth(1, 120);
-    for (int r = 0; r < rows; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r > 0) grid->SetItemFormat(r, 1, grid->GetItemFormat(r, 1) | DT_CENTER);
-    }
+    for (int r = 1; r < rows; ++r) grid->SetItemFormat(r, 1, grid->GetItemFormat(r, 1) | DT_CENTER);
     grid->EndUpdate();
 }
 
@@ -275,20 +259,14 @@ void CDlgSettingSheetMotorAndAlarm::LayoutControls(int height, int width) {
 void CDlgSettingSheetMotorAndAlarm::SetChoiceCell(int row, const QStringList& list) {
     // A choice needs at least one entry: without one the cell stays a text cell.
     if (list.isEmpty()) return;
-    CGridCtrl* grid = m_gridMotor;
-    grid->SetCellType(row, 1, GridCellType::Text);
-    grid->SetItemText(row, 1, "1");
-    grid->SetItemState(row, 1, grid->GetItemState(row, 1) & ~GVIS_READONLY);
-    grid->SetCellType(row, 1, GridCellType::Combo);
-    grid->SetItemOptions(row, 1, list);
-    grid->SetItemComboStyle(row, 1, CBS_DROPDOWN);
+    // It shows the first entry that does not begin with a number other than 0.
     QString text = list[0];
     for (const QString& entry : list)
         if (orvi::ParseIntText(entry.toStdString()) == 0) {
             text = entry;
             break;
         }
-    grid->SetItemText(row, 1, text);
+    MakeChoiceCell(m_gridMotor, row, 1, list, text);
 }
 
 void CDlgSettingSheetMotorAndAlarm::FillNumbers(int mfgIndex, QStringList& numbers) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-const QColor FIXED_AMBER(255, 201, 14);
-const QColor NAME_BLUE(184, 218, 250);
+const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
+const QColor& NAME_BLUE = MOTOR_NAME_BLUE;
 
 // Grid rows 1..6: the register offset from 146 and whether the row is a voltage row.
 struct PhaseRow {
@@ -42,12 +42,9 @@ CMotorPage* CreatePhaseOrderPage(QWidget* parent) { return new CDlgSettingSheetP
 CDlgSettingSheetPhaseOrder::CDlgSettingSheetPhaseOrder(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetPhaseOrder");
     WhitePageCtlColor(this);
-    m_gridPhase = new CGridCtrl(this);
-    m_gridPhase->setObjectName("IDC_GRID_1130");
-    m_btnWrite = new QPushButton("WRITE", this);
-    m_btnWrite->setObjectName("IDC_BTN_1161");
-    m_btnRefresh = new QPushButton("REFRESH", this);
-    m_btnRefresh->setObjectName("IDC_BTN_1162");
+    m_gridPhase = MakeNamedGrid(this, "IDC_GRID_1130");
+    m_btnWrite = MakeNamedButton(this, "WRITE", "IDC_BTN_1161");
+    m_btnRefresh = MakeNamedButton(this, "REFRESH", "IDC_BTN_1162");
     connect(m_btnWrite, &QPushButton::clicked, this, &CDlgSettingSheetPhaseOrder::OnWrite);
     connect(m_btnRefresh, &QPushButton::clicked, this, &CDlgSettingSheetPhaseOrder::OnRefresh);
     m_timer.setInterval(PHASE_ORDER_PERIOD_MS);
@@ -58,19 +55,9 @@ void CDlgSettingSheetPhaseOrder::OnInitDialog() {
     m_saPhaseI = {"Ir", "Is", "It"};
     CGridCtrl* grid = m_gridPhase;
     grid->SetFontSize(MainFrameFontSize() + 2);
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(7);
-    grid->SetColumnCount(2);
-    grid->SetFixedRowCount(1);
-    grid->SetFixedBkColor(FIXED_AMBER);
+    SetupMotorGrid(grid, {7, false, FIXED_AMBER, false, 32}, {{"Name", 50}, {"Value", 120}});
     grid->BeginUpdate();
-    grid->SetItemText(0, 0, "Name");
-    grid->SetItemText(0, 1, "Value");
-    grid->SetColumnWidth(0, 50);
-    grid->SetColumnWidth(1, 120);
-    for (int r = 0; r < 7; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r == 0) continue;
+    for (int r = 1; r < 7; ++r) {
         grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
         grid->SetItemBkColour(r, 0, NAME_BLUE);
         grid->SetItemText(r, 0, kRows[r - 1].name);
@@ -91,14 +78,7 @@ void CDlgSettingSheetPhaseOrder::LayoutControls(int height, int width) {
 }
 
 void CDlgSettingSheetPhaseOrder::SetChoiceCell(int row, const QStringList& list, int index) {
-    CGridCtrl* grid = m_gridPhase;
-    grid->SetCellType(row, 1, GridCellType::Text);
-    grid->SetItemText(row, 1, "1");
-    grid->SetItemState(row, 1, grid->GetItemState(row, 1) & ~GVIS_READONLY);
-    grid->SetCellType(row, 1, GridCellType::Combo);
-    grid->SetItemOptions(row, 1, list);
-    grid->SetItemComboStyle(row, 1, CBS_DROPDOWN);
-    grid->SetItemText(row, 1, index >= 0 && index < list.size() ? list[index] : list.value(0));
+    MakeChoiceCell(m_gridPhase, row, 1, list, index >= 0 && index < list.size() ? list[index] : list.value(0));
 }
 
 void CDlgSettingSheetPhaseOrder::OnRefresh() {

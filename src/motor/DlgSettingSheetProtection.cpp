@@ -13,8 +13,8 @@
 
 namespace {
 
-const QColor FIXED_AMBER(255, 201, 14);
-const QColor NAME_BLUE(184, 218, 250);
+const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
+const QColor& NAME_BLUE = MOTOR_NAME_BLUE;
 const QColor ENABLE_GREEN(34, 177, 76);
 const QColor DISABLE_YELLOW(255, 255, 0);
 const QColor ROW_OFF_GREY(128, 128, 128);
@@ -34,10 +34,8 @@ CMotorPage* CreateProtectionSetupPage(QWidget* parent) { return new CDlgSettingS
 CDlgSettingSheetProtection::CDlgSettingSheetProtection(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetProtection");
     WhitePageCtlColor(this);
-    m_gridBasic = new CGridCtrl(this);
-    m_gridBasic->setObjectName("IDC_GRID_BASIC");
-    m_gridProtect = new CGridCtrl(this);
-    m_gridProtect->setObjectName("IDC_GRID_PROTECT");
+    m_gridBasic = MakeNamedGrid(this, "IDC_GRID_BASIC");
+    m_gridProtect = MakeNamedGrid(this, "IDC_GRID_PROTECT");
 
     struct ButtonDef {
         QPushButton** member;
@@ -56,8 +54,7 @@ CDlgSettingSheetProtection::CDlgSettingSheetProtection(QWidget* parent) : CMotor
         {&m_btnClearRunHour, "CLEAR RunHour", "IDC_BTN_1166", &CDlgSettingSheetProtection::OnClearRunHour},
     };
     for (const ButtonDef& b : buttons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
-        button->setObjectName(b.name);
+        QPushButton* button = MakeNamedButton(this, b.caption, b.name);
         button->resize(70, 32);
         connect(button, &QPushButton::clicked, this, b.slot);
         *b.member = button;
@@ -73,23 +70,10 @@ CDlgSettingSheetProtection::CDlgSettingSheetProtection(QWidget* parent) : CMotor
 
 void CDlgSettingSheetProtection::SetupGrid(CGridCtrl* grid, ProtectionGrid which) {
     grid->SetFontSize(MainFrameFontSize() + 2);
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(PROTECTION_GRID_ROWS);
-    grid->SetColumnCount(3);
-    grid->SetFixedRowCount(1);
-    grid->SetListMode(false);
-    grid->SetFixedBkColor(FIXED_AMBER);
+    SetupMotorGrid(grid, {PROTECTION_GRID_ROWS, false, FIXED_AMBER, true, 32},
+                   {{"Name", 50}, {"Value", 120}, {"Unit", 80}});
     grid->BeginUpdate();
-    const char* headers[] = {"Name", "Value", "Unit"};
-    const int widths[] = {50, 120, 80};
-    for (int c = 0; c < 3; ++c) {
-        grid->SetItemText(0, c, QString::fromLatin1(headers[c]));
-        grid->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        grid->SetColumnWidth(c, widths[c]);
-    }
-    for (int r = 0; r < PROTECTION_GRID_ROWS; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r == 0) continue;
+    for (int r = 1; r < PROTECTION_GRID_ROWS; ++r) {
         const ProtectionRow* row = ProtectionRowAt(which, r);
         grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
         grid->SetItemState(r, 2, grid->GetItemState(r, 2) | GVIS_READONLY);

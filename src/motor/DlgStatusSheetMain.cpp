@@ -15,8 +15,8 @@
 
 namespace {
 
-const QColor AMBER(255, 201, 14);
-const QColor LIGHT_BLUE(184, 218, 250);
+const QColor& AMBER = MOTOR_FIXED_AMBER;
+const QColor& LIGHT_BLUE = MOTOR_NAME_BLUE;
 const QColor GREEN(0, 255, 0);
 const QColor YELLOW(255, 255, 0);
 const QColor RED(255, 0, 0);
@@ -79,20 +79,8 @@ int RowSum(const CGridCtrl* grid) {
 
 void SetupValueGrid(CGridCtrl* grid, std::span<const NameUnit> rows, const char* widener) {
     const int count = static_cast<int>(rows.size()) + 1;
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(count);
-    grid->SetColumnCount(3);
-    grid->SetFixedRowCount(1);
-    grid->SetListMode(true);
-    grid->SetFixedBkColor(AMBER);
+    SetupMotorGrid(grid, {count, true, AMBER, true, 30}, {{"Name", 50}, {"Value", 120}, {"Unit", 80}});
     grid->BeginUpdate();
-    const char* headers[] = {"Name", "Value", "Unit"};
-    const int widths[] = {50, 120, 80};
-    for (int c = 0; c < 3; ++c) {
-        grid->SetItemText(0, c, QString::fromLatin1(headers[c]));
-        grid->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        grid->SetColumnWidth(c, widths[c]);
-    }
     int r = 1;
     for (const NameUnit& nu : rows) {
         grid->SetItemText(r, 0, QString::fromLatin1(nu.name));
@@ -101,7 +89,6 @@ void SetupValueGrid(CGridCtrl* grid, std::span<const NameUnit> rows, const char*
         grid->SetItemFormat(r, 1, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         ++r;
     }
-    for (int row = 0; row < count; ++row) grid->SetRowHeight(row, 30);
     SetReadOnlyAll(grid);
     grid->SetItemText(1, 1, QString::fromLatin1(widener));
     grid->EndUpdate();

@@ -13,8 +13,8 @@
 
 namespace {
 
-const QColor AMBER(255, 201, 14);
-const QColor LIGHT_BLUE(184, 218, 250);
+const QColor& AMBER = MOTOR_FIXED_AMBER;
+const QColor& LIGHT_BLUE = MOTOR_NAME_BLUE;
 constexpr int kRowHeight = 32;
 
 const char* const kLabels1[] = {

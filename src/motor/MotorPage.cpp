@@ -42,6 +42,45 @@ void PlaceButtonsFromRight(std::initializer_list<ButtonPlace> row) {
     }
 }
 
+void SetupMotorGrid(CGridCtrl* grid, const GridLook& look, std::initializer_list<GridHeading> headings) {
+    grid->SetGridBkColor(Qt::white);
+    grid->SetRowCount(look.rows);
+    grid->SetColumnCount(static_cast<int>(headings.size()));
+    grid->SetFixedRowCount(1);
+    grid->SetListMode(look.listMode);
+    if (look.fixedColour != Qt::transparent) grid->SetFixedBkColor(look.fixedColour);
+    int c = 0;
+    for (const GridHeading& h : headings) {
+        grid->SetItemText(0, c, QString::fromLatin1(h.text));
+        if (look.centreHeadings) grid->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        grid->SetColumnWidth(c, h.width);
+        ++c;
+    }
+    for (int r = 0; r < look.rows; ++r) grid->SetRowHeight(r, look.rowHeight);
+}
+
+void MakeChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, const QString& text) {
+    grid->SetCellType(row, col, GridCellType::Text);
+    grid->SetItemText(row, col, "1");
+    grid->SetItemState(row, col, grid->GetItemState(row, col) & ~GVIS_READONLY);
+    grid->SetCellType(row, col, GridCellType::Combo);
+    grid->SetItemOptions(row, col, list);
+    grid->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    grid->SetItemText(row, col, text);
+}
+
+CGridCtrl* MakeNamedGrid(QWidget* parent, const char* name) {
+    auto* grid = new CGridCtrl(parent);
+    grid->setObjectName(name);
+    return grid;
+}
+
+QPushButton* MakeNamedButton(QWidget* parent, const char* caption, const char* name) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(name);
+    return button;
+}
+
 QSize GridContentSize(const CGridCtrl* grid) {
     int w = 0, h = 0;
     for (int c = 0; c < grid->GetColumnCount(); ++c) w += grid->GetColumnWidth(c);

@@ -4,7 +4,9 @@
 // itself (OnInitDialog) and from then on calls LayoutControls on every resize
 // with the room below the tabs.
 
+#include <QColor>
 #include <QSize>
+#include <QStringList>
 #include <QWidget>
 #include <initializer_list>
 #include <vector>
@@ -12,6 +14,10 @@
 class CGridCtrl;
 class QPushButton;
 struct RequestRecord;
+
+// The colours of the motor grids: fixed cells amber, name cells light blue.
+inline const QColor MOTOR_FIXED_AMBER{255, 201, 14};
+inline const QColor MOTOR_NAME_BLUE{184, 218, 250};
 
 // Where a page's layout puts a button and how wide it makes it at least.
 struct ButtonPlace {
@@ -27,6 +33,31 @@ struct ButtonPlace {
 // one after it grew into it. Buttons are 32 pixels high.
 void PlaceButtonsFromLeft(std::initializer_list<ButtonPlace> row);
 void PlaceButtonsFromRight(std::initializer_list<ButtonPlace> row);
+
+// A heading cell of a grid's fixed row: its text and its column's first width.
+struct GridHeading {
+    const char* text;
+    int width;
+};
+
+// How a motor grid starts: white background, one fixed row of headings, every row
+// rowHeight high. A fixed-cell colour of Qt::transparent keeps the grid's own.
+struct GridLook {
+    int rows = 0;
+    bool listMode = false;
+    QColor fixedColour = Qt::transparent;
+    bool centreHeadings = false;  // headings drawn centred on one line
+    int rowHeight = 32;
+};
+void SetupMotorGrid(CGridCtrl* grid, const GridLook& look, std::initializer_list<GridHeading> headings);
+
+// Turns a cell into a drop-down with free text over list that shows text: first a
+// plain cell reading "1" with its read-only state cleared, then the drop-down.
+void MakeChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, const QString& text);
+
+// A grid or button of a page, named after its control ("IDC_GRID_1128").
+CGridCtrl* MakeNamedGrid(QWidget* parent, const char* name);
+QPushButton* MakeNamedButton(QWidget* parent, const char* caption, const char* name);
 
 // The size a grid needs to show all its cells without scroll bars: the sums of its
 // column widths and row heights and its frame.
