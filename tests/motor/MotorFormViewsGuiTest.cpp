@@ -157,9 +157,11 @@ TEST_F(MotorViews, PagesShowWholeCaptionsAndWholeGridsAtTheDefaultSize) {
                 if (b->isVisible()) buttons.push_back(b);
             for (QPushButton* b : buttons) {
                 EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
-                for (QPushButton* other : buttons)
-                    if (other != b) EXPECT_FALSE(b->geometry().intersects(other->geometry()))
+                for (QPushButton* other : buttons) {
+                    if (other == b) continue;
+                    EXPECT_FALSE(b->geometry().intersects(other->geometry()))
                         << b->text().toStdString() << " over " << other->text().toStdString();
+                }
             }
         }
         if (kind != VIEW_STATUS_BNX) continue;
@@ -182,8 +184,8 @@ TEST_F(MotorViews, PagesShowWholeCaptionsAndWholeGridsAtTheDefaultSize) {
                 for (int c = 0; c < grid->GetColumnCount(); ++c) {
                     const QString text = grid->GetItemText(r, c);
                     if (text == "Leakage Max") leakageMax = true;
-                    if (text.startsWith("Diagnosis version"))
-                        EXPECT_LE(grid->View()->fontMetrics().horizontalAdvance(text), grid->GetColumnWidth(c));
+                    if (!text.startsWith("Diagnosis version")) continue;
+                    EXPECT_LE(grid->View()->fontMetrics().horizontalAdvance(text), grid->GetColumnWidth(c));
                 }
         EXPECT_TRUE(leakageMax);
     }

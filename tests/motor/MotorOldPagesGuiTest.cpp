@@ -36,19 +36,9 @@ using motortest::PutU32;
 
 constexpr int kDevice = 7;
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain() { return motortest::Drain(kDevice); }
 
-// The registers of a queued write, in host order.
-std::vector<uint16_t> Registers(const RequestRecord& r) {
-    std::vector<uint16_t> regs;
-    for (int i = 0; i < r.nCount; ++i) regs.push_back(SwapWord(r.wData[i]));
-    return regs;
-}
+using motortest::Registers;
 
 void PutText(int reg, const char* text) {
     for (int i = 0; i < 8; ++i) {
@@ -123,29 +113,7 @@ protected:
         ResetAllQueues();
     }
     void SendToSlave(peers::TestSlave& slave, size_t requests) {
-        BuildPollTables();
-        DeviceRecord record;
-        record.strName = "motor";
-        record.nType = DEV_5200;
-        record.nComType = COM_TCP;
-        record.strIp = "127.0.0.1";
-        record.nTcpPort = slave.Port();
-        record.nCommCycle = 1;
-        record.nCommWait = 0;
-        CommTiming timing;
-        timing.nFirstAttemptMs = 10;
-        timing.nRetryMs = 200;
-        timing.nGiveUpMs = 2000;
-        CCommThread thread(kDevice, record, timing);
-        ASSERT_EQ(thread.Start(), 1);
-        auto writes = [&] {
-            size_t n = 0;
-            for (const auto& f : slave.Requests())
-                if (f.size() > 7 && f[7] == 16) ++n;
-            return n;
-        };
-        EXPECT_TRUE(WaitFor([&] { return writes() >= requests; }, 5s));
-        thread.Stop();
+        EXPECT_TRUE(motortest::SendQueuedRequests(kDevice, slave, requests));
     }
     std::unique_ptr<CDlgSettingVDK> view;
     CDlgSettingSheetDiagnosticMeasurement* measure = nullptr;

@@ -329,27 +329,7 @@ TEST_F(MotorPhys, VdkLayoutSplitsTheView) {
     EXPECT_EQ(view.m_GridSupervision->GetColumnWidth(1), 120);
 }
 
-class MotorVdkFrame : public ::testing::Test {
-protected:
-    void SetUp() override {
-        orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
-        RegisterViewFactories();
-    }
-    void TearDown() override {
-        frame.reset();
-        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
-        orvi::SetDialogs(nullptr);
-        g_nSelectDevice = 0;
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<CMainFrame> frame;
-};
+using MotorVdkFrame = motortest::FrameTest;
 
 TEST_F(MotorVdkFrame, KindOneOpensTheOlderStatusView) {
     g_nSelectDevice = kDevice;

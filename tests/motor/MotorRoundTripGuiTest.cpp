@@ -94,19 +94,11 @@ struct Case {
     const char* fault = nullptr;  // a fault this change mends; the case is skipped until then
 };
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public motortest::DeviceTest<kDevice, motortest::AcceptingDialogs> {
 protected:
-    void SetUp() override {
-        ResetDeviceState();
-        ResetAllQueues();
-        g_nSelectDevice = kDevice;
-        dialogs = new motortest::AcceptingDialogs;
-        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
-    }
     void TearDown() override {
         link.reset();
-        orvi::SetDialogs(nullptr);
-        ResetAllQueues();
+        DeviceTest::TearDown();
     }
 
 public:
@@ -132,7 +124,7 @@ public:
             return g_RequestQueue[kDevice].Pending() == 0;
         })) << "the writes reach the slave";
     }
-    motortest::AcceptingDialogs* dialogs = nullptr;
+    using DeviceTest::dialogs;
     std::unique_ptr<SlaveLink> link;
 };
 

@@ -41,12 +41,6 @@ const QColor kGreen(34, 177, 76);
 const QColor kYellow(255, 255, 0);
 const QColor kGrey(128, 128, 128);
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
 
 // The protection settings of the tests, with the firmware register given.
 void PrepareProtectionImage(uint16_t reg59) {
@@ -71,24 +65,12 @@ void PrepareProtectionImage(uint16_t reg59) {
 
 bool ReadOnly(const CGridCtrl* grid, int row) { return (grid->GetItemState(row, 1) & GVIS_READONLY) != 0; }
 
-class MotorSetupTest : public ::testing::Test {
+class MotorSetupTest : public motortest::DeviceTest<kDevice> {
 protected:
-    void SetUp() override {
-        ResetDeviceState();
-        ResetAllQueues();
-        g_nSelectDevice = kDevice;
-        dialogs = new orvi::ScriptedDialogs;
-        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
-    }
-    void TearDown() override {
-        orvi::SetDialogs(nullptr);
-        ResetAllQueues();
-    }
     // The protection page of a new setting view.
     CDlgSettingSheetProtection* Page(CDlgSettingBNX& view) {
         return dynamic_cast<CDlgSettingSheetProtection*>(view.Page(0));
     }
-    orvi::ScriptedDialogs* dialogs = nullptr;
 };
 
 TEST_F(MotorSetupTest, SettingViewHoldsThreeTabsAndRegistersUnderKind3) {
@@ -184,7 +166,7 @@ TEST_F(MotorSetupTest, ProtectionPageRedrawsOnlyWhenTag3Reads3) {
         EXPECT_EQ(ReadOnly(page->m_gridBasic, 19), f.ratioRowsOff) << std::hex << f.reg59;
         EXPECT_EQ(ReadOnly(page->m_gridBasic, 4), !f.ratioRowsOff) << std::hex << f.reg59;
         page->m_btnRead->click();
-        const auto reads = DrainRequests(kDevice);
+        const auto reads = motortest::Drain(kDevice);
         ASSERT_EQ(reads.size(), f.reads);
         EXPECT_EQ(reads[0].nStart, 69);
         EXPECT_EQ(reads[0].nCount, 45);
@@ -225,7 +207,7 @@ TEST_F(MotorSetupTest, EditsGoIntoTheImageAndSwitchTheirRows) {
     EXPECT_FALSE(ReadOnly(page->m_gridBasic, 23));
     EXPECT_TRUE(ReadOnly(page->m_gridBasic, 3));
     EXPECT_EQ(ReadRegister(kDevice, 419), 0);
-    EXPECT_TRUE(DrainRequests(kDevice).empty());
+    EXPECT_TRUE(motortest::Drain(kDevice).empty());
 }
 
 TEST_F(MotorSetupTest, CommandsQueueAndClearingAsksFirst) {
@@ -235,7 +217,7 @@ TEST_F(MotorSetupTest, CommandsQueueAndClearingAsksFirst) {
     dialogs->messageAnswers = {orvi::MsgAnswer::No, orvi::MsgAnswer::No};
     page->m_btnClearEnergy->click();
     page->m_btnClearRunHour->click();
-    EXPECT_TRUE(DrainRequests(kDevice).empty());
+    EXPECT_TRUE(motortest::Drain(kDevice).empty());
     ASSERT_EQ(dialogs->messages.size(), 2u);
     EXPECT_EQ(dialogs->messages[0].text, "Are you sure want to Clear Energy?");
     EXPECT_EQ(dialogs->messages[0].caption, "Clear Energy");
@@ -252,7 +234,7 @@ TEST_F(MotorSetupTest, CommandsQueueAndClearingAsksFirst) {
     };
     const Expected expected[] = {{CMD_COIL_ON, 0, 1},    {CMD_COIL_ON, 1, 1}, {CMD_COIL_ON, 2, 1},
                                  {CMD_TIME_SET6, 132, 6}, {CMD_COIL_ON, 5, 1}, {CMD_COIL_ON, 6, 1}};
-    const auto queued = DrainRequests(kDevice);
+    const auto queued = motortest::Drain(kDevice);
     ASSERT_EQ(queued.size(), std::size(expected));
     for (size_t i = 0; i < queued.size(); ++i) {
         EXPECT_EQ(queued[i].nCommand, expected[i].command) << i;
@@ -290,8 +272,10 @@ TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDeviceAndNeverARatioBlockItDidNotR
     ASSERT_TRUE(link.WaitUntil([&] { return link.WroteAt(69) && page->m_bRatioRead; }));
     EXPECT_FALSE(link.WroteAt(418));
     EXPECT_FALSE(link.WroteAt(68));
-    for (int r = 418; r < 432; ++r)
-        if (r != 420 && r != 421) EXPECT_EQ(slave.HoldingRegister(r), 0x1111) << r;
+    for (int r = 418; r < 432; ++r) {
+        if (r == 420 || r == 421) continue;
+        EXPECT_EQ(slave.HoldingRegister(r), 0x1111) << r;
+    }
 
     struct Reg {
         int reg;
@@ -377,7 +361,7 @@ TEST_F(MotorSetupTest, ARefusedRequestShowsControlFail) {
         dialogs->messages.clear();
         motortest::ClickWidget(const_cast<QPushButton*>(b));
         EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Control Fail"});
-        const std::vector<RequestRecord> q = DrainRequests(kDevice);
+        const std::vector<RequestRecord> q = motortest::Drain(kDevice);
         EXPECT_EQ(q.size(), static_cast<size_t>(CMemobjControlNew::MAX_PENDING));
         for (const RequestRecord& r : q) EXPECT_EQ(r.nCommand, CMD_READ_HOLDING);
     }
@@ -386,7 +370,7 @@ TEST_F(MotorSetupTest, ARefusedRequestShowsControlFail) {
     motortest::ClickWidget(page->m_btnRead);
     motortest::ClickWidget(page->m_btnTestRelay);
     EXPECT_TRUE(dialogs->messages.empty());
-    EXPECT_EQ(DrainRequests(kDevice).size(), 3u);
+    EXPECT_EQ(motortest::Drain(kDevice).size(), 3u);
 }
 
 // --- status view ---------------------------------------------------------------------

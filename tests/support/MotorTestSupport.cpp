@@ -1,11 +1,16 @@
 #include "support/MotorTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
 #include <thread>
 
+#include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/MainFrame.h"
+#include "app/ViewKinds.h"
 #include "comm/ByteOrder.h"
 #include "comm/CommThread.h"
 #include "comm/PollTables.h"
@@ -109,6 +114,57 @@ bool SlaveLink::WroteAt(int start) const {
     for (const auto& f : m_slave->Requests())
         if (f.size() > 9 && (f[7] == 16 || f[7] == 6) && (f[8] << 8 | f[9]) == start) return true;
     return false;
+}
+
+bool SendQueuedRequests(int device, peers::TestSlave& slave, size_t writes) {
+    BuildPollTables();
+    DeviceRecord record;
+    record.strName = "motor";
+    record.nType = DEV_5200;
+    record.nComType = COM_TCP;
+    record.strIp = "127.0.0.1";
+    record.nTcpPort = slave.Port();
+    record.nCommCycle = 1;
+    record.nCommWait = 0;
+    CommTiming timing;
+    timing.nFirstAttemptMs = 10;
+    timing.nRetryMs = 200;
+    timing.nGiveUpMs = 2000;
+    CCommThread thread(device, record, timing);
+    if (thread.Start() != 1) return false;
+    auto taken = [&] {
+        size_t n = 0;
+        for (const auto& f : slave.Requests())
+            if (f.size() > 7 && (f[7] == 16 || f[7] == 6 || f[7] == 5)) ++n;
+        return n;
+    };
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (taken() < writes && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    thread.Stop();
+    return taken() >= writes;
+}
+
+void SelectDevice(int device) { g_nSelectDevice = device; }
+
+void FrameTest::SetUp() {
+    orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
+    MainFrameOptions options;
+    options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
+    options.connectAtStart = false;
+    options.startTimers = false;
+    frame = std::make_unique<CMainFrame>(options);
+    frame->show();
+    RegisterViewFactories();
+}
+
+void FrameTest::TearDown() {
+    frame.reset();
+    for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
+    orvi::SetDialogs(nullptr);
+    g_nSelectDevice = 0;
 }
 
 void DoubleClickCell(CGridCtrl& grid, int row, int col) {

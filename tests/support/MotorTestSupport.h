@@ -41,11 +41,15 @@ std::vector<uint16_t> Registers(const RequestRecord& r);
 }  // namespace motortest
 
 #ifdef QT_WIDGETS_LIB
+#include <gtest/gtest.h>
+
 #include <QString>
+#include <QTemporaryDir>
 
 #include "platform/DialogLayer.h"
 
 class CGridCtrl;
+class CMainFrame;
 class QWidget;
 namespace peers {
 class TestSlave;
@@ -87,6 +91,44 @@ private:
     std::unique_ptr<Thread> m_thread;
     std::vector<int> m_events;
     int m_tags[MAX_TAG] = {};
+};
+
+// Runs a communication thread of a 5200 motor monitor against slave until the slave
+// has taken writes write frames (functions 5, 6, 16) or 5 s have passed; false then.
+bool SendQueuedRequests(int device, peers::TestSlave& slave, size_t writes);
+
+// Sets the device the next view takes (g_nSelectDevice).
+void SelectDevice(int device);
+
+// A test on one device: device state and queues reset, the device selected, scripted
+// dialogs (of type Dialogs) installed and removed again.
+template <int Device, class Dialogs = orvi::ScriptedDialogs>
+class DeviceTest : public ::testing::Test {
+protected:
+    static constexpr int kDevice = Device;
+    void SetUp() override {
+        ResetDeviceState();
+        ResetAllQueues();
+        SelectDevice(Device);
+        dialogs = new Dialogs;
+        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
+    }
+    void TearDown() override {
+        orvi::SetDialogs(nullptr);
+        ResetAllQueues();
+    }
+    Dialogs* dialogs = nullptr;
+};
+
+// A main frame with a configuration file of its own (nothing connects, no timers),
+// scripted dialogs and every view factory registered; the factories are cleared
+// again afterwards.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QTemporaryDir dir;
+    std::unique_ptr<CMainFrame> frame;
 };
 
 // A user's double click on a cell of a grid (the view must be shown).
