@@ -5,6 +5,7 @@
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "motor/MotorSetupRows.h"
 #include "motor/MotorValueRange.h"
 #include "platform/DeviceText.h"
 #include "platform/DialogLayer.h"
@@ -145,25 +146,12 @@ int FindManufacturer(const QString& text, int fallback) {
 }
 
 RequestRecord BlockWrite(int start, const uint16_t* block, int count) {
-    RequestRecord r;
-    r.nCommand = CMD_WRITE_MULTI;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = EVT_CONTROL;
-    r.nTag = 0;
+    RequestRecord r = MotorRequest(CMD_WRITE_MULTI, start, count, EVT_CONTROL, 0);
     for (int i = 0; i < count; ++i) r.wData[i] = SwapWord(block[i]);
     return r;
 }
 
-RequestRecord BlockRead(int start, int count, int tag) {
-    RequestRecord r;
-    r.nCommand = CMD_READ_HOLDING;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = EVT_NONE;
-    r.nTag = static_cast<uint16_t>(tag);
-    return r;
-}
+RequestRecord BlockRead(int start, int count, int tag) { return MotorRequest(CMD_READ_HOLDING, start, count, EVT_NONE, tag); }
 
 }  // namespace
 

@@ -50,6 +50,9 @@ float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text);
 // Float truncated toward zero into int32 (NaN 0, beyond the range its nearest end).
 int32_t TruncateToInt(double value);
 
+// A request of the motor pages (data all zero).
+RequestRecord MotorRequest(uint16_t command, int start, int count, int event, int tag);
+
 // The two registers of a single, high word first.
 std::array<uint16_t, 2> FloatRegisters(float value);
 // Function 16 of one parameter: start reg, count 2, EVT_CONTROL, tag 0.

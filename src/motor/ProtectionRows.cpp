@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "comm/ByteOrder.h"
+#include "motor/MotorSetupRows.h"
 #include "motor/MotorValueRange.h"
 #include "settings/SettingText.h"
 #include "status/Formatting.h"
@@ -285,13 +286,9 @@ std::vector<RequestRecord> ProtectionReadRequests(int firmwareNumber) {
 }
 
 RequestRecord ProtectionRatioReadRequest() {
-    RequestRecord r;
-    r.nCommand = CMD_READ_HOLDING;
-    r.nStart = REG_MOTOR_INDIVIDUAL_RATIO;
-    r.nCount = MOTOR_INDIVIDUAL_RATIO_REGISTERS;
+    RequestRecord r = MotorRequest(CMD_READ_HOLDING, REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS,
+                                   EVT_NONE, PROTECTION_RATIO_TAG);
     r.nSpare = PROTECTION_READ_SPARE;
-    r.nEvent = EVT_NONE;
-    r.nTag = PROTECTION_RATIO_TAG;
     return r;
 }
 

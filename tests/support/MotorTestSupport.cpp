@@ -32,6 +32,25 @@ std::vector<uint16_t> Registers(const RequestRecord& r) {
     return regs;
 }
 
+namespace {
+// The communication thread of a 5200 motor monitor on 127.0.0.1:port, quick to connect.
+std::unique_ptr<CCommThread> MotorThread(int device, int port) {
+    DeviceRecord record;
+    record.strName = "motor";
+    record.nType = DEV_5200;
+    record.nComType = COM_TCP;
+    record.strIp = "127.0.0.1";
+    record.nTcpPort = port;
+    record.nCommCycle = 1;
+    record.nCommWait = 0;
+    CommTiming timing;
+    timing.nFirstAttemptMs = 10;
+    timing.nRetryMs = 200;
+    timing.nGiveUpMs = 2000;
+    return std::make_unique<CCommThread>(device, record, timing);
+}
+}  // namespace
+
 struct SlaveLink::Thread {
     std::unique_ptr<CCommThread> thread;
 };
@@ -47,19 +66,7 @@ bool SlaveLink::StartSlave() { return m_slave->Running() || m_slave->Start(); }
 bool SlaveLink::Connect() {
     if (!StartSlave()) return false;
     BuildPollTables();
-    DeviceRecord record;
-    record.strName = "motor";
-    record.nType = DEV_5200;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = m_slave->Port();
-    record.nCommCycle = 1;
-    record.nCommWait = 0;
-    CommTiming timing;
-    timing.nFirstAttemptMs = 10;
-    timing.nRetryMs = 200;
-    timing.nGiveUpMs = 2000;
-    m_thread->thread = std::make_unique<CCommThread>(m_device, record, timing);
+    m_thread->thread = MotorThread(m_device, m_slave->Port());
     if (m_thread->thread->Start() != 1) return false;
     // Every block of both poll lists has been read once when the start list's blocks
     // match. libmodbus answers at most 125 registers, so the 126 of the diagnosis
@@ -69,7 +76,16 @@ bool SlaveLink::Connect() {
     diagnosis.nStart = 264;
     diagnosis.nCount = 126;
     g_RequestQueue[m_device].PushRequest(diagnosis);
-    auto polled = [this] {
+    // The start list has run once it was followed by a scan: the block at 0 is read
+    // once by the start list and twice in every scan.
+    auto readsAt = [this](int start) {
+        int n = 0;
+        for (const auto& f : m_slave->Requests())
+            if (f.size() > 9 && f[7] == 3 && (f[8] << 8 | f[9]) == start) ++n;
+        return n;
+    };
+    auto polled = [&] {
+        if (readsAt(0) < 3 || readsAt(264) < 1) return false;
         for (int reg : {0, 59, 67, 69, 113, 114, 131, 140, 142, 151, 160, 263, 264, 389, 390, 417})
             if (ReadRegister(m_device, reg) != m_slave->HoldingRegister(reg)) return false;
         return true;
@@ -118,19 +134,8 @@ bool SlaveLink::WroteAt(int start) const {
 
 bool SendQueuedRequests(int device, peers::TestSlave& slave, size_t writes) {
     BuildPollTables();
-    DeviceRecord record;
-    record.strName = "motor";
-    record.nType = DEV_5200;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommCycle = 1;
-    record.nCommWait = 0;
-    CommTiming timing;
-    timing.nFirstAttemptMs = 10;
-    timing.nRetryMs = 200;
-    timing.nGiveUpMs = 2000;
-    CCommThread thread(device, record, timing);
+    const std::unique_ptr<CCommThread> motor = MotorThread(device, slave.Port());
+    CCommThread& thread = *motor;
     if (thread.Start() != 1) return false;
     auto taken = [&] {
         size_t n = 0;
