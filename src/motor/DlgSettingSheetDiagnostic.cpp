@@ -184,7 +184,7 @@ void CDlgSettingSheetDiagnostic::OnTimer(int id) {
         if (TakeTag(DIAGNOSIS_TAG)) RefreshGrids();
     } else if (id == TIMER_DIAGNOSIS_REREAD) {
         m_reread.stop();
-        Push(DiagnosisReadRequest());
+        PushFromTimer(DiagnosisReadRequest());
     }
 }
 

@@ -100,6 +100,15 @@ bool CMotorPage::TakeTag(int tag) const {
 
 bool CMotorPage::Push(const RequestRecord& request) { return PushAll({request}); }
 
+bool CMotorPage::PushFromTimer(const RequestRecord& request) {
+    if (!ValidDevice()) return false;
+    if (g_RequestQueue[m_nDevice].PushRequest(request) != 0) {
+        orvi::ShowMessageNonModal("Control Fail", this);
+        return false;
+    }
+    return true;
+}
+
 bool CMotorPage::PushAll(const std::vector<RequestRecord>& requests) {
     if (!ValidDevice() || requests.empty()) return false;
     if (g_RequestQueue[m_nDevice].PushRequests(requests.data(), static_cast<int>(requests.size())) != 0) {

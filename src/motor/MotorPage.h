@@ -86,6 +86,8 @@ public:
     // A queue that refuses them shows "Control Fail" and the result is false.
     bool Push(const RequestRecord& request);
     bool PushAll(const std::vector<RequestRecord>& requests);
+    // The same from a timer: the message does not block, so no timer runs into itself.
+    bool PushFromTimer(const RequestRecord& request);
 };
 
 // Makes a page of a host view's tab (not yet initialised).
