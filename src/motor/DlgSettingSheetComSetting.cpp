@@ -6,17 +6,17 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
+#include "motor/MotorValueRange.h"
+#include "platform/DeviceText.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
 
 namespace {
 
-const QColor FIXED_AMBER(255, 201, 14);
-const QColor GROUP_BLUE(184, 218, 250);   // 0xFADAB8
+const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
+const QColor& GROUP_BLUE = MOTOR_NAME_BLUE;  // 0xFADAB8
 const QColor NAME_LILAC(218, 220, 245);   // 0xF5DCDA
-
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
 
 struct Label {
     int row;
@@ -58,14 +58,10 @@ CMotorPage* CreateComSetupPage(QWidget* parent) { return new CDlgSettingSheetCom
 CDlgSettingSheetComSetting::CDlgSettingSheetComSetting(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetComSetting");
     WhitePageCtlColor(this);
-    m_gridCom = new CGridCtrl(this);
-    m_gridCom->setObjectName("IDC_GRID_1130");
-    m_gridServer = new CGridCtrl(this);
-    m_gridServer->setObjectName("IDC_GRID_1131");
-    m_btnWrite = new QPushButton("WRITE", this);
-    m_btnWrite->setObjectName("IDC_BTN_1161");
-    m_btnRead = new QPushButton("READ", this);
-    m_btnRead->setObjectName("IDC_BTN_1235");
+    m_gridCom = MakeNamedGrid(this, "IDC_GRID_1130");
+    m_gridServer = MakeNamedGrid(this, "IDC_GRID_1131");
+    m_btnWrite = MakeNamedButton(this, "WRITE", "IDC_BTN_1161");
+    m_btnRead = MakeNamedButton(this, "READ", "IDC_BTN_1235");
     connect(m_btnWrite, &QPushButton::clicked, this, &CDlgSettingSheetComSetting::OnWrite);
     connect(m_btnRead, &QPushButton::clicked, this, &CDlgSettingSheetComSetting::OnRead);
     connect(m_gridCom, &CGridCtrl::endLabelEdit, this, &CDlgSettingSheetComSetting::OnEndEditCom);
@@ -75,22 +71,9 @@ CDlgSettingSheetComSetting::CDlgSettingSheetComSetting(QWidget* parent) : CMotor
 
 void CDlgSettingSheetComSetting::SetupGrid(CGridCtrl* grid, int rows) {
     grid->SetFontSize(MainFrameFontSize() + 2);
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(rows);
-    grid->SetColumnCount(3);
-    grid->SetFixedRowCount(1);
-    grid->SetListMode(false);
-    grid->SetFixedBkColor(FIXED_AMBER);
+    SetupMotorGrid(grid, {rows, false, FIXED_AMBER, false, 32}, {{"Group", 50}, {"Name", 50}, {"Value", 120}});
     grid->BeginUpdate();
-    const char* headers[] = {"Group", "Name", "Value"};
-    const int widths[] = {50, 50, 120};
-    for (int c = 0; c < 3; ++c) {
-        grid->SetItemText(0, c, headers[c]);
-        grid->SetColumnWidth(c, widths[c]);
-    }
-    for (int r = 0; r < rows; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r == 0) continue;
+    for (int r = 1; r < rows; ++r) {
         for (int c = 0; c < 2; ++c) grid->SetItemState(r, c, grid->GetItemState(r, c) | GVIS_READONLY);
         grid->SetItemBkColour(r, 0, GROUP_BLUE);
         grid->SetItemBkColour(r, 1, NAME_LILAC);
@@ -131,30 +114,19 @@ void CDlgSettingSheetComSetting::LayoutControls(int height, int width) {
     const int c1 = sum(m_gridCom), c2 = sum(m_gridServer);
     m_gridCom->setGeometry(m_gridCom->x(), 0, c1 + 5 - m_gridCom->x(), height - 50);
     m_gridServer->setGeometry(c1 + 5, 0, c2 + 5, height - 50);
-    m_btnRead->setGeometry(width - 300, height - 40, 70, 32);
-    m_btnWrite->setGeometry(width - 200, height - 40, 70, 32);
+    PlaceButtonsFromRight({{m_btnRead, width - 300, height - 40, 70}, {m_btnWrite, width - 200, height - 40, 70}});
 }
 
 void CDlgSettingSheetComSetting::OnTimer(int id) {
-    if (id != TIMER_COM_SETTING || !ValidDevice(m_nDevice)) return;
-    if (g_nTagState[m_nDevice][COM_SETTING_TAG].load(std::memory_order_relaxed) == 3) {
-        g_nTagState[m_nDevice][COM_SETTING_TAG].store(0, std::memory_order_relaxed);
-        RefreshGrids();
-    }
+    if (id == TIMER_COM_SETTING && TakeTag(COM_SETTING_TAG)) RefreshGrids();
 }
 
 void CDlgSettingSheetComSetting::SetChoiceCell(CGridCtrl* grid, int row, const QStringList& list, int value) {
-    grid->SetCellType(row, 2, GridCellType::Text);
-    grid->SetItemState(row, 2, grid->GetItemState(row, 2) & ~GVIS_READONLY);
-    grid->SetItemText(row, 2, "1");
-    grid->SetCellType(row, 2, GridCellType::Combo);
-    grid->SetItemOptions(row, 2, list);
-    grid->SetItemComboStyle(row, 2, CBS_DROPDOWN);
-    grid->SetItemText(row, 2, value >= 0 && value < list.size() ? list[value] : list.value(0));
+    MakeChoiceCell(grid, row, 2, list, value >= 0 && value < list.size() ? list[value] : list.value(0));
 }
 
 void CDlgSettingSheetComSetting::RefreshGrids() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     m_Com = ReadMotorComSetting(m_nDevice);
     m_Diagnostic = ReadMotorDiagnosticSetting(m_nDevice);
     CopyRegisters(m_nDevice, 142, 4, m_Sntp);
@@ -179,8 +151,8 @@ void CDlgSettingSheetComSetting::RefreshGrids() {
 
     const uint16_t* server = &m_Diagnostic.network[2];  // register 390
     m_gridServer->BeginUpdate();
-    m_gridServer->SetItemText(1, 2, QString::fromStdString(DomainNameText(
-                                        std::span<const uint16_t, DOMAIN_NAME_REGISTERS>(server, 16))));
+    m_domainBytes = DomainNameText(std::span<const uint16_t, DOMAIN_NAME_REGISTERS>(server, 16));
+    m_gridServer->SetItemText(1, 2, QString::fromStdString(orvi::DeviceTextToUtf8(m_domainBytes)));
     for (int i = 0; i < 4; ++i) m_gridServer->SetItemText(2 + i, 2, regAddr(server + 16 + 2 * i));
     m_gridServer->SetItemText(6, 2, Num(server[24]));
     m_gridServer->SetItemText(7, 2, Num(server[25]));
@@ -188,10 +160,6 @@ void CDlgSettingSheetComSetting::RefreshGrids() {
     m_gridServer->EndUpdate();
     m_gridCom->Refresh();
     m_gridServer->Refresh();
-}
-
-void CDlgSettingSheetComSetting::Push(const RequestRecord& request) {
-    if (ValidDevice(m_nDevice)) g_RequestQueue[m_nDevice].PushRequest(request);
 }
 
 void CDlgSettingSheetComSetting::OnRead() { Push(ComReadRequest()); }
@@ -204,7 +172,29 @@ void CDlgSettingSheetComSetting::OnEndEditCom(int row, int col) {
 }
 
 void CDlgSettingSheetComSetting::OnWrite() {
-    if (!ValidDevice(m_nDevice)) return;
+    if (!ValidDevice()) return;
+    // Unit ids and ports are 16-bit registers: a number beyond them is refused.
+    struct Checked {
+        const CGridCtrl* grid;
+        int row;
+    };
+    const Checked checked[] = {{m_gridCom, 1}, {m_gridCom, 4}, {m_gridCom, 5},   {m_gridCom, 6},
+                               {m_gridCom, 10}, {m_gridServer, 6}, {m_gridServer, 7}};
+    QStringList refused;
+    for (const Checked& c : checked) {
+        const std::string error = motor::RangeError(c.grid->GetItemText(c.row, 1).toStdString(), "",
+                                                    motor::ValueRange::Whole(0, 65535), Std(c.grid, c.row));
+        if (!error.empty()) refused << QString::fromStdString(error);
+    }
+    const std::string zone = motor::RangeError("Time Zone", "", motor::ValueRange::Whole(-12, 12), Std(m_gridCom, 12));
+    if (!zone.empty()) refused << QString::fromStdString(zone);
+    const std::optional<std::string> domain =
+        orvi::DeviceTextForWrite(m_domainBytes, Std(m_gridServer, 1));
+    if (!domain) refused << QStringLiteral("The Domain Name holds a character the device cannot store");
+    if (!refused.isEmpty()) {
+        orvi::ShowMessage(refused.join('\n'), this);
+        return;
+    }
     MotorComSettingBlock com = CopyBlock<MOTOR_COM_REGISTERS>(m_nDevice, REG_MOTOR_COM);
     std::array<uint16_t, 28> server = CopyBlock<28>(m_nDevice, 390);
     std::array<uint16_t, 4> sntp{};
@@ -230,7 +220,7 @@ void CDlgSettingSheetComSetting::OnWrite() {
     sntp[2] = static_cast<uint16_t>(orvi::ParseIntText(Std(m_gridCom, 12)));
     sntp[3] = static_cast<uint16_t>(FindIn(m_saSntpEnable, Std(m_gridCom, 13)));
 
-    if (!EncodeDomainName(Std(m_gridServer, 1), std::span<uint16_t, DOMAIN_NAME_REGISTERS>(server.data(), 16)))
+    if (!EncodeDomainName(*domain, std::span<uint16_t, DOMAIN_NAME_REGISTERS>(server.data(), 16)))
         orvi::ShowMessage("Max Length 32!!", this);
     for (int i = 0; i < 4; ++i) {
         const std::array<uint16_t, 2> a = AddressRegisters(Std(m_gridServer, 2 + i));
@@ -244,5 +234,5 @@ void CDlgSettingSheetComSetting::OnWrite() {
         if (FindIn(m_saEnable, Std(m_gridServer, 8 + i)) > 0) flags = static_cast<uint16_t>(flags | (1u << kUseBits[i]));
     server[26] = flags;
 
-    for (const RequestRecord& r : ComWriteRequests(moduleId, sntp, com, server)) Push(r);
+    PushAll(ComWriteRequests(moduleId, sntp, com, server));
 }

@@ -3,10 +3,13 @@
 // RTU/TCP settings, Ethernet addresses, module id, SNTP client and server settings
 // in two editable grids, with READ and WRITE. The page redraws from the register
 // image when reply tag 30 reads 3 (timer 9314, every 2 s); edits stay in the cells
-// until WRITE.
+// until WRITE. The domain name is shown decoded from CP949 and goes back as its
+// bytes when unchanged; a unit id or port that does not fit 0..65535 refuses the
+// whole WRITE with a message.
 
 #include <QStringList>
 #include <QTimer>
+#include <string>
 
 #include "motor/MotorPage.h"
 #include "motor/MotorSettingRecords.h"
@@ -26,6 +29,7 @@ public:
     MotorComSettingRecord m_Com{};
     MotorDiagnosticSettingRecord m_Diagnostic{};
     uint16_t m_Sntp[4] = {};  // registers 142..145
+    std::string m_domainBytes;  // the domain name as the device holds it (CP949 bytes)
 
     CGridCtrl* m_gridCom = nullptr;     // 1130
     CGridCtrl* m_gridServer = nullptr;  // 1131
@@ -48,7 +52,6 @@ public:
 private:
     void SetupGrid(CGridCtrl* grid, int rows);
     void SetChoiceCell(CGridCtrl* grid, int row, const QStringList& list, int value);
-    void Push(const RequestRecord& request);
 
     QTimer m_timer;
 };

@@ -12,6 +12,7 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
+#include "motor/MotorValueRange.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
@@ -19,10 +20,8 @@
 
 namespace {
 
-const QColor FIXED_AMBER(255, 201, 14);
-const QColor NAME_BLUE(184, 218, 250);
-
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
+const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
+const QColor& NAME_BLUE = MOTOR_NAME_BLUE;
 
 // The confirmed coil commands: control, question, caption, coil.
 struct CoilCommand {
@@ -146,7 +145,7 @@ void CDlgSettingSheetDiagnostic::OnInitDialog() {
     SetupGrid(m_gridSummary, DiagGrid::Summary);
     m_bInitialised = 1;
     ShowMode();
-    if (ValidDevice(m_nDevice)) RefreshGrids();
+    if (ValidDevice()) RefreshGrids();
     m_timer.start();
 }
 
@@ -169,33 +168,23 @@ void CDlgSettingSheetDiagnostic::LayoutControls(int height, int /*width*/) {
     m_gridLoadSensor->setGeometry(w1 + w2 + 10, 0, w3 + 5, h);
     m_gridSummary->setGeometry(m_gridSummary->x(), 0, w4 + 5 - m_gridSummary->x(), h);
     ShowMode();
-    struct Place {
-        QPushButton* button;
-        int x, y, w;
-    };
-    const Place places[] = {
-        {m_btnDetailMode, 10, height - 74, 70},  {m_btnClearLearn, 90, height - 74, 70},
-        {m_btnReboot, 170, height - 74, 70},     {m_btnResetFactory, 250, height - 74, 70},
-        {m_btnGetSetting, 330, height - 74, 70}, {m_btnCommission, 410, height - 74, 84},
-        {m_btnGoIdle, 520, height - 74, 70},     {m_btnCheck, 600, height - 74, 70},
-        {m_btnResume, 680, height - 74, 70},     {m_btnUpdate, 760, height - 74, 70},
-        {m_btnLineDefault, 10, height - 37, 70}, {m_btnInvDefault, 90, height - 37, 70},
-        {m_btnInvLoad1, 170, height - 37, 70},   {m_btnInvLoad2, 250, height - 37, 70},
-        {m_btnPhaseOrder, 330, height - 37, 70},
-    };
-    for (const Place& p : places) p.button->setGeometry(p.x, p.y, p.w, 32);
+    const int y1 = height - 74, y2 = height - 37;
+    PlaceButtonsFromLeft({{m_btnDetailMode, 10, y1, 70}, {m_btnClearLearn, 90, y1, 70}, {m_btnReboot, 170, y1, 70},
+                          {m_btnResetFactory, 250, y1, 70}, {m_btnGetSetting, 330, y1, 70},
+                          {m_btnCommission, 410, y1, 84}, {m_btnGoIdle, 520, y1, 70}, {m_btnCheck, 600, y1, 70},
+                          {m_btnResume, 680, y1, 70}, {m_btnUpdate, 760, y1, 70}});
+    PlaceButtonsFromLeft({{m_btnLineDefault, 10, y2, 70}, {m_btnInvDefault, 90, y2, 70},
+                          {m_btnInvLoad1, 170, y2, 70}, {m_btnInvLoad2, 250, y2, 70},
+                          {m_btnPhaseOrder, 330, y2, 70}});
 }
 
 void CDlgSettingSheetDiagnostic::OnTimer(int id) {
-    if (!ValidDevice(m_nDevice)) return;
+    if (!ValidDevice()) return;
     if (id == TIMER_DIAGNOSIS) {
-        if (g_nTagState[m_nDevice][DIAGNOSIS_TAG].load(std::memory_order_relaxed) == 3) {
-            g_nTagState[m_nDevice][DIAGNOSIS_TAG].store(0, std::memory_order_relaxed);
-            RefreshGrids();
-        }
+        if (TakeTag(DIAGNOSIS_TAG)) RefreshGrids();
     } else if (id == TIMER_DIAGNOSIS_REREAD) {
         m_reread.stop();
-        Push(DiagnosisReadRequest());
+        PushFromTimer(DiagnosisReadRequest());
     }
 }
 
@@ -207,7 +196,7 @@ void CDlgSettingSheetDiagnostic::FillGrid(CGridCtrl* grid, DiagGrid which) {
 }
 
 void CDlgSettingSheetDiagnostic::RefreshGrids() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     m_Diagnostic = ReadMotorDiagnosticSetting(m_nDevice);
     FillGrid(m_gridThresholds, DiagGrid::Thresholds);
     FillGrid(m_gridSignal, DiagGrid::Signal);
@@ -220,10 +209,6 @@ DiagGrid CDlgSettingSheetDiagnostic::WhichGrid(const CGridCtrl* grid) const {
     if (grid == m_gridLoadSensor) return DiagGrid::LoadSensor;
     if (grid == m_gridSummary) return DiagGrid::Summary;
     return DiagGrid::Thresholds;
-}
-
-void CDlgSettingSheetDiagnostic::Push(const RequestRecord& request) {
-    if (ValidDevice(m_nDevice)) g_RequestQueue[m_nDevice].PushRequest(request);
 }
 
 void CDlgSettingSheetDiagnostic::OnValueDblClk(CGridCtrl* grid, int row, int col) {
@@ -244,19 +229,24 @@ void CDlgSettingSheetDiagnostic::OnValueDblClk(CGridCtrl* grid, int row, int col
     };
     const std::optional<QString> entry = orvi::Dialogs().Prompt(request, this);
     if (!entry) return;
+    const std::string refused = DiagnosisTextError(def, entry->toStdString());
+    if (!refused.empty()) {
+        orvi::ShowMessage(QString::fromStdString(refused), this);
+        return;
+    }
     grid->SetItemText(row, 1, *entry);
     grid->Refresh();
 
     const float value = DiagnosisValueFromText(def, entry->toStdString());
-    Push(DiagnosisWriteRequest(def.reg, value));
-    if (def.storesImage && ValidDevice(m_nDevice)) {
+    if (!Push(DiagnosisWriteRequest(def.reg, value))) return;
+    if (def.storesImage && ValidDevice()) {
         const std::array<uint16_t, 2> regs = FloatRegisters(value);
         StoreRegisters(m_nDevice, def.reg, regs.data(), 2);
     }
 }
 
 void CDlgSettingSheetDiagnostic::OnCommission() {
-    if (!ValidDevice(m_nDevice)) return;
+    if (!ValidDevice()) return;
     m_Diagnostic = ReadMotorDiagnosticSetting(m_nDevice);
     const CommissioningValues now = CommissioningOf(m_Diagnostic);
 
@@ -293,10 +283,20 @@ void CDlgSettingSheetDiagnostic::OnCommission() {
     CommissioningValues values;
     float* reals[] = {&values.voltage, &values.current, &values.frequency,
                       &values.speed,   &values.vtRatio, &values.ctRatio};
-    for (int i = 0; i < 6; ++i) *reals[i] = static_cast<float>(orvi::ParseRealText(part(i)));
+    const char* names[] = {"Voltage", "Current", "Frequnecy", "Speed", "VT Ratio", "CT Ratio"};
+    QStringList refused;
+    for (int i = 0; i < 6; ++i) {
+        const std::string error = motor::RangeError(names[i], "", motor::ValueRange::Single(), part(i));
+        if (!error.empty()) refused << QString::fromStdString(error);
+        else *reals[i] = static_cast<float>(orvi::ParseRealText(part(i)));
+    }
+    if (!refused.isEmpty()) {
+        orvi::ShowMessage(refused.join('\n'), this);
+        return;
+    }
     values.connection = orvi::ParseIntText(part(6)) == 1 ? 1 : 0;
 
-    Push(CommissioningWriteRequest(values));
+    if (!Push(CommissioningWriteRequest(values))) return;
     const std::array<uint16_t, 14> regs = CommissioningRegisters(values);
     StoreRegisters(m_nDevice, 270, regs.data(), 14);
 }

@@ -70,7 +70,6 @@ private:
     void SetupGrid(CGridCtrl* grid, DiagGrid which);
     void FillGrid(CGridCtrl* grid, DiagGrid which);
     void ShowMode();
-    void Push(const RequestRecord& request);
     DiagGrid WhichGrid(const CGridCtrl* grid) const;
 
     QTimer m_timer;

@@ -41,8 +41,6 @@ const NameUnit kFields[DIAG_MEASUREMENT_SHOWN] = {
     {"Stator Electrical fault CF4 level", ""}, {"Stator Electrical fault Average Level", ""},
 };
 
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
-
 }  // namespace
 
 CMotorPage* CreateDiagnosticMeasurementPage(QWidget* parent) {
@@ -53,12 +51,9 @@ CDlgSettingSheetDiagnosticMeasurement::CDlgSettingSheetDiagnosticMeasurement(QWi
     : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetDiagnosticMeasurement");
     WhitePageCtlColor(this);
-    m_gridElectrical = new CGridCtrl(this);
-    m_gridElectrical->setObjectName("IDC_GRID_1128");
-    m_gridMechanical = new CGridCtrl(this);
-    m_gridMechanical->setObjectName("IDC_GRID_1129");
-    m_btnFont = new QPushButton(this);
-    m_btnFont->setObjectName("IDC_BTN_1161");
+    m_gridElectrical = MakeNamedGrid(this, "IDC_GRID_1128");
+    m_gridMechanical = MakeNamedGrid(this, "IDC_GRID_1129");
+    m_btnFont = MakeNamedButton(this, "", "IDC_BTN_1161");
     m_btnFont->hide();
     m_btnFont->setEnabled(false);
     m_timer.setInterval(DIAG_MEASUREMENT_PERIOD_MS);
@@ -67,21 +62,9 @@ CDlgSettingSheetDiagnosticMeasurement::CDlgSettingSheetDiagnosticMeasurement(QWi
 
 void CDlgSettingSheetDiagnosticMeasurement::SetupGrid(CGridCtrl* grid, int firstField) {
     grid->SetFontSize(MainFrameFontSize() + 2);
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(kRows);
-    grid->SetColumnCount(3);
-    grid->SetFixedRowCount(1);
-    grid->SetListMode(false);
+    SetupMotorGrid(grid, {kRows, false, Qt::transparent, false, 32}, {{"Name", 50}, {"Value", 120}, {"Unit", 80}});
     grid->BeginUpdate();
-    const char* headers[] = {"Name", "Value", "Unit"};
-    const int widths[] = {50, 120, 80};
-    for (int c = 0; c < 3; ++c) {
-        grid->SetItemText(0, c, headers[c]);
-        grid->SetColumnWidth(c, widths[c]);
-    }
-    for (int r = 0; r < kRows; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r == 0) continue;
+    for (int r = 1; r < kRows; ++r) {
         grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
         grid->SetItemState(r, 2, grid->GetItemState(r, 2) | GVIS_READONLY);
         grid->SetItemFormat(r, 1, grid->GetItemFormat(r, 1) | DT_CENTER);
@@ -122,7 +105,7 @@ void CDlgSettingSheetDiagnosticMeasurement::OnTimer(int id) {
 }
 
 void CDlgSettingSheetDiagnosticMeasurement::RefreshGrids() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     const auto regs = CopyBlock<DIAG_MEASUREMENT_REGISTERS>(m_nDevice, REG_DIAG_MEASUREMENT);
     m_Measurement = SwapDiagnosticMeasurementRecord(regs.data());
     CGridCtrl* grids[2] = {m_gridElectrical, m_gridMechanical};

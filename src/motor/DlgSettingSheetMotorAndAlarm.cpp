@@ -5,6 +5,10 @@
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "motor/MotorSetupRows.h"
+#include "motor/MotorValueRange.h"
+#include "platform/DeviceText.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
@@ -15,8 +19,6 @@ QStringList g_saBearingNum[BEARING_MFG_LISTS];
 int g_bBearingTableLoaded = 0;
 
 namespace {
-
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
 
 enum class Kind { Heading, Manufacturer, Text, Hundredths, Tenths, Whole };
 
@@ -76,43 +78,63 @@ constexpr int kAlarmRowCount = sizeof(kAlarmRows) / sizeof(kAlarmRows[0]);  // 2
 
 constexpr int kDriveMfgRow = 2, kDriveNumRow = 3, kAntiMfgRow = 9, kAntiNumRow = 10;
 
+// The bytes of a text field up to its first zero byte.
+std::string TextBytes(const Row& row, const uint16_t* block) {
+    std::string bytes;
+    for (int i = 0; i < BEARING_NUMBER_REGISTERS; ++i) {
+        const uint16_t w = block[row.offset + i];
+        for (char c : {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}) {
+            if (c == '\0') return bytes;
+            bytes.push_back(c);
+        }
+    }
+    return bytes;
+}
+
 QString CellText(const Row& row, const uint16_t* block) {
     switch (row.kind) {
     case Kind::Hundredths: return QString::fromStdString(orvi::FormatHundredths(block[row.offset]));
     case Kind::Tenths: return QString::fromStdString(orvi::FormatTenths(block[row.offset]));
     case Kind::Whole: return QString::fromStdString(orvi::FormatInteger(block[row.offset]));
-    case Kind::Text: {
-        QByteArray bytes;
-        for (int i = 0; i < BEARING_NUMBER_REGISTERS; ++i) {
-            const uint16_t w = block[row.offset + i];
-            bytes.append(static_cast<char>(w & 0xFF));
-            bytes.append(static_cast<char>(w >> 8));
-        }
-        const int end = bytes.indexOf('\0');
-        return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
-    }
+    case Kind::Text: return QString::fromStdString(orvi::DeviceTextToUtf8(TextBytes(row, block)));
     default: return {};
     }
 }
 
-// The row's text into its registers of block (already zero).
-void PutCell(const Row& row, const QString& text, uint16_t* block) {
+motor::ValueRange RangeOf(Kind kind) {
+    switch (kind) {
+    case Kind::Hundredths: return motor::ValueRange::Scaled(100, 0, 65535);
+    case Kind::Tenths: return motor::ValueRange::Scaled(10, 0, 65535);
+    default: return motor::ValueRange::Whole(0, 65535);
+    }
+}
+
+// The row's text into its registers of block (already zero). A value that does not
+// fit changes nothing and gives the message.
+std::string PutCell(const Row& row, const QString& text, const std::string& originalBytes, uint16_t* block) {
     const std::string s = text.toStdString();
+    if (row.kind == Kind::Text) {
+        const std::optional<std::string> bytes = orvi::DeviceTextForWrite(originalBytes, s);
+        if (!bytes) return std::string("Out of range: ") + row.name + " (a character the device cannot store)";
+        // At most 15 bytes, so the terminating zero stays inside the field.
+        if (bytes->size() > 2 * BEARING_NUMBER_REGISTERS - 1)
+            return std::string("Out of range: ") + row.name + " (at most 15 characters)";
+        for (size_t i = 0; i < bytes->size(); ++i) {
+            const uint16_t b = static_cast<uint8_t>((*bytes)[i]);
+            uint16_t& reg = block[row.offset + static_cast<int>(i / 2)];
+            reg = static_cast<uint16_t>(reg | (i % 2 ? b << 8 : b));
+        }
+        return {};
+    }
+    const std::string error = motor::RangeError(row.name, "", RangeOf(row.kind), s);
+    if (!error.empty()) return error;
     switch (row.kind) {
     case Kind::Hundredths: block[row.offset] = static_cast<uint16_t>(orvi::ParseScaledText(s, 100)); break;
     case Kind::Tenths: block[row.offset] = static_cast<uint16_t>(orvi::ParseScaledText(s, 10)); break;
     case Kind::Whole: block[row.offset] = static_cast<uint16_t>(orvi::ParseIntText(s)); break;
-    case Kind::Text: {
-        // At most 15 characters, so the terminating zero stays inside the field.
-        const QByteArray bytes = text.toLatin1().left(2 * BEARING_NUMBER_REGISTERS - 1);
-        for (int i = 0; i < bytes.size(); ++i) {
-            const uint16_t b = static_cast<uint8_t>(bytes[i]);
-            block[row.offset + i / 2] = static_cast<uint16_t>(block[row.offset + i / 2] | (i % 2 ? b << 8 : b));
-        }
-        break;
-    }
     default: break;
     }
+    return {};
 }
 
 // The last manufacturer equal to text, or fallback when none is.
@@ -124,15 +146,12 @@ int FindManufacturer(const QString& text, int fallback) {
 }
 
 RequestRecord BlockWrite(int start, const uint16_t* block, int count) {
-    RequestRecord r;
-    r.nCommand = CMD_WRITE_MULTI;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = EVT_CONTROL;
-    r.nTag = 0;
+    RequestRecord r = MotorRequest(CMD_WRITE_MULTI, start, count, EVT_CONTROL, 0);
     for (int i = 0; i < count; ++i) r.wData[i] = SwapWord(block[i]);
     return r;
 }
+
+RequestRecord BlockRead(int start, int count, int tag) { return MotorRequest(CMD_READ_HOLDING, start, count, EVT_NONE, tag); }
 
 }  // namespace
 
@@ -141,39 +160,27 @@ CMotorPage* CreateMotorAndAlarmPage(QWidget* parent) { return new CDlgSettingShe
 CDlgSettingSheetMotorAndAlarm::CDlgSettingSheetMotorAndAlarm(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetMotorAndAlarm");
     WhitePageCtlColor(this);
-    m_gridMotor = new CGridCtrl(this);
-    m_gridMotor->setObjectName("IDC_GRID_1128");
-    m_gridAlarm = new CGridCtrl(this);
-    m_gridAlarm->setObjectName("IDC_GRID_1129");
-    m_btnMotorRead = new QPushButton("MOTOR READ", this);
-    m_btnMotorRead->setObjectName("IDC_BTN_1132");
-    m_btnMotorWrite = new QPushButton("MOTOR WRITE", this);
-    m_btnMotorWrite->setObjectName("IDC_BTN_1131");
-    m_btnAlarmRead = new QPushButton("ALARM READ", this);
-    m_btnAlarmRead->setObjectName("IDC_BTN_1163");
-    m_btnAlarmWrite = new QPushButton("ALARM WRITE", this);
-    m_btnAlarmWrite->setObjectName("IDC_BTN_1162");
+    m_gridMotor = MakeNamedGrid(this, "IDC_GRID_1128");
+    m_gridAlarm = MakeNamedGrid(this, "IDC_GRID_1129");
+    m_btnMotorRead = MakeNamedButton(this, "MOTOR READ", "IDC_BTN_1132");
+    m_btnMotorWrite = MakeNamedButton(this, "MOTOR WRITE", "IDC_BTN_1131");
+    m_btnAlarmRead = MakeNamedButton(this, "ALARM READ", "IDC_BTN_1163");
+    m_btnAlarmWrite = MakeNamedButton(this, "ALARM WRITE", "IDC_BTN_1162");
+    connect(m_btnMotorRead, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnMotorRead);
+    connect(m_btnAlarmRead, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnAlarmRead);
     connect(m_btnMotorWrite, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnMotorWrite);
     connect(m_btnAlarmWrite, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnAlarmWrite);
     connect(m_gridMotor, &CGridCtrl::endLabelEdit, this, &CDlgSettingSheetMotorAndAlarm::OnEndLabelEdit);
     m_timer.setInterval(BEARING_TABLE_PERIOD_MS);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_BEARING_TABLE); });
+    m_tagTimer.setInterval(MOTOR_ALARM_TAGS_PERIOD_MS);
+    connect(&m_tagTimer, &QTimer::timeout, this, [this] { OnTimer(TIMER_MOTOR_ALARM_TAGS); });
 }
 
 void CDlgSettingSheetMotorAndAlarm::SetupGrid(CGridCtrl* grid, int rows) {
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(rows);
-    grid->SetColumnCount(2);
-    grid->SetFixedRowCount(1);
+    SetupMotorGrid(grid, {rows, false, Qt::transparent, false, 32}, {{"Name", 50}, {"Value", 120}});
     grid->BeginUpdate();
-    grid->SetItemText(0, 0, "Name");
-    grid->SetItemText(0, 1, "Value");
-    grid->SetColumnWidth(0, 50);
-    grid->SetColumnWidth(1, 120);
-    for (int r = 0; r < rows; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r > 0) grid->SetItemFormat(r, 1, grid->GetItemFormat(r, 1) | DT_CENTER);
-    }
+    for (int r = 1; r < rows; ++r) grid->SetItemFormat(r, 1, grid->GetItemFormat(r, 1) | DT_CENTER);
     grid->EndUpdate();
 }
 
@@ -185,22 +192,32 @@ void CDlgSettingSheetMotorAndAlarm::OnInitDialog() {
     m_gridMotor->SetItemText(kDriveMfgRow, 1, "DB Loading");
     m_gridMotor->SetItemText(kAntiMfgRow, 1, "DB Loading");
     m_bInitialised = 1;
-    FillGrids();
+    FillMotorGrid();
+    FillAlarmGrid();
     m_timer.start();
+    m_tagTimer.start();
 }
 
-void CDlgSettingSheetMotorAndAlarm::FillGrids() {
-    if (!ValidDevice(m_nDevice)) return;
+void CDlgSettingSheetMotorAndAlarm::FillMotorGrid() {
+    if (!ValidDevice()) return;
     CopyRegisters(m_nDevice, REG_MOTOR_NAMEPLATE, MOTOR_NAMEPLATE_REGISTERS, m_wMotor);
-    CopyRegisters(m_nDevice, REG_MOTOR_ALARM, MOTOR_ALARM_SHOWN_REGISTERS, m_wAlarm);
     m_gridMotor->BeginUpdate();
     for (int r = 1; r <= kMotorRowCount; ++r)
         if (kMotorRows[r - 1].offset >= 0) m_gridMotor->SetItemText(r, 1, CellText(kMotorRows[r - 1], m_wMotor));
     m_gridMotor->EndUpdate();
+    m_gridMotor->Refresh();
+}
+
+std::string CDlgSettingSheetMotorAndAlarm::BearingBytes(int row) const {
+    return TextBytes(kMotorRows[row - 1], m_wMotor);
+}
+
+void CDlgSettingSheetMotorAndAlarm::FillAlarmGrid() {
+    if (!ValidDevice()) return;
+    CopyRegisters(m_nDevice, REG_MOTOR_ALARM, MOTOR_ALARM_SHOWN_REGISTERS, m_wAlarm);
     m_gridAlarm->BeginUpdate();
     for (int r = 1; r <= kAlarmRowCount; ++r) m_gridAlarm->SetItemText(r, 1, CellText(kAlarmRows[r - 1], m_wAlarm));
     m_gridAlarm->EndUpdate();
-    m_gridMotor->Refresh();
     m_gridAlarm->Refresh();
 }
 
@@ -213,8 +230,8 @@ void CDlgSettingSheetMotorAndAlarm::LayoutControls(int height, int width) {
         m_gridMotor->SetColumnWidth(0, motorWidth * 40 / 100);
         m_gridMotor->SetColumnWidth(1, motorWidth - motorWidth * 40 / 100);
     }
-    m_btnMotorWrite->setGeometry(motorRight - 64, height - 40, 64, 32);
-    m_btnMotorRead->setGeometry(motorRight - 144, height - 40, 64, 32);
+    PlaceButtonsFromRight({{m_btnMotorRead, motorRight - 144, height - 40, 64},
+                           {m_btnMotorWrite, motorRight - 64, height - 40, 64}});
 
     const int alarmRight = width - 5;
     const int alarmWidth = alarmRight - width / 2;
@@ -223,27 +240,21 @@ void CDlgSettingSheetMotorAndAlarm::LayoutControls(int height, int width) {
         m_gridAlarm->SetColumnWidth(0, alarmWidth * 70 / 100);
         m_gridAlarm->SetColumnWidth(1, alarmWidth - alarmWidth * 70 / 100);
     }
-    m_btnAlarmWrite->setGeometry(alarmRight - 64, height - 40, 64, 32);
-    m_btnAlarmRead->setGeometry(alarmRight - 144, height - 40, 64, 32);
+    PlaceButtonsFromRight({{m_btnAlarmRead, alarmRight - 144, height - 40, 64},
+                           {m_btnAlarmWrite, alarmRight - 64, height - 40, 64}});
 }
 
 void CDlgSettingSheetMotorAndAlarm::SetChoiceCell(int row, const QStringList& list) {
     // A choice needs at least one entry: without one the cell stays a text cell.
     if (list.isEmpty()) return;
-    CGridCtrl* grid = m_gridMotor;
-    grid->SetCellType(row, 1, GridCellType::Text);
-    grid->SetItemText(row, 1, "1");
-    grid->SetItemState(row, 1, grid->GetItemState(row, 1) & ~GVIS_READONLY);
-    grid->SetCellType(row, 1, GridCellType::Combo);
-    grid->SetItemOptions(row, 1, list);
-    grid->SetItemComboStyle(row, 1, CBS_DROPDOWN);
+    // It shows the first entry that does not begin with a number other than 0.
     QString text = list[0];
     for (const QString& entry : list)
         if (orvi::ParseIntText(entry.toStdString()) == 0) {
             text = entry;
             break;
         }
-    grid->SetItemText(row, 1, text);
+    MakeChoiceCell(m_gridMotor, row, 1, list, text);
 }
 
 void CDlgSettingSheetMotorAndAlarm::FillNumbers(int mfgIndex, QStringList& numbers) {
@@ -252,6 +263,14 @@ void CDlgSettingSheetMotorAndAlarm::FillNumbers(int mfgIndex, QStringList& numbe
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnTimer(int id) {
+    if (id == TIMER_MOTOR_ALARM_TAGS) {
+        if (TakeTag(MOTOR_NAMEPLATE_TAG)) FillMotorGrid();
+        if (TakeTag(MOTOR_ALARM_TAG)) {
+            m_bAlarmRead = true;
+            FillAlarmGrid();
+        }
+        return;
+    }
     if (id != TIMER_BEARING_TABLE || g_bBearingTableLoaded != 1) return;
     m_timer.stop();
     m_saDriveMfg = g_saBearingMfg;
@@ -280,17 +299,52 @@ void CDlgSettingSheetMotorAndAlarm::OnEndLabelEdit(int row, int col) {
     m_gridMotor->Refresh();
 }
 
+void CDlgSettingSheetMotorAndAlarm::OnMotorRead() {
+    Push(BlockRead(REG_MOTOR_NAMEPLATE, MOTOR_NAMEPLATE_REGISTERS, MOTOR_NAMEPLATE_TAG));
+}
+
+void CDlgSettingSheetMotorAndAlarm::OnAlarmRead() {
+    Push(BlockRead(REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, MOTOR_ALARM_TAG));
+}
+
 void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
-    if (!ValidDevice(m_nDevice)) return;
+    if (!ValidDevice()) return;
     uint16_t block[MOTOR_NAMEPLATE_REGISTERS] = {};
-    for (int r = 1; r <= kMotorRowCount; ++r)
-        if (kMotorRows[r - 1].offset >= 0) PutCell(kMotorRows[r - 1], m_gridMotor->GetItemText(r, 1), block);
-    g_RequestQueue[m_nDevice].PushRequest(BlockWrite(REG_MOTOR_NAMEPLATE, block, MOTOR_NAMEPLATE_REGISTERS));
+    QStringList refused;
+    for (int r = 1; r <= kMotorRowCount; ++r) {
+        const Row& row = kMotorRows[r - 1];
+        if (row.offset < 0) continue;
+        const std::string original = row.kind == Kind::Text ? BearingBytes(r) : std::string();
+        const std::string error = PutCell(row, m_gridMotor->GetItemText(r, 1), original, block);
+        if (!error.empty()) refused << QString::fromStdString(error);
+    }
+    if (!refused.isEmpty()) {
+        orvi::ShowMessage(refused.join('\n'), this);
+        return;
+    }
+    Push(BlockWrite(REG_MOTOR_NAMEPLATE, block, MOTOR_NAMEPLATE_REGISTERS));
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
-    if (!ValidDevice(m_nDevice)) return;
+    if (!ValidDevice()) return;
+    if (!m_bAlarmRead) {
+        // Registers 418..459 are polled by nothing: what the grid shows of them was
+        // never read from the device.
+        if (Push(BlockRead(REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, MOTOR_ALARM_TAG)))
+            orvi::ShowMessage("The alarm settings were never read from the device, so they were not written. "
+                              "They are being read now: check them and press ALARM WRITE again.",
+                              this);
+        return;
+    }
     uint16_t block[MOTOR_ALARM_REGISTERS] = {};
-    for (int r = 1; r <= kAlarmRowCount; ++r) PutCell(kAlarmRows[r - 1], m_gridAlarm->GetItemText(r, 1), block);
-    g_RequestQueue[m_nDevice].PushRequest(BlockWrite(REG_MOTOR_ALARM, block, MOTOR_ALARM_REGISTERS));
+    QStringList refused;
+    for (int r = 1; r <= kAlarmRowCount; ++r) {
+        const std::string error = PutCell(kAlarmRows[r - 1], m_gridAlarm->GetItemText(r, 1), {}, block);
+        if (!error.empty()) refused << QString::fromStdString(error);
+    }
+    if (!refused.isEmpty()) {
+        orvi::ShowMessage(refused.join('\n'), this);
+        return;
+    }
+    Push(BlockWrite(REG_MOTOR_ALARM, block, MOTOR_ALARM_REGISTERS));
 }

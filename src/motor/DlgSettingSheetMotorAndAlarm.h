@@ -5,10 +5,18 @@
 // with one block write. The grids are filled once from the register image; the
 // manufacturer and bearing-number cells become choice cells once the process-wide
 // bearing table is loaded (timer 9312 waits for it).
+//
+// MOTOR READ and ALARM READ read their blocks and refill their grid when the answer
+// has come (tags 24 and 25, checked once a second). Nothing polls registers 418..459,
+// so ALARM WRITE sends the alarm block only once it has been read; before that it
+// reads it and says so. Bearing numbers are CP949 bytes: shown decoded, sent back as
+// they came when unchanged. A value that does not fit its register refuses the write
+// with a message naming the range.
 
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <string>
 
 #include "motor/MotorPage.h"
 
@@ -24,6 +32,10 @@ constexpr int MOTOR_ALARM_REGISTERS = 60;       // written
 constexpr int MOTOR_ALARM_SHOWN_REGISTERS = 59;  // 400..458, copied when the grid is filled
 constexpr int BEARING_NUMBER_REGISTERS = 8;      // 15 characters and a terminating zero
 constexpr int BEARING_MFG_LISTS = 100;
+constexpr int MOTOR_NAMEPLATE_TAG = 24;
+constexpr int MOTOR_ALARM_TAG = 25;
+constexpr int TIMER_MOTOR_ALARM_TAGS = 9313;
+constexpr int MOTOR_ALARM_TAGS_PERIOD_MS = 1000;
 
 // The bearing table, shared by every page: the manufacturers and, for manufacturer
 // i, its bearing numbers in g_saBearingNum[i]. Empty, and the flag 0, until loaded.
@@ -38,20 +50,23 @@ public:
 
     CGridCtrl* m_gridMotor = nullptr;  // 1128
     CGridCtrl* m_gridAlarm = nullptr;  // 1129
-    QPushButton* m_btnMotorRead = nullptr;   // 1132 "MOTOR READ" (does nothing)
+    QPushButton* m_btnMotorRead = nullptr;   // 1132 "MOTOR READ"
     QPushButton* m_btnMotorWrite = nullptr;  // 1131 "MOTOR WRITE"
-    QPushButton* m_btnAlarmRead = nullptr;   // 1163 "ALARM READ" (does nothing)
+    QPushButton* m_btnAlarmRead = nullptr;   // 1163 "ALARM READ"
     QPushButton* m_btnAlarmWrite = nullptr;  // 1162 "ALARM WRITE"
 
     QStringList m_saDriveMfg, m_saDriveNum, m_saAntiDriveMfg, m_saAntiDriveNum;
     uint16_t m_wMotor[MOTOR_NAMEPLATE_REGISTERS] = {};    // 350..399 when filled
     uint16_t m_wAlarm[MOTOR_ALARM_SHOWN_REGISTERS] = {};  // 400..458 when filled
+    bool m_bAlarmRead = false;  // the alarm block's read was answered
 
     void OnInitDialog() override;
     void LayoutControls(int height, int width) override;
 
     void OnTimer(int id);
     void OnEndLabelEdit(int row, int col);
+    void OnMotorRead();
+    void OnAlarmRead();
     void OnMotorWrite();
     void OnAlarmWrite();
 
@@ -59,9 +74,13 @@ public:
 
 private:
     void SetupGrid(CGridCtrl* grid, int rows);
-    void FillGrids();
+    void FillMotorGrid();
+    void FillAlarmGrid();
+    // The bearing number bytes of a row as the device holds them.
+    std::string BearingBytes(int row) const;
     void SetChoiceCell(int row, const QStringList& list);
     void FillNumbers(int mfgIndex, QStringList& numbers);
 
     QTimer m_timer;
+    QTimer m_tagTimer;
 };

@@ -11,10 +11,8 @@
 
 namespace {
 
-const QColor FIXED_AMBER(255, 201, 14);
-const QColor NAME_BLUE(184, 218, 250);
-
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
+const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
+const QColor& NAME_BLUE = MOTOR_NAME_BLUE;
 
 // Grid rows 1..6: the register offset from 146 and whether the row is a voltage row.
 struct PhaseRow {
@@ -44,12 +42,9 @@ CMotorPage* CreatePhaseOrderPage(QWidget* parent) { return new CDlgSettingSheetP
 CDlgSettingSheetPhaseOrder::CDlgSettingSheetPhaseOrder(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetPhaseOrder");
     WhitePageCtlColor(this);
-    m_gridPhase = new CGridCtrl(this);
-    m_gridPhase->setObjectName("IDC_GRID_1130");
-    m_btnWrite = new QPushButton("WRITE", this);
-    m_btnWrite->setObjectName("IDC_BTN_1161");
-    m_btnRefresh = new QPushButton("REFRESH", this);
-    m_btnRefresh->setObjectName("IDC_BTN_1162");
+    m_gridPhase = MakeNamedGrid(this, "IDC_GRID_1130");
+    m_btnWrite = MakeNamedButton(this, "WRITE", "IDC_BTN_1161");
+    m_btnRefresh = MakeNamedButton(this, "REFRESH", "IDC_BTN_1162");
     connect(m_btnWrite, &QPushButton::clicked, this, &CDlgSettingSheetPhaseOrder::OnWrite);
     connect(m_btnRefresh, &QPushButton::clicked, this, &CDlgSettingSheetPhaseOrder::OnRefresh);
     m_timer.setInterval(PHASE_ORDER_PERIOD_MS);
@@ -60,19 +55,9 @@ void CDlgSettingSheetPhaseOrder::OnInitDialog() {
     m_saPhaseI = {"Ir", "Is", "It"};
     CGridCtrl* grid = m_gridPhase;
     grid->SetFontSize(MainFrameFontSize() + 2);
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(7);
-    grid->SetColumnCount(2);
-    grid->SetFixedRowCount(1);
-    grid->SetFixedBkColor(FIXED_AMBER);
+    SetupMotorGrid(grid, {7, false, FIXED_AMBER, false, 32}, {{"Name", 50}, {"Value", 120}});
     grid->BeginUpdate();
-    grid->SetItemText(0, 0, "Name");
-    grid->SetItemText(0, 1, "Value");
-    grid->SetColumnWidth(0, 50);
-    grid->SetColumnWidth(1, 120);
-    for (int r = 0; r < 7; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r == 0) continue;
+    for (int r = 1; r < 7; ++r) {
         grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
         grid->SetItemBkColour(r, 0, NAME_BLUE);
         grid->SetItemText(r, 0, kRows[r - 1].name);
@@ -89,23 +74,15 @@ void CDlgSettingSheetPhaseOrder::OnInitDialog() {
 void CDlgSettingSheetPhaseOrder::LayoutControls(int height, int width) {
     const int w = m_gridPhase->GetColumnWidth(0) + m_gridPhase->GetColumnWidth(1) + 5;
     m_gridPhase->setGeometry(m_gridPhase->x(), 0, w, height - 50 < 0 ? 0 : height - 50);
-    m_btnRefresh->setGeometry(width - 200, height - 40, 70, 32);
-    m_btnWrite->setGeometry(width - 100, height - 40, 70, 32);
+    PlaceButtonsFromRight({{m_btnRefresh, width - 200, height - 40, 70}, {m_btnWrite, width - 100, height - 40, 70}});
 }
 
 void CDlgSettingSheetPhaseOrder::SetChoiceCell(int row, const QStringList& list, int index) {
-    CGridCtrl* grid = m_gridPhase;
-    grid->SetCellType(row, 1, GridCellType::Text);
-    grid->SetItemText(row, 1, "1");
-    grid->SetItemState(row, 1, grid->GetItemState(row, 1) & ~GVIS_READONLY);
-    grid->SetCellType(row, 1, GridCellType::Combo);
-    grid->SetItemOptions(row, 1, list);
-    grid->SetItemComboStyle(row, 1, CBS_DROPDOWN);
-    grid->SetItemText(row, 1, index >= 0 && index < list.size() ? list[index] : list.value(0));
+    MakeChoiceCell(m_gridPhase, row, 1, list, index >= 0 && index < list.size() ? list[index] : list.value(0));
 }
 
 void CDlgSettingSheetPhaseOrder::OnRefresh() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     CopyRegisters(m_nDevice, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, m_wPhase);
     m_gridPhase->BeginUpdate();
     for (int r = 1; r <= PHASE_ORDER_REGISTERS; ++r) {
@@ -117,7 +94,7 @@ void CDlgSettingSheetPhaseOrder::OnRefresh() {
 }
 
 void CDlgSettingSheetPhaseOrder::OnWrite() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     RequestRecord request;
     request.nCommand = CMD_WRITE_MULTI;
     request.nStart = REG_PHASE_ORDER;
@@ -136,5 +113,5 @@ void CDlgSettingSheetPhaseOrder::OnWrite() {
             }
         request.wData[row.offset] = SwapWord(CodeOfIndex(index, row.voltage));
     }
-    g_RequestQueue[m_nDevice].PushRequest(request);
+    Push(request);
 }

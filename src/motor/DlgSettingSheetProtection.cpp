@@ -8,17 +8,16 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
+#include "motor/MotorSetupRows.h"
 #include "status/RecordConverters.h"
 
 namespace {
 
-const QColor FIXED_AMBER(255, 201, 14);
-const QColor NAME_BLUE(184, 218, 250);
+const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
+const QColor& NAME_BLUE = MOTOR_NAME_BLUE;
 const QColor ENABLE_GREEN(34, 177, 76);
 const QColor DISABLE_YELLOW(255, 255, 0);
 const QColor ROW_OFF_GREY(128, 128, 128);
-
-bool ValidDevice(int device) { return device >= 0 && device < MAX_DEVICE; }
 
 QStringList ChoiceOptions(const ProtectionRow& row) {
     QStringList list;
@@ -35,10 +34,8 @@ CMotorPage* CreateProtectionSetupPage(QWidget* parent) { return new CDlgSettingS
 CDlgSettingSheetProtection::CDlgSettingSheetProtection(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgSettingSheetProtection");
     WhitePageCtlColor(this);
-    m_gridBasic = new CGridCtrl(this);
-    m_gridBasic->setObjectName("IDC_GRID_BASIC");
-    m_gridProtect = new CGridCtrl(this);
-    m_gridProtect->setObjectName("IDC_GRID_PROTECT");
+    m_gridBasic = MakeNamedGrid(this, "IDC_GRID_BASIC");
+    m_gridProtect = MakeNamedGrid(this, "IDC_GRID_PROTECT");
 
     struct ButtonDef {
         QPushButton** member;
@@ -57,8 +54,7 @@ CDlgSettingSheetProtection::CDlgSettingSheetProtection(QWidget* parent) : CMotor
         {&m_btnClearRunHour, "CLEAR RunHour", "IDC_BTN_1166", &CDlgSettingSheetProtection::OnClearRunHour},
     };
     for (const ButtonDef& b : buttons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
-        button->setObjectName(b.name);
+        QPushButton* button = MakeNamedButton(this, b.caption, b.name);
         button->resize(70, 32);
         connect(button, &QPushButton::clicked, this, b.slot);
         *b.member = button;
@@ -74,23 +70,10 @@ CDlgSettingSheetProtection::CDlgSettingSheetProtection(QWidget* parent) : CMotor
 
 void CDlgSettingSheetProtection::SetupGrid(CGridCtrl* grid, ProtectionGrid which) {
     grid->SetFontSize(MainFrameFontSize() + 2);
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(PROTECTION_GRID_ROWS);
-    grid->SetColumnCount(3);
-    grid->SetFixedRowCount(1);
-    grid->SetListMode(false);
-    grid->SetFixedBkColor(FIXED_AMBER);
+    SetupMotorGrid(grid, {PROTECTION_GRID_ROWS, false, FIXED_AMBER, true, 32},
+                   {{"Name", 50}, {"Value", 120}, {"Unit", 80}});
     grid->BeginUpdate();
-    const char* headers[] = {"Name", "Value", "Unit"};
-    const int widths[] = {50, 120, 80};
-    for (int c = 0; c < 3; ++c) {
-        grid->SetItemText(0, c, QString::fromLatin1(headers[c]));
-        grid->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        grid->SetColumnWidth(c, widths[c]);
-    }
-    for (int r = 0; r < PROTECTION_GRID_ROWS; ++r) {
-        grid->SetRowHeight(r, 32);
-        if (r == 0) continue;
+    for (int r = 1; r < PROTECTION_GRID_ROWS; ++r) {
         const ProtectionRow* row = ProtectionRowAt(which, r);
         grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
         grid->SetItemState(r, 2, grid->GetItemState(r, 2) | GVIS_READONLY);
@@ -123,17 +106,32 @@ void CDlgSettingSheetProtection::LayoutControls(int height, int /*width*/) {
     const int basicRight = columnSum(m_gridBasic) + 5;
     m_gridBasic->setGeometry(left, 0, basicRight - left, height - 50);
     m_gridProtect->setGeometry(basicRight, 0, columnSum(m_gridProtect) + 5, height - 50);
-    QPushButton* row[] = {m_btnTestRelay, m_btnReboot,   m_btnResetRelay,  m_btnTimeSet,
-                          m_btnWrite,     m_btnRead,     m_btnClearEnergy, m_btnClearRunHour};
-    for (int i = 0; i < 8; ++i) row[i]->setGeometry(10 + 80 * i, height - 40, 70, 32);
+    const int y = height - 40;
+    PlaceButtonsFromLeft({{m_btnTestRelay, 10, y, 70},
+                          {m_btnReboot, 90, y, 70},
+                          {m_btnResetRelay, 170, y, 70},
+                          {m_btnTimeSet, 250, y, 70},
+                          {m_btnWrite, 330, y, 70},
+                          {m_btnRead, 410, y, 70},
+                          {m_btnClearEnergy, 490, y, 70},
+                          {m_btnClearRunHour, 570, y, 70}});
 }
 
 void CDlgSettingSheetProtection::OnTimer(int id) {
-    if (id != TIMER_PROTECTION || !ValidDevice(m_nDevice)) return;
-    if (g_nTagState[m_nDevice][PROTECTION_TAG].load(std::memory_order_relaxed) == 3) {
-        g_nTagState[m_nDevice][PROTECTION_TAG].store(0, std::memory_order_relaxed);
-        Refresh();
+    if (id != TIMER_PROTECTION || !ValidDevice()) return;
+    bool redraw = false;
+    if (TakeTag(PROTECTION_TAG)) {
+        // A mark that no read of this page asked for comes from the setting file,
+        // which fills the ratio block too.
+        if (!m_bReadPending) m_bRatioRead = true;
+        m_bReadPending = false;
+        redraw = true;
     }
+    if (TakeTag(PROTECTION_RATIO_TAG)) {
+        m_bRatioRead = true;
+        redraw = true;
+    }
+    if (redraw) Refresh();
 }
 
 void CDlgSettingSheetProtection::SetRowEnabled(CGridCtrl* grid, int row, bool on) {
@@ -185,7 +183,7 @@ void CDlgSettingSheetProtection::FillGrid(CGridCtrl* grid, ProtectionGrid which)
 }
 
 void CDlgSettingSheetProtection::Refresh() {
-    if (!ValidDevice(m_nDevice) || !m_bInitialised) return;
+    if (!ValidDevice() || !m_bInitialised) return;
     m_Protection = ReadMotorProtectionSetting(m_nDevice);
     const MotorStatusRecord status = SwapMotorStatusRecord(m_nDevice);
     m_Ratio = ReadIndividualRatio(m_nDevice);
@@ -207,33 +205,40 @@ void CDlgSettingSheetProtection::Refresh() {
     m_gridProtect->Refresh();
 }
 
-void CDlgSettingSheetProtection::Push(const RequestRecord& request) {
-    if (ValidDevice(m_nDevice)) g_RequestQueue[m_nDevice].PushRequest(request);
-}
-
 void CDlgSettingSheetProtection::OnRead() {
-    for (const RequestRecord& r : ProtectionReadRequests(m_nFirmwareVersion)) Push(r);
+    if (PushAll(ProtectionReadRequests(m_nFirmwareVersion))) m_bReadPending = true;
 }
 
 void CDlgSettingSheetProtection::OnWrite() {
     MotorProtectionSettingRecord prot{};
     IndividualRatioRecord ratio{};
-    for (int r = 1; r < kBasicRowUsePt; ++r)
-        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Basic, r), CellText(m_gridBasic, r), prot, ratio);
-    for (int r = 1; r < PROTECTION_GRID_ROWS; ++r)
-        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Protect, r), CellText(m_gridProtect, r), prot, ratio);
-    for (int r = kBasicRowUsePt; r < PROTECTION_GRID_ROWS; ++r)
-        ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Basic, r), CellText(m_gridBasic, r), prot, ratio);
-    for (const RequestRecord& r : ProtectionWriteRequests(prot, ratio, m_nFirmwareVersion)) Push(r);
+    std::string refused;
+    auto apply = [&](ProtectionGrid which, const CGridCtrl* grid, int first, int end) {
+        for (int r = first; r < end; ++r) {
+            std::string error;
+            if (!ApplyProtectionText(*ProtectionRowAt(which, r), CellText(grid, r), prot, ratio, &error))
+                refused += (refused.empty() ? "" : "\n") + error;
+        }
+    };
+    apply(ProtectionGrid::Basic, m_gridBasic, 1, kBasicRowUsePt);
+    apply(ProtectionGrid::Protect, m_gridProtect, 1, PROTECTION_GRID_ROWS);
+    apply(ProtectionGrid::Basic, m_gridBasic, kBasicRowUsePt, PROTECTION_GRID_ROWS);
+    if (!refused.empty()) {
+        orvi::ShowMessage(QString::fromStdString(refused), this);
+        return;
+    }
+    const bool hasRatio = m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO;
+    std::vector<RequestRecord> requests = ProtectionWriteRequests(prot, ratio, m_nFirmwareVersion, m_bRatioRead);
+    if (hasRatio && !m_bRatioRead) requests.push_back(ProtectionRatioReadRequest());
+    if (!PushAll(requests)) return;
+    if (hasRatio && !m_bRatioRead)
+        orvi::ShowMessage("The individual PT/CT ratios were never read from the device, so they were not written. "
+                          "They are being read now: check them and press WRITE CONFIG again.",
+                          this);
 }
 
 void CDlgSettingSheetProtection::PushCoil(int coil) {
-    RequestRecord r;
-    r.nCommand = CMD_COIL_ON;
-    r.nStart = static_cast<uint16_t>(coil);
-    r.nCount = 1;
-    r.nEvent = EVT_CONTROL;
-    Push(r);
+    Push(CoilRequest(coil, EVT_CONTROL, 0));
 }
 
 void CDlgSettingSheetProtection::OnTestRelay() { PushCoil(0); }
@@ -261,9 +266,19 @@ void CDlgSettingSheetProtection::OnClearRunHour() {
 }
 
 void CDlgSettingSheetProtection::OnEndLabelEdit(CGridCtrl* grid, int row, int col) {
-    if (!ValidDevice(m_nDevice) || col != 1 || row < 1 || row >= PROTECTION_GRID_ROWS) return;
+    if (!ValidDevice() || col != 1 || row < 1 || row >= PROTECTION_GRID_ROWS) return;
     const ProtectionGrid which = grid == m_gridBasic ? ProtectionGrid::Basic : ProtectionGrid::Protect;
     const ProtectionRow& def = *ProtectionRowAt(which, row);
+    const std::string refused = ProtectionTextError(def, CellText(grid, row));
+    if (!refused.empty()) {
+        // The cell shows again what it held; nothing is stored.
+        const bool fromImage = !(which == ProtectionGrid::Basic && row >= kBasicRowUsePt);
+        const MotorProtectionSettingRecord prot = fromImage ? ReadMotorProtectionSetting(m_nDevice) : m_Protection;
+        grid->SetItemText(row, 1, QString::fromStdString(ProtectionValueText(def, prot, m_Ratio, m_bTenths)));
+        grid->Refresh();
+        orvi::ShowMessage(QString::fromStdString(refused), this);
+        return;
+    }
     if (which == ProtectionGrid::Basic && row >= kBasicRowUsePt) {
         // The ratio rows reach the device only through Write.
         if ((row == kBasicRowUsePt || row == kBasicRowUseCt) && m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO) {

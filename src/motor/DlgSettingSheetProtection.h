@@ -5,7 +5,8 @@
 // page queues requests on its device's request queue and redraws from the
 // register image when its reply tag 3 reads 3 (timer 9060, once a second). The end
 // of a cell edit puts the row's value into the register image at once; the device
-// gets it only through Write.
+// gets it only through Write. A typed value that does not fit its row is refused
+// with a message and the cell shows the value it held.
 
 #include <QTimer>
 
@@ -40,6 +41,11 @@ public:
     IndividualRatioRecord m_Ratio{};              // of the last refresh
     int m_nFirmwareVersion = 0;                   // register 59: high x 100 + low
     bool m_bTenths = false;                       // durations shown from the tenths registers
+    // Whether the image holds the device's individual ratio block: its read was
+    // answered, or a setting file filled the protection blocks. Nothing polls the
+    // block, so until then WRITE CONFIG does not send it.
+    bool m_bRatioRead = false;
+    bool m_bReadPending = false;                  // READ CONFIG waits for tag 3
 
     void OnInitDialog() override;
     void LayoutControls(int height, int width) override;
@@ -67,7 +73,6 @@ private:
     void ColourEnableCell(CGridCtrl* grid, int row);
     void ApplyRatioRule();
     void ApplyDependants(int switchRow);
-    void Push(const RequestRecord& request);
     void PushCoil(int coil);
 
     QTimer m_timer;

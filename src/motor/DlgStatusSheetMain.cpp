@@ -1,5 +1,7 @@
 #include "motor/DlgStatusSheetMain.h"
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <span>
 
@@ -13,8 +15,8 @@
 
 namespace {
 
-const QColor AMBER(255, 201, 14);
-const QColor LIGHT_BLUE(184, 218, 250);
+const QColor& AMBER = MOTOR_FIXED_AMBER;
+const QColor& LIGHT_BLUE = MOTOR_NAME_BLUE;
 const QColor GREEN(0, 255, 0);
 const QColor YELLOW(255, 255, 0);
 const QColor RED(255, 0, 0);
@@ -77,20 +79,8 @@ int RowSum(const CGridCtrl* grid) {
 
 void SetupValueGrid(CGridCtrl* grid, std::span<const NameUnit> rows, const char* widener) {
     const int count = static_cast<int>(rows.size()) + 1;
-    grid->SetGridBkColor(Qt::white);
-    grid->SetRowCount(count);
-    grid->SetColumnCount(3);
-    grid->SetFixedRowCount(1);
-    grid->SetListMode(true);
-    grid->SetFixedBkColor(AMBER);
+    SetupMotorGrid(grid, {count, true, AMBER, true, 30}, {{"Name", 50}, {"Value", 120}, {"Unit", 80}});
     grid->BeginUpdate();
-    const char* headers[] = {"Name", "Value", "Unit"};
-    const int widths[] = {50, 120, 80};
-    for (int c = 0; c < 3; ++c) {
-        grid->SetItemText(0, c, QString::fromLatin1(headers[c]));
-        grid->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        grid->SetColumnWidth(c, widths[c]);
-    }
     int r = 1;
     for (const NameUnit& nu : rows) {
         grid->SetItemText(r, 0, QString::fromLatin1(nu.name));
@@ -99,7 +89,6 @@ void SetupValueGrid(CGridCtrl* grid, std::span<const NameUnit> rows, const char*
         grid->SetItemFormat(r, 1, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         ++r;
     }
-    for (int row = 0; row < count; ++row) grid->SetRowHeight(row, 30);
     SetReadOnlyAll(grid);
     grid->SetItemText(1, 1, QString::fromLatin1(widener));
     grid->EndUpdate();
@@ -290,20 +279,24 @@ void CDlgStatusSheetMain::Refresh() {
 }
 
 void CDlgStatusSheetMain::LayoutControls(int h, int /*width*/) {
-    const int measureSum = ColumnSum(m_gridMeasure);
+    // Every grid is at least as large as its cells and frame, so that it shows
+    // all its rows and columns without scroll bars.
+    const QSize measureSize = GridContentSize(m_gridMeasure);
+    const int measureSum = std::max(ColumnSum(m_gridMeasure), measureSize.width() - 5);
     const int left = m_gridMeasure->x();
     const int measureRight = measureSum + 5;
-    const int measureHeight = m_gridMeasure->GetRowCount() * m_gridMeasure->GetRowHeight(1);
+    const int measureHeight =
+        std::max(m_gridMeasure->GetRowCount() * m_gridMeasure->GetRowHeight(1), measureSize.height());
     m_gridMeasure->setGeometry(left, 0, measureRight - left, measureHeight);
     m_gridInfo->setGeometry(left, measureHeight, measureRight - left, h - measureHeight);
     m_gridInfo->SetColumnWidth(0, measureRight - 5);
-    const int powerSum = ColumnSum(m_gridPower);
+    const int powerSum = std::max(ColumnSum(m_gridPower), GridContentSize(m_gridPower).width() - 5);
     m_gridPower->setGeometry(measureSum + 5, 0, powerSum + 5, h);
     const int x = measureSum + powerSum + 10;
-    const int w = ColumnSum(m_gridMode) + 5;
+    const int w = std::max(ColumnSum(m_gridMode) + 5, GridContentSize(m_gridMode).width());
     int y = 0;
     for (CGridCtrl* g : {m_gridMode, m_gridDeviceStatus, m_gridMotorState, m_gridLeakage}) {
-        const int gh = RowSum(g) + 5;
+        const int gh = std::max(RowSum(g) + 5, GridContentSize(g).height());
         g->setGeometry(x, y, w, gh);
         y += gh;
     }

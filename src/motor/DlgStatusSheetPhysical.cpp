@@ -13,8 +13,8 @@
 
 namespace {
 
-const QColor AMBER(255, 201, 14);
-const QColor LIGHT_BLUE(184, 218, 250);
+const QColor& AMBER = MOTOR_FIXED_AMBER;
+const QColor& LIGHT_BLUE = MOTOR_NAME_BLUE;
 constexpr int kRowHeight = 32;
 
 const char* const kLabels1[] = {
@@ -118,7 +118,7 @@ void CDlgStatusSheetPhysical::OnBnClickedRead() {
     rec.nEvent = EVT_MARK;
     rec.nTag = 0;
     rec.wData[0] = 0;
-    (void)g_RequestQueue[m_nDevice].PushRequest(rec);
+    if (!Push(rec)) return;
     m_readTimer.start();  // a second READ restarts the wait
 }
 
@@ -154,5 +154,5 @@ void CDlgStatusSheetPhysical::LayoutControls(int height, int width) {
     m_grid1->setGeometry(left1, 0, std::max(0, right1 - left1), bottom);
     const int width2 = ColumnSum(m_grid2) + 5;
     m_grid2->setGeometry(right1, 0, width2, bottom);
-    m_btnRead->setGeometry(right1 + width2 - 80, height - 32, 64, 32);
+    PlaceButtonsFromRight({{m_btnRead, right1 + width2 - 80, height - 32, 64}});
 }

@@ -1,5 +1,119 @@
-// Tabs whose pages are not part of the program yet show an empty page. Each
-// function is replaced by the page's own when that page joins.
-
 #include "motor/MotorPage.h"
 
+#include <QPushButton>
+#include <QTableView>
+#include <algorithm>
+
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "platform/DialogLayer.h"
+#include "platform/GridCtrl.h"
+
+namespace {
+constexpr int kButtonGap = 10;
+constexpr int kButtonHeight = 32;
+int ButtonWidth(const ButtonPlace& p) { return std::max(p.width, p.button->sizeHint().width()); }
+}  // namespace
+
+void PlaceButtonsFromLeft(std::initializer_list<ButtonPlace> row) {
+    bool first = true;
+    int nextFree = 0;
+    for (const ButtonPlace& p : row) {
+        if (p.button == nullptr) continue;
+        const int w = ButtonWidth(p);
+        const int x = first ? p.x : std::max(p.x, nextFree);
+        p.button->setGeometry(x, p.y, w, kButtonHeight);
+        nextFree = x + w + kButtonGap;
+        first = false;
+    }
+}
+
+void PlaceButtonsFromRight(std::initializer_list<ButtonPlace> row) {
+    bool first = true;
+    int rightLimit = 0;
+    for (auto it = std::rbegin(row); it != std::rend(row); ++it) {
+        const ButtonPlace& p = *it;
+        if (p.button == nullptr) continue;
+        const int w = ButtonWidth(p);
+        const int right = first ? p.x + p.width : std::min(p.x + p.width, rightLimit);
+        p.button->setGeometry(right - w, p.y, w, kButtonHeight);
+        rightLimit = right - w - kButtonGap;
+        first = false;
+    }
+}
+
+void SetupMotorGrid(CGridCtrl* grid, const GridLook& look, std::initializer_list<GridHeading> headings) {
+    grid->SetGridBkColor(Qt::white);
+    grid->SetRowCount(look.rows);
+    grid->SetColumnCount(static_cast<int>(headings.size()));
+    grid->SetFixedRowCount(1);
+    grid->SetListMode(look.listMode);
+    if (look.fixedColour != Qt::transparent) grid->SetFixedBkColor(look.fixedColour);
+    int c = 0;
+    for (const GridHeading& h : headings) {
+        grid->SetItemText(0, c, QString::fromLatin1(h.text));
+        if (look.centreHeadings) grid->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        grid->SetColumnWidth(c, h.width);
+        ++c;
+    }
+    for (int r = 0; r < look.rows; ++r) grid->SetRowHeight(r, look.rowHeight);
+}
+
+void MakeChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, const QString& text) {
+    grid->SetCellType(row, col, GridCellType::Text);
+    grid->SetItemText(row, col, "1");
+    grid->SetItemState(row, col, grid->GetItemState(row, col) & ~GVIS_READONLY);
+    grid->SetCellType(row, col, GridCellType::Combo);
+    grid->SetItemOptions(row, col, list);
+    grid->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    grid->SetItemText(row, col, text);
+}
+
+CGridCtrl* MakeNamedGrid(QWidget* parent, const char* name) {
+    auto* grid = new CGridCtrl(parent);
+    grid->setObjectName(name);
+    return grid;
+}
+
+QPushButton* MakeNamedButton(QWidget* parent, const char* caption, const char* name) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QSize GridContentSize(const CGridCtrl* grid) {
+    int w = 0, h = 0;
+    for (int c = 0; c < grid->GetColumnCount(); ++c) w += grid->GetColumnWidth(c);
+    for (int r = 0; r < grid->GetRowCount(); ++r) h += grid->GetRowHeight(r);
+    const int frame = 2 * grid->View()->frameWidth();
+    return {w + frame, h + frame};
+}
+
+bool CMotorPage::ValidDevice() const { return m_nDevice >= 0 && m_nDevice < MAX_DEVICE; }
+
+bool CMotorPage::TakeTag(int tag) const {
+    if (!ValidDevice() || tag <= 0 || tag >= MAX_TAG) return false;
+    if (g_nTagState[m_nDevice][tag].load(std::memory_order_relaxed) != 3) return false;
+    g_nTagState[m_nDevice][tag].store(0, std::memory_order_relaxed);
+    return true;
+}
+
+bool CMotorPage::Push(const RequestRecord& request) { return PushAll({request}); }
+
+bool CMotorPage::PushFromTimer(const RequestRecord& request) {
+    if (!ValidDevice()) return false;
+    if (g_RequestQueue[m_nDevice].PushRequest(request) != 0) {
+        orvi::ShowMessageNonModal("Control Fail", this);
+        return false;
+    }
+    return true;
+}
+
+bool CMotorPage::PushAll(const std::vector<RequestRecord>& requests) {
+    if (!ValidDevice() || requests.empty()) return false;
+    if (g_RequestQueue[m_nDevice].PushRequests(requests.data(), static_cast<int>(requests.size())) != 0) {
+        orvi::ShowMessage("Control Fail", this);
+        return false;
+    }
+    return true;
+}

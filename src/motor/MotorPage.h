@@ -4,7 +4,64 @@
 // itself (OnInitDialog) and from then on calls LayoutControls on every resize
 // with the room below the tabs.
 
+#include <QColor>
+#include <QSize>
+#include <QStringList>
 #include <QWidget>
+#include <initializer_list>
+#include <vector>
+
+class CGridCtrl;
+class QPushButton;
+struct RequestRecord;
+
+// The colours of the motor grids: fixed cells amber, name cells light blue.
+inline const QColor MOTOR_FIXED_AMBER{255, 201, 14};
+inline const QColor MOTOR_NAME_BLUE{184, 218, 250};
+
+// Where a page's layout puts a button and how wide it makes it at least.
+struct ButtonPlace {
+    QPushButton* button;
+    int x;
+    int y;
+    int width;
+};
+
+// Places a row of buttons, each at least as wide as its caption needs. From the
+// left: a button keeps its place unless the one before it grew into it (then it
+// follows 10 pixels after it). From the right: each keeps its right edge unless the
+// one after it grew into it. Buttons are 32 pixels high.
+void PlaceButtonsFromLeft(std::initializer_list<ButtonPlace> row);
+void PlaceButtonsFromRight(std::initializer_list<ButtonPlace> row);
+
+// A heading cell of a grid's fixed row: its text and its column's first width.
+struct GridHeading {
+    const char* text;
+    int width;
+};
+
+// How a motor grid starts: white background, one fixed row of headings, every row
+// rowHeight high. A fixed-cell colour of Qt::transparent keeps the grid's own.
+struct GridLook {
+    int rows = 0;
+    bool listMode = false;
+    QColor fixedColour = Qt::transparent;
+    bool centreHeadings = false;  // headings drawn centred on one line
+    int rowHeight = 32;
+};
+void SetupMotorGrid(CGridCtrl* grid, const GridLook& look, std::initializer_list<GridHeading> headings);
+
+// Turns a cell into a drop-down with free text over list that shows text: first a
+// plain cell reading "1" with its read-only state cleared, then the drop-down.
+void MakeChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, const QString& text);
+
+// A grid or button of a page, named after its control ("IDC_GRID_1128").
+CGridCtrl* MakeNamedGrid(QWidget* parent, const char* name);
+QPushButton* MakeNamedButton(QWidget* parent, const char* caption, const char* name);
+
+// The size a grid needs to show all its cells without scroll bars: the sums of its
+// column widths and row heights and its frame.
+QSize GridContentSize(const CGridCtrl* grid);
 
 class CMotorPage : public QWidget {
     Q_OBJECT
@@ -21,6 +78,16 @@ public:
         (void)height;
         (void)width;
     }
+
+    bool ValidDevice() const;
+    // Whether the page's reply tag reads 3 (an answer arrived); sets it back to 0.
+    bool TakeTag(int tag) const;
+    // Queues the requests of one user action on the device's queue, all or none.
+    // A queue that refuses them shows "Control Fail" and the result is false.
+    bool Push(const RequestRecord& request);
+    bool PushAll(const std::vector<RequestRecord>& requests);
+    // The same from a timer: the message does not block, so no timer runs into itself.
+    bool PushFromTimer(const RequestRecord& request);
 };
 
 // Makes a page of a host view's tab (not yet initialised).

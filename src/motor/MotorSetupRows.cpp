@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "comm/ByteOrder.h"
+#include "motor/MotorValueRange.h"
 #include "settings/SettingText.h"
 #include "platform/Formatting.h"
 
@@ -83,7 +84,16 @@ const DiagnosisRow kSummaryRows[] = {
     {"conncection type (star/delta)", 298, true, true},
 };
 
-RequestRecord Request(uint16_t command, int start, int count, int event, int tag) {
+template <size_t N>
+RequestRecord WriteMulti(int start, std::span<const uint16_t, N> regs, int event) {
+    RequestRecord r = MotorRequest(CMD_WRITE_MULTI, start, static_cast<int>(N), event, 0);
+    for (size_t i = 0; i < N; ++i) r.wData[i] = SwapWord(regs[i]);
+    return r;
+}
+
+}  // namespace
+
+RequestRecord MotorRequest(uint16_t command, int start, int count, int event, int tag) {
     RequestRecord r;
     r.nCommand = command;
     r.nStart = static_cast<uint16_t>(start);
@@ -92,15 +102,6 @@ RequestRecord Request(uint16_t command, int start, int count, int event, int tag
     r.nTag = static_cast<uint16_t>(tag);
     return r;
 }
-
-template <size_t N>
-RequestRecord WriteMulti(int start, std::span<const uint16_t, N> regs, int event) {
-    RequestRecord r = Request(CMD_WRITE_MULTI, start, static_cast<int>(N), event, 0);
-    for (size_t i = 0; i < N; ++i) r.wData[i] = SwapWord(regs[i]);
-    return r;
-}
-
-}  // namespace
 
 std::span<const DiagnosisRow> DiagnosisRows(DiagGrid grid) {
     switch (grid) {
@@ -131,7 +132,14 @@ std::string DiagnosisValueText(const MotorDiagnosticSettingRecord& record, const
     return orvi::FormatFixed(value, 3);
 }
 
+std::string DiagnosisTextError(const DiagnosisRow& row, std::string_view text) {
+    const motor::ValueRange range = row.integer ? motor::ValueRange::Whole(INT32_MIN, INT32_MAX)
+                                                : motor::ValueRange::Single();
+    return motor::RangeError(row.label, "", range, text);
+}
+
 float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text) {
+    if (!DiagnosisTextError(row, text).empty()) return 0.0f;
     if (row.integer) return static_cast<float>(orvi::ParseIntText(text));
     return static_cast<float>(orvi::ParseRealText(text));
 }
@@ -146,9 +154,9 @@ RequestRecord DiagnosisWriteRequest(int reg, float value) {
     return WriteMulti<2>(reg, std::span<const uint16_t, 2>(regs), EVT_CONTROL);
 }
 
-RequestRecord CoilRequest(int coil, int event, int tag) { return Request(CMD_COIL_ON, coil, 1, event, tag); }
+RequestRecord CoilRequest(int coil, int event, int tag) { return MotorRequest(CMD_COIL_ON, coil, 1, event, tag); }
 
-RequestRecord DiagnosisReadRequest() { return Request(CMD_READ_HOLDING, 264, 126, EVT_NONE, DIAGNOSIS_TAG); }
+RequestRecord DiagnosisReadRequest() { return MotorRequest(CMD_READ_HOLDING, 264, 126, EVT_NONE, DIAGNOSIS_TAG); }
 
 CommissioningValues CommissioningOf(const MotorDiagnosticSettingRecord& record) {
     CommissioningValues v;
@@ -248,7 +256,7 @@ std::vector<RequestRecord> ComWriteRequests(uint16_t moduleId, std::span<const u
                                             std::span<const uint16_t, MOTOR_COM_REGISTERS> com,
                                             std::span<const uint16_t, 28> server) {
     std::vector<RequestRecord> out;
-    RequestRecord module = Request(CMD_WRITE_SINGLE, 388, 1, EVT_CONTROL, 0);
+    RequestRecord module = MotorRequest(CMD_WRITE_SINGLE, 388, 1, EVT_CONTROL, 0);
     module.wData[0] = SwapWord(moduleId);
     out.push_back(module);
     out.push_back(WriteMulti<4>(142, sntp, EVT_QUIET));
@@ -257,4 +265,4 @@ std::vector<RequestRecord> ComWriteRequests(uint16_t moduleId, std::span<const u
     return out;
 }
 
-RequestRecord ComReadRequest() { return Request(CMD_READ_HOLDING, 114, 18, EVT_CONTROL, COM_SETTING_TAG); }
+RequestRecord ComReadRequest() { return MotorRequest(CMD_READ_HOLDING, 114, 18, EVT_CONTROL, COM_SETTING_TAG); }

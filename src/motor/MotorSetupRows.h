@@ -41,10 +41,17 @@ std::span<const DiagnosisRow> DiagnosisRows(DiagGrid grid);
 float DiagnosisValue(const MotorDiagnosticSettingRecord& record, int reg);
 // "%.3f", or "%d" of the value truncated toward zero (NaN and out-of-range give 0 / the nearest end).
 std::string DiagnosisValueText(const MotorDiagnosticSettingRecord& record, const DiagnosisRow& row);
-// A typed text: "%d" for integer rows, else a decimal; a text that is no number gives 0.
+// The message for a typed text that does not fit the row (an integer row takes a
+// 32-bit integer, a real row a finite single); empty when it fits.
+std::string DiagnosisTextError(const DiagnosisRow& row, std::string_view text);
+// A typed text: "%d" for integer rows, else a decimal; a text that is no number gives 0,
+// and so does one that does not fit (check it with DiagnosisTextError first).
 float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text);
 // Float truncated toward zero into int32 (NaN 0, beyond the range its nearest end).
 int32_t TruncateToInt(double value);
+
+// A request of the motor pages (data all zero).
+RequestRecord MotorRequest(uint16_t command, int start, int count, int event, int tag);
 
 // The two registers of a single, high word first.
 std::array<uint16_t, 2> FloatRegisters(float value);

@@ -1,9 +1,13 @@
 #include "motor/ProtectionRows.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "comm/ByteOrder.h"
+#include "motor/MotorSetupRows.h"
+#include "motor/MotorValueRange.h"
 #include "settings/SettingText.h"
 #include "platform/Formatting.h"
 
@@ -169,8 +173,42 @@ std::string ProtectionValueText(const ProtectionRow& row, const MotorProtectionS
     return {};
 }
 
-void ApplyProtectionText(const ProtectionRow& row, std::string_view text, MotorProtectionSettingRecord& prot,
-                         IndividualRatioRecord& ratio) {
+std::string ProtectionTextError(const ProtectionRow& row, std::string_view text) {
+    using motor::ValueRange;
+    switch (row.kind) {
+    case K::Choice:
+    case K::Bit:
+    case K::RatioSwitch:
+        return {};
+    case K::Float:
+    case K::RatioFloat:
+        return motor::RangeError(row.name, row.unit, ValueRange::Single(), text);
+    case K::Class:
+        return motor::RangeError(row.name, row.unit, ValueRange::Whole(0, 30), text);
+    case K::U16:
+        return motor::RangeError(row.name, row.unit, ValueRange::Whole(0, 65535), text);
+    case K::I32:
+        return motor::RangeError(row.name, row.unit, ValueRange::Whole(INT32_MIN, INT32_MAX), text);
+    case K::AutoReset:
+        return motor::RangeError(row.name, row.unit, ValueRange::Scaled(1000, INT32_MIN, INT32_MAX), text);
+    case K::Hundredths:
+        return motor::RangeError(row.name, row.unit, ValueRange::Scaled(100, 0, 65535), text);
+    case K::Tenths:
+        return motor::RangeError(row.name, row.unit, ValueRange::Scaled(10, 0, 65535), text);
+    case K::Thousandths:
+    case K::Duration:  // tenths and thousandths of the same time: the thousandths bound both
+        return motor::RangeError(row.name, row.unit, ValueRange::Scaled(1000, 0, 65535), text);
+    }
+    return {};
+}
+
+bool ApplyProtectionText(const ProtectionRow& row, std::string_view text, MotorProtectionSettingRecord& prot,
+                         IndividualRatioRecord& ratio, std::string* error) {
+    const std::string refused = ProtectionTextError(row, text);
+    if (!refused.empty()) {
+        if (error != nullptr) *error = refused;
+        return false;
+    }
     switch (row.kind) {
     case K::Choice:
         Set<uint16_t>(prot, P(row.reg), ChoiceIndex(row.choices, text));
@@ -216,6 +254,7 @@ void ApplyProtectionText(const ProtectionRow& row, std::string_view text, MotorP
         Set<float>(ratio, R(row.reg), static_cast<float>(orvi::ParseRealText(text)));
         break;
     }
+    return true;
 }
 
 std::span<const int> ProtectDependants(int switchRow) {
@@ -242,16 +281,20 @@ std::vector<RequestRecord> ProtectionReadRequests(int firmwareNumber) {
     r.nEvent = EVT_NONE;
     r.nTag = PROTECTION_TAG;
     out.push_back(r);
-    if (firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO) {
-        r.nStart = REG_MOTOR_INDIVIDUAL_RATIO;
-        r.nCount = MOTOR_INDIVIDUAL_RATIO_REGISTERS;
-        out.push_back(r);
-    }
+    if (firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO) out.push_back(ProtectionRatioReadRequest());
     return out;
 }
 
+RequestRecord ProtectionRatioReadRequest() {
+    RequestRecord r = MotorRequest(CMD_READ_HOLDING, REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS,
+                                   EVT_NONE, PROTECTION_RATIO_TAG);
+    r.nSpare = PROTECTION_READ_SPARE;
+    return r;
+}
+
 std::vector<RequestRecord> ProtectionWriteRequests(const MotorProtectionSettingRecord& prot,
-                                                   const IndividualRatioRecord& ratio, int firmwareNumber) {
+                                                   const IndividualRatioRecord& ratio, int firmwareNumber,
+                                                   bool withRatio) {
     std::vector<RequestRecord> out;
     RequestRecord r;
     r.nCommand = CMD_WRITE_MULTI;
@@ -261,7 +304,7 @@ std::vector<RequestRecord> ProtectionWriteRequests(const MotorProtectionSettingR
     const MotorProtectionSettingBlock block = SwapMotorProtectionSettingRecord(prot);
     for (int i = 1; i < MOTOR_PROTECTION_REGISTERS; ++i) r.wData[i - 1] = SwapWord(block[i]);
     out.push_back(r);
-    if (firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO) {
+    if (withRatio && firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO) {
         RequestRecord q;
         q.nCommand = CMD_WRITE_MULTI;
         q.nStart = REG_MOTOR_INDIVIDUAL_RATIO;

@@ -5,9 +5,11 @@
 // switch governs, and the requests of Read and Write. Everything here is free of
 // the screen so that it is tested on its own.
 //
-// Texts are made and read in the C locale. Nothing is range-checked: a text that is
-// no number gives 0, decimal scalings truncate toward zero, a 16-bit register keeps
-// the low 16 bits, a choice text in no list entry gives index 0.
+// Texts are made and read in the C locale. A text that is no number gives 0,
+// decimal scalings truncate toward zero, a choice text in no list entry gives index
+// 0. A number that does not fit its row is refused, never wrapped: "Class" takes
+// 0..30, every other row what its registers hold (a 16-bit register 0..65535 after
+// its scaling, a duration what both of its registers hold, a float a finite single).
 
 #include <cstdint>
 #include <span>
@@ -21,6 +23,9 @@
 constexpr int PROTECTION_GRID_ROWS = 26;  // row 0 is the heading row
 constexpr int PROTECTION_READ_SPARE = 3;
 constexpr int PROTECTION_TAG = 3;
+// The read of the individual ratio block marks a slot of its own, so that the page
+// knows when that block has come in.
+constexpr int PROTECTION_RATIO_TAG = 4;
 // The individual ratio block exists from this firmware number on.
 constexpr int FIRMWARE_INDIVIDUAL_RATIO = 155;
 
@@ -65,10 +70,14 @@ bool DurationsInTenths(uint16_t reg59);
 // The value text of a row.
 std::string ProtectionValueText(const ProtectionRow& row, const MotorProtectionSettingRecord& prot,
                                 const IndividualRatioRecord& ratio, bool tenths);
+// The message for a typed text that does not fit the row ("Out of range: Time to
+// Run (0 ~ 65535 Hour)"); empty when it fits.
+std::string ProtectionTextError(const ProtectionRow& row, std::string_view text);
 // Puts a typed text into the row's field or fields; every other field is left alone
-// (a bit row changes only its bit; register 94 keeps only bits 0-2).
-void ApplyProtectionText(const ProtectionRow& row, std::string_view text, MotorProtectionSettingRecord& prot,
-                         IndividualRatioRecord& ratio);
+// (a bit row changes only its bit; register 94 keeps only bits 0-2). A text that
+// does not fit the row changes nothing and gives false (with the message in error).
+bool ApplyProtectionText(const ProtectionRow& row, std::string_view text, MotorProtectionSettingRecord& prot,
+                         IndividualRatioRecord& ratio, std::string* error = nullptr);
 
 // Rows of the right grid that the switch in row switchRow governs (empty for rows
 // that are no switch).
@@ -80,9 +89,13 @@ inline constexpr int kBasicRowPtRatio = 4;
 inline constexpr int kBasicRowUsePt = 18;
 inline constexpr int kBasicRowUseCt = 22;
 
-// Read: the block at 69 (45 registers), and from firmware 155 on the block at 418.
+// Read: the block at 69 (45 registers), and from firmware 155 on the block at 418
+// (marking PROTECTION_RATIO_TAG).
 std::vector<RequestRecord> ProtectionReadRequests(int firmwareNumber);
+RequestRecord ProtectionRatioReadRequest();
 // Write: registers 69..113 of the record (68 is not sent) with EVT_CONTROL, and from
-// firmware 155 on the ratio block with EVT_NONE; data in wire byte order.
+// firmware 155 on, when withRatio, the ratio block with EVT_NONE; data in wire byte
+// order.
 std::vector<RequestRecord> ProtectionWriteRequests(const MotorProtectionSettingRecord& prot,
-                                                   const IndividualRatioRecord& ratio, int firmwareNumber);
+                                                   const IndividualRatioRecord& ratio, int firmwareNumber,
+                                                   bool withRatio = true);

@@ -18,10 +18,7 @@
 #include "factory/DlgSettingORVI3100_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3600_QUON_Sheet.h"
-#include "motor/DlgAlarmBNX.h"
-#include "motor/DlgEventListBNX.h"
-#include "motor/DlgSettingBNX.h"
-#include "motor/DlgStatusVDK.h"
+#include "motor/MotorFormViews.h"
 #include "platform/DialogLayer.h"
 #include "settings/DlgSettingLegacy3500.h"
 #include "settings/DlgSettingSheet.h"
@@ -58,12 +55,7 @@ void RegisterViewFactories() {
     SetViewFactory(VIEW_FACTORY_3600, [] { return new CDlgSettingORVI3600_QUON_Sheet; });
     SetViewFactory(VIEW_CALIB_3500, [] { return new CDlgCalibrationORVI3500; });
     SetViewFactory(VIEW_CALIB_3600, [] { return new CDlgCalibrationORVI3600; });
-    SetViewFactory(VIEW_ALARM_BNX, [] { return new CDlgAlarmBNX; });
-    SetViewFactory(VIEW_EVENTLIST_BNX, [] { return new CDlgEventListBNX; });
-    SetViewFactory(VIEW_STATUS_BNX, [] { return new CDlgStatusBNX; });
-    SetViewFactory(VIEW_STATUS_VDK, [] { return new CDlgStatusVDK; });
-    SetViewFactory(VIEW_SETTING_BNX, [] { return new CDlgSettingBNX; });
-    SetViewFactory(VIEW_SETTING_VDK, [] { return new CDlgSettingVDK; });
+    RegisterMotorViews();
     SetViewFactory(VIEW_WAVE_BNX, [] { return new CDlgWaveFormBNX; });
     SetViewFactory(VIEW_WAVE_TRELKOD, [] { return new CDlgWaveFormTRELKOD; });
     SetViewFactory(VIEW_WAVE_VDK, [] { return new CDlgWaveFormVDK; });

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/DeviceView.h"
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
@@ -176,27 +176,7 @@ TEST_F(MotorAlarm, LayoutSplitsTheViewIntoQuarters) {
     EXPECT_EQ(view.m_GridError->GetColumnWidth(1), 160);
 }
 
-class MotorViewsFrame : public ::testing::Test {
-protected:
-    void SetUp() override {
-        orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
-        RegisterViewFactories();
-    }
-    void TearDown() override {
-        frame.reset();
-        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
-        orvi::SetDialogs(nullptr);
-        g_nSelectDevice = 0;
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<CMainFrame> frame;
-};
+using MotorViewsFrame = motortest::FrameTest;
 
 TEST_F(MotorViewsFrame, AlarmAndEventHistoryOpenOncePerDevice) {
     constexpr int kDevice = 2;

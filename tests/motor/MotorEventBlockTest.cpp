@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "motor/MotorEventBlock.h"
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 #include "app/AppGlobals.h"
 #include "comm/Queues.h"
 #include "motor/DlgEventListBNX.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 
 namespace {
 
@@ -35,19 +36,9 @@ using motortest::PutU32;
 
 constexpr int kDevice = 7;
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain() { return motortest::Drain(kDevice); }
 
-// The registers of a queued write, in host order.
-std::vector<uint16_t> Registers(const RequestRecord& r) {
-    std::vector<uint16_t> regs;
-    for (int i = 0; i < r.nCount; ++i) regs.push_back(SwapWord(r.wData[i]));
-    return regs;
-}
+using motortest::Registers;
 
 void PutText(int reg, const char* text) {
     for (int i = 0; i < 8; ++i) {
@@ -122,29 +113,7 @@ protected:
         ResetAllQueues();
     }
     void SendToSlave(peers::TestSlave& slave, size_t requests) {
-        BuildPollTables();
-        DeviceRecord record;
-        record.strName = "motor";
-        record.nType = DEV_5200;
-        record.nComType = COM_TCP;
-        record.strIp = "127.0.0.1";
-        record.nTcpPort = slave.Port();
-        record.nCommCycle = 1;
-        record.nCommWait = 0;
-        CommTiming timing;
-        timing.nFirstAttemptMs = 10;
-        timing.nRetryMs = 200;
-        timing.nGiveUpMs = 2000;
-        CCommThread thread(kDevice, record, timing);
-        ASSERT_EQ(thread.Start(), 1);
-        auto writes = [&] {
-            size_t n = 0;
-            for (const auto& f : slave.Requests())
-                if (f.size() > 7 && f[7] == 16) ++n;
-            return n;
-        };
-        EXPECT_TRUE(WaitFor([&] { return writes() >= requests; }, 5s));
-        thread.Stop();
+        EXPECT_TRUE(motortest::SendQueuedRequests(kDevice, slave, requests));
     }
     std::unique_ptr<CDlgSettingVDK> view;
     CDlgSettingSheetDiagnosticMeasurement* measure = nullptr;
@@ -240,15 +209,55 @@ TEST_F(MotorOldPagesTest, MotorAndAlarmGridsShowTheImageOnce) {
     EXPECT_EQ(motor->m_gridMotor->GetItemText(15, 1), "12.34");
 }
 
-TEST_F(MotorOldPagesTest, AlarmWriteQueuesSixtyRegisters) {
+TEST_F(MotorOldPagesTest, AlarmWriteSendsOnlyWhatWasReadAndRefusesWhatDoesNotFit) {
+    auto* dialogs = dynamic_cast<orvi::ScriptedDialogs*>(&orvi::Dialogs());
+    ASSERT_NE(dialogs, nullptr);
+    // Registers 418..459 are polled by nothing: before its read the block is read, not written.
+    motor->m_btnAlarmWrite->click();
+    std::vector<RequestRecord> q = Drain();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].nCommand, CMD_READ_HOLDING);
+    EXPECT_EQ(q[0].nStart, 400);
+    EXPECT_EQ(q[0].nCount, 60);
+    EXPECT_EQ(q[0].nTag, MOTOR_ALARM_TAG);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains("not written"));
+
+    // The answer marks the tag: the grid is filled again and the block counts as read.
+    WriteRegister(kDevice, 425, 9);
+    g_nTagState[kDevice][MOTOR_ALARM_TAG] = 3;
+    motor->OnTimer(TIMER_MOTOR_ALARM_TAGS);
+    EXPECT_EQ(motor->m_gridAlarm->GetItemText(26, 1), "9");
+
     CGridCtrl* g = motor->m_gridAlarm;
+    struct Typed {
+        int row;
+        const char* text;
+        const char* refused;  // the message, or nullptr when it goes out
+    };
+    const Typed typed[] = {
+        {2, "70000", "Out of range: Stator Electrical Fault alarm count (0 ~ 65535)"},
+        {1, "655.36", "Out of range: Stator Electrical Fault alarm Level (0.00 ~ 655.35)"},
+        {5, "-1", "Out of range: Mechanical Fault Alarm Level (0.00 ~ 655.35)"},
+        {6, "99999999999", "Out of range: Mechanical Fault Alarm Count (0 ~ 65535)"},
+        {7, "inf", "Out of range: Mechanical Fault Warning Level (0.00 ~ 655.35)"},
+    };
+    for (const Typed& t : typed) {
+        dialogs->messages.clear();
+        const QString before = g->GetItemText(t.row, 1);
+        g->SetItemText(t.row, 1, t.text);
+        motor->m_btnAlarmWrite->click();
+        EXPECT_EQ(dialogs->MessageTexts(), QStringList{t.refused}) << t.text;
+        EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0) << t.text;
+        g->SetItemText(t.row, 1, before);
+    }
     g->SetItemText(27, 1, "1.5");    // MinCurrent
     g->SetItemText(1, 1, "12.345");  // truncated toward zero
-    g->SetItemText(2, 1, "70000");   // low 16 bits
+    g->SetItemText(2, 1, "65535");
     g->SetItemText(3, 1, "");        // no number
     g->SetItemText(4, 1, "abc");
     motor->m_btnAlarmWrite->click();
-    const std::vector<RequestRecord> q = Drain();
+    q = Drain();
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].nCommand, CMD_WRITE_MULTI);
     EXPECT_EQ(q[0].nStart, 400);
@@ -256,14 +265,20 @@ TEST_F(MotorOldPagesTest, AlarmWriteQueuesSixtyRegisters) {
     EXPECT_EQ(q[0].nTag, 0);
     std::vector<uint16_t> expected(60, 0);
     expected[0] = 1234;
-    expected[1] = static_cast<uint16_t>(70000);
+    expected[1] = 65535;
+    expected[25] = 9;
     expected[26] = 150;
     EXPECT_EQ(Registers(q[0]), expected);
 
-    // The Read buttons do nothing.
+    // The Read buttons read their blocks.
     motor->m_btnAlarmRead->click();
     motor->m_btnMotorRead->click();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+    q = Drain();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].nStart, 400);
+    EXPECT_EQ(q[1].nStart, 350);
+    EXPECT_EQ(q[1].nCount, 50);
+    EXPECT_EQ(q[1].nTag, MOTOR_NAMEPLATE_TAG);
 }
 
 TEST_F(MotorOldPagesTest, MotorWriteReachesTheDevice) {
@@ -271,10 +286,18 @@ TEST_F(MotorOldPagesTest, MotorWriteReachesTheDevice) {
     ASSERT_TRUE(slave.Start()) << slave.Error();
     for (int reg = 350; reg < 400; ++reg) slave.SetHoldingRegister(reg, 0xEEEE);
     CGridCtrl* g = motor->m_gridMotor;
-    g->SetItemText(3, 1, "ABCDEFGHIJKLMNO");         // 15 characters and the zero
-    g->SetItemText(10, 1, "0123456789ABCDEFGHIJ");  // kept to 15 characters
-    g->SetItemText(17, 1, "");                      // Motor A: 0
-    g->SetItemText(2, 1, "SKF");                    // manufacturers are not sent
+    auto* dialogs = dynamic_cast<orvi::ScriptedDialogs*>(&orvi::Dialogs());
+    ASSERT_NE(dialogs, nullptr);
+    // Sixteen characters do not fit the field with its zero: refused, nothing sent.
+    g->SetItemText(10, 1, "0123456789ABCDEF");
+    motor->m_btnMotorWrite->click();
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Out of range: Bearing NUM (at most 15 characters)"});
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+
+    g->SetItemText(3, 1, "ABCDEFGHIJKLMNO");                      // 15 characters and the zero
+    g->SetItemText(10, 1, QString::fromUtf8("\uAC00\uB098\uB2E401"));  // Korean text goes out as CP949
+    g->SetItemText(17, 1, "");                                   // Motor A: 0
+    g->SetItemText(2, 1, "SKF");                                 // manufacturers are not sent
     motor->m_btnMotorWrite->click();
     ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 1);
     SendToSlave(slave, 1);
@@ -287,7 +310,7 @@ TEST_F(MotorOldPagesTest, MotorWriteReachesTheDevice) {
         {350, 1234}, {351, 2205}, {352, 0}, {353, 1780}, {354, 4},
         {355, 'A' | 'B' << 8}, {361, 'M' | 'N' << 8}, {362, 'O'},
         {363, 542}, {364, 0},
-        {367, '0' | '1' << 8}, {374, 'E'},  // the 16th character gives way to the zero
+        {367, 0xA1B0}, {368, 0xAAB3}, {369, 0xD9B4}, {370, '0' | '1' << 8}, {371, 0},
         {378, 65535}, {379, 955}, {380, 36}, {381, 28}, {382, 0}, {399, 0},
     };
     for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
@@ -383,10 +406,18 @@ TEST_F(MotorOldPagesTest, PagesLayOutBelowTheTabs) {
     EXPECT_EQ(measure->m_gridMechanical->GetColumnWidth(1), 148);
     EXPECT_EQ(measure->m_gridMechanical->GetColumnWidth(2), 100);
     EXPECT_EQ(motor->m_gridAlarm->geometry(), QRect(500, 0, 495, 550));
-    EXPECT_EQ(motor->m_btnAlarmWrite->geometry(), QRect(931, 560, 64, 32));
-    EXPECT_EQ(motor->m_btnMotorRead->geometry(), QRect(356, 560, 64, 32));
-    EXPECT_EQ(phase->m_btnWrite->geometry(), QRect(900, 560, 70, 32));
-    EXPECT_EQ(phase->m_btnRefresh->geometry(), QRect(800, 560, 70, 32));
+    // Buttons keep their right edges and grow to the left to show their captions;
+    // one that grew pushes the one before it further left.
+    auto placed = [](const QPushButton* b, int right, int minWidth) {
+        const int w = std::max(minWidth, b->sizeHint().width());
+        return QRect(right - w, 560, w, 32);
+    };
+    EXPECT_EQ(motor->m_btnAlarmWrite->geometry(), placed(motor->m_btnAlarmWrite, 995, 64));
+    EXPECT_EQ(motor->m_btnMotorWrite->geometry(), placed(motor->m_btnMotorWrite, 500, 64));
+    EXPECT_EQ(motor->m_btnMotorRead->geometry(),
+              placed(motor->m_btnMotorRead, std::min(420, motor->m_btnMotorWrite->x() - 10), 64));
+    EXPECT_EQ(phase->m_btnWrite->geometry(), placed(phase->m_btnWrite, 970, 70));
+    EXPECT_EQ(phase->m_btnRefresh->geometry(), placed(phase->m_btnRefresh, std::min(870, phase->m_btnWrite->x() - 10), 70));
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
 
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
@@ -161,7 +163,9 @@ TEST_F(MotorPhys, PhysicalLayoutFollowsColumnSums) {
     ASSERT_GT(sum1, 0);
     EXPECT_EQ(page->m_grid1->geometry(), QRect(0, 0, sum1 + 5, 565));
     EXPECT_EQ(page->m_grid2->geometry(), QRect(sum1 + 5, 0, sum2 + 5, 565));
-    EXPECT_EQ(page->m_btnRead->geometry(), QRect(sum1 + 5 + sum2 + 5 - 80, 568, 64, 32));
+    // READ keeps its right edge and is as wide as its caption needs, at least 64.
+    const int w = std::max(64, page->m_btnRead->sizeHint().width());
+    EXPECT_EQ(page->m_btnRead->geometry(), QRect(sum1 + 5 + sum2 + 5 - 80 + 64 - w, 568, w, 32));
 }
 
 TEST(MotorVectorAngles, CurrentAngleOffsetAndWrap) {
@@ -325,27 +329,7 @@ TEST_F(MotorPhys, VdkLayoutSplitsTheView) {
     EXPECT_EQ(view.m_GridSupervision->GetColumnWidth(1), 120);
 }
 
-class MotorVdkFrame : public ::testing::Test {
-protected:
-    void SetUp() override {
-        orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
-        RegisterViewFactories();
-    }
-    void TearDown() override {
-        frame.reset();
-        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
-        orvi::SetDialogs(nullptr);
-        g_nSelectDevice = 0;
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<CMainFrame> frame;
-};
+using MotorVdkFrame = motortest::FrameTest;
 
 TEST_F(MotorVdkFrame, KindOneOpensTheOlderStatusView) {
     g_nSelectDevice = kDevice;

@@ -12,7 +12,7 @@
 
 #include "comm/DeviceState.h"
 #include "settingfiles/MotorSettingFile.h"
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 
 namespace {
 

@@ -188,7 +188,7 @@ TEST(ProtectionRows, ShowAndWriteBackAsTabled) {
         {ProtectionGrid::Basic, 17, 113, 150, 0, "1.50", "1.5", 150},         // Min Opr Current
         {ProtectionGrid::Basic, 1, 69, 5, 0, "60 Hz", "50 Hz", 1},            // index beyond the list
         {ProtectionGrid::Basic, 7, 93, 2, 0, "Auto", "nonsense", 0},          // text in no entry
-        {ProtectionGrid::Basic, 6, 92, 70000 & 0xFFFF, 0, "4464", "70000", 4464},  // low 16 bits
+        {ProtectionGrid::Basic, 6, 92, 4464, 0, "4464", "65535", 65535},     // the top of 16 bits
         {ProtectionGrid::Protect, 8, 97, 25, 0, "2.5", "3.15", 31},           // truncates toward zero
         {ProtectionGrid::Protect, 15, 90, 1234, 0, "1.234", "0.5", 500},
         {ProtectionGrid::Protect, 19, 96, 12, 0, "12", "15", 15},
@@ -207,6 +207,53 @@ TEST(ProtectionRows, ShowAndWriteBackAsTabled) {
         ApplyProtectionText(*row, c.typed, prot, ratio);
         EXPECT_EQ(SwapMotorProtectionSettingRecord(prot)[c.reg - 68], c.written) << row->name;
     }
+}
+
+// A typed number that does not fit its row is refused with a message naming the
+// range and changes nothing; it is never wrapped into its register.
+TEST(ProtectionRows, ANumberBeyondItsRowIsRefusedNotWrapped) {
+    struct Refused {
+        ProtectionGrid grid;
+        int row;
+        const char* typed;
+        const char* message;
+    };
+    const Refused cases[] = {
+        {ProtectionGrid::Basic, 6, "70000", "Out of range: Time to Run (0 ~ 65535 Hour)"},
+        {ProtectionGrid::Basic, 8, "-1", "Out of range: Restart Limit (0 ~ 65535)"},
+        {ProtectionGrid::Basic, 5, "31", "Out of range: Class (0 ~ 30)"},
+        {ProtectionGrid::Basic, 3, "1e39", "Out of range: CT ratio (a finite number)"},
+        {ProtectionGrid::Basic, 19, "inf", "Out of range: PT Ratio(R) (a finite number)"},
+        {ProtectionGrid::Basic, 9, "3000000", "Out of range: AutoResetTime (-2147483.648 ~ 2147483.647 sec)"},
+        {ProtectionGrid::Basic, 17, "655.36", "Out of range: Min Opr Current (0.00 ~ 655.35)"},
+        {ProtectionGrid::Protect, 3, "70", "Out of range: OverCurrent Duration (0.000 ~ 65.535 sec)"},
+        {ProtectionGrid::Protect, 8, "7000", "Out of range: Stall Threshold (0.0 ~ 6553.5 xOC)"},
+        {ProtectionGrid::Protect, 2, "-3.5e38", "Out of range: OverCurrent Threshold (a finite number)"},
+        {ProtectionGrid::Protect, 14, "3000000000", "Out of range: GroundFault Threshold (-2147483648 ~ 2147483647 mA)"},
+        {ProtectionGrid::Protect, 15, "nan", "Out of range: GroundFault Duration (0.000 ~ 65.535 sec)"},
+    };
+    for (const Refused& c : cases) {
+        const ProtectionRow* row = ProtectionRowAt(c.grid, c.row);
+        ASSERT_NE(row, nullptr);
+        MotorProtectionSettingBlock b{};
+        for (auto& reg : b) reg = 0x1234;
+        MotorProtectionSettingRecord prot = SwapMotorProtectionSettingRecord(b);
+        IndividualRatioRecord ratio{};
+        ratio.fPtRatio[0] = 2.5f;
+        std::string error;
+        EXPECT_FALSE(ApplyProtectionText(*row, c.typed, prot, ratio, &error)) << c.typed;
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(SwapMotorProtectionSettingRecord(prot), b) << row->name << " changed";
+        EXPECT_EQ(ratio.fPtRatio[0], 2.5f);
+    }
+    // The ends of the ranges go through.
+    MotorProtectionSettingRecord prot{};
+    IndividualRatioRecord ratio{};
+    EXPECT_TRUE(ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Protect, 3), "65.535", prot, ratio));
+    EXPECT_EQ(prot.overCurrentDuration, 65535);
+    EXPECT_EQ(prot.overCurrentDuration10, 655);
+    EXPECT_TRUE(ApplyProtectionText(*ProtectionRowAt(ProtectionGrid::Protect, 8), "6553.5", prot, ratio));
+    EXPECT_EQ(SwapMotorProtectionSettingRecord(prot)[97 - 68], 65535);
 }
 
 TEST(ProtectionRows, ThirtyTwoBitDurationAndSwitchRows) {

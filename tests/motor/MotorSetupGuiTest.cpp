@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -26,7 +27,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 
 namespace {
 
@@ -40,12 +41,6 @@ const QColor kGreen(34, 177, 76);
 const QColor kYellow(255, 255, 0);
 const QColor kGrey(128, 128, 128);
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
 
 // The protection settings of the tests, with the firmware register given.
 void PrepareProtectionImage(uint16_t reg59) {
@@ -70,24 +65,12 @@ void PrepareProtectionImage(uint16_t reg59) {
 
 bool ReadOnly(const CGridCtrl* grid, int row) { return (grid->GetItemState(row, 1) & GVIS_READONLY) != 0; }
 
-class MotorSetupTest : public ::testing::Test {
+class MotorSetupTest : public motortest::DeviceTest<kDevice> {
 protected:
-    void SetUp() override {
-        ResetDeviceState();
-        ResetAllQueues();
-        g_nSelectDevice = kDevice;
-        dialogs = new orvi::ScriptedDialogs;
-        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
-    }
-    void TearDown() override {
-        orvi::SetDialogs(nullptr);
-        ResetAllQueues();
-    }
     // The protection page of a new setting view.
     CDlgSettingSheetProtection* Page(CDlgSettingBNX& view) {
         return dynamic_cast<CDlgSettingSheetProtection*>(view.Page(0));
     }
-    orvi::ScriptedDialogs* dialogs = nullptr;
 };
 
 TEST_F(MotorSetupTest, SettingViewHoldsThreeTabsAndRegistersUnderKind3) {
@@ -101,9 +84,20 @@ TEST_F(MotorSetupTest, SettingViewHoldsThreeTabsAndRegistersUnderKind3) {
     for (int i = 0; i < view.PageCount(); ++i) EXPECT_EQ(view.Page(i)->m_nDevice, kDevice);
     ASSERT_NE(Page(view), nullptr);
     EXPECT_TRUE(Page(view)->IsTimerRunning());
-    // The layout puts the command row 40 pixels above the bottom of the room below the tabs.
+    // The layout puts the command row 40 pixels above the bottom of the room below the
+    // tabs, from x = 10, each button as wide as its caption needs (at least 70) and
+    // 10 pixels after the one before it when it cannot keep its place 80 apart.
     view.OnSize(900, 700);
-    EXPECT_EQ(Page(view)->m_btnRead->geometry(), QRect(10 + 5 * 80, 700 - 25 - 40, 70, 32));
+    CDlgSettingSheetProtection* p = Page(view);
+    const QPushButton* row[] = {p->m_btnTestRelay, p->m_btnReboot, p->m_btnResetRelay, p->m_btnTimeSet,
+                                p->m_btnWrite,     p->m_btnRead,   p->m_btnClearEnergy, p->m_btnClearRunHour};
+    int x = 10;
+    for (int i = 0; i < 8; ++i) {
+        const int w = std::max(70, row[i]->sizeHint().width());
+        x = std::max(x, 10 + 80 * i);
+        EXPECT_EQ(row[i]->geometry(), QRect(x, 700 - 25 - 40, w, 32)) << row[i]->text().toStdString();
+        x += w + 10;
+    }
 }
 
 TEST_F(MotorSetupTest, ProtectionPageRedrawsOnlyWhenTag3Reads3) {
@@ -172,7 +166,7 @@ TEST_F(MotorSetupTest, ProtectionPageRedrawsOnlyWhenTag3Reads3) {
         EXPECT_EQ(ReadOnly(page->m_gridBasic, 19), f.ratioRowsOff) << std::hex << f.reg59;
         EXPECT_EQ(ReadOnly(page->m_gridBasic, 4), !f.ratioRowsOff) << std::hex << f.reg59;
         page->m_btnRead->click();
-        const auto reads = DrainRequests(kDevice);
+        const auto reads = motortest::Drain(kDevice);
         ASSERT_EQ(reads.size(), f.reads);
         EXPECT_EQ(reads[0].nStart, 69);
         EXPECT_EQ(reads[0].nCount, 45);
@@ -213,7 +207,7 @@ TEST_F(MotorSetupTest, EditsGoIntoTheImageAndSwitchTheirRows) {
     EXPECT_FALSE(ReadOnly(page->m_gridBasic, 23));
     EXPECT_TRUE(ReadOnly(page->m_gridBasic, 3));
     EXPECT_EQ(ReadRegister(kDevice, 419), 0);
-    EXPECT_TRUE(DrainRequests(kDevice).empty());
+    EXPECT_TRUE(motortest::Drain(kDevice).empty());
 }
 
 TEST_F(MotorSetupTest, CommandsQueueAndClearingAsksFirst) {
@@ -223,7 +217,7 @@ TEST_F(MotorSetupTest, CommandsQueueAndClearingAsksFirst) {
     dialogs->messageAnswers = {orvi::MsgAnswer::No, orvi::MsgAnswer::No};
     page->m_btnClearEnergy->click();
     page->m_btnClearRunHour->click();
-    EXPECT_TRUE(DrainRequests(kDevice).empty());
+    EXPECT_TRUE(motortest::Drain(kDevice).empty());
     ASSERT_EQ(dialogs->messages.size(), 2u);
     EXPECT_EQ(dialogs->messages[0].text, "Are you sure want to Clear Energy?");
     EXPECT_EQ(dialogs->messages[0].caption, "Clear Energy");
@@ -240,7 +234,7 @@ TEST_F(MotorSetupTest, CommandsQueueAndClearingAsksFirst) {
     };
     const Expected expected[] = {{CMD_COIL_ON, 0, 1},    {CMD_COIL_ON, 1, 1}, {CMD_COIL_ON, 2, 1},
                                  {CMD_TIME_SET6, 132, 6}, {CMD_COIL_ON, 5, 1}, {CMD_COIL_ON, 6, 1}};
-    const auto queued = DrainRequests(kDevice);
+    const auto queued = motortest::Drain(kDevice);
     ASSERT_EQ(queued.size(), std::size(expected));
     for (size_t i = 0; i < queued.size(); ++i) {
         EXPECT_EQ(queued[i].nCommand, expected[i].command) << i;
@@ -251,46 +245,37 @@ TEST_F(MotorSetupTest, CommandsQueueAndClearingAsksFirst) {
     }
 }
 
-TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDevice) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
-    BuildPollTables();
+TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDeviceAndNeverARatioBlockItDidNotRead) {
+    motortest::SlaveLink link(kDevice);
+    ASSERT_TRUE(link.StartSlave());
+    peers::TestSlave& slave = link.Slave();
+    // The device as the image will be polled from it; its ratio block is polled by nothing.
+    const uint16_t reg59 = 0x0137;
+    slave.SetHoldingRegister(59, reg59);
+    for (int r = 418; r < 432; ++r) slave.SetHoldingRegister(r, 0x1111);
+    slave.SetHoldingRegister(420, 0x4010);  // PT Ratio(R) 2.25
+    slave.SetHoldingRegister(421, 0);
+    ASSERT_TRUE(link.Connect());
 
-    PrepareProtectionImage(0x0137);
+    PrepareProtectionImage(reg59);
     CDlgSettingBNX view;
     CDlgSettingSheetProtection* page = Page(view);
     ASSERT_NE(page, nullptr);
     page->m_gridProtect->SetItemText(7, 1, "Disable");  // Stall off
     page->OnEndLabelEdit(page->m_gridProtect, 7, 1);
     page->m_gridProtect->SetItemText(12, 1, "2.5");     // Jam Duration
-    page->m_gridBasic->SetItemText(23, 1, "1.5");       // CT Ratio(R), sent although not used
-    page->m_btnWrite->click();
-    ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 2);
+    motortest::ClickWidget(page->m_btnWrite);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains("PT/CT ratios were never read")) << dialogs->messages[0].text.toStdString();
 
-    DeviceRecord record;
-    record.strName = "motor";
-    record.nType = DEV_5200;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommCycle = 1;
-    record.nCommWait = 0;
-    CommTiming timing;
-    timing.nFirstAttemptMs = 10;
-    timing.nRetryMs = 200;
-    timing.nGiveUpMs = 2000;
-    CCommThread thread(kDevice, record, timing);
-    ASSERT_EQ(thread.Start(), 1);
-
-    // Function 16 frames (MBAP header of 7 bytes, then the PDU) by start register.
-    auto writeAt = [&](uint16_t start) {
-        for (const auto& f : slave.Requests())
-            if (f.size() > 11 && f[7] == 16 && (f[8] << 8 | f[9]) == start) return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor([&] { return writeAt(69) && writeAt(418); }, 5s));
-    thread.Stop();
-    EXPECT_FALSE(writeAt(68));
+    // The protection block goes out; the ratio block is read instead of written.
+    ASSERT_TRUE(link.WaitUntil([&] { return link.WroteAt(69) && page->m_bRatioRead; }));
+    EXPECT_FALSE(link.WroteAt(418));
+    EXPECT_FALSE(link.WroteAt(68));
+    for (int r = 418; r < 432; ++r) {
+        if (r == 420 || r == 421) continue;
+        EXPECT_EQ(slave.HoldingRegister(r), 0x1111) << r;
+    }
 
     struct Reg {
         int reg;
@@ -299,10 +284,93 @@ TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDevice) {
     const Reg regs[] = {
         {69, 1},      {70, 0x4120}, {71, 0},     {72, 2},     {73, 0x0201}, {74, 0x4020}, {75, 0},
         {76, 25},     {82, 2500},   {79, 25},    {85, 2500},  {97, 25},     {99, 0},      {100, 0},
-        {101, 12300}, {106, 0xFFFF}, {107, 0xFFFF}, {111, 0}, {113, 150},   {418, 1},     {419, 0},
-        {420, 0x4040}, {421, 0},    {426, 0x3FC0}, {427, 0},
+        {101, 12300}, {106, 0xFFFF}, {107, 0xFFFF}, {111, 0}, {113, 150},
     };
     for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+
+    // Once read, the page shows the device's ratios and WRITE sends the block.
+    EXPECT_EQ(page->m_gridBasic->GetItemText(18, 1), "Disable");  // 0x1111 is no list entry
+    page->m_gridBasic->SetItemText(23, 1, "1.5");                 // CT Ratio(R), sent although not used
+    dialogs->messages.clear();
+    motortest::ClickWidget(page->m_btnWrite);
+    EXPECT_TRUE(dialogs->messages.empty());
+    ASSERT_TRUE(link.WaitUntil([&] { return slave.HoldingRegister(426) == 0x3FC0; }));
+    link.Disconnect();
+    EXPECT_EQ(slave.HoldingRegister(418), 0);
+    EXPECT_EQ(slave.HoldingRegister(426), 0x3FC0);
+    EXPECT_EQ(slave.HoldingRegister(427), 0);
+    EXPECT_EQ(slave.HoldingRegister(420), 0x4010);  // as read
+    EXPECT_EQ(slave.HoldingRegister(421), 0);
+}
+
+// A number typed into a cell that does not fit its row is refused at once: the
+// cell shows what it held, the image keeps its registers.
+TEST_F(MotorSetupTest, ATypedNumberBeyondItsRowIsRefusedInTheCell) {
+    PrepareProtectionImage(0x0137);
+    CDlgSettingBNX view;
+    view.resize(1400, 1000);
+    view.show();
+    CDlgSettingSheetProtection* page = Page(view);
+    ASSERT_NE(page, nullptr);
+    struct Typed {
+        bool basic;
+        int row;
+        const char* text;
+        const char* message;  // nullptr: taken
+        int reg;
+        uint16_t stored;
+    };
+    const Typed cases[] = {
+        {false, 3, "70", "Out of range: OverCurrent Duration (0.000 ~ 65.535 sec)", 82, 3000},
+        {false, 8, "7000", "Out of range: Stall Threshold (0.0 ~ 6553.5 xOC)", 97, 25},
+        {true, 6, "70000", "Out of range: Time to Run (0 ~ 65535 Hour)", 92, 0},
+        {true, 3, "1e39", "Out of range: CT ratio (a finite number)", 70, 0x4120},
+        {false, 3, "65.5", nullptr, 82, 65500},
+        {true, 6, "65535", nullptr, 92, 65535},
+    };
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.text);
+        CGridCtrl* grid = c.basic ? page->m_gridBasic : page->m_gridProtect;
+        const QString before = grid->GetItemText(c.row, 1);
+        dialogs->messages.clear();
+        motortest::TypeIntoCell(*grid, c.row, 1, c.text);
+        if (c.message != nullptr) {
+            EXPECT_EQ(dialogs->MessageTexts(), QStringList{c.message});
+            EXPECT_EQ(grid->GetItemText(c.row, 1), before);
+        } else {
+            EXPECT_TRUE(dialogs->messages.empty());
+            EXPECT_EQ(grid->GetItemText(c.row, 1), c.text);
+        }
+        EXPECT_EQ(ReadRegister(kDevice, c.reg), c.stored);
+    }
+}
+
+// A request the queue refuses shows "Control Fail"; nothing of the action is queued.
+TEST_F(MotorSetupTest, ARefusedRequestShowsControlFail) {
+    PrepareProtectionImage(0x0137);
+    CDlgSettingBNX view;
+    CDlgSettingSheetProtection* page = Page(view);
+    ASSERT_NE(page, nullptr);
+    const QPushButton* buttons[] = {page->m_btnRead, page->m_btnWrite, page->m_btnTestRelay, page->m_btnTimeSet};
+    for (const QPushButton* b : buttons) {
+        SCOPED_TRACE(b->text().toStdString());
+        RequestRecord filler;
+        filler.nCommand = CMD_READ_HOLDING;
+        while (g_RequestQueue[kDevice].PushRequest(filler) == 0) {
+        }
+        dialogs->messages.clear();
+        motortest::ClickWidget(const_cast<QPushButton*>(b));
+        EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Control Fail"});
+        const std::vector<RequestRecord> q = motortest::Drain(kDevice);
+        EXPECT_EQ(q.size(), static_cast<size_t>(CMemobjControlNew::MAX_PENDING));
+        for (const RequestRecord& r : q) EXPECT_EQ(r.nCommand, CMD_READ_HOLDING);
+    }
+    // With room, the same clicks queue and show nothing.
+    dialogs->messages.clear();
+    motortest::ClickWidget(page->m_btnRead);
+    motortest::ClickWidget(page->m_btnTestRelay);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(motortest::Drain(kDevice).size(), 3u);
 }
 
 // --- status view ---------------------------------------------------------------------

@@ -22,7 +22,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
-#include "MotorTestSupport.h"
+#include "support/MotorTestSupport.h"
 
 namespace {
 
@@ -31,12 +31,7 @@ using motortest::PutFloat;
 
 constexpr int kDevice = 7;
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain() { return motortest::Drain(kDevice); }
 
 void PrepareImage() {
     motortest::ClearDevice(kDevice);
@@ -66,14 +61,10 @@ void PrepareImage() {
     WriteRegister(kDevice, 417, 77);
 }
 
-class MotorPagesTest : public ::testing::Test {
+class MotorPagesTest : public motortest::DeviceTest<kDevice> {
 protected:
     void SetUp() override {
-        ResetDeviceState();
-        ResetAllQueues();
-        g_nSelectDevice = kDevice;
-        dialogs = new orvi::ScriptedDialogs;
-        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
+        DeviceTest::SetUp();
         PrepareImage();
         view = std::make_unique<CDlgSettingBNX>();
         diag = dynamic_cast<CDlgSettingSheetDiagnostic*>(view->Page(1));
@@ -83,37 +74,13 @@ protected:
     }
     void TearDown() override {
         view.reset();
-        orvi::SetDialogs(nullptr);
-        ResetAllQueues();
+        DeviceTest::TearDown();
     }
     // Sends the queued requests to a slave through a communication thread and
     // waits until it has taken them all.
     void SendToSlave(peers::TestSlave& slave, size_t requests) {
-        BuildPollTables();
-        DeviceRecord record;
-        record.strName = "motor";
-        record.nType = DEV_5200;
-        record.nComType = COM_TCP;
-        record.strIp = "127.0.0.1";
-        record.nTcpPort = slave.Port();
-        record.nCommCycle = 1;
-        record.nCommWait = 0;
-        CommTiming timing;
-        timing.nFirstAttemptMs = 10;
-        timing.nRetryMs = 200;
-        timing.nGiveUpMs = 2000;
-        CCommThread thread(kDevice, record, timing);
-        ASSERT_EQ(thread.Start(), 1);
-        auto writes = [&] {
-            size_t n = 0;
-            for (const auto& f : slave.Requests())
-                if (f.size() > 7 && (f[7] == 16 || f[7] == 6 || f[7] == 5)) ++n;
-            return n;
-        };
-        EXPECT_TRUE(WaitFor([&] { return writes() >= requests; }, 5s));
-        thread.Stop();
+        EXPECT_TRUE(motortest::SendQueuedRequests(kDevice, slave, requests));
     }
-    orvi::ScriptedDialogs* dialogs = nullptr;
     std::unique_ptr<CDlgSettingBNX> view;
     CDlgSettingSheetDiagnostic* diag = nullptr;
     CDlgSettingSheetComSetting* com = nullptr;

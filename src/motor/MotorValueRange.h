@@ -1,0 +1,33 @@
+#pragma once
+// What a typed value of a motor-monitor settings page may be: a whole number in a
+// range, a decimal that becomes a register value after its scaling, or an IEEE
+// single. A text that is no number reads as 0, as everywhere on these pages; a
+// number that does not fit is refused with a message that names the range, never
+// wrapped into its register.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace motor {
+
+struct ValueRange {
+    enum class Kind { Whole, Scaled, Single };
+    Kind kind = Kind::Whole;
+    int factor = 1;  // Scaled: the register holds the decimal times this (10, 100, 1000)
+    int64_t lo = 0;  // Whole and Scaled: bounds of the register value
+    int64_t hi = 0;
+
+    static ValueRange Whole(int64_t lo, int64_t hi) { return {Kind::Whole, 1, lo, hi}; }
+    static ValueRange Scaled(int factor, int64_t lo, int64_t hi) { return {Kind::Scaled, factor, lo, hi}; }
+    static ValueRange Single() { return {Kind::Single, 1, 0, 0}; }
+};
+
+// Whether the typed text fits the range.
+bool Fits(const ValueRange& range, std::string_view text);
+// "Out of range: <name> (<lo> ~ <hi> <unit>)", or for a single "Out of range: <name>
+// (a finite number)"; empty when the text fits.
+std::string RangeError(std::string_view name, std::string_view unit, const ValueRange& range,
+                       std::string_view text);
+
+}  // namespace motor
