@@ -9,6 +9,7 @@
 #include "app/AppGlobals.h"
 #include "shell/MainFrame.h"
 #include "comm/DeviceState.h"
+#include "comm/ProtocolLog.h"
 #include "comm/Queues.h"
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
@@ -174,6 +175,9 @@ void CMainFrame::SaveTrendsIfDue() {
     // Failed writes of the trend databases, trend text files and wave files, each said once.
     for (const std::string& message : orvi::WriteFailures().TakeMessages())
         orvi::ShowMessageNonModal(QString::fromStdString(message), this);
+    // The protocol log's failing writes, said once per cause as well.
+    std::string logMessage;
+    if (TakeProtocolLogMessage(logMessage)) orvi::ShowMessageNonModal(QString::fromStdString(logMessage), this);
 }
 
 void CMainFrame::SaveMotorWaveFiles(int device, std::chrono::system_clock::time_point time) {

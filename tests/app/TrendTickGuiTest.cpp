@@ -8,6 +8,8 @@
 
 #include "ShellTestSupport.h"
 #include "app/AppGlobals.h"
+#include "comm/CommObject.h"
+#include "comm/ProtocolLog.h"
 #include "trends/TrendDatabase.h"
 #include "trends/TrendRecording.h"
 #include "trends/WriteFailures.h"
@@ -20,8 +22,12 @@ protected:
         m_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.path().toStdString());
         orvi::WriteFailures().Clear();
+        ResetProtocolLogState();
     }
-    void TearDown() override { std::filesystem::current_path(m_cwd); }
+    void TearDown() override {
+        ResetProtocolLogState();
+        std::filesystem::current_path(m_cwd);
+    }
 
     // One tick with both devices due; the worker is waited for.
     void Tick(CMainFrame& frame) {
@@ -58,6 +64,33 @@ TEST_F(TrendTick, AFailingTrendDatabaseIsSaidOncePerDeviceUntilASampleIsWritten)
     std::filesystem::remove_all("Trend/01");
     QFile("Trend/01").open(QIODevice::WriteOnly);
     for (int i = 0; i < 3; ++i) Tick(*frame);
+    frame->OnTimer(TIMER_TREND);
+    EXPECT_EQ(dialogs->MessageTexts().size(), 1);
+}
+
+TEST_F(TrendTick, AFailingProtocolLogIsSaidOnceUntilALineIsWritten) {
+    WriteConfig(configPath, {{"A", DEV_3600}});
+    auto frame = MakeFrame();
+    CommObject comm;
+    comm.m_nFileSave = 1;
+    // A file where the log folder belongs: no line can be written.
+    QFile("Log").open(QIODevice::WriteOnly);
+    for (int i = 0; i < 5; ++i) WriteLogLine(comm, "Thread Start");
+    frame->OnTimer(TIMER_TREND);
+    frame->OnTimer(TIMER_TREND);
+    QStringList said = dialogs->MessageTexts();
+    ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+    EXPECT_TRUE(said[0].startsWith("The protocol log cannot be written")) << said[0].toStdString();
+    EXPECT_FALSE(dialogs->messages[0].modal);
+
+    // The folder comes back: lines are written again, and a new failure is said again.
+    std::filesystem::remove("Log");
+    WriteLogLine(comm, "Thread Start");
+    EXPECT_EQ(ProtocolLogFileError(), 0);
+    std::filesystem::remove_all("Log");
+    QFile("Log").open(QIODevice::WriteOnly);
+    WriteLogLine(comm, "Thread Start");
+    dialogs->messages.clear();
     frame->OnTimer(TIMER_TREND);
     EXPECT_EQ(dialogs->MessageTexts().size(), 1);
 }
