@@ -31,6 +31,7 @@
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"
 #include "comm/Queues.h"
+#include "SlaveProcess.h"
 #include "peers/TestSlave.h"
 
 namespace {
@@ -327,40 +328,8 @@ void BM_TwoHundredDevicesFastestAgainstLibmodbusClients(benchmark::State& state)
 BENCHMARK(BM_TwoHundredDevicesFastestAgainstLibmodbusClients)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // The slaves of the 200-device run live in a child process, so that the CPU time
-// measured is the engine's alone. The child ends when this process closes the pipe.
-pid_t StartFarSlaves() {
-    int toParent[2], toChild[2];
-    if (pipe(toParent) != 0 || pipe(toChild) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(toParent[0]);
-        close(toChild[1]);
-        {
-            std::vector<std::unique_ptr<peers::TestSlave>> slaves;
-            for (int i = 0; i < kFarSlaves; ++i) {
-                slaves.push_back(std::make_unique<peers::TestSlave>(peers::TestSlave::Kind::Tcp));
-                slaves.back()->SetHoldingRegister(122, kFeeders);  // the engine polls the same list as the clients
-                int port = slaves.back()->Start() ? slaves.back()->Port() : 0;
-                if (write(toParent[1], &port, sizeof port) != sizeof port) _exit(1);
-            }
-            close(toParent[1]);
-            char c;
-            while (read(toChild[0], &c, 1) > 0) {
-            }
-        }
-        _exit(0);
-    }
-    close(toParent[1]);
-    close(toChild[0]);
-    for (int i = 0; i < kFarSlaves; ++i) {
-        int port = 0;
-        if (read(toParent[0], &port, sizeof port) != sizeof port || port <= 0) break;
-        g_farPorts.push_back(port);
-    }
-    close(toParent[0]);
-    // toChild[1] stays open until this process ends.
-    return pid;
-}
+// measured is the engine's alone; the engine polls the same list as the clients.
+pid_t StartFarSlaves() { return bench::StartSlavesInChild(kFarSlaves, kFeeders, g_farPorts); }
 
 }  // namespace
 

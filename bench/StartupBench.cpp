@@ -40,6 +40,7 @@
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"
 #include "comm/Queues.h"
+#include "SlaveProcess.h"
 #include "peers/TestSlave.h"
 
 namespace {
@@ -312,42 +313,12 @@ void BM_TreeIcons(benchmark::State& state) {
 BENCHMARK(BM_TreeIcons)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // The servers live in a child process (one libmodbus server a device on odd
-// indexes); even indexes get closed ports. The child ends when this process
-// closes the pipe.
+// indexes); even indexes get closed ports.
 pid_t StartServers() {
-    int toParent[2], toChild[2];
-    if (pipe(toParent) != 0 || pipe(toChild) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(toParent[0]);
-        close(toChild[1]);
-        {
-            std::vector<std::unique_ptr<peers::TestSlave>> servers;
-            for (int i = 0; i < kDevices / 2; ++i) {
-                servers.push_back(std::make_unique<peers::TestSlave>(peers::TestSlave::Kind::Tcp));
-                servers.back()->SetHoldingRegister(122, 54);  // feeder count
-                const int port = servers.back()->Start() ? servers.back()->Port() : 0;
-                if (write(toParent[1], &port, sizeof port) != sizeof port) _exit(1);
-            }
-            close(toParent[1]);
-            char c;
-            while (read(toChild[0], &c, 1) > 0) {
-            }
-        }
-        _exit(0);
-    }
-    close(toParent[1]);
-    close(toChild[0]);
     std::vector<int> served;
-    for (int i = 0; i < kDevices / 2; ++i) {
-        int port = 0;
-        if (read(toParent[0], &port, sizeof port) != sizeof port || port <= 0) break;
-        served.push_back(port);
-    }
-    close(toParent[0]);
+    const pid_t pid = bench::StartSlavesInChild(kDevices / 2, 54, served);
     if (served.size() == static_cast<size_t>(kDevices / 2))
         for (int d = 0; d < kDevices; ++d) g_ports.push_back(d % 2 == 1 ? served[static_cast<size_t>(d / 2)] : ClosedPort());
-    // toChild[1] stays open until this process ends.
     return pid;
 }
 
