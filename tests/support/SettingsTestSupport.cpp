@@ -1,0 +1,173 @@
+#include "support/SettingsTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <bit>
+
+#include "app/DeviceRecord.h"
+#include "comm/DeviceState.h"
+#include "comm/Queues.h"
+#include "support/GuiWait.h"
+#include "support/ResultPump.h"
+
+namespace settingstest {
+
+void ClearDevice(int device) {
+    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
+    StoreRegisters(device, 0, zeros.data(), REGS_PER_DEVICE);
+    for (auto& t : g_nTagState[device]) t = 0;
+    ResetAllQueues();
+}
+
+std::vector<RequestRecord> DrainRequests(int device) {
+    std::vector<RequestRecord> out;
+    RequestRecord r;
+    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
+    return out;
+}
+
+SlaveLink::SlaveLink(int device, int deviceType) : m_device(device), m_slave(peers::TestSlave::Kind::Tcp, 1) {
+    if (!m_slave.Start()) return;
+    DeviceRecord record;
+    record.nType = deviceType;
+    record.nComType = COM_TCP;
+    record.strIp = "127.0.0.1";
+    record.nTcpPort = m_slave.Port();
+    record.nCommWait = 0;
+    record.nCommCycle = 1;
+    m_comm = std::make_unique<CCommThread>(device, record, CommTiming{10, 200, 5000});
+    m_started = m_comm->Start() == 1;
+}
+
+SlaveLink::~SlaveLink() { Stop(); }
+
+void SlaveLink::Stop() {
+    if (m_comm) m_comm->Stop();
+}
+
+bool SlaveLink::PumpUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
+    return WaitFor(
+        [&] {
+            PumpResults(m_device, m_events);
+            return cond();
+        },
+        timeout);
+}
+
+bool SlaveLink::WaitForControlEvent(std::chrono::milliseconds timeout) {
+    return PumpUntil(
+        [&] {
+            for (int e : m_events)
+                if (e == EVT_CONTROL || e == EVT_CONTROL + EVT_FAIL_OFFSET) return true;
+            return false;
+        },
+        timeout);
+}
+
+std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave) {
+    std::vector<std::pair<int, int>> writes;
+    for (const auto& f : slave.Requests()) {
+        if (f.size() < 12 || f[7] != 16) continue;
+        writes.push_back({f[8] << 8 | f[9], f[10] << 8 | f[11]});
+    }
+    return writes;
+}
+
+std::vector<uint16_t> HoldingBlock(const peers::TestSlave& slave, int start, int count) {
+    std::vector<uint16_t> out(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = slave.HoldingRegister(start + i);
+    return out;
+}
+
+std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int count) {
+    std::vector<uint16_t> out(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = slave.InputRegister(start + i);
+    return out;
+}
+
+void Click(QAbstractButton* button) {
+    const QPointF at = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QApplication::sendEvent(button, &release);
+}
+
+void FillRandom(std::span<uint16_t> registers, std::mt19937& rng) {
+    std::uniform_int_distribution<int> any(0, 0xFFFF);
+    for (uint16_t& r : registers) r = static_cast<uint16_t>(any(rng));
+}
+
+float RandomShortFloat(std::mt19937& rng) {
+    std::uniform_int_distribution<int> quarters(-400000, 400000);
+    return static_cast<float>(quarters(rng)) / 4.0f;
+}
+
+namespace {
+
+void PutDword(std::span<uint16_t> registers, int offset, uint32_t value, WordOrder order) {
+    if (offset < 0 || static_cast<size_t>(offset) + 2 > registers.size()) return;
+    const auto lo = static_cast<uint16_t>(value & 0xFFFF), hi = static_cast<uint16_t>(value >> 16);
+    registers[static_cast<size_t>(offset)] = order == WordOrder::HighFirst ? hi : lo;
+    registers[static_cast<size_t>(offset) + 1] = order == WordOrder::HighFirst ? lo : hi;
+}
+
+void PutWord(std::span<uint16_t> registers, int offset, uint16_t value) {
+    if (offset >= 0 && static_cast<size_t>(offset) < registers.size()) registers[static_cast<size_t>(offset)] = value;
+}
+
+}  // namespace
+
+void PutFloat(std::span<uint16_t> registers, int offset, float value, WordOrder order) {
+    PutDword(registers, offset, std::bit_cast<uint32_t>(value), order);
+}
+
+void FillInRange(std::span<uint16_t> registers, std::span<const orvi::SettingField> fields, WordOrder order,
+                 std::mt19937& rng) {
+    using K = orvi::SettingKind;
+    std::uniform_int_distribution<int> any16(0, 0xFFFF);
+    std::uniform_int_distribution<uint32_t> any32;
+    std::uniform_int_distribution<int> high(0x80, 0xFF);
+    std::uniform_int_distribution<int> octet(0, 255);
+    for (const orvi::SettingField& f : fields) {
+        switch (f.kind) {
+            case K::Integer16:
+            case K::Signed16:
+            case K::Scaled16:
+                PutWord(registers, f.offset,
+                        static_cast<uint16_t>(f.limit > 0 ? std::uniform_int_distribution<int>(0, f.limit)(rng)
+                                                          : any16(rng)));
+                break;
+            case K::Scaled32:  // tenths of a percent or a level: below 2^31
+                PutDword(registers, f.offset, any32(rng) >> 1, order);
+                break;
+            case K::Unsigned32:
+            case K::Signed32:
+            case K::Hex32:
+            case K::IPv4Pair:
+                PutDword(registers, f.offset, any32(rng), order);
+                break;
+            case K::Scaled16In32: PutDword(registers, f.offset, static_cast<uint16_t>(any16(rng)), order); break;
+            case K::Float: PutFloat(registers, f.offset, RandomShortFloat(rng), order); break;
+            case K::Choice:
+            case K::SignedChoice: {
+                if (f.choices == nullptr || f.choices->size() == 0) break;
+                const int index = std::uniform_int_distribution<int>(0, f.choices->size() - 1)(rng);
+                const int value = f.choices->values.empty() ? index : f.choices->values[static_cast<size_t>(index)];
+                PutWord(registers, f.offset, static_cast<uint16_t>(value));
+                break;
+            }
+            case K::IPv4Quad:
+                for (int k = 0; k < 4; ++k) PutWord(registers, f.offset + k, static_cast<uint16_t>(octet(rng)));
+                break;
+            case K::Text:
+                for (int k = 0; k < f.Words(); ++k)
+                    PutWord(registers, f.offset + k, static_cast<uint16_t>(high(rng) << 8 | high(rng)));
+                break;
+        }
+    }
+}
+
+}  // namespace settingstest

@@ -1,0 +1,81 @@
+#pragma once
+// Helpers of the settings GUI tests: a libmodbus slave with a communication thread
+// for one device, the frame's result handling while a page waits, the blocks a Write
+// put at the slave, and random register images whose values are in range for a
+// table of setting fields.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "comm/CommThread.h"
+#include "peers/TestSlave.h"
+#include "settings/SettingField.h"
+
+class QAbstractButton;
+
+namespace settingstest {
+
+// Zeros in the device's register image, its reply tags and the queues of every device.
+void ClearDevice(int device);
+
+// The requests queued for the device, taken off its queue.
+std::vector<RequestRecord> DrainRequests(int device);
+
+// A TCP slave on 127.0.0.1 and a running communication thread of the given model
+// polling it for the device.
+class SlaveLink {
+public:
+    SlaveLink(int device, int deviceType);
+    ~SlaveLink();
+    bool Started() const { return m_started; }
+    peers::TestSlave& Slave() { return m_slave; }
+
+    // Runs the event loop (page timers included) and the frame's result handling
+    // until cond holds; false after the time-out.
+    bool PumpUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Pumps until a Write's closing event (2, or 12 for a refusal) arrived.
+    bool WaitForControlEvent(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    const std::vector<int>& Events() const { return m_events; }
+    void ClearEvents() { m_events.clear(); }
+    void Stop();
+
+private:
+    int m_device;
+    peers::TestSlave m_slave;
+    std::unique_ptr<CCommThread> m_comm;
+    std::vector<int> m_events;
+    bool m_started = false;
+};
+
+// Function-16 writes the slave received, as (first register, count), in order.
+std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave);
+std::vector<uint16_t> HoldingBlock(const peers::TestSlave& slave, int start, int count);
+std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int count);
+
+// A click with the mouse on the button's middle.
+void Click(QAbstractButton* button);
+
+// How a record lays out its 32-bit fields in the registers.
+enum class WordOrder { HighFirst, LowFirst };
+
+// Random register values (as the meter holds them) for a record whose fields are
+// described by the table, every value in its field's range: choices from their
+// lists, limited integers up to their limit, floats finite with a short decimal
+// form, one octet per register of a four-register address, texts full of bytes
+// 0x80-0xFF. Registers of no field keep what they hold.
+void FillInRange(std::span<uint16_t> registers, std::span<const orvi::SettingField> fields, WordOrder order,
+                 std::mt19937& rng);
+// Random 16-bit values.
+void FillRandom(std::span<uint16_t> registers, std::mt19937& rng);
+// A finite float with at most two decimals, as its two registers.
+void PutFloat(std::span<uint16_t> registers, int offset, float value, WordOrder order);
+float RandomShortFloat(std::mt19937& rng);
+
+}  // namespace settingstest
