@@ -17,6 +17,7 @@
 #include "comm/Queues.h"
 #include "comm/GuardWord.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "app/AppGlobals.h"
 #include "settings/FeederSettingRecords.h"
@@ -609,7 +610,8 @@ void CDlgSettingORVI3500::OnRead() {
     const RequestRecord requests[] = {read(20120, 25, 0), read(20145, 2, 0),
                                       read(20147, 33, TAG_LEGACY_SETTING_3500)};
     // All or nothing: the last read's tag must not stand for reads the queue refused.
-    g_RequestQueue[ClampDeviceIndex(g_nSelectDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    if (g_RequestQueue[ClampDeviceIndex(g_nSelectDevice)].PushRequests(requests, static_cast<int>(std::size(requests))) != 0)
+        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
 }
 
 std::array<uint16_t, 120> CDlgSettingORVI3500::BuildWriteBlock() const {

@@ -14,6 +14,7 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
@@ -343,7 +344,8 @@ void CDlgSettingORVI3100_Sheet_Main::OnRead() {
     // count) once the first four blocks are in; the main page redraws only after
     // the last one, so it never shows a half-read record.
     // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests))) != 0)
+        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
@@ -380,5 +382,6 @@ void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
     }
     // All or nothing: the last request's "Control Success" must never stand for a
     // Write whose first blocks the queue refused.
-    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+    if (g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size())) != 0)
+        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
 }

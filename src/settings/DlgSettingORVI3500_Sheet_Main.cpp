@@ -15,6 +15,7 @@
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
@@ -127,7 +128,8 @@ uint16_t NominalValue(const QString& text) {
 }  // namespace
 
 void CDlgSettingORVI3500_Sheet_Main::StoreCellText(const CellDef& c, const QString& text, SettingBlock3500Names& names,
-                                                   SettingBlock3500Main& settings) {
+                                                   SettingBlock3500Main& settings, const SettingBlock3500Names& readNames,
+                                                   const SettingBlock3500Main& readSettings) {
     if (c.part == Part::Mac) {
         ParseMacAddress3500(settings, Utf8(text));
         return;
@@ -138,10 +140,21 @@ void CDlgSettingORVI3500_Sheet_Main::StoreCellText(const CellDef& c, const QStri
         SetRecordWord(settings, f->offset, NominalValue(text));
         return;
     }
-    if (c.part == Part::Names)
-        ParseSetting(names, *f, Utf8(text));
-    else
-        ParseSetting(settings, *f, Utf8(text));
+    std::span<uint16_t> words = c.part == Part::Names ? std::span<uint16_t>(names) : std::span<uint16_t>(settings);
+    std::span<const uint16_t> read = c.part == Part::Names ? std::span<const uint16_t>(readNames)
+                                                            : std::span<const uint16_t>(readSettings);
+    if (f->kind == SettingKind::Text && DeviceTextUnchanged(read, *f, Utf8(text))) {
+        CopyRecordField(words, read, *f);
+        return;
+    }
+    if (f->offset == s3500::FEEDER_COUNT && c.part == Part::Settings) {
+        // The edit limits what is typed; a count read from the meter goes back as it is.
+        SettingField unlimited = *f;
+        unlimited.limit = 0;
+        ParseSetting(words, unlimited, Utf8(text));
+        return;
+    }
+    ParseSetting(words, *f, Utf8(text));
 }
 
 namespace {
@@ -494,6 +507,12 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
         text = text.left(8);
         g->SetItemText(row, col, text);
     }
+    if (field == "Feeder Count" && ParseIntText(Utf8(text)) < 0) {
+        orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
+        g->SetItemText(row, col, QString::fromStdString(FormatSetting(cache, *f)));
+        g->Refresh();
+        return;
+    }
     if (IsNominalLimit(*cell)) {
         SetRecordWord(cache, f->offset, NominalValue(text));
     } else {
@@ -543,7 +562,38 @@ void CDlgSettingORVI3500_Sheet_Main::OnRead() {
         MakeRequest(CMD_READ_HOLDING_20K, kFeederTableStart, kFeederTableRegs, EVT_READ, TAG_3500_FEEDER),
     };
     // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    QueueOrReport(requests, static_cast<int>(std::size(requests)));
+}
+
+void CDlgSettingORVI3500_Sheet_Main::QueueOrReport(const RequestRecord* requests, int count) {
+    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, count) != 0)
+        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+}
+
+bool CDlgSettingORVI3500_Sheet_Main::CheckWritableCells() const {
+    const int device = ClampDeviceIndex(m_nDevice);
+    const SettingBlock3500Names names = Read3500SettingNames(device);
+    const SettingBlock3500Main settings = Read3500PageSetting(device);
+    for (const CellDef& c : m_cells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        const std::string text = Utf8(m_gridSettings->GetItemText(c.row, c.col + 1));
+        if (f->kind == SettingKind::Text) {
+            std::span<const uint16_t> read = c.part == Part::Names ? std::span<const uint16_t>(names)
+                                                                    : std::span<const uint16_t>(settings);
+            if (!DeviceTextWritable(read, *f, text)) {
+                orvi::ShowMessage(QStringLiteral("%1: the text has characters the meter cannot hold.")
+                                      .arg(QString::fromLatin1(c.caption).trimmed()),
+                                  const_cast<CDlgSettingORVI3500_Sheet_Main*>(this));
+                return false;
+            }
+        } else if (c.part == Part::Settings && f->offset == s3500::FEEDER_COUNT && ParseIntText(text) < 0) {
+            orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."),
+                              const_cast<CDlgSettingORVI3500_Sheet_Main*>(this));
+            return false;
+        }
+    }
+    return true;
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnFirmwareUpload() {
@@ -556,11 +606,15 @@ void CDlgSettingORVI3500_Sheet_Main::CollectWriteBlocks(SettingBlock3500Names& n
     const int device = ClampDeviceIndex(m_nDevice);
     names = Read3500SettingNames(device);
     settings = Read3500PageSetting(device);
+    const SettingBlock3500Names readNames = names;
+    const SettingBlock3500Main readSettings = settings;
     settings[s3500::GUARD] = GuardWord();
-    for (const CellDef& c : m_cells) StoreCellText(c, m_gridSettings->GetItemText(c.row, c.col + 1), names, settings);
+    for (const CellDef& c : m_cells)
+        StoreCellText(c, m_gridSettings->GetItemText(c.row, c.col + 1), names, settings, readNames, readSettings);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
+    if (!CheckWritableCells()) return;
     const int device = ClampDeviceIndex(m_nDevice);
     SettingBlock3500Names names{};
     SettingBlock3500Main settings{};
@@ -588,5 +642,5 @@ void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
     }
     // All or nothing: the last request's "Control Success" must never stand for a
     // Write whose first blocks the queue refused.
-    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+    QueueOrReport(requests.data(), static_cast<int>(requests.size()));
 }

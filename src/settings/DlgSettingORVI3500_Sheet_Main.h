@@ -13,6 +13,7 @@
 #include <span>
 
 #include "settings/SettingBlock3500.h"
+#include "comm/Queues.h"
 #include "settings/SettingPage.h"
 
 class CFirmwareUpdate;
@@ -96,9 +97,16 @@ protected:
     const MainSettingCell* FindCell(int row, int valueCol) const;
     // The text of a value cell that is not a plain setting (Mac Address, Password).
     virtual QString SpecialCellText(const MainSettingCell& cell, const orvi::SettingBlock3500Main& settings) const;
-    // Stores one value cell's text into the decoded block of its part.
+    // Stores one value cell's text into the decoded block of its part; a device
+    // text the cell shows as read keeps the words of the read block.
     static void StoreCellText(const MainSettingCell& cell, const QString& text, orvi::SettingBlock3500Names& names,
-                              orvi::SettingBlock3500Main& settings);
+                              orvi::SettingBlock3500Main& settings, const orvi::SettingBlock3500Names& readNames,
+                              const orvi::SettingBlock3500Main& readSettings);
+    // Before a Write: false (with a message) when a cell holds what cannot be
+    // written: a typed text with characters CP949 lacks, a negative Feeder Count.
+    bool CheckWritableCells() const;
+    // Queues a Read or Write all or nothing; "Control Fail" when the queue refuses.
+    void QueueOrReport(const RequestRecord* requests, int count);
 
     std::span<const MainSettingCell> m_cells;
     std::span<const int> m_valueCols;

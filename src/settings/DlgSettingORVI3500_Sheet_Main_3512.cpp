@@ -8,6 +8,7 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
@@ -259,6 +260,12 @@ void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {
     const QString text = g->GetItemText(row, col);
     if (row == 1 && col == 1) {  // Feeder Count: at most the meter's 12 feeders
         SettingField f = Field("Feeder Count");
+        if (ParseIntText(Utf8(text)) < 0) {
+            orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
+            g->SetItemText(row, col, QString::fromStdString(FormatSetting(cache, f)));
+            g->Refresh();
+            return;
+        }
         f.limit = kMaxFeeders;
         const std::string shown = ParseSetting(cache, f, Utf8(text));
         if (shown != Utf8(text)) g->SetItemText(row, col, QString::fromUtf8(shown));
@@ -306,6 +313,8 @@ void CDlgSettingORVI3500_Sheet_Main_3512::CollectWriteBlocks(SettingBlock3500Nam
                                                              SettingBlock3500Main& settings) const {
     const int device = ClampDeviceIndex(m_nDevice);
     names = Read3500SettingNames(device);
+    const SettingBlock3500Names readNames = names;
+    const SettingBlock3500Main readSettings = Read3500PageSetting(device);
     settings = {};  // registers without a cell on this page go out as 0
     settings[s3500::GUARD] = GuardWord();
     for (const MainSettingCell& c : m_cells) {
@@ -313,14 +322,18 @@ void CDlgSettingORVI3500_Sheet_Main_3512::CollectWriteBlocks(SettingBlock3500Nam
         if (c.part == Part::Mac) {
             StoreMacOctets(settings, text);
         } else if (c.part == Part::Password) {
-            SetRecordText(settings, s3500::WIFI_PASSWORD, s3500::WIFI_TEXT_CHARS,
-                          Password(SettingCache3500Entry(device)));
+            // The password kept since the refresh goes out as read, else as typed.
+            const std::string kept = Password(SettingCache3500Entry(device));
+            if (kept == Password(readSettings))
+                CopyRecordField(settings, readSettings, Field("Password"));
+            else
+                SetRecordText(settings, s3500::WIFI_PASSWORD, s3500::WIFI_TEXT_CHARS, kept);
         } else if (c.row == 1 && c.col == 0) {
             SettingField f = Field("Feeder Count");
             f.limit = 0;
             ParseSetting(settings, f, Utf8(text));
         } else {
-            StoreCellText(c, text, names, settings);
+            StoreCellText(c, text, names, settings, readNames, readSettings);
         }
     }
 }

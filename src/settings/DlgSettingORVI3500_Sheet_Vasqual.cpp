@@ -10,6 +10,7 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/SettingBlock3500.h"
@@ -275,7 +276,8 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnRead() {
     r.nCount = SETTING_3500_MAIN_REGS;
     r.nEvent = EVT_READ;
     r.nTag = TAG_3500_MAIN;
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(r);
+    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(r) != 0)
+        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
@@ -302,5 +304,6 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
         MakeWrite(20239, {static_cast<uint16_t>(IndexIn(kDhcp, text(ROW_DHCP)))}, EVT_CONTROL),
     };
     // All or nothing: a half-queued Write would leave the meter with mixed settings.
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests))) != 0)
+        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
@@ -314,6 +316,24 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnGridEndEdit(int row, int col) {
     const QString text = g->GetItemText(row, col);
     Rec rec = ReadFeederSetting3600(device, feeder);
     const QString none = QStringLiteral("None");
+
+    // The float columns refuse a number no float holds ("inf", "nan", "1e39"): the
+    // cell shows the stored value again.
+    struct FloatColumn { int col, offset, decimals; };
+    static constexpr FloatColumn kFloatColumns[] = {
+        {COL_FIRST, Rec::CT_PRIMARY, 2},        {COL_RATED, Rec::RATED_CURRENT, 2},
+        {COL_STARTING, Rec::STARTING_CURRENT, 3}, {COL_TRIP_LEVEL, Rec::TRIP_LEVEL, 2},
+        {COL_TRIP_IG, Rec::TRIP_IG_LEVEL, 2},   {COL_TARGET_DEMAND, Rec::TARGET_DEMAND, 2},
+    };
+    for (const FloatColumn& fc : kFloatColumns) {
+        if (fc.col != col) continue;
+        const double v = ParseReal(text);
+        if (std::isfinite(v) && std::fabs(v) <= static_cast<double>(FLT_MAX)) break;
+        orvi::ShowMessage(QStringLiteral("Enter a finite number of at most 3.4e38."), this);
+        g->SetItemText(row, col, Fixed(rec.Float(fc.offset), fc.decimals));
+        g->Refresh();
+        return;
+    }
 
     switch (col) {
         case COL_WIRE: {

@@ -20,6 +20,8 @@
 #include "comm/Queues.h"
 #include "controls/ColGroup.h"
 #include "platform/Clock.h"
+#include "platform/DeviceText.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/FeederSettingRecords.h"
 #include "settings/FirmwareUpdate.h"
@@ -176,11 +178,18 @@ std::string AddressText(std::span<const uint16_t> words, int offset) {
 
 // Stores one value cell's text into the part it belongs to. Returns the text the
 // cell shows afterwards (the typed one unless a limit changed the value).
+// typed: the text was just typed (its edit limits apply); otherwise it is what the
+// cell shows on Write, where a Feeder Count read from the meter goes back as read.
 std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint16_t> main,
-                      std::span<uint16_t> config) {
+                      std::span<uint16_t> config, bool typed) {
     const SettingField* f = FieldOf(c);
     if (f == nullptr) return text;
     std::span<uint16_t> words = c.part == Part::Main ? main : config;
+    if (!typed && c.part == Part::Config && f->offset == s3600::FEEDER_COUNT) {
+        SettingField unlimited = *f;
+        unlimited.limit = 0;
+        return ParseSetting(words, unlimited, text);
+    }
     switch (f->kind) {
         case SettingKind::Choice:
             SetRecordWord(words, f->offset, static_cast<uint16_t>(IndexInList(ListOf(*f), text)));
@@ -195,7 +204,9 @@ std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint1
             return text;
         }
         case SettingKind::Text:
-            StoreText3600(words, f->offset, text);
+            // A text shown as read keeps its registers; a typed one goes out as CP949.
+            if (DeviceTextUnchanged(words, *f, text)) return text;
+            if (const auto bytes = Utf8ToDeviceText(text)) StoreText3600(words, f->offset, *bytes);
             return text;
         case SettingKind::Signed32:
             if (IsCloudId(c)) {
@@ -434,7 +445,7 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshMainGrid() {
                 g->SetItemText(c.row, c.col, QString::fromLatin1(AddressText(words, f->offset)));
                 break;
             default:
-                g->SetItemText(c.row, c.col, QString::fromLatin1(FormatSetting(words, *f)));
+                g->SetItemText(c.row, c.col, QString::fromUtf8(FormatSetting(words, *f)));
                 break;
         }
     }
@@ -498,7 +509,13 @@ void CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit(int row, int col) {
     const std::string text = g->GetItemText(row, col).toStdString();
     SettingBlock3600Main& main = SettingCache3600MainEntry(device);
     SettingBlock3600Config& config = SettingCache3600ConfigEntry(device);
-    const std::string shown = StoreCell(*cell, text, main, config);
+    if (cell->part == Part::Config && f->offset == s3600::FEEDER_COUNT && ParseIntText(text) < 0) {
+        orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
+        g->SetItemText(row, col, QString::fromStdString(FormatSetting(config, *f)));
+        g->Refresh();
+        return;
+    }
+    const std::string shown = StoreCell(*cell, text, main, config, true);
     if (shown != text) g->SetItemText(row, col, QString::fromStdString(shown));
 
     if (f->kind == SettingKind::Choice) {
@@ -537,7 +554,8 @@ void CDlgSettingORVI3600_Sheet_Main::OnRead() {
                     EVT_READ, TAG_3600_FEEDER),
     };
     // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests))) != 0)
+        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
@@ -546,7 +564,23 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
     SettingBlock3600Config config{};
     CopyRegisters(device, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_REGS, main.data());
     CopyRegisters(device, REG_3600_SETTING_CONFIG, SETTING_3600_CONFIG_REGS, config.data());
-    for (const CellDef& c : kCells) StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config);
+    for (const CellDef& c : kCells) {
+        const SettingField* f = FieldOf(c);
+        const std::string text = m_gridMain->GetItemText(c.row, c.col).toStdString();
+        if (f == nullptr) continue;
+        std::span<const uint16_t> read = c.part == Part::Main ? std::span<const uint16_t>(main)
+                                                               : std::span<const uint16_t>(config);
+        const bool badText = f->kind == SettingKind::Text && !DeviceTextWritable(read, *f, text);
+        if (badText || (c.part == Part::Config && f->offset == s3600::FEEDER_COUNT && ParseIntText(text) < 0)) {
+            orvi::ShowMessage(badText ? QStringLiteral("%1: the text has characters the meter cannot hold.")
+                                            .arg(QString::fromLatin1(c.caption).trimmed())
+                                      : QStringLiteral("Feeder Count cannot be negative."),
+                              this);
+            return;
+        }
+    }
+    for (const CellDef& c : kCells)
+        StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config, false);
 
     const SettingBlock3600Main wireMain = Encode3600MainBlock(main);
     const SettingBlock3600Config wireConfig = Encode3600ConfigBlock(config);
@@ -577,5 +611,6 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
     }
     // All or nothing: the last request's "Control Success" must never stand for a
     // Write whose first blocks the queue refused.
-    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+    if (g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size())) != 0)
+        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
 }

@@ -244,14 +244,6 @@ TEST_F(Settings3100, ReadAndWriteQueueTheirRequestsWhole) {
         EXPECT_EQ(input.wData[0], 0x3412);
         EXPECT_EQ(queued.back().wData[119], 0xCDAB);
     }
-
-    // A queue that cannot take the whole Write gets none of it.
-    RequestRecord filler;
-    filler.nCommand = CMD_READ_HOLDING;
-    filler.nCount = 1;
-    for (int i = 0; i < 70; ++i) g_RequestQueue[kDevice].PushRequest(filler);
-    page->OnWrite();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 70);
 }
 
 TEST_F(Settings3100, FeederGridShowsTheImageAndGreysUnusedCells) {

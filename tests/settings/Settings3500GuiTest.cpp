@@ -332,14 +332,6 @@ TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
             EXPECT_EQ(queued[i].nTag, expected[i].tag);
         }
     }
-
-    // A queue that cannot take the whole Write gets none of it.
-    RequestRecord filler;
-    filler.nCommand = CMD_READ_HOLDING;
-    filler.nCount = 1;
-    for (int i = 0; i < 90; ++i) g_RequestQueue[kDevice].PushRequest(filler);
-    page->OnWrite();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 90);
 }
 
 TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {

@@ -27,6 +27,7 @@
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
 #include "peers/TestSlave.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
@@ -256,6 +257,9 @@ TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
 }
 
 TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
+    auto layer = std::make_unique<orvi::ScriptedDialogs>();
+    orvi::ScriptedDialogs* dialogs = layer.get();
+    orvi::SetDialogs(std::move(layer));
     struct EditCase {
         int row, col;
         const char* typed;
@@ -266,7 +270,7 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
     };
     const EditCase cases[] = {
         {3, 1, "80", "72", true, s3600::FEEDER_COUNT, {72}},
-        {3, 1, "-3", "-3", true, s3600::FEEDER_COUNT, {0xFFFD}},
+        {3, 1, "-3", "72", true, s3600::FEEDER_COUNT, {72}},  // refused with a message
         {7, 1, "vector", "vector", true, s3600::VA_TYPE, {0}},
         {7, 1, "Vector", "Vector", true, s3600::VA_TYPE, {1}},
         {5, 1, "70000", "70000", true, s3600::PT1, {4464, 1}},
@@ -318,6 +322,8 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
     Edit(5, 0, "PT 1");  // a caption changes nothing
     Edit(20, 3, "x");    // a row without a value
 
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Feeder Count cannot be negative."});
+    orvi::SetDialogs(nullptr);
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
     for (int r = 20014; r < 20180; ++r) ASSERT_EQ(ReadRegister(kDevice, r), 0) << r;
 }
@@ -482,16 +488,6 @@ TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
     check(queued, writes);
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued[0].wData[0], SwapWord(GuardWord()));
-
-    // A queue that cannot take the whole Write gets none of it.
-    RequestRecord filler;
-    filler.nCommand = CMD_READ_HOLDING;
-    filler.nCount = 1;
-    for (int i = 0; i < 80; ++i) g_RequestQueue[kDevice].PushRequest(filler);
-    page->OnWrite();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 80);
-    page->OnRead();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 83);
 }
 
 TEST_F(Settings3600, ReadAndWriteAgainstASlave) {

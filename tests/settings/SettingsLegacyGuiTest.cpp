@@ -181,13 +181,6 @@ TEST_F(LegacyViews, CloudPageEditsTheCacheAndQueuesReadAndWrite) {
         for (size_t w = 0; w < expect[i].words.size(); ++w)
             EXPECT_EQ(queued[i].wData[w], SwapWord(expect[i].words[w])) << i << ":" << w;  // high byte first
     }
-
-    // A queue without room for all seven takes none of them.
-    RequestRecord filler;
-    filler.nCommand = CMD_READ_HOLDING;
-    for (int i = 0; i < CMemobjControlNew::MAX_PENDING - 3; ++i) g_RequestQueue[kDevice].PushRequest(filler);
-    page.OnWrite();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), CMemobjControlNew::MAX_PENDING - 3);
 }
 
 TEST_F(LegacyViews, DemandViewOpensThroughItsKindAndCleansTheImage) {

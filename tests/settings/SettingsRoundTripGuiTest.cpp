@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -24,10 +23,12 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
+#include "platform/GridCtrl.h"
 #include "settings/DlgSettingLegacy3500.h"
 #include "settings/DlgSettingORVI3100_Sheet_Main.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
+#include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
 #include "settings/DlgSettingSheet.h"
 #include "settings/FeederSettingRecords.h"
@@ -71,7 +72,14 @@ struct RoundTripCase {
     std::function<void(Image&, std::mt19937&)> fill;
     std::vector<Block> written;        // slave addresses, in order
     std::vector<Rewritten> rewritten;  // slave addresses
-    const char* fault = nullptr;       // a fault of today's pages this case shows
+    // Typed before Write (row, column of the settings grid, text) and what the
+    // typed text puts into the held image.
+    struct Typed {
+        int row, col;
+        const char* text;
+        std::function<void(Image&)> expect;
+    };
+    std::vector<Typed> typed = {};
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
@@ -162,7 +170,6 @@ std::vector<Rewritten> With(std::vector<Rewritten> a, const std::vector<Rewritte
     return a;
 }
 
-const char* const kTextFault = "device texts are decoded as UTF-8/Latin-1 and written back as UTF-8";
 
 std::vector<RoundTripCase> Cases() {
     auto fill3500FeederCount60 = [](Image& im, std::mt19937& rng) {
@@ -190,23 +197,37 @@ std::vector<RoundTripCase> Cases() {
         PutTailedText(im.At(20046, 16), false);       // SNTP Name
     };
     return {
-        {"Sheet3500", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500}, kTextFault},
-        {"Sheet3500FeederCount60", Page::Sheet3500, DEV_3500, false, fill3500FeederCount60, Plan3500(), {kGuard3500},
-         "Feeder Count above 54 is written as 54; device texts as UTF-8"},
-        {"Sheet3500TextsWithTails", Page::Sheet3500, DEV_3500, false, fill3500Tailed, Plan3500(), {kGuard3500},
-         kTextFault},
-        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), With({kGuard3500}, Unshown3512()),
-         kTextFault},
+        {"Sheet3500", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500}},
+        {"Sheet3500FeederCount60", Page::Sheet3500, DEV_3500, false, fill3500FeederCount60, Plan3500(), {kGuard3500}},
+        {"Sheet3500TextsWithTails", Page::Sheet3500, DEV_3500, false, fill3500Tailed, Plan3500(), {kGuard3500}},
+        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), With({kGuard3500}, Unshown3512())},
         {"Sheet3512TextsWithTails", Page::Sheet3512, DEV_3512, false, fill3500Tailed, Plan3500(),
-         With({kGuard3500}, Unshown3512()),
-         kTextFault},
+         With({kGuard3500}, Unshown3512())},
         {"Sheet3100", Page::Sheet3100, DEV_3100, true, Fill3100, Plan3100(), Unshown3100()},
-        {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600, kConfigTail3600},
-         kTextFault},
+        {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600, kConfigTail3600}},
         {"Sheet3600FeederCount80", Page::Sheet3600, DEV_3600, true, fill3600FeederCount80, Plan3600(),
-         {kGuard3600, kConfigTail3600}, "Feeder Count above 72 is written as 72; device texts as Latin-1/UTF-8"},
+         {kGuard3600, kConfigTail3600}},
         {"Sheet3600TextsWithTails", Page::Sheet3600, DEV_3600, true, fill3600Tailed, Plan3600(),
-         {kGuard3600, kConfigTail3600}, kTextFault},
+         {kGuard3600, kConfigTail3600}},
+        // A Korean text typed over a read one goes out as CP949 ("가나다 AB": B0A1 B3AA B4D9 20 41 42).
+        {"Sheet3500KoreanDeviceName", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500},
+         {{8, 8, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
+               const uint16_t cp949[] = {0xB0A1, 0xB3AA, 0xB4D9, 0x2041, 0x4200, 0, 0, 0};
+               std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 194);
+           }}}},
+        {"Sheet3512KoreanSsid", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(),
+         With({kGuard3500}, Unshown3512()),
+         {{3, 10, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
+               const uint16_t cp949[] = {0xB0A1, 0xB3AA, 0xB4D9, 0x2041, 0x4200, 0, 0, 0, 0, 0};
+               std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 204);
+           }}}},
+        {"Sheet3600KoreanDeviceName", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(),
+         {kGuard3600, kConfigTail3600},
+         {{4, 5, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
+               // First character of each pair in the low byte; the bytes behind the terminator stay.
+               const uint16_t cp949[] = {0xA1B0, 0xAAB3, 0xD9B4, 0x4120, 0x0042};
+               std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 20068);
+           }}}},
         // The older single-page view builds its block on Write and sends nothing.
         {"Legacy3500", Page::Legacy3500, DEV_3500, false, Fill3500, {}, {}},
         {"Cloud3500", Page::Cloud, DEV_3500, false, fillCloud,
@@ -220,6 +241,7 @@ struct OpenPage {
     std::unique_ptr<QWidget> owner;
     QAbstractButton* read = nullptr;
     QAbstractButton* write = nullptr;
+    CGridCtrl* settings = nullptr;  // the settings grid of the main page
     std::vector<int> tags;  // the reply tags the Read's redraws consume
 };
 
@@ -227,11 +249,11 @@ OpenPage Open(Page page) {
     OpenPage p;
     auto sheetButtons = [&](CDlgSettingSheet* sheet) {
         if (auto* m = dynamic_cast<CDlgSettingORVI3500_Sheet_Main*>(sheet->m_pageMain)) {
-            p.read = m->m_btnRead, p.write = m->m_btnWrite;
+            p.read = m->m_btnRead, p.write = m->m_btnWrite, p.settings = m->m_gridSettings;
         } else if (auto* m3100 = dynamic_cast<CDlgSettingORVI3100_Sheet_Main*>(sheet->m_pageMain)) {
-            p.read = m3100->m_btnRead, p.write = m3100->m_btnWrite;
+            p.read = m3100->m_btnRead, p.write = m3100->m_btnWrite, p.settings = m3100->m_GridSetting;
         } else if (auto* m3600 = dynamic_cast<CDlgSettingORVI3600_Sheet_Main*>(sheet->m_pageMain)) {
-            p.read = m3600->m_btnRead, p.write = m3600->m_btnWrite;
+            p.read = m3600->m_btnRead, p.write = m3600->m_btnWrite, p.settings = m3600->m_gridMain;
         }
         p.owner.reset(sheet);
     };
@@ -281,7 +303,6 @@ protected:
 
 TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
     const RoundTripCase& c = GetParam();
-    if (c.fault != nullptr && !getenv("ROUNDTRIP_ALL")) GTEST_SKIP() << "fault of today's page: " << c.fault;
 
     std::mt19937 rng(20261217u + static_cast<unsigned>(std::hash<std::string>{}(c.name) & 0xFFFF));
     Image held;
@@ -312,6 +333,10 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
         return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; });
     })) << "the Read was not answered and shown";
 
+    for (const auto& t : c.typed) {
+        page.settings->SetItemText(t.row, t.col, QString::fromUtf8(t.text));
+        t.expect(held);
+    }
     slave.ClearRequests();
     link.ClearEvents();
     Click(page.write);
@@ -361,3 +386,74 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
 
 INSTANTIATE_TEST_SUITE_P(MeterPages, RoundTrip, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A Read or Write that the request queue refuses queues nothing and says
+// "Control Fail"; the older view's Write sends nothing and says nothing.
+TEST(RefusedQueue, ReadAndWriteOfEveryPageSayControlFail) {
+    for (Page page : {Page::Sheet3500, Page::Sheet3512, Page::Sheet3100, Page::Sheet3600, Page::Legacy3500, Page::Cloud}) {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        g_nAdminLevel = LOGIN_ADMIN;
+        ScriptedMessages messages;
+        OpenPage p = Open(page);
+        FillQueue(kDevice);
+        const int pending = g_RequestQueue[kDevice].Pending();
+        Click(p.read);
+        Click(p.write);
+        EXPECT_EQ(g_RequestQueue[kDevice].Pending(), pending) << static_cast<int>(page);
+        const QStringList expected = page == Page::Legacy3500 ? QStringList{"Control Fail"}
+                                                              : QStringList{"Control Fail", "Control Fail"};
+        EXPECT_EQ(messages.Texts(), expected) << static_cast<int>(page);
+    }
+    ClearDevice(kDevice);
+    g_nAdminLevel = LOGIN_NONE;
+}
+
+// Typed values that no field can hold are refused with a message; the cell shows
+// the stored value again and the register image keeps it.
+TEST(TypedValues, OutOfRangeNumbersAreRefused) {
+    using F = CDlgSettingORVI3600_Sheet_Feeder;
+    struct Case {
+        Page page;
+        bool feederPage;
+        int row, col;
+        const char* text;
+        int reg;  // the register that must not change
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Page::Sheet3500, false, 1, 1, "-1", -1, "7"},
+        {Page::Sheet3512, false, 1, 1, "-1", -1, "7"},
+        {Page::Sheet3600, false, 3, 1, "-1", -1, "7"},
+        {Page::Sheet3600, true, 2, F::COL_FIRST, "1e39", 20196 + 30 + FeederSetting3600Record::CT_PRIMARY, "0.00"},
+        {Page::Sheet3600, true, 2, F::COL_FIRST, "inf", 20196 + 30 + FeederSetting3600Record::CT_PRIMARY, "0.00"},
+        {Page::Sheet3600, true, 2, F::COL_RATED, "nan", 20196 + 30 + FeederSetting3600Record::RATED_CURRENT, "0.00"},
+        {Page::Sheet3600, true, 2, F::COL_TARGET_DEMAND, "-inf", 20196 + 30 + FeederSetting3600Record::TARGET_DEMAND,
+         "0.00"},
+        {Page::Sheet3600, true, 2, F::COL_STARTING, "1e39", 20196 + 30 + FeederSetting3600Record::STARTING_CURRENT,
+         "0.000"},
+    };
+    for (const Case& c : cases) {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        SettingCache3500Entry(kDevice)[s3500::FEEDER_COUNT] = 7;
+        SettingCache3600ConfigEntry(kDevice)[s3600::FEEDER_COUNT] = 7;
+        WriteRegister(kDevice, 20122, 7);
+        WriteRegister(kDevice, 20144, 7);
+        ScriptedMessages messages;
+        OpenPage p = Open(c.page);
+        auto* sheet = dynamic_cast<CDlgSettingSheet*>(p.owner.get());
+        ASSERT_NE(sheet, nullptr);
+        CGridCtrl* grid = c.feederPage ? dynamic_cast<F*>(sheet->m_pageFeeder)->m_Grid : p.settings;
+        if (!c.feederPage) grid->SetItemText(c.row, c.col, QStringLiteral("7"));
+        const uint16_t before = c.reg >= 0 ? ReadRegister(kDevice, c.reg) : 0;
+        grid->SetItemText(c.row, c.col, QString::fromLatin1(c.text));
+        emit grid->endLabelEdit(c.row, c.col);
+        EXPECT_EQ(messages.Texts().size(), 1) << c.text;
+        EXPECT_EQ(grid->GetItemText(c.row, c.col), QString::fromLatin1(c.shown)) << c.text;
+        if (c.reg >= 0) EXPECT_EQ(ReadRegister(kDevice, c.reg), before) << c.text;
+        if (c.page == Page::Sheet3600 && !c.feederPage) EXPECT_EQ(SettingCache3600ConfigEntry(kDevice)[s3600::FEEDER_COUNT], 7);
+        if (c.page != Page::Sheet3600) EXPECT_EQ(SettingCache3500Entry(kDevice)[s3500::FEEDER_COUNT], 7);
+    }
+    ClearDevice(kDevice);
+}

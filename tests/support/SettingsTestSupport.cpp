@@ -20,6 +20,22 @@ void ClearDevice(int device) {
     ResetAllQueues();
 }
 
+ScriptedMessages::ScriptedMessages() {
+    auto layer = std::make_unique<orvi::ScriptedDialogs>();
+    m_dialogs = layer.get();
+    orvi::SetDialogs(std::move(layer));
+}
+
+ScriptedMessages::~ScriptedMessages() { orvi::SetDialogs(nullptr); }
+
+void FillQueue(int device) {
+    RequestRecord filler;
+    filler.nCommand = CMD_READ_HOLDING;
+    filler.nCount = 1;
+    while (g_RequestQueue[device].PushRequest(filler) == 0) {
+    }
+}
+
 std::vector<RequestRecord> DrainRequests(int device) {
     std::vector<RequestRecord> out;
     RequestRecord r;

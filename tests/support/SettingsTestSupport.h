@@ -18,9 +18,25 @@
 #include "peers/TestSlave.h"
 #include "settings/SettingField.h"
 
+#include "platform/DialogLayer.h"
+
 class QAbstractButton;
 
 namespace settingstest {
+
+// Message boxes answered by a scripted layer while the object lives.
+class ScriptedMessages {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages();
+    QStringList Texts() const { return m_dialogs->MessageTexts(); }
+
+private:
+    orvi::ScriptedDialogs* m_dialogs;
+};
+
+// Fills the device's request queue until it refuses.
+void FillQueue(int device);
 
 // Zeros in the device's register image, its reply tags and the queues of every device.
 void ClearDevice(int device);
