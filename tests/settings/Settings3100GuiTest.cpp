@@ -23,6 +23,7 @@
 #include "settings/DlgSettingSheet.h"
 #include "settings/MainSetting3100.h"
 #include "support/GuiWait.h"
+#include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"
 
 namespace {
@@ -35,20 +36,9 @@ constexpr int kDevice = 0;
 const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
 
-void ClearDevice() {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[kDevice]) t = 0;
-    SettingCache3100Entry(kDevice) = {};
-    ResetAllQueues();
-}
+void ClearDevice(int device = kDevice) { settingstest::ClearDevice(device); }
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
 struct Expect {
     int row, col;
@@ -363,8 +353,9 @@ TEST_F(Settings3100, FeederEditsGoStraightIntoTheImage) {
 }
 
 TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
+    settingstest::SlaveLink link(kDevice, DEV_3100);
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
     slave.SetInputRegister(10001, 3);      // Feeder Count
     slave.SetInputRegister(10011, 9);      // Modbus ID
     slave.SetInputRegister(10019, 0x0F02), slave.SetInputRegister(10020, 0x0501);
@@ -374,23 +365,10 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     slave.SetInputRegister(10120, 5);      // feeder 1: 3P4w
     slave.SetInputRegister(10120 + 40, 0); // feeder 2: not used
 
-    DeviceRecord record;
-    record.nType = DEV_3100;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
-    ASSERT_EQ(comm.Start(), 1);
-
-    std::vector<int> events;
-    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
             page->OnTimer(TIMER_SETTING_3100_MAIN);
             feeder->OnTimer(TIMER_SETTING_3100_FEEDER);
             return Cell(2, 1) == "3" && FCell(2, 1) == "3P4w";
@@ -409,25 +387,14 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     FEdit(3, 3, "777");           // feeder 2 "1st"
     FEdit(100, 16, "65");         // feeder 99 "LED Y"
     slave.ClearRequests();
-    events.clear();
+    link.ClearEvents();
     page->OnWrite();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            pump();
-            return !events.empty() && (events.back() == EVT_CONTROL || events.back() >= EVT_FAIL_OFFSET + 2);
-        },
-        15s));
-    comm.Stop();
-    EXPECT_EQ(events.back(), EVT_CONTROL);
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
+    ASSERT_TRUE(link.WaitForControlEvent());
+    link.Stop();
+    EXPECT_EQ(link.Events().back(), EVT_CONTROL);
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
 
-    std::vector<std::pair<int, int>> writes;
-    for (const auto& f : slave.Requests()) {
-        if (f.size() < 12 || f[7] != 16) continue;
-        const int address = f[8] << 8 | f[9];
-        if (address < 10000) continue;  // the clock writes
-        writes.push_back({address, f[10] << 8 | f[11]});
-    }
+    const auto writes = settingstest::WritesWithin(slave, [](int address) { return address >= 10000; });  // not the clock writes
     std::vector<std::pair<int, int>> expected = {{10000, 19}, {10019, 2}, {10021, 69}, {10090, 30}};
     for (int k = 0; k < 33; ++k) expected.push_back({10120 + 120 * k, 120});
     EXPECT_EQ(writes, expected);

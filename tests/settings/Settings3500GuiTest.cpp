@@ -30,6 +30,7 @@
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
 #include "support/GuiWait.h"
+#include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"
 
 namespace {
@@ -42,29 +43,12 @@ const QColor kGrey(128, 128, 128);
 const QColor kGreen(34, 177, 76);
 const QColor kWhite(255, 255, 255);
 
-void ClearDevice() {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[kDevice]) t = 0;
-    SettingCache3500Entry(kDevice) = {};
-    ResetAllQueues();
-}
+void ClearDevice(int device = kDevice) { settingstest::ClearDevice(device); }
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
 // Registers in image form: a text with its first character in the high byte.
-void PutText(int reg, const std::string& text, int chars) {
-    for (int i = 0; i < chars; i += 2) {
-        const uint8_t hi = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : 0;
-        const uint8_t lo = i + 1 < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i + 1]) : 0;
-        WriteRegister(kDevice, reg + i / 2, static_cast<uint16_t>(hi << 8 | lo));
-    }
-}
+void PutText(int reg, const std::string& text, int chars) { settingstest::PutImageText(kDevice, reg, text, chars); }
 
 class Settings3500 : public ::testing::Test {
 protected:
@@ -335,8 +319,9 @@ TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
 }
 
 TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
+    settingstest::SlaveLink link(kDevice, DEV_3500);
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
     // The meter's block (wire addresses = register - 20000).
     slave.SetHoldingRegister(122, 5);
     slave.SetHoldingRegister(137, 3);
@@ -346,23 +331,10 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     slave.SetHoldingRegister(205, 0x7777);  // a 3512 Wi-Fi register, carried through
     for (int i = 0; i < 1080; ++i) slave.SetHoldingRegister(240 + i, static_cast<uint16_t>(0x1000 + i));
 
-    DeviceRecord record;
-    record.nType = DEV_3500;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
-    ASSERT_EQ(comm.Start(), 1);
-
-    std::vector<int> events;
-    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
             page->OnTimer(TIMER_SETTING_3500_MAIN);
             return Cell(1, 1) == "5" && g_nTagState[kDevice][TAG_3500_FEEDER] == 3;
         },
@@ -376,28 +348,18 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     grid->SetItemText(9, 6, "00-1F-AB-CD-0E-F7");  // the Mac Address as shown
     Edit(12, 8, "cloud.example");              // a names-part cell
     slave.ClearRequests();
-    events.clear();
+    link.ClearEvents();
     page->OnWrite();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            pump();
-            return !events.empty() && (events.back() == EVT_CONTROL || events.back() >= EVT_FAIL_OFFSET + 2);
-        },
-        10s));
-    comm.Stop();
+    ASSERT_TRUE(link.WaitForControlEvent());
+    link.Stop();
 
-    EXPECT_EQ(events.back(), EVT_CONTROL);  // "Control Success", reported once for the whole Write
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_QUIET), 8);
+    EXPECT_EQ(link.Events().back(), EVT_CONTROL);  // "Control Success", reported once for the whole Write
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_QUIET), 8);
 
     // The writes the slave received: addresses and sizes in order, none over 120.
-    std::vector<std::pair<int, int>> writes;
-    for (const auto& f : slave.Requests()) {
-        if (f.size() < 12 || f[7] != 16) continue;
-        const int address = f[8] << 8 | f[9];
-        if (address < 10 || address >= 1320) continue;  // the clock writes
-        writes.push_back({address, f[10] << 8 | f[11]});
-    }
+    const auto writes =
+        settingstest::WritesWithin(slave, [](int address) { return address >= 10 && address < 1320; });  // not the clock writes
     std::vector<std::pair<int, int>> expected = {{10, 64}, {120, 25}, {145, 2}, {147, 33}, {180, 60}};
     for (int k = 0; k < 9; ++k) expected.push_back({240 + 120 * k, 120});
     EXPECT_EQ(writes, expected);

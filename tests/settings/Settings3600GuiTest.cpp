@@ -36,6 +36,7 @@
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingField.h"
 #include "support/GuiWait.h"
+#include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"
 
 namespace {
@@ -49,20 +50,9 @@ constexpr int kDevice = 0;
 const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
 
-void ClearDevice(int device) {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(device, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[device]) t = 0;
-    SettingCache3600MainEntry(device) = {};
-    SettingCache3600ConfigEntry(device) = {};
-}
+void ClearDevice(int device = kDevice) { settingstest::ClearDevice(device); }
 
-std::vector<RequestRecord> Drain(int device = kDevice) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
 // A float in image form: low half in the first register.
 void PutFloat(int reg, float v) {
@@ -491,8 +481,9 @@ TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
 }
 
 TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
+    settingstest::SlaveLink link(kDevice, DEV_3600);
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
     // The meter's blocks as input registers (the Read) ...
     slave.SetInputRegister(20015, 17);                       // Device ID
     slave.SetInputRegister(20062, 0x5E00), slave.SetInputRegister(20063, 0xB2D0);  // SITE ID 3e9
@@ -508,23 +499,10 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     for (int i = 0; i < 72; ++i) slave.SetInputRegister(20196 + 30 * i + Rec::CHANNEL + 1, 0);
     for (int i = 0; i < 72; ++i) slave.SetInputRegister(20196 + 30 * i + Rec::CHANNEL + 2, 0);
 
-    DeviceRecord record;
-    record.nType = DEV_3600;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
-    ASSERT_EQ(comm.Start(), 1);
-
-    std::vector<int> events;
-    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
             page->OnTimer(TIMER_SETTING_3600_MAIN);
             feeder->OnTimer(TIMER_SETTING_3600_FEEDER);
             return Cell(3, 1) == "9" && FCell(72, F::COL_WIRE) == "1P2w R/1P3w RN/3P3w RS";
@@ -534,7 +512,7 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     EXPECT_EQ(Cell(1, 5), "-1294967296");
     EXPECT_EQ(Cell(4, 5), "AB");
     EXPECT_EQ(Cell(14, 1), "2.50");
-    EXPECT_NE(std::find(events.begin(), events.end(), EVT_READ), events.end());
+    EXPECT_NE(std::find(link.Events().begin(), link.Events().end(), EVT_READ), link.Events().end());
 
     // Edits on both pages, then Write.
     Edit(3, 1, "80");
@@ -543,28 +521,21 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     grid->SetItemText(4, 5, std::string(40, 'z').c_str());
     FEdit(1, F::COL_TARGET_DEMAND, "12.5");
     slave.ClearRequests();
-    events.clear();
+    link.ClearEvents();
     page->OnWrite();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
-            return std::find(events.begin(), events.end(), EVT_CONTROL) != events.end() ||
-                   std::find(events.begin(), events.end(), EVT_CONTROL + EVT_FAIL_OFFSET) != events.end();
+            return std::find(link.Events().begin(), link.Events().end(), EVT_CONTROL) != link.Events().end() ||
+                   std::find(link.Events().begin(), link.Events().end(), EVT_CONTROL + EVT_FAIL_OFFSET) != link.Events().end();
         },
         10s));
-    EXPECT_TRUE(WaitFor([&] { pump(); feeder->OnTimer(TIMER_SETTING_3600_FEEDER); return g_nTagState[kDevice][TAG_3600_FEEDER] == 0; }, 5s));
-    comm.Stop();
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL + EVT_FAIL_OFFSET), 0);
+    EXPECT_TRUE(link.PumpUntil([&] { feeder->OnTimer(TIMER_SETTING_3600_FEEDER); return g_nTagState[kDevice][TAG_3600_FEEDER] == 0; }, 5s));
+    link.Stop();
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL + EVT_FAIL_OFFSET), 0);
 
     // The writes in order, none over 120 registers.
-    std::vector<std::pair<int, int>> writes;
-    for (const auto& f : slave.Requests()) {
-        if (f.size() < 12 || f[7] != 16) continue;
-        const int address = f[8] << 8 | f[9];
-        if (address < 20014 || address > 22363) continue;  // the clock writes
-        writes.push_back({address, f[10] << 8 | f[11]});
-    }
+    const auto writes = settingstest::WritesWithin(slave, [](int address) { return address >= 20014 && address <= 22363; });  // not the clock writes
     std::vector<std::pair<int, int>> expected = {{22363, 1}, {20014, 120}, {20142, 40}};
     for (int k = 0; k < 18; ++k) expected.push_back({20196 + 120 * k, 120});
     EXPECT_EQ(writes, expected);

@@ -23,6 +23,7 @@
 #include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
 #include "settings/DlgSettingSheet.h"
 #include "settings/SettingBlock3500.h"
+#include "support/SettingsTestSupport.h"
 
 namespace {
 
@@ -32,20 +33,9 @@ constexpr int kDevice = 0;
 const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
 
-void ClearDevice() {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[kDevice]) t = 0;
-    SettingCache3500Entry(kDevice) = {};
-    ResetAllQueues();
-}
+void ClearDevice(int device = kDevice) { settingstest::ClearDevice(device); }
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
 bool ReadOnly(const CGridCtrl* g, int row, int col) { return (g->GetItemState(row, col) & GVIS_READONLY) != 0; }
 

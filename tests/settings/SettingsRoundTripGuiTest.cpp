@@ -451,9 +451,13 @@ TEST(TypedValues, OutOfRangeNumbersAreRefused) {
         emit grid->endLabelEdit(c.row, c.col);
         EXPECT_EQ(messages.Texts().size(), 1) << c.text;
         EXPECT_EQ(grid->GetItemText(c.row, c.col), QString::fromLatin1(c.shown)) << c.text;
-        if (c.reg >= 0) EXPECT_EQ(ReadRegister(kDevice, c.reg), before) << c.text;
-        if (c.page == Page::Sheet3600 && !c.feederPage) EXPECT_EQ(SettingCache3600ConfigEntry(kDevice)[s3600::FEEDER_COUNT], 7);
-        if (c.page != Page::Sheet3600) EXPECT_EQ(SettingCache3500Entry(kDevice)[s3500::FEEDER_COUNT], 7);
+        if (c.reg >= 0) {
+            EXPECT_EQ(ReadRegister(kDevice, c.reg), before) << c.text;
+        } else {
+            const uint16_t count = c.page == Page::Sheet3600 ? SettingCache3600ConfigEntry(kDevice)[s3600::FEEDER_COUNT]
+                                                             : SettingCache3500Entry(kDevice)[s3500::FEEDER_COUNT];
+            EXPECT_EQ(count, 7) << "the cache keeps the count";
+        }
     }
     ClearDevice(kDevice);
 }

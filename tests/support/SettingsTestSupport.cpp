@@ -8,6 +8,9 @@
 #include "app/DeviceRecord.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "settings/MainSetting3100.h"
+#include "settings/SettingBlock3500.h"
+#include "settings/SettingBlock3600.h"
 #include "support/GuiWait.h"
 #include "support/ResultPump.h"
 
@@ -17,7 +20,20 @@ void ClearDevice(int device) {
     static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
     StoreRegisters(device, 0, zeros.data(), REGS_PER_DEVICE);
     for (auto& t : g_nTagState[device]) t = 0;
+    orvi::SettingCache3500Entry(device) = {};
+    orvi::SettingCache3100Entry(device) = {};
+    orvi::SettingCache3600MainEntry(device) = {};
+    orvi::SettingCache3600ConfigEntry(device) = {};
     ResetAllQueues();
+}
+
+void PutImageText(int device, int reg, const std::string& text, int chars) {
+    for (int i = 0; i < chars; i += 2) {
+        const size_t k = static_cast<size_t>(i);
+        const uint8_t hi = k < text.size() ? static_cast<uint8_t>(text[k]) : 0;
+        const uint8_t lo = k + 1 < text.size() ? static_cast<uint8_t>(text[k + 1]) : 0;
+        WriteRegister(device, reg + i / 2, static_cast<uint16_t>(hi << 8 | lo));
+    }
 }
 
 ScriptedMessages::ScriptedMessages() {
@@ -74,9 +90,8 @@ bool SlaveLink::PumpUntil(const std::function<bool()>& cond, std::chrono::millis
 bool SlaveLink::WaitForControlEvent(std::chrono::milliseconds timeout) {
     return PumpUntil(
         [&] {
-            for (int e : m_events)
-                if (e == EVT_CONTROL || e == EVT_CONTROL + EVT_FAIL_OFFSET) return true;
-            return false;
+            return !m_events.empty() &&
+                   (m_events.back() == EVT_CONTROL || m_events.back() == EVT_CONTROL + EVT_FAIL_OFFSET);
         },
         timeout);
 }
@@ -88,6 +103,13 @@ std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave) {
         writes.push_back({f[8] << 8 | f[9], f[10] << 8 | f[11]});
     }
     return writes;
+}
+
+std::vector<std::pair<int, int>> WritesWithin(const peers::TestSlave& slave, const std::function<bool(int)>& keep) {
+    std::vector<std::pair<int, int>> kept;
+    for (const auto& w : WrittenBlocks(slave))
+        if (keep(w.first)) kept.push_back(w);
+    return kept;
 }
 
 std::vector<uint16_t> HoldingBlock(const peers::TestSlave& slave, int start, int count) {

@@ -38,8 +38,13 @@ private:
 // Fills the device's request queue until it refuses.
 void FillQueue(int device);
 
-// Zeros in the device's register image, its reply tags and the queues of every device.
+// Zeros in the device's register image, its reply tags, its settings caches, and
+// the queues of every device emptied.
 void ClearDevice(int device);
+
+// A text in image form (first character in the high byte of each register), chars
+// characters with zeros after the text.
+void PutImageText(int device, int reg, const std::string& text, int chars);
 
 // The requests queued for the device, taken off its queue.
 std::vector<RequestRecord> DrainRequests(int device);
@@ -56,7 +61,8 @@ public:
     // Runs the event loop (page timers included) and the frame's result handling
     // until cond holds; false after the time-out.
     bool PumpUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout = std::chrono::seconds(15));
-    // Pumps until a Write's closing event (2, or 12 for a refusal) arrived.
+    // Clicks nothing itself: pumps until the last event is a Write's closing one
+    // (2, or 12 when the meter refused it).
     bool WaitForControlEvent(std::chrono::milliseconds timeout = std::chrono::seconds(15));
     const std::vector<int>& Events() const { return m_events; }
     void ClearEvents() { m_events.clear(); }
@@ -72,6 +78,8 @@ private:
 
 // Function-16 writes the slave received, as (first register, count), in order.
 std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave);
+// Those of them whose first register the filter keeps.
+std::vector<std::pair<int, int>> WritesWithin(const peers::TestSlave& slave, const std::function<bool(int)>& keep);
 std::vector<uint16_t> HoldingBlock(const peers::TestSlave& slave, int start, int count);
 std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int count);
 
