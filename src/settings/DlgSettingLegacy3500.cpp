@@ -23,6 +23,7 @@
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
+#include "settings/SettingRequests.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
 
@@ -598,20 +599,13 @@ void CDlgSettingORVI3500::OnTimer(int id) {
 }
 
 void CDlgSettingORVI3500::OnRead() {
-    auto read = [](int start, int count, uint16_t tag) {
-        RequestRecord r;
-        r.nCommand = CMD_READ_HOLDING_20K;
-        r.nStart = static_cast<uint16_t>(start);
-        r.nCount = static_cast<uint16_t>(count);
-        r.nEvent = EVT_QUIET;
-        r.nTag = tag;
-        return r;
+    static constexpr SettingRequest kRead[] = {
+        {CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET, TAG_LEGACY_SETTING_3500},
     };
-    const RequestRecord requests[] = {read(20120, 25, 0), read(20145, 2, 0),
-                                      read(20147, 33, TAG_LEGACY_SETTING_3500)};
-    // All or nothing: the last read's tag must not stand for reads the queue refused.
-    if (g_RequestQueue[ClampDeviceIndex(g_nSelectDevice)].PushRequests(requests, static_cast<int>(std::size(requests))) != 0)
-        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+    // Queued on the device the tree selects at this moment.
+    SettingRequestPlan().Add(kRead).Queue(g_nSelectDevice, this);
 }
 
 std::array<uint16_t, 120> CDlgSettingORVI3500::BuildWriteBlock() const {

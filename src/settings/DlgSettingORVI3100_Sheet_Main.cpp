@@ -18,6 +18,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingRequests.h"
 
 namespace {
 
@@ -112,19 +113,6 @@ const CellDef* FindValueCell(int row, int col) {
 bool IsChoice(const SettingField& f) { return f.kind == SettingKind::Choice; }
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
-
-RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
-                          const uint16_t* data = nullptr) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = event;
-    r.nTag = tag;
-    if (data != nullptr)
-        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
-    return r;
-}
 
 }  // namespace
 
@@ -333,19 +321,17 @@ void CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit(int row, int col) {
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnRead() {
-    const RequestRecord requests[] = {
-        MakeRequest(CMD_READ_INPUT, kFeederTableStart, kFeederTableRegs, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_INPUT, REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_INPUT, 10000, 19, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER),
-        MakeRequest(CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN),
+    static constexpr SettingRequest kRead[] = {
+        {CMD_READ_INPUT, kFeederTableStart, kFeederTableRegs, EVT_QUIET},
+        {CMD_READ_INPUT, REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_QUIET},
+        {CMD_READ_INPUT, 10000, 19, EVT_QUIET},
+        {CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER},
+        {CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN},
     };
     // The feeder page has all it shows (the table, the input block and the feeder
     // count) once the first four blocks are in; the main page redraws only after
     // the last one, so it never shows a half-read record.
-    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests))) != 0)
-        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
@@ -366,22 +352,15 @@ void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
     SwapRegisterBytes(feeders.data(), feeders.size() * sizeof(uint16_t));
 
     constexpr int kOffset = 10000;  // the 10K write command sends register - 10000
-    std::vector<RequestRecord> requests;
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10000, 19, EVT_MARK, 0, wire.data()));
-    if (g_nAdminLevel == LOGIN_ADMIN)
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10019, 2, EVT_MARK, 0, wire.data() + 19));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10021, 69, EVT_MARK, 0, wire.data() + 21));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS,
-                                   EVT_MARK, 0, input.data()));
-    constexpr int kChunks = kFeederTableRegs / kWriteChunk;
-    for (int k = 0; k < kChunks; ++k) {
-        const bool last = k == kChunks - 1;
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart + kWriteChunk * k, kWriteChunk,
-                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3100_FEEDER : 0,
-                                       feeders.data() + kWriteChunk * k));
-    }
-    // All or nothing: the last request's "Control Success" must never stand for a
-    // Write whose first blocks the queue refused.
-    if (g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size())) != 0)
-        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+    const SettingRequest blocks[] = {
+        {CMD_WRITE_MULTI_10K, kOffset + 10000, 19, EVT_MARK, 0, wire.data()},
+        {CMD_WRITE_MULTI_10K, kOffset + 10019, 2, EVT_MARK, 0, wire.data() + 19, true},  // Mac Address
+        {CMD_WRITE_MULTI_10K, kOffset + 10021, 69, EVT_MARK, 0, wire.data() + 21},
+        {CMD_WRITE_MULTI_10K, kOffset + REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_MARK, 0, input.data()},
+    };
+    SettingRequestPlan()
+        .Add(blocks)
+        .AddChunked(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
+                    TAG_3100_FEEDER, EVT_QUIET)
+        .Queue(device, this);
 }

@@ -39,7 +39,6 @@ public:
     static constexpr int kCols = 10;
     static constexpr int kFeederTableStart = 10120;
     static constexpr int kFeederTableRegs = 3960;
-    static constexpr int kWriteChunk = 120;
 
     explicit CDlgSettingORVI3100_Sheet_Main(QWidget* parent = nullptr);
     ~CDlgSettingORVI3100_Sheet_Main() override;

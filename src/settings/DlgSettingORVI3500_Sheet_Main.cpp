@@ -20,6 +20,7 @@
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingRequests.h"
 #include "settings/TimeZoneTable.h"
 
 namespace {
@@ -156,23 +157,6 @@ void CDlgSettingORVI3500_Sheet_Main::StoreCellText(const CellDef& c, const QStri
     }
     ParseSetting(words, *f, Utf8(text));
 }
-
-namespace {
-
-RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
-                          const uint16_t* data = nullptr) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = event;
-    r.nTag = tag;
-    if (data != nullptr)
-        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
-    return r;
-}
-
-}  // namespace
 
 const CellDef* CDlgSettingORVI3500_Sheet_Main::FindCell(int row, int valueCol) const {
     for (const CellDef& c : m_cells)
@@ -553,21 +537,15 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridClick(int row, int col) {
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnRead() {
-    const RequestRecord requests[] = {
-        MakeRequest(CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN),
-        MakeRequest(CMD_READ_HOLDING_20K, kFeederTableStart, kFeederTableRegs, EVT_READ, TAG_3500_FEEDER),
+    static constexpr SettingRequest kRead[] = {
+        {CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN},
+        {CMD_READ_HOLDING_20K, kFeederTableStart, kFeederTableRegs, EVT_READ, TAG_3500_FEEDER},
     };
-    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    QueueOrReport(requests, static_cast<int>(std::size(requests)));
-}
-
-void CDlgSettingORVI3500_Sheet_Main::QueueOrReport(const RequestRecord* requests, int count) {
-    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, count) != 0)
-        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
 }
 
 bool CDlgSettingORVI3500_Sheet_Main::CheckWritableCells() const {
@@ -625,22 +603,16 @@ void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
     CopyRegisters(device, kFeederTableStart, kFeederTableRegs, feeders.data());
     SwapRegisterBytes(feeders.data(), feeders.size() * sizeof(uint16_t));
 
-    std::vector<RequestRecord> requests;
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20010, 64, EVT_MARK, 0, wireNames.data()));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20120, 25, EVT_MARK, 0, wire.data()));
-    if (g_nAdminLevel == LOGIN_ADMIN)
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20145, 2, EVT_MARK, 0, wire.data() + 25));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20147, 33, EVT_MARK, 0, wire.data() + 27));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20180, 60, EVT_MARK, 0, wire.data() + 60));
-    constexpr int kChunk = 120;
-    constexpr int kChunks = kFeederTableRegs / kChunk;
-    for (int k = 0; k < kChunks; ++k) {
-        const bool last = k == kChunks - 1;
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, kFeederTableStart + kChunk * k, kChunk,
-                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3500_WRITE_DONE : 0,
-                                       feeders.data() + kChunk * k));
-    }
-    // All or nothing: the last request's "Control Success" must never stand for a
-    // Write whose first blocks the queue refused.
-    QueueOrReport(requests.data(), static_cast<int>(requests.size()));
+    const SettingRequest blocks[] = {
+        {CMD_WRITE_MULTI_20K, 20010, 64, EVT_MARK, 0, wireNames.data()},
+        {CMD_WRITE_MULTI_20K, 20120, 25, EVT_MARK, 0, wire.data()},  // with the guard word
+        {CMD_WRITE_MULTI_20K, 20145, 2, EVT_MARK, 0, wire.data() + 25, true},
+        {CMD_WRITE_MULTI_20K, 20147, 33, EVT_MARK, 0, wire.data() + 27},
+        {CMD_WRITE_MULTI_20K, 20180, 60, EVT_MARK, 0, wire.data() + 60},
+    };
+    SettingRequestPlan()
+        .Add(blocks)
+        .AddChunked(CMD_WRITE_MULTI_20K, kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
+                    TAG_3500_WRITE_DONE, EVT_QUIET)
+        .Queue(device, this);
 }

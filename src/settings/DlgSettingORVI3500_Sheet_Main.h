@@ -13,7 +13,6 @@
 #include <span>
 
 #include "settings/SettingBlock3500.h"
-#include "comm/Queues.h"
 #include "settings/SettingPage.h"
 
 class CFirmwareUpdate;
@@ -105,8 +104,7 @@ protected:
     // Before a Write: false (with a message) when a cell holds what cannot be
     // written: a typed text with characters CP949 lacks, a negative Feeder Count.
     bool CheckWritableCells() const;
-    // Queues a Read or Write all or nothing; "Control Fail" when the queue refuses.
-    void QueueOrReport(const RequestRecord* requests, int count);
+
 
     std::span<const MainSettingCell> m_cells;
     std::span<const int> m_valueCols;

@@ -15,6 +15,7 @@
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
+#include "settings/SettingRequests.h"
 #include "settings/SettingText.h"
 
 namespace {
@@ -270,14 +271,9 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnGridEndEdit(int row, int col) {
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnRead() {
-    RequestRecord r;
-    r.nCommand = CMD_READ_HOLDING_20K;
-    r.nStart = REG_3500_SETTING_MAIN;
-    r.nCount = SETTING_3500_MAIN_REGS;
-    r.nEvent = EVT_READ;
-    r.nTag = TAG_3500_MAIN;
-    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(r) != 0)
-        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+    SettingRequestPlan()
+        .Add({CMD_READ_HOLDING_20K, REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, EVT_READ, TAG_3500_MAIN})
+        .Queue(m_nDevice, this);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
@@ -304,6 +300,5 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
         MakeWrite(20239, {static_cast<uint16_t>(IndexIn(kDhcp, text(ROW_DHCP)))}, EVT_CONTROL),
     };
     // All or nothing: a half-queued Write would leave the meter with mixed settings.
-    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests))) != 0)
-        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+    QueueSettingRequests(m_nDevice, requests, static_cast<int>(std::size(requests)), this);
 }

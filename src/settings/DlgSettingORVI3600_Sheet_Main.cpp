@@ -28,6 +28,7 @@
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingRequests.h"
 #include "settings/TimeZoneTable.h"
 
 namespace {
@@ -218,19 +219,6 @@ std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint1
             break;
     }
     return ParseSetting(words, *f, text);
-}
-
-RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
-                          const uint16_t* data = nullptr) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = event;
-    r.nTag = tag;
-    if (data != nullptr)
-        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
-    return r;
 }
 
 std::string FloatText(uint16_t low, uint16_t high) {
@@ -547,15 +535,13 @@ void CDlgSettingORVI3600_Sheet_Main::OnFirmwareUpload() {
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnRead() {
-    const RequestRecord requests[] = {
-        MakeRequest(CMD_READ_INPUT, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_INPUT, REG_3600_SETTING_CONFIG, 40, EVT_QUIET, TAG_3600_MAIN),
-        MakeRequest(CMD_READ_INPUT, REG_3600_FEEDER_SETTINGS, FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS,
-                    EVT_READ, TAG_3600_FEEDER),
+    static constexpr SettingRequest kRead[] = {
+        {CMD_READ_INPUT, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_QUIET},
+        {CMD_READ_INPUT, REG_3600_SETTING_CONFIG, 40, EVT_QUIET, TAG_3600_MAIN},
+        {CMD_READ_INPUT, REG_3600_FEEDER_SETTINGS, FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS, EVT_READ,
+         TAG_3600_FEEDER},
     };
-    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    if (g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests))) != 0)
-        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
@@ -597,20 +583,14 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
 
     // The guard word goes out as it is: the data of '{' are sent byte for byte.
     const uint16_t guard = SwapWord(GuardWord());
-    std::vector<RequestRecord> requests;
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, kGuardRegister, 1, EVT_QUIET, 0, &guard));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS,
-                                   EVT_MARK, 0, wireMain.data()));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_CONFIG, 40, EVT_MARK, 0, configWords));
-    constexpr int kChunks = kFeederRegs / kWriteChunk;
-    for (int k = 0; k < kChunks; ++k) {
-        const bool last = k == kChunks - 1;
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS + kWriteChunk * k, kWriteChunk,
-                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3600_FEEDER : 0,
-                                       feeders.data() + kWriteChunk * k));
-    }
-    // All or nothing: the last request's "Control Success" must never stand for a
-    // Write whose first blocks the queue refused.
-    if (g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size())) != 0)
-        orvi::ShowMessage(QStringLiteral("Control Fail"), this);
+    const SettingRequest blocks[] = {
+        {CMD_WRITE_MULTI_SWAP, kGuardRegister, 1, EVT_QUIET, 0, &guard},
+        {CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_MARK, 0, wireMain.data()},
+        {CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_CONFIG, 40, EVT_MARK, 0, configWords},
+    };
+    SettingRequestPlan()
+        .Add(blocks)
+        .AddChunked(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS, kFeederRegs, feeders.data(), EVT_CONTROL,
+                    TAG_3600_FEEDER, EVT_QUIET)
+        .Queue(device, this);
 }

@@ -40,7 +40,6 @@ public:
     static constexpr int kCols = 6;
     static constexpr int kInfoRows = 19;
     static constexpr int kGuardRegister = 22363;
-    static constexpr int kWriteChunk = 120;  // registers per write request
 
     explicit CDlgSettingORVI3600_Sheet_Main(QWidget* parent = nullptr);
     ~CDlgSettingORVI3600_Sheet_Main() override;
