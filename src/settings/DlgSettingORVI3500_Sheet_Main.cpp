@@ -20,6 +20,7 @@
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingRequests.h"
 #include "settings/TimeZoneTable.h"
 
@@ -27,8 +28,6 @@ namespace {
 
 using namespace orvi;
 
-const QColor kHeaderColour(255, 201, 14);
-const QColor kNameColour(184, 218, 250);
 const QColor kDemandNameColour(209, 232, 252);
 const QColor kDemandValueColour(255, 251, 208);
 const QColor kGreen(34, 177, 76);
@@ -109,6 +108,28 @@ const CellDef kCells[] = {
     {16, 7, "  Cloud 2 Name", "Cloud 2 Name", Part::Names},
 };
 
+constexpr const char* kHeaders[] = {"Name", "Value", "Name", "  Value  ", "Unit", "Name",
+                                    "              Value              ", "Name", "          Value          "};
+constexpr int kNameCols[] = {0, 2, 5, 7};
+constexpr std::pair<int, int> kGreenCells[] = {{1, 1}, {4, 1}, {3, 3}, {4, 3}, {3, 4}, {4, 4}, {6, 6}, {7, 6}, {8, 6}};
+constexpr std::pair<int, int> kReadOnlyCells[] = {{11, 1}, {12, 1}, {13, 1}, {14, 1}, {9, 5}, {9, 6}};
+constexpr MainColGroup kGroups[] = {
+    {0, 2, " CONFIG"}, {2, 3, " ETC"}, {5, 2, " COMMUNICATION"}, {7, 2, " CLOUD"}};
+constexpr const char* kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
+constexpr MainGridText kPlaceholders[] = {
+    {1, 1, "54"}, {9, 1, "0"}, {11, 1, "0"}, {12, 1, "0"},
+    {1, 3, "45.0"}, {2, 3, "0.0"}, {3, 3, "220"}, {4, 3, "220"}, {5, 3, "180"}, {6, 3, "240"},
+    {7, 3, "120"}, {8, 3, "120"}, {9, 3, "5"}, {11, 3, "80"}, {12, 3, "90"}, {13, 3, "100"},
+    {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
+    {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
+    {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
+    {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
+    {11, 8, "502"}, {15, 8, "502"},
+};
+
+const MainPageLayout kLayout{CDlgSettingORVI3500_Sheet_Main::kCols, kHeaders, kNameCols, 10, 13, kGreenCells,
+                             kReadOnlyCells, kGroups, kStatusNames, kPlaceholders, {}};
+
 const SettingField* FieldOf(const CellDef& c) {
     if (c.field == nullptr) return nullptr;
     return FindSettingField(c.part == Part::Names ? Setting3500NameFields() : Setting3500Fields(), c.field);
@@ -170,11 +191,12 @@ QString CDlgSettingORVI3500_Sheet_Main::SpecialCellText(const CellDef& cell, con
 }
 
 CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(QWidget* parent)
-    : CDlgSettingORVI3500_Sheet_Main(kCells, kValueCols, parent) {}
+    : CDlgSettingORVI3500_Sheet_Main(kCells, kValueCols, kLayout, parent) {}
 
 CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const CellDef> cells,
-                                                               std::span<const int> valueCols, QWidget* parent)
-    : CSettingPage(parent), m_cells(cells), m_valueCols(valueCols) {
+                                                               std::span<const int> valueCols,
+                                                               const MainPageLayout& layout, QWidget* parent)
+    : CSettingPage(parent), m_cells(cells), m_valueCols(valueCols), m_layout(layout) {
     m_gridSettings = new CGridCtrl(this);
     m_gridSettings->setObjectName("IDC_GRID_SETTING");
     m_gridStatus = new CGridCtrl(this);
@@ -242,65 +264,31 @@ void CDlgSettingORVI3500_Sheet_Main::StretchToView(int right, int bottom) {
 }
 
 void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {
+    const MainPageLayout& l = m_layout;
     CGridCtrl* g = m_gridSettings;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetFixedBkColor(kHeaderColour);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
-    static const char* const kHeader[kCols] = {"Name", "Value", "Name", "  Value  ", "Unit",
-                                               "Name", "              Value              ", "Name",
-                                               "          Value          "};
-    for (int c = 0; c < kCols; ++c) {
-        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
-        g->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    for (int r = 1; r < kRows; ++r) {
-        for (int c : {0, 2, 5, 7}) {
-            g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
-            g->SetItemBkColour(r, c, kNameColour);
-        }
-        g->SetItemState(r, 4, g->GetItemState(r, 4) | GVIS_READONLY);
-    }
+    SetUpSettingGrid(g, kRows, l.cols, 1, &kSettingHeader);
+    SetSettingHeaders(g, l.headers);
+    SetNameColumns(g, l.nameCols);
+    for (int r = 1; r < kRows; ++r) SetReadOnly(r, 4, true);  // the units
     for (const CellDef& c : m_cells) {
         g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
         if (c.unit != nullptr) g->SetItemText(c.row, 4, QString::fromLatin1(c.unit));
     }
-    for (int r = 10; r <= 13; ++r) {  // Demand Time and the alarm levels
+    for (int r = l.demandFirst; r <= l.demandLast; ++r) {
         g->SetItemBkColour(r, 2, kDemandNameColour);
         g->SetItemBkColour(r, 3, kDemandValueColour);
         g->SetItemBkColour(r, 4, kDemandValueColour);
     }
-    for (auto [r, c] : {std::pair{1, 1}, {4, 1}, {3, 3}, {4, 3}, {3, 4}, {4, 4}, {6, 6}, {7, 6}, {8, 6}})
-        g->SetItemBkColour(r, c, kGreen);
-    for (int r = 11; r <= 14; ++r) SetReadOnly(r, 1, true);
-    SetReadOnly(9, 5, true);
-    SetReadOnly(9, 6, true);
-
-    const uint32_t config[] = {0, 1}, etc[] = {2, 3, 4}, comm[] = {5, 6}, cloud[] = {7, 8};
-    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
-    AddColGroup(g, etc, 3, QStringLiteral(" ETC"));
-    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
-    AddColGroup(g, cloud, 2, QStringLiteral(" CLOUD"));
+    for (auto [r, c] : l.greenCells) g->SetItemBkColour(r, c, kGreen);
+    for (auto [r, c] : l.readOnlyCells) SetReadOnly(r, c, true);
+    for (const MainColGroup& group : l.groups) {
+        std::vector<uint32_t> cols;
+        for (int k = 0; k < group.count; ++k) cols.push_back(group.first + static_cast<uint32_t>(k));
+        AddColGroup(g, cols.data(), group.count, QString::fromLatin1(group.caption));
+    }
     g->AutoSize();
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
-
-    CGridCtrl* s = m_gridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetGridBkColor(kWhite);
-    s->SetTextBkColor(kWhite);
-    s->SetRowCount(4);
-    s->SetColumnCount(2);
-    s->SetFixedRowCount(0);
-    static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
-    for (int r = 0; r < 4; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
+    SetUpStatusGrid(m_gridStatus, l.statusNames, 13);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::FillInitialMainSettings() {
@@ -308,55 +296,34 @@ void CDlgSettingORVI3500_Sheet_Main::FillInitialMainSettings() {
     g->SetItemText(0, 1, QString(19, QLatin1Char('1')));
     for (const CellDef& c : m_cells) {
         const SettingField* f = FieldOf(c);
-        if (f != nullptr && IsChoice(*f)) SetComboCell(c.row, c.col + 1, *f->choices, 0);
+        if (f == nullptr || !IsChoice(*f)) continue;
+        const auto& unset = m_layout.unsetChoices;
+        if (std::find_if(unset.begin(), unset.end(), [&](const char* u) { return std::string(u) == f->label; }) !=
+            unset.end())
+            continue;
+        SetComboCell(c.row, c.col + 1, *f->choices, 0);
     }
-    struct Initial { int row, col; const char* text; };
-    static const Initial kInitial[] = {
-        {1, 1, "54"}, {9, 1, "0"}, {11, 1, "0"}, {12, 1, "0"},
-        {1, 3, "45.0"}, {2, 3, "0.0"}, {3, 3, "220"}, {4, 3, "220"}, {5, 3, "180"}, {6, 3, "240"},
-        {7, 3, "120"}, {8, 3, "120"}, {9, 3, "5"}, {11, 3, "80"}, {12, 3, "90"}, {13, 3, "100"},
-        {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
-        {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
-        {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
-        {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
-        {11, 8, "502"}, {15, 8, "502"},
-    };
-    for (const Initial& i : kInitial) g->SetItemText(i.row, i.col, QString::fromLatin1(i.text));
+    for (const MainGridText& i : m_layout.placeholders) g->SetItemText(i.row, i.col, QString::fromLatin1(i.text));
     g->AutoSize();
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::SetComboCell(int row, int col, const ChoiceList& list, int index) {
-    CGridCtrl* g = m_gridSettings;
-    g->SetCellType(row, col, GridCellType::Text);
-    g->SetItemText(row, col, QStringLiteral("1"));
-    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
-    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
-    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));
-    QStringList options;
-    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
-    g->SetItemOptions(row, col, options);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    SetSettingComboCell(m_gridSettings, row, col, ChoiceOptions(list), index);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::SetReadOnly(int row, int col, bool readOnly) {
-    const unsigned state = m_gridSettings->GetItemState(row, col);
-    m_gridSettings->SetItemState(row, col, readOnly ? state | GVIS_READONLY : state & ~GVIS_READONLY);
+    SetCellReadOnly(m_gridSettings, row, col, readOnly);
 }
 
-void CDlgSettingORVI3500_Sheet_Main::DisableCell(int row, int col) {
-    SetReadOnly(row, col, true);
-    m_gridSettings->SetItemBkColour(row, col, kGrey);
-}
+void CDlgSettingORVI3500_Sheet_Main::DisableCell(int row, int col) { DisableSettingCell(m_gridSettings, row, col); }
 
 void CDlgSettingORVI3500_Sheet_Main::EnableCell(int row, int col, bool green) {
-    SetReadOnly(row, col, false);
-    m_gridSettings->SetItemBkColour(row, col, green ? kGreen : kWhite);
+    EnableSettingCell(m_gridSettings, row, col, green ? kGreen : kWhite);
 }
 
 int CDlgSettingORVI3500_Sheet_Main::ChoiceIndexAt(int row, int col, const ChoiceList& list) const {
-    const int index = list.Find(Utf8(m_gridSettings->GetItemText(row, col)));
-    return index < 0 ? 0 : index;
+    return ChoiceIndexOfCell(m_gridSettings, row, col, list);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::ApplyDoResetRule() {

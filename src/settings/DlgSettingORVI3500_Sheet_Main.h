@@ -49,6 +49,29 @@ struct MainSettingCell {
     const char* unit = nullptr;
 };
 
+// What the grids of the 3500 and 3512 main pages differ in besides their cells.
+struct MainGridText {
+    int row, col;
+    const char* text;
+};
+struct MainColGroup {
+    uint32_t first;
+    int count;
+    const char* caption;
+};
+struct MainPageLayout {
+    int cols;
+    std::span<const char* const> headers;
+    std::span<const int> nameCols;               // read-only, in the name colour
+    int demandFirst, demandLast;                 // rows of Demand Time and the alarm levels
+    std::span<const std::pair<int, int>> greenCells;
+    std::span<const std::pair<int, int>> readOnlyCells;
+    std::span<const MainColGroup> groups;
+    std::span<const char* const> statusNames;    // the status grid's rows
+    std::span<const MainGridText> placeholders;  // texts until the first refresh
+    std::span<const char* const> unsetChoices;   // choice cells left empty until the first refresh
+};
+
 class CDlgSettingORVI3500_Sheet_Main : public CSettingPage {
     Q_OBJECT
 public:
@@ -90,9 +113,9 @@ public:
     bool IsTimerRunning(int id) const;
 
 protected:
-    // A page with its own table of cells and value columns (the 3512 page).
+    // A page with its own table of cells, value columns and grid layout (the 3512 page).
     CDlgSettingORVI3500_Sheet_Main(std::span<const MainSettingCell> cells, std::span<const int> valueCols,
-                                   QWidget* parent);
+                                   const MainPageLayout& layout, QWidget* parent);
     const MainSettingCell* FindCell(int row, int valueCol) const;
     // The text of a value cell that is not a plain setting (Mac Address, Password).
     virtual QString SpecialCellText(const MainSettingCell& cell, const orvi::SettingBlock3500Main& settings) const;
@@ -108,9 +131,10 @@ protected:
 
     std::span<const MainSettingCell> m_cells;
     std::span<const int> m_valueCols;
+    const MainPageLayout& m_layout;
 
-    virtual void BuildMainSettingGrids();
-    virtual void FillInitialMainSettings();
+    void BuildMainSettingGrids();
+    void FillInitialMainSettings();
     void SetComboCell(int row, int col, const orvi::ChoiceList& list, int index);
     void DisableCell(int row, int col);
     void EnableCell(int row, int col, bool green = false);

@@ -96,6 +96,32 @@ const MainSettingCell kCells3512[] = {
     {8, 9, "DNS", "DNS (Wi-Fi)"},
 };
 
+constexpr const char* kHeaders[] = {"Name", "Value", "Name", "  Value  ", "Unit", "Name",
+                                    "                                   ", "Name", "          Value          ",
+                                    "Name", "          Value          "};
+constexpr int kNameCols[] = {0, 2, 5, 7, 9};
+constexpr std::pair<int, int> kGreenCells[] = {{1, 1}, {3, 1}, {2, 3}, {3, 3}, {2, 4}, {3, 4}, {6, 6}, {7, 6}, {8, 6}};
+constexpr std::pair<int, int> kReadOnlyCells[] = {{7, 1},  {8, 1},  {9, 1},  {10, 1}, {11, 1}, {12, 1}, {9, 10},
+                                                  {10, 10}, {11, 10}, {12, 10}, {10, 6}, {11, 6}, {12, 6}};
+constexpr MainColGroup kGroups[] = {
+    {0, 2, " CONFIG"}, {2, 3, " ETC"}, {5, 2, " COMMUNICATION"}, {7, 2, " CLOUD"}, {9, 2, " WIFI"}};
+constexpr const char* kStatusNames[] = {"Temp", "Frequency", "Program Ver."};
+constexpr MainGridText kPlaceholders[] = {
+    {1, 1, "54"}, {6, 1, "0"}, {1, 3, "0.0"}, {2, 3, "220"}, {3, 3, "220"}, {4, 3, "180"}, {5, 3, "240"},
+    {6, 3, "120"}, {7, 3, "120"}, {8, 3, "5"}, {10, 3, "80"}, {11, 3, "90"}, {12, 3, "100"},
+    {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
+    {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
+    {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
+    {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
+    {11, 8, "502"}, {15, 8, "502"}, {5, 10, "127.0.0.1"}, {6, 10, "127.0.0.1"}, {7, 10, "255.255.255.  0"},
+    {8, 10, "127.0.0.1"},
+};
+// DHCP Use and the cloud Use cells get their entries from the first refresh.
+constexpr const char* kUnsetChoices[] = {"DHCP Use", "Cloud 1 Use", "Cloud 2 Use"};
+
+const MainPageLayout kLayout3512{CDlgSettingORVI3500_Sheet_Main_3512::kCols, kHeaders, kNameCols, 9, 12,
+                                 kGreenCells, kReadOnlyCells, kGroups, kStatusNames, kPlaceholders, kUnsetChoices};
+
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
 const SettingField& Field(const char* label) { return *FindSettingField(Setting3500Fields(), label); }
@@ -116,98 +142,7 @@ std::string Password(std::span<const uint16_t> settings) {
 }  // namespace
 
 CDlgSettingORVI3500_Sheet_Main_3512::CDlgSettingORVI3500_Sheet_Main_3512(QWidget* parent)
-    : CDlgSettingORVI3500_Sheet_Main(kCells3512, kValueCols3512, parent) {}
-
-void CDlgSettingORVI3500_Sheet_Main_3512::BuildMainSettingGrids() {
-    CGridCtrl* g = m_gridSettings;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetFixedBkColor(kHeaderColour);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
-    const QString header[kCols] = {"Name", "Value", "Name", "  Value  ", "Unit", "Name",
-                                   QString(35, QLatin1Char(' ')), "Name", "          Value          ", "Name",
-                                   "          Value          "};
-    for (int c = 0; c < kCols; ++c) {
-        g->SetItemText(0, c, header[c]);
-        g->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    for (int r = 1; r < kRows; ++r) {
-        for (int c : {0, 2, 5, 7, 9}) {
-            SetReadOnly(r, c, true);
-            g->SetItemBkColour(r, c, kNameColour);
-        }
-        SetReadOnly(r, 4, true);
-    }
-    for (const MainSettingCell& c : m_cells) {
-        g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
-        if (c.unit != nullptr) g->SetItemText(c.row, 4, QString::fromLatin1(c.unit));
-    }
-    for (int r = 9; r <= 12; ++r) {  // Demand Time and the alarm levels
-        g->SetItemBkColour(r, 2, kDemandNameColour);
-        g->SetItemBkColour(r, 3, kDemandValueColour);
-        g->SetItemBkColour(r, 4, kDemandValueColour);
-    }
-    for (auto [r, c] : {std::pair{1, 1}, {3, 1}, {2, 3}, {3, 3}, {2, 4}, {3, 4}, {6, 6}, {7, 6}, {8, 6}})
-        g->SetItemBkColour(r, c, kGreen);
-    for (int r = 7; r <= 12; ++r) SetReadOnly(r, 1, true);
-    for (int r = 9; r <= 12; ++r) SetReadOnly(r, 10, true);
-    for (int r = 10; r <= 12; ++r) SetReadOnly(r, 6, true);
-
-    const uint32_t config[] = {0, 1}, etc[] = {2, 3, 4}, comm[] = {5, 6}, cloud[] = {7, 8}, wifi[] = {9, 10};
-    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
-    AddColGroup(g, etc, 3, QStringLiteral(" ETC"));
-    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
-    AddColGroup(g, cloud, 2, QStringLiteral(" CLOUD"));
-    AddColGroup(g, wifi, 2, QStringLiteral(" WIFI"));
-    g->AutoSize();
-    g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
-
-    CGridCtrl* s = m_gridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetGridBkColor(kWhite);
-    s->SetTextBkColor(kWhite);
-    s->SetRowCount(3);
-    s->SetColumnCount(2);
-    s->SetFixedRowCount(0);
-    static const char* const kStatusNames[] = {"Temp", "Frequency", "Program Ver."};
-    for (int r = 0; r < 3; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
-}
-
-void CDlgSettingORVI3500_Sheet_Main_3512::FillInitialMainSettings() {
-    CGridCtrl* g = m_gridSettings;
-    g->SetItemText(0, 1, QString(19, QLatin1Char('1')));
-    for (const MainSettingCell& c : m_cells) {
-        if (c.field == nullptr || c.part == Part::Password) continue;
-        const std::string field = c.field;
-        if (field == "DHCP Use" || field == "Cloud 1 Use" || field == "Cloud 2 Use") continue;
-        const SettingField* f = FindSettingField(
-            c.part == Part::Names ? Setting3500NameFields() : Setting3500Fields(), c.field);
-        if (f != nullptr && (f->kind == SettingKind::Choice || f->kind == SettingKind::SignedChoice))
-            SetComboCell(c.row, c.col + 1, *f->choices, 0);
-    }
-    struct Initial { int row, col; const char* text; };
-    static const Initial kInitial[] = {
-        {1, 1, "54"}, {6, 1, "0"}, {1, 3, "0.0"}, {2, 3, "220"}, {3, 3, "220"}, {4, 3, "180"}, {5, 3, "240"},
-        {6, 3, "120"}, {7, 3, "120"}, {8, 3, "5"}, {10, 3, "80"}, {11, 3, "90"}, {12, 3, "100"},
-        {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
-        {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
-        {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
-        {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
-        {11, 8, "502"}, {15, 8, "502"}, {5, 10, "127.0.0.1"}, {6, 10, "127.0.0.1"}, {7, 10, "255.255.255.  0"},
-        {8, 10, "127.0.0.1"},
-    };
-    for (const Initial& i : kInitial) g->SetItemText(i.row, i.col, QString::fromLatin1(i.text));
-    g->AutoSize();
-    g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
-}
+    : CDlgSettingORVI3500_Sheet_Main(kCells3512, kValueCols3512, kLayout3512, parent) {}
 
 QString CDlgSettingORVI3500_Sheet_Main_3512::SpecialCellText(const MainSettingCell& cell,
                                                             const SettingBlock3500Main& settings) const {

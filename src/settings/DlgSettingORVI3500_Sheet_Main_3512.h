@@ -25,8 +25,6 @@ public:
     void ApplyWifiDhcp(int dhcp);
 
 protected:
-    void BuildMainSettingGrids() override;
-    void FillInitialMainSettings() override;
     void ApplyDhcpRule() override;
     void ApplyRowRules() override;
     QString SpecialCellText(const MainSettingCell& cell, const orvi::SettingBlock3500Main& settings) const override;
