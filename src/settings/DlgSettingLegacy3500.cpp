@@ -23,6 +23,7 @@
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingRequests.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
@@ -54,11 +55,7 @@ QString Fixed2(double v) {
 }
 
 void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index) {
-    if (index < 0 || index >= list.size()) index = 0;
-    g->SetCellType(row, col, GridCellType::Combo);
-    g->SetItemOptions(row, col, list);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
-    g->SetItemText(row, col, list[index]);
+    SetComboChoices(g, row, col, list, index);
 }
 
 }  // namespace
@@ -251,15 +248,9 @@ void CDlgSettingFeederORVI3500::SetComboCell(int row, int col, const QStringList
     SetCombo(m_Grid, row, col, list, index);
 }
 
-void CDlgSettingFeederORVI3500::EnableGridCell(int row, int col) {
-    m_Grid->SetItemState(row, col, m_Grid->GetItemState(row, col) & ~GVIS_READONLY);
-    m_Grid->SetItemBkColour(row, col, kWhite);
-}
+void CDlgSettingFeederORVI3500::EnableGridCell(int row, int col) { EnableSettingCell(m_Grid, row, col); }
 
-void CDlgSettingFeederORVI3500::DisableGridCell(int row, int col) {
-    m_Grid->SetItemState(row, col, m_Grid->GetItemState(row, col) | GVIS_READONLY);
-    m_Grid->SetItemBkColour(row, col, kGrey);
-}
+void CDlgSettingFeederORVI3500::DisableGridCell(int row, int col) { DisableSettingCell(m_Grid, row, col); }
 
 void CDlgSettingFeederORVI3500::ApplyWiring(int row, int wiring) {
     bool on[3] = {false, false, false};

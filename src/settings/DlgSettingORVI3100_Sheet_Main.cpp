@@ -18,6 +18,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingRequests.h"
 
 namespace {
@@ -174,27 +175,14 @@ void CDlgSettingORVI3100_Sheet_Main::SizeColumns() {
 
 void CDlgSettingORVI3100_Sheet_Main::InitGrids() {
     CGridCtrl* g = m_GridSetting;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetFixedBkColor(kHeaderColour);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, kCols, 1, &kHeaderColour);
     static const char* const kHeader[kCols] = {"Name", "Value", "Name", "     Value     ", "Unit",
                                                "Name", "  Value  ", "Unit", "Name", "   Value   "};
-    for (int c = 0; c < kCols; ++c) {
-        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
-        g->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        g->SetItemBkColour(0, c, kHeaderColour);
-    }
-    for (int r = 1; r < kRows; ++r) {
-        for (int c : {0, 2, 5, 8}) {
-            g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
-            g->SetItemBkColour(r, c, kNameColour);
-        }
-    }
-    for (int r = 10; r < kRows; ++r) g->SetItemState(r, 9, g->GetItemState(r, 9) | GVIS_READONLY);
+    SetSettingHeaders(g, kHeader);
+    for (int c = 0; c < kCols; ++c) g->SetItemBkColour(0, c, kHeaderColour);
+    static constexpr int kNameCols[] = {0, 2, 5, 8};
+    SetNameColumns(g, kNameCols, kNameColour);
+    for (int r = 10; r < kRows; ++r) SetCellReadOnly(g, r, 9, true);
     for (const CellDef& c : kCells) {
         g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
         if (c.unit != nullptr) g->SetItemText(c.row, c.col + 2, QString::fromUtf8(c.unit));
@@ -205,28 +193,13 @@ void CDlgSettingORVI3100_Sheet_Main::InitGrids() {
         g->SetItemBkColour(r, 6, kDemandValueColour);
         g->SetItemBkColour(r, 7, kDemandValueColour);
     }
-
-    const uint32_t config[] = {0, 1}, temp[] = {2, 3, 4}, etc[] = {5, 6, 7}, comm[] = {8, 9};
-    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
-    AddColGroup(g, temp, 3, QStringLiteral(" TEMP, CT/PT"));
-    AddColGroup(g, etc, 3, QStringLiteral(" ETC"));
-    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
+    static constexpr SettingColGroup kGroups[] = {
+        {0, 2, " CONFIG"}, {2, 3, " TEMP, CT/PT"}, {5, 3, " ETC"}, {8, 2, " COMMUNICATION"}};
+    AddSettingColGroups(g, kGroups);
     SizeColumns();
 
-    CGridCtrl* s = m_GridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetGridBkColor(kWhite);
-    s->SetTextBkColor(kWhite);
-    s->SetRowCount(7);
-    s->SetColumnCount(2);
-    s->SetFixedRowCount(0);
     static const char* const kStatusNames[] = {"Temp", "DI #1", "DI #2", "DI #3", "DI #4", "Frequency", "Program Ver."};
-    for (int r = 0; r < 7; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
+    SetUpStatusGrid(m_GridStatus, kStatusNames, 13);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::FillDefaults() {
@@ -249,16 +222,7 @@ void CDlgSettingORVI3100_Sheet_Main::FillDefaults() {
 }
 
 void CDlgSettingORVI3100_Sheet_Main::SetComboCell(int row, int col, const ChoiceList& list, int index) {
-    CGridCtrl* g = m_GridSetting;
-    g->SetCellType(row, col, GridCellType::Text);
-    g->SetItemText(row, col, QStringLiteral("1"));
-    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
-    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
-    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));
-    QStringList options;
-    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
-    g->SetItemOptions(row, col, options);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    SetSettingComboCell(m_GridSetting, row, col, ChoiceOptions(list), index);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::RefreshSettings() {

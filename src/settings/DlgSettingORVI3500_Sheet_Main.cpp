@@ -281,11 +281,7 @@ void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {
     }
     for (auto [r, c] : l.greenCells) g->SetItemBkColour(r, c, kGreen);
     for (auto [r, c] : l.readOnlyCells) SetReadOnly(r, c, true);
-    for (const MainColGroup& group : l.groups) {
-        std::vector<uint32_t> cols;
-        for (int k = 0; k < group.count; ++k) cols.push_back(group.first + static_cast<uint32_t>(k));
-        AddColGroup(g, cols.data(), group.count, QString::fromLatin1(group.caption));
-    }
+    AddSettingColGroups(g, l.groups);
     g->AutoSize();
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
     SetUpStatusGrid(m_gridStatus, l.statusNames, 13);

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "settings/SettingBlock3500.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingPage.h"
 
 class CFirmwareUpdate;
@@ -54,11 +55,7 @@ struct MainGridText {
     int row, col;
     const char* text;
 };
-struct MainColGroup {
-    uint32_t first;
-    int count;
-    const char* caption;
-};
+using MainColGroup = orvi::SettingColGroup;
 struct MainPageLayout {
     int cols;
     std::span<const char* const> headers;

@@ -15,6 +15,7 @@
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingRequests.h"
 #include "settings/SettingText.h"
 
@@ -118,20 +119,15 @@ CDlgSettingORVI3500_Sheet_Vasqual::~CDlgSettingORVI3500_Sheet_Vasqual() = defaul
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
     CGridCtrl* g = m_gridSettings;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(2);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, 2, 1);
     g->SetItemText(0, 0, QStringLiteral("Name"));
     g->SetItemText(0, 1, QStringLiteral("              Value              "));
     for (int r = 1; r < kRows; ++r) {
         g->SetItemText(r, 0, QString::fromLatin1(kLabels[r - 1]));
-        g->SetItemState(r, 0, g->GetItemState(r, 0) | GVIS_READONLY);
+        SetCellReadOnly(g, r, 0, true);
     }
-    g->SetItemState(ROW_MAC, 1, g->GetItemState(ROW_MAC, 1) | GVIS_READONLY);
-    g->SetItemState(ROW_SERIAL, 1, g->GetItemState(ROW_SERIAL, 1) | GVIS_READONLY);
+    SetCellReadOnly(g, ROW_MAC, 1, true);
+    SetCellReadOnly(g, ROW_SERIAL, 1, true);
     SetComboCell(ROW_FREQUENCY, kFrequency, 0);
     SetComboCell(ROW_VOLTAGE, kVoltageType, 0);
     SetComboCell(ROW_DHCP, kDhcp, 0);
@@ -146,16 +142,8 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
     g->SetItemText(0, 1, QStringLiteral("Value"));
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
 
-    CGridCtrl* s = m_gridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetRowCount(4);
-    s->SetColumnCount(2);
     static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
-    for (int r = 0; r < 4; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
+    SetUpStatusGrid(m_gridStatus, kStatusNames, 0);
 
     RefreshSettings();
     CSettingPage::OnInitDialog();
@@ -176,25 +164,16 @@ void CDlgSettingORVI3500_Sheet_Vasqual::StretchToView(int right, int bottom) {
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::SetComboCell(int row, const QStringList& list, int index) {
-    CGridCtrl* g = m_gridSettings;
-    if (index < 0 || index >= list.size()) index = 0;
-    g->SetCellType(row, 1, GridCellType::Combo);
-    g->SetItemOptions(row, 1, list);
-    g->SetItemComboStyle(row, 1, CBS_DROPDOWN);
-    g->SetItemText(row, 1, list[index]);
+    SetComboChoices(m_gridSettings, row, 1, list, index);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::ApplyDhcpRule(int dhcpIndex) {
     CGridCtrl* g = m_gridSettings;
     for (int r = ROW_IP; r <= ROW_DNS2; ++r) {
-        const unsigned state = g->GetItemState(r, 1);
-        if (dhcpIndex == 1) {
-            g->SetItemState(r, 1, state | GVIS_READONLY);
-            g->SetItemBkColour(r, 1, kGrey);
-        } else if (r != ROW_MAC) {
-            g->SetItemState(r, 1, state & ~GVIS_READONLY);
-            g->SetItemBkColour(r, 1, kWhite);
-        }
+        if (dhcpIndex == 1)
+            DisableSettingCell(g, r, 1);
+        else if (r != ROW_MAC)
+            EnableSettingCell(g, r, 1);
     }
 }
 

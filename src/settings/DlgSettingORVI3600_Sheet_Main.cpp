@@ -28,6 +28,7 @@
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingRequests.h"
 #include "settings/TimeZoneTable.h"
 
@@ -335,13 +336,11 @@ void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {
     static const char* const kHeader[kCols] = {"Name", "Value", "Name", "Value", "Name", "Value"};
     for (int c = 0; c < kCols; ++c) g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
     for (int r = 1; r < kRows; ++r)
-        for (int c : {0, 2, 4}) g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
+        for (int c : {0, 2, 4}) SetCellReadOnly(g, r, c, true);
     for (const CellDef& c : kCells) g->SetItemText(c.row, c.col - 1, QString::fromLatin1(c.caption));
     for (int c : {1, 3, 5}) g->SetItemText(1, c, QString(32, QLatin1Char(' ')));
-    const uint32_t config[] = {0, 1}, comm[] = {2, 3}, cloud[] = {4, 5};
-    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
-    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
-    AddColGroup(g, cloud, 2, QStringLiteral(" CLOUD"));
+    static constexpr SettingColGroup kGroups[] = {{0, 2, " CONFIG"}, {2, 2, " COMMUNICATION"}, {4, 2, " CLOUD"}};
+    AddSettingColGroups(g, kGroups);
     g->AutoSize();
     g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
 
@@ -369,18 +368,7 @@ void CDlgSettingORVI3600_Sheet_Main::FitMainGridHeader() {
 }
 
 void CDlgSettingORVI3600_Sheet_Main::SetComboCell(int row, int col, std::span<const char* const> list, int index) {
-    CGridCtrl* g = m_gridMain;
-    g->SetCellType(row, col, GridCellType::Text);
-    g->SetItemText(row, col, QStringLiteral("1"));
-    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
-    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
-    if (list.empty()) return;
-    if (index < 0 || index >= static_cast<int>(list.size())) index = 0;
-    g->SetItemText(row, col, QString::fromUtf8(list[static_cast<size_t>(index)]));
-    QStringList options;
-    for (const char* e : list) options << QString::fromUtf8(e);
-    g->SetItemOptions(row, col, options);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    SetSettingComboCell(m_gridMain, row, col, TextOptions(list), index);
 }
 
 void CDlgSettingORVI3600_Sheet_Main::SetCellEnabled(int row, int col, bool enabled) {

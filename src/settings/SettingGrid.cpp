@@ -1,10 +1,21 @@
 #include "settings/SettingGrid.h"
 
+#include <vector>
+
 #include "app/MainFrameAccess.h"
+#include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingText.h"
 
 namespace orvi {
+
+void AddSettingColGroups(CGridCtrl* g, std::span<const SettingColGroup> groups) {
+    for (const SettingColGroup& group : groups) {
+        std::vector<uint32_t> cols;
+        for (int k = 0; k < group.count; ++k) cols.push_back(group.first + static_cast<uint32_t>(k));
+        AddColGroup(g, cols.data(), group.count, QString::fromLatin1(group.caption));
+    }
+}
 
 QStringList ChoiceOptions(const ChoiceList& list) {
     QStringList options;
@@ -78,6 +89,15 @@ void SetSettingComboCell(CGridCtrl* g, int row, int col, const QStringList& opti
     g->SetItemText(row, col, options[index]);
     g->SetItemOptions(row, col, options);
     g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+}
+
+void SetComboChoices(CGridCtrl* g, int row, int col, const QStringList& options, int index) {
+    if (options.isEmpty()) return;
+    if (index < 0 || index >= options.size()) index = 0;
+    g->SetCellType(row, col, GridCellType::Combo);
+    g->SetItemOptions(row, col, options);
+    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    g->SetItemText(row, col, options[index]);
 }
 
 int ChoiceIndexOfCell(const CGridCtrl* g, int row, int col, const ChoiceList& list) {

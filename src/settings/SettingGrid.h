@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <span>
 
 class CGridCtrl;
@@ -19,6 +20,14 @@ inline const QColor kSettingGrey(128, 128, 128);
 inline const QColor kSettingGreen(34, 177, 76);
 inline const QColor kSettingHeader(255, 201, 14);
 inline const QColor kSettingName(184, 218, 250);
+
+// A group of columns under one caption in the two-level heading.
+struct SettingColGroup {
+    uint32_t first;
+    int count;
+    const char* caption;
+};
+void AddSettingColGroups(CGridCtrl* grid, std::span<const SettingColGroup> groups);
 
 // The entries of a list as combo options.
 QStringList ChoiceOptions(const ChoiceList& list);
@@ -44,6 +53,10 @@ void EnableSettingCell(CGridCtrl* grid, int row, int col, const QColor& backgrou
 // (the first for an index outside them).
 void SetSettingComboCell(CGridCtrl* grid, int row, int col, const QStringList& options, int index,
                          const QString& placeholder = QStringLiteral("1"));
+
+// The cell as a drop-down of the options showing options[index] (the first for an
+// index outside them); its other states as they were.
+void SetComboChoices(CGridCtrl* grid, int row, int col, const QStringList& options, int index);
 
 // The position of the cell's text in the list; 0 when no entry equals it.
 int ChoiceIndexOfCell(const CGridCtrl* grid, int row, int col, const ChoiceList& list);
