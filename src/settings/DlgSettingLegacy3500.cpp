@@ -23,6 +23,7 @@
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/SettingGrid.h"
 #include "settings/SettingRequests.h"
 #include "settings/SettingText.h"
@@ -32,7 +33,6 @@ namespace {
 
 using namespace orvi;
 
-const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
 constexpr unsigned kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
@@ -566,15 +566,9 @@ void CDlgSettingORVI3500::RefreshMainGrid() {
 }
 
 void CDlgSettingORVI3500::UpdateStatusGrid() {
-    const auto regs = CopyBlock<62>(ClampDeviceIndex(m_nDevice), 0);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + QString::fromLatin1("\xB0" "C"));
-    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
-    std::snprintf(text, sizeof text, "%d.%02d", regs[3] >> 8, regs[3] & 0xFF);
-    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+    static constexpr MeterStatusRow kRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+                                               MeterStatusRow::VersionDecimal};
+    ShowMeterStatus(m_gridStatus, m_nDevice, kRows);
 }
 
 void CDlgSettingORVI3500::OnTimer(int id) {

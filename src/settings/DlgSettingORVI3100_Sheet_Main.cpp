@@ -31,7 +31,6 @@ const QColor kNameColour(184, 218, 250);
 const QColor kAddressColour(255, 50, 50);
 const QColor kDemandNameColour(209, 232, 252);
 const QColor kDemandValueColour(255, 251, 208);
-const QColor kWhite(255, 255, 255);
 
 // The degree-Celsius sign.
 const char* const kDegreeC = "\u2103";

@@ -31,7 +31,6 @@ using namespace orvi;
 const QColor kDemandNameColour(209, 232, 252);
 const QColor kDemandValueColour(255, 251, 208);
 const QColor kGreen(34, 177, 76);
-const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
 
 // The degree-Celsius unit.
@@ -116,6 +115,8 @@ constexpr std::pair<int, int> kReadOnlyCells[] = {{11, 1}, {12, 1}, {13, 1}, {14
 constexpr MainColGroup kGroups[] = {
     {0, 2, " CONFIG"}, {2, 3, " ETC"}, {5, 2, " COMMUNICATION"}, {7, 2, " CLOUD"}};
 constexpr const char* kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
+constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+                                          MeterStatusRow::Version};
 constexpr MainGridText kPlaceholders[] = {
     {1, 1, "54"}, {9, 1, "0"}, {11, 1, "0"}, {12, 1, "0"},
     {1, 3, "45.0"}, {2, 3, "0.0"}, {3, 3, "220"}, {4, 3, "220"}, {5, 3, "180"}, {6, 3, "240"},
@@ -128,7 +129,7 @@ constexpr MainGridText kPlaceholders[] = {
 };
 
 const MainPageLayout kLayout{CDlgSettingORVI3500_Sheet_Main::kCols, kHeaders, kNameCols, 10, 13, kGreenCells,
-                             kReadOnlyCells, kGroups, kStatusNames, kPlaceholders, {}};
+                             kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders, {}};
 
 const SettingField* FieldOf(const CellDef& c) {
     if (c.field == nullptr) return nullptr;
@@ -403,17 +404,35 @@ void CDlgSettingORVI3500_Sheet_Main::RefreshMainSettings() {
     g->Refresh();
 }
 
-void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() {
-    const auto regs = CopyBlock<63>(ClampDeviceIndex(m_nDevice), 0);
+void ShowMeterStatus(CGridCtrl* grid, int device, std::span<const MeterStatusRow> rows) {
+    const auto regs = CopyBlock<63>(ClampDeviceIndex(device), 0);
     char text[48];
-    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + kDegreeC);
-    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
-    std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
-    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QString shown;
+        switch (rows[r]) {
+            case MeterStatusRow::Temp:
+                std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
+                shown = QString::fromLatin1(text) + kDegreeC;
+                break;
+            case MeterStatusRow::Di1: shown = (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"); break;
+            case MeterStatusRow::Frequency:
+                std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
+                shown = QString::fromLatin1(text);
+                break;
+            case MeterStatusRow::Version:
+                std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
+                shown = QString::fromLatin1(text);
+                break;
+            case MeterStatusRow::VersionDecimal:
+                std::snprintf(text, sizeof text, "%d.%02d", regs[3] >> 8, regs[3] & 0xFF);
+                shown = QString::fromLatin1(text);
+                break;
+        }
+        grid->SetItemText(static_cast<int>(r), 1, shown);
+    }
 }
+
+void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() { ShowMeterStatus(m_gridStatus, m_nDevice, m_layout.statusRows); }
 
 void CDlgSettingORVI3500_Sheet_Main::OnTimer(int id) {
     const int device = ClampDeviceIndex(m_nDevice);

@@ -50,6 +50,17 @@ struct MainSettingCell {
     const char* unit = nullptr;
 };
 
+// The rows of the small status grid of the 3500/3512 settings pages, from the first
+// registers of the device's image.
+enum class MeterStatusRow {
+    Temp,            // register 1 signed / 10, "%.1f" and the degree-Celsius sign
+    Di1,             // register 8 bit 0: "ON" / "OFF"
+    Frequency,       // register 2 / 100, "%.1f Hz"
+    Version,         // register 3, "%X.%02X" of its bytes
+    VersionDecimal,  // register 3, "%d.%02d" of its bytes (the older single-page view)
+};
+void ShowMeterStatus(CGridCtrl* grid, int device, std::span<const MeterStatusRow> rows);
+
 // What the grids of the 3500 and 3512 main pages differ in besides their cells.
 struct MainGridText {
     int row, col;
@@ -65,6 +76,7 @@ struct MainPageLayout {
     std::span<const std::pair<int, int>> readOnlyCells;
     std::span<const MainColGroup> groups;
     std::span<const char* const> statusNames;    // the status grid's rows
+    std::span<const MeterStatusRow> statusRows;
     std::span<const MainGridText> placeholders;  // texts until the first refresh
     std::span<const char* const> unsetChoices;   // choice cells left empty until the first refresh
 };
@@ -96,7 +108,7 @@ public:
     void OnTimer(int id);
 
     void RefreshMainSettings();
-    virtual void UpdateStatusGrid();
+    void UpdateStatusGrid();
     // Begin- and end-edit of a cell of the settings grid.
     virtual void OnGridEdit(int row, int col);
     virtual void OnGridClick(int row, int col);

@@ -19,12 +19,6 @@ namespace {
 using namespace orvi;
 using Part = MainCellPart;
 
-const QColor kHeaderColour(255, 201, 14);
-const QColor kNameColour(184, 218, 250);
-const QColor kDemandNameColour(209, 232, 252);
-const QColor kDemandValueColour(255, 251, 208);
-const QColor kGreen(34, 177, 76);
-const QColor kWhite(255, 255, 255);
 
 constexpr int kValueCols3512[] = {1, 3, 6, 8, 10};
 
@@ -106,6 +100,7 @@ constexpr std::pair<int, int> kReadOnlyCells[] = {{7, 1},  {8, 1},  {9, 1},  {10
 constexpr MainColGroup kGroups[] = {
     {0, 2, " CONFIG"}, {2, 3, " ETC"}, {5, 2, " COMMUNICATION"}, {7, 2, " CLOUD"}, {9, 2, " WIFI"}};
 constexpr const char* kStatusNames[] = {"Temp", "Frequency", "Program Ver."};
+constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Frequency, MeterStatusRow::Version};
 constexpr MainGridText kPlaceholders[] = {
     {1, 1, "54"}, {6, 1, "0"}, {1, 3, "0.0"}, {2, 3, "220"}, {3, 3, "220"}, {4, 3, "180"}, {5, 3, "240"},
     {6, 3, "120"}, {7, 3, "120"}, {8, 3, "5"}, {10, 3, "80"}, {11, 3, "90"}, {12, 3, "100"},
@@ -120,7 +115,8 @@ constexpr MainGridText kPlaceholders[] = {
 constexpr const char* kUnsetChoices[] = {"DHCP Use", "Cloud 1 Use", "Cloud 2 Use"};
 
 const MainPageLayout kLayout3512{CDlgSettingORVI3500_Sheet_Main_3512::kCols, kHeaders, kNameCols, 9, 12,
-                                 kGreenCells, kReadOnlyCells, kGroups, kStatusNames, kPlaceholders, kUnsetChoices};
+                                 kGreenCells, kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders,
+                                 kUnsetChoices};
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
@@ -175,17 +171,6 @@ void CDlgSettingORVI3500_Sheet_Main_3512::ApplyRowRules() {
     ApplyCloud1Rule();
     ApplyCloud2Rule();
     ApplyWifiMode(ChoiceIndexAt(1, 10, choices::kWifiMode3512));
-}
-
-void CDlgSettingORVI3500_Sheet_Main_3512::UpdateStatusGrid() {
-    const auto regs = CopyBlock<63>(ClampDeviceIndex(m_nDevice), 0);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + QString::fromLatin1("\xB0" "C"));
-    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-    m_gridStatus->SetItemText(1, 1, QString::fromLatin1(text));
-    std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
-    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
 }
 
 void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {

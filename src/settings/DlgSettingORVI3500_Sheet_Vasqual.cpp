@@ -23,9 +23,6 @@ namespace {
 
 using namespace orvi;
 
-const QColor kGrey(128, 128, 128);
-const QColor kWhite(255, 255, 255);
-const QString kDegreeC = QString::fromLatin1("\xB0" "C");
 
 const QStringList kFrequency{"60Hz", "50Hz"};
 const QStringList kVoltageType{"3P4w", "3P3w", "1P3w"};
@@ -200,15 +197,9 @@ void CDlgSettingORVI3500_Sheet_Vasqual::RefreshSettings() {
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() {
-    const auto regs = CopyBlock<63>(ClampDeviceIndex(m_nDevice), 0);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + kDegreeC);
-    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
-    std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
-    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+    static constexpr MeterStatusRow kRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+                                               MeterStatusRow::Version};
+    ShowMeterStatus(m_gridStatus, m_nDevice, kRows);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnTimer(int id) {

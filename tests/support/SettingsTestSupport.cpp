@@ -70,6 +70,9 @@ SlaveLink::SlaveLink(int device, int deviceType) : m_device(device), m_slave(pee
     record.nCommCycle = 1;
     m_comm = std::make_unique<CCommThread>(device, record, CommTiming{10, 200, 5000});
     m_started = m_comm->Start() == 1;
+    // The start list reads setting blocks too: a test begins once it has run and the
+    // thread waits for its next scan, so no start-list answer lands on a page's edits.
+    if (m_started) m_started = WaitFor([&] { return g_bScanIdle[device] == 1; }, std::chrono::seconds(15));
 }
 
 SlaveLink::~SlaveLink() { Stop(); }

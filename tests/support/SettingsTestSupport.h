@@ -50,7 +50,7 @@ void PutImageText(int device, int reg, const std::string& text, int chars);
 std::vector<RequestRecord> DrainRequests(int device);
 
 // A TCP slave on 127.0.0.1 and a running communication thread of the given model
-// polling it for the device.
+// polling it for the device; Started() once the thread's start list has run.
 class SlaveLink {
 public:
     SlaveLink(int device, int deviceType);
