@@ -25,50 +25,8 @@
 #include "settings/TimeZoneTable.h"
 
 namespace {
-
-using namespace orvi;
-
-const QColor kDemandNameColour(209, 232, 252);
-const QColor kDemandValueColour(255, 251, 208);
-const QColor kGreen(34, 177, 76);
-const QColor kWhite(255, 255, 255);
-
-// The degree-Celsius unit.
-const QString kDegreeC = QString::fromLatin1("\xB0" "C");
-
 using Part = MainCellPart;
-using CellDef = MainSettingCell;
-
-constexpr int kValueCols[] = {1, 3, 6, 8};
-
-const CellDef kCells[] = {
-    // CONFIG
-    {1, 0, "Feeder Count", "Feeder Count"},
-    {2, 0, "Channel Type", "Channel Type"},
-    {3, 0, "Frequency", "Frequency"},
-    {4, 0, "Voltage Type", "Voltage Type"},
-    {5, 0, "DO Alarm", "DO Alarm"},
-    {6, 0, "DO Reset", "DO Reset"},
-    {7, 0, "PF Sign", "PF Sign"},
-    {8, 0, "VA Type", "VA Type"},
-    {9, 0, "Data Update(sec)", "Data Update(sec)"},
-    {10, 0, "Temp Ai Type", "Temp Ai Type"},
-    {11, 0, "MinTemp", "MinTemp"},
-    {12, 0, "MaxTemp", "MaxTemp"},
-    // ETC
-    {1, 2, "Temp Alarm", "Temp Alarm", Part::Settings, "\xB0" "C"},
-    {2, 2, "Deadband", "Deadband", Part::Settings, "%"},
-    {3, 2, "1st PT ratio", "1st PT ratio", Part::Settings, ""},
-    {4, 2, "2nd PT ratio", "2nd PT ratio", Part::Settings, ""},
-    {5, 2, "Sag Level(%)", "Sag Level(%)", Part::Settings, "%"},
-    {6, 2, "Swell Level(%)", "Swell Level(%)", Part::Settings, "%"},
-    {7, 2, "Sag Period", "Sag Period", Part::Settings, "Half Cycle"},
-    {8, 2, "Swell Period", "Swell Period", Part::Settings, "Half Cycle"},
-    {9, 2, "OC Time", "OC Time", Part::Settings, "sec"},
-    {10, 2, "Demand Time", "Demand Time", Part::Settings, "Min"},
-    {11, 2, "Alarm Level 1", "Alarm Level 1", Part::Settings, "%"},
-    {12, 2, "Alarm Level 2", "Alarm Level 2", Part::Settings, "%"},
-    {13, 2, "Alarm Level 3", "Alarm Level 3", Part::Settings, "%"},
+const MainSettingCell kCommCloudCells[] = {
     // COMMUNICATION
     {1, 5, "Protocol", "Protocol"},
     {2, 5, "Modbus ID", "Modbus ID"},
@@ -106,6 +64,68 @@ const CellDef kCells[] = {
     {15, 7, "  Cloud 2 Port", "Cloud 2 Port"},
     {16, 7, "  Cloud 2 Name", "Cloud 2 Name", Part::Names},
 };
+}  // namespace
+
+std::span<const MainSettingCell> MainCommCloudCells() { return kCommCloudCells; }
+
+std::vector<MainSettingCell> JoinMainCells(std::initializer_list<std::span<const MainSettingCell>> parts) {
+    std::vector<MainSettingCell> cells;
+    for (auto part : parts) cells.insert(cells.end(), part.begin(), part.end());
+    return cells;
+}
+
+namespace {
+
+using namespace orvi;
+
+const QColor kDemandNameColour(209, 232, 252);
+const QColor kDemandValueColour(255, 251, 208);
+const QColor kGreen(34, 177, 76);
+const QColor kWhite(255, 255, 255);
+
+// The degree-Celsius unit.
+const QString kDegreeC = QString::fromLatin1("\xB0" "C");
+
+using Part = MainCellPart;
+using CellDef = MainSettingCell;
+
+constexpr int kValueCols[] = {1, 3, 6, 8};
+
+const CellDef kConfigEtc3500[] = {
+    // CONFIG
+    {1, 0, "Feeder Count", "Feeder Count"},
+    {2, 0, "Channel Type", "Channel Type"},
+    {3, 0, "Frequency", "Frequency"},
+    {4, 0, "Voltage Type", "Voltage Type"},
+    {5, 0, "DO Alarm", "DO Alarm"},
+    {6, 0, "DO Reset", "DO Reset"},
+    {7, 0, "PF Sign", "PF Sign"},
+    {8, 0, "VA Type", "VA Type"},
+    {9, 0, "Data Update(sec)", "Data Update(sec)"},
+    {10, 0, "Temp Ai Type", "Temp Ai Type"},
+    {11, 0, "MinTemp", "MinTemp"},
+    {12, 0, "MaxTemp", "MaxTemp"},
+    // ETC
+    {1, 2, "Temp Alarm", "Temp Alarm", Part::Settings, "\xB0" "C"},
+    {2, 2, "Deadband", "Deadband", Part::Settings, "%"},
+    {3, 2, "1st PT ratio", "1st PT ratio", Part::Settings, ""},
+    {4, 2, "2nd PT ratio", "2nd PT ratio", Part::Settings, ""},
+    {5, 2, "Sag Level(%)", "Sag Level(%)", Part::Settings, "%"},
+    {6, 2, "Swell Level(%)", "Swell Level(%)", Part::Settings, "%"},
+    {7, 2, "Sag Period", "Sag Period", Part::Settings, "Half Cycle"},
+    {8, 2, "Swell Period", "Swell Period", Part::Settings, "Half Cycle"},
+    {9, 2, "OC Time", "OC Time", Part::Settings, "sec"},
+    {10, 2, "Demand Time", "Demand Time", Part::Settings, "Min"},
+    {11, 2, "Alarm Level 1", "Alarm Level 1", Part::Settings, "%"},
+    {12, 2, "Alarm Level 2", "Alarm Level 2", Part::Settings, "%"},
+    {13, 2, "Alarm Level 3", "Alarm Level 3", Part::Settings, "%"},
+};
+
+// The pages' cells: the 3500's own rows and the shared COMMUNICATION and CLOUD groups.
+const std::vector<CellDef>& Cells3500() {
+    static const std::vector<CellDef> cells = JoinMainCells({kConfigEtc3500, MainCommCloudCells()});
+    return cells;
+}
 
 constexpr const char* kHeaders[] = {"Name", "Value", "Name", "  Value  ", "Unit", "Name",
                                     "              Value              ", "Name", "          Value          "};
@@ -192,7 +212,7 @@ QString CDlgSettingORVI3500_Sheet_Main::SpecialCellText(const CellDef& cell, con
 }
 
 CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(QWidget* parent)
-    : CDlgSettingORVI3500_Sheet_Main(kCells, kValueCols, kLayout, parent) {}
+    : CDlgSettingORVI3500_Sheet_Main(Cells3500(), kValueCols, kLayout, parent) {}
 
 CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const CellDef> cells,
                                                                std::span<const int> valueCols,

@@ -10,7 +10,9 @@
 
 #include <QTimer>
 #include <memory>
+#include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingGrid.h"
@@ -49,6 +51,11 @@ struct MainSettingCell {
     MainCellPart part = MainCellPart::Settings;
     const char* unit = nullptr;
 };
+
+// The COMMUNICATION and CLOUD groups, alike on the 3500 and 3512 pages, and a page's
+// table of cells made of parts.
+std::span<const MainSettingCell> MainCommCloudCells();
+std::vector<MainSettingCell> JoinMainCells(std::initializer_list<std::span<const MainSettingCell>> parts);
 
 // The rows of the small status grid of the 3500/3512 settings pages, from the first
 // registers of the device's image.

@@ -22,7 +22,7 @@ using Part = MainCellPart;
 
 constexpr int kValueCols3512[] = {1, 3, 6, 8, 10};
 
-const MainSettingCell kCells3512[] = {
+const MainSettingCell kConfigEtc3512[] = {
     // CONFIG
     {1, 0, "Feeder Count", "Feeder Count"},
     {2, 0, "Frequency", "Frequency"},
@@ -43,42 +43,9 @@ const MainSettingCell kCells3512[] = {
     {10, 2, "Alarm Level 1", "Alarm Level 1", Part::Settings, "%"},
     {11, 2, "Alarm Level 2", "Alarm Level 2", Part::Settings, "%"},
     {12, 2, "Alarm Level 3", "Alarm Level 3", Part::Settings, "%"},
-    // COMMUNICATION
-    {1, 5, "Protocol", "Protocol"},
-    {2, 5, "Modbus ID", "Modbus ID"},
-    {3, 5, "485 port", "485 port"},
-    {4, 5, "485 baudrate", "485 baudrate"},
-    {5, 5, "TCP port", "TCP port"},
-    {6, 5, "IP Address", "IP Address"},
-    {7, 5, "Gateway", "Gateway"},
-    {8, 5, "Subnet", "Subnet"},
-    {9, 5, "Mac Address", nullptr, Part::Mac},
-    {10, 5, "Dev DNS 1", "Dev DNS 1"},
-    {11, 5, "Dev DNS 2", "Dev DNS 2"},
-    {12, 5, "SNTP Use", "SNTP Use"},
-    {13, 5, "  SNTP Server IP", "SNTP Server IP"},
-    {14, 5, "  SNTP TimeZone", "SNTP TimeZone"},
-    {15, 5, "  SNTP Name", "SNTP Name", Part::Names},
-    {16, 5, "Nominal Freq", "Nominal Freq"},
-    {17, 5, "Nominal Volt", "Nominal Volt"},
-    {18, 5, "Nominal Curr", "Nominal Curr"},
-    // CLOUD
-    {1, 7, "DHCP Use", "DHCP Use"},
-    {2, 7, "Site ID", "Site ID"},
-    {3, 7, "Device ID", "Device ID"},
-    {4, 7, "Serial Number", "Serial Number"},
-    {5, 7, "Sampling Period(ms)", "Sampling Period(ms)"},
-    {6, 7, "Main Input Measure", "Main Input Measure"},
-    {7, 7, "Cloud Data Format", "Cloud Data Format"},
-    {8, 7, "Device Name", "Device Name"},
-    {9, 7, "Cloud 1 Use", "Cloud 1 Use"},
-    {10, 7, "  Cloud 1 IP", "Cloud 1 IP"},
-    {11, 7, "  Cloud 1 Port", "Cloud 1 Port"},
-    {12, 7, "  Cloud 1 Name", "Cloud 1 Name", Part::Names},
-    {13, 7, "Cloud 2 Use", "Cloud 2 Use", Part::Names},
-    {14, 7, "  Cloud 2 IP", "Cloud 2 IP", Part::Names},
-    {15, 7, "  Cloud 2 Port", "Cloud 2 Port"},
-    {16, 7, "  Cloud 2 Name", "Cloud 2 Name", Part::Names},
+};
+
+const MainSettingCell kWifi3512[] = {
     // WIFI
     {1, 9, "USE", "USE"},
     {2, 9, "DHCP", "DHCP"},
@@ -118,6 +85,12 @@ const MainPageLayout kLayout3512{CDlgSettingORVI3500_Sheet_Main_3512::kCols, kHe
                                  kGreenCells, kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders,
                                  kUnsetChoices};
 
+const std::vector<MainSettingCell>& Cells3512() {
+    static const std::vector<MainSettingCell> cells =
+        JoinMainCells({kConfigEtc3512, MainCommCloudCells(), kWifi3512});
+    return cells;
+}
+
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
 const SettingField& Field(const char* label) { return *FindSettingField(Setting3500Fields(), label); }
@@ -138,7 +111,7 @@ std::string Password(std::span<const uint16_t> settings) {
 }  // namespace
 
 CDlgSettingORVI3500_Sheet_Main_3512::CDlgSettingORVI3500_Sheet_Main_3512(QWidget* parent)
-    : CDlgSettingORVI3500_Sheet_Main(kCells3512, kValueCols3512, kLayout3512, parent) {}
+    : CDlgSettingORVI3500_Sheet_Main(Cells3512(), kValueCols3512, kLayout3512, parent) {}
 
 QString CDlgSettingORVI3500_Sheet_Main_3512::SpecialCellText(const MainSettingCell& cell,
                                                             const SettingBlock3500Main& settings) const {
