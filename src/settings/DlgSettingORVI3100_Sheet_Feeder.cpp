@@ -6,10 +6,11 @@
 
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
-#include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3100_Sheet_Main.h"
+#include "settings/FeederSettingRecords.h"
 #include "settings/MainSetting3100.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingText.h"
 
 namespace {
@@ -22,17 +23,14 @@ const QColor kWhite(255, 255, 255);
 
 constexpr const char* kWiring[] = {"not used", "1P2w R", "1P2w S", "1P2w T", "3P3w(2CT)", "3P4w",
                                    "ZCT", "3P3w(3CT)", "1P3w(2CT)", "ZCT A", "ZCT B", "ZCT C"};
-constexpr const char* kCtSecondary[] = {"100mA/333mV", "5A(50/100mA)", "10mA", "5A(JC10F)"};
-constexpr const char* kTurns[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-constexpr const char* kCtType[] = {"Ring CT", "Clamp CT(mA)", "Rogowski Coil", "Clamp CT(mV)"};
-constexpr const char* kWireLength[] = {"10m", "50m", "100m"};
 constexpr const char* kAlarmUse[] = {"N", "Y"};
 
+// The CT and wire-length lists are those of the 3500 feeder records.
 const ChoiceList kWiringList{kWiring};
-const ChoiceList kCtSecondaryList{kCtSecondary};
-const ChoiceList kTurnsList{kTurns};
-const ChoiceList kCtTypeList{kCtType};
-const ChoiceList kWireLengthList{kWireLength};
+const ChoiceList& kCtSecondaryList = choices::kFeederCtSecondary3500;
+const ChoiceList& kTurnsList = choices::kFeederTurns;
+const ChoiceList& kCtTypeList = choices::kFeederCtType3500;
+const ChoiceList& kWireLengthList = choices::kFeederWireLength;
 const ChoiceList kAlarmUseList{kAlarmUse};
 
 // The channel cells (#1, #2, #3) a wiring uses.
@@ -130,12 +128,7 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnTimer(int id) {
 
 void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
     CGridCtrl* g = m_Grid;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, kCols, 1);
     g->SetFixedColumnCount(1);
     for (int r = 0; r < kRows; ++r) g->SetRowHeight(r, 32);
     static const char* const kTitles[kCols] = {"Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength", "#1",
@@ -161,25 +154,15 @@ void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) g->SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 
-    const uint32_t ct[] = {2, 3, 4, 5, 6}, ch[] = {7, 8, 9};
-    AddColGroup(g, ct, 5, QStringLiteral("CT"));
-    AddColGroup(g, ch, 3, QStringLiteral("CH"));
+    static constexpr SettingColGroup kGroups[] = {{2, 5, "CT"}, {7, 3, "CH"}};
+    AddSettingColGroups(g, kGroups);
     g->AutoSize();
     g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
     for (int c = 0; c < kCols; ++c) g->SetColumnWidth(c, g->GetColumnWidth(c) + 30);
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::SetComboCell(int row, int col, const ChoiceList& list, int index) {
-    CGridCtrl* g = m_Grid;
-    g->SetCellType(row, col, GridCellType::Text);
-    g->SetItemText(row, col, QStringLiteral("1"));
-    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
-    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
-    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));  // outside the list: the first entry
-    QStringList options;
-    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
-    g->SetItemOptions(row, col, options);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    SetSettingComboCell(m_Grid, row, col, ChoiceOptions(list), index);
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::ApplyWiring(int row, int wiring, bool zeroDisabled) {

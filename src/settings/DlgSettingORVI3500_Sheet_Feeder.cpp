@@ -15,6 +15,7 @@
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
+#include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingText.h"
 
@@ -22,9 +23,7 @@ namespace {
 
 using namespace orvi;
 
-const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
-constexpr unsigned kDisabledBits = GVIS_READONLY | GVIS_FIXEDROW | GVIS_FIXEDCOL;  // 0x68
 
 enum Col : int {
     WIRE = 1, TYPE = 2, FIRST = 3, SECOND = 4, TURN = 5, WIRE_LENGTH = 6, CH1 = 7, CH2 = 8, CH3 = 9,
@@ -168,19 +167,9 @@ bool CDlgSettingORVI3500_Sheet_Feeder::eventFilter(QObject* watched, QEvent* eve
     return CSettingPage::eventFilter(watched, event);
 }
 
-void CDlgSettingORVI3500_Sheet_Feeder::DisableGridCell(int row, int col) {
-    m_grid->SetItemState(row, col, m_grid->GetItemState(row, col) | kDisabledBits);
-    m_grid->SetItemBkColour(row, col, kGrey);
-    m_grid->SetItemFgColour(row, col, QColor());
-    m_grid->Refresh();
-}
+void CDlgSettingORVI3500_Sheet_Feeder::DisableGridCell(int row, int col) { ::DisableGridCell(m_grid, row, col); }
 
-void CDlgSettingORVI3500_Sheet_Feeder::EnableGridCell(int row, int col) {
-    m_grid->SetItemState(row, col, m_grid->GetItemState(row, col) & ~GVIS_READONLY);
-    m_grid->SetItemBkColour(row, col, kWhite);
-    m_grid->SetItemFgColour(row, col, QColor());
-    m_grid->Refresh();
-}
+void CDlgSettingORVI3500_Sheet_Feeder::EnableGridCell(int row, int col) { ::EnableGridCell(m_grid, row, col); }
 
 void CDlgSettingORVI3500_Sheet_Feeder::SetComboCell(int row, int col, const std::vector<QString>& list, int index,
                                                     const QString& placeholder) {
