@@ -92,10 +92,9 @@ void EnableGridCell(CGridCtrl* grid, int row, int col) {
 }
 
 CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
+    AddPageTimer(TIMER_SETTING_3100_FEEDER, 1000);
     m_Grid = new CGridCtrl(this);
     m_Grid->setObjectName("IDC_GRID_FEEDER");
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_FEEDER); });
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }
 
@@ -105,11 +104,7 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnInitDialog() {
     InitFeederGrid();
     RefreshFeederGrid();
     CSettingPage::OnInitDialog();
-    m_timer.start();
-}
-
-bool CDlgSettingORVI3100_Sheet_Feeder::IsTimerRunning(int id) const {
-    return id == TIMER_SETTING_3100_FEEDER && m_timer.isActive();
+    StartPageTimers();
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::StretchToView(int right, int bottom) {
@@ -120,8 +115,7 @@ void CDlgSettingORVI3100_Sheet_Feeder::StretchToView(int right, int bottom) {
 void CDlgSettingORVI3100_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3100_FEEDER) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    if (g_nTagState[device][TAG_3100_FEEDER] == 3) {
-        g_nTagState[device][TAG_3100_FEEDER] = 0;
+    if (TakeReplyTag(device, TAG_3100_FEEDER)) {
         RefreshFeederGrid();
     }
 }

@@ -53,8 +53,7 @@ public:
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
+    void OnTimer(int id) override;
 
     void RefreshFeederGrid();
     // End-edit of a cell.
@@ -71,5 +70,4 @@ private:
     void ApplyWiring(int row, int wiring, bool zeroDisabled);
     void ApplyAlarmUse(int row, bool use);
 
-    QTimer m_timer;
 };

@@ -117,6 +117,8 @@ std::string Utf8(const QString& s) { return s.toStdString(); }
 }  // namespace
 
 CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
+    AddPageTimer(TIMER_SETTING_3100_MAIN, 1000);
+    AddPageTimer(TIMER_SETTING_3100_STATUS, 300);
     m_GridSetting = new CGridCtrl(this);
     m_GridSetting->setObjectName("IDC_GRID_SETTING");
     m_GridStatus = new CGridCtrl(this);
@@ -132,10 +134,6 @@ CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) 
     m_GridStatus->setGeometry(0, 435, 252, 138);
     m_GridSetting->setGeometry(253, 0, 601, 573);
 
-    m_timerMain.setInterval(1000);
-    m_timerStatus.setInterval(300);
-    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_MAIN); });
-    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_STATUS); });
     connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
     connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     connect(m_GridSetting, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
@@ -151,20 +149,11 @@ void CDlgSettingORVI3100_Sheet_Main::OnInitDialog() {
     m_GridSetting->SetItemText(0, 1, QStringLiteral("Value"));
     RefreshSettings();
     CSettingPage::OnInitDialog();
-    m_timerMain.start();
-    m_timerStatus.start();
-}
-
-bool CDlgSettingORVI3100_Sheet_Main::IsTimerRunning(int id) const {
-    if (id == TIMER_SETTING_3100_MAIN) return m_timerMain.isActive();
-    if (id == TIMER_SETTING_3100_STATUS) return m_timerStatus.isActive();
-    return false;
+    StartPageTimers();
 }
 
 void CDlgSettingORVI3100_Sheet_Main::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    const QRect g = m_GridSetting->geometry();
-    m_GridSetting->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    if (m_bInit) StretchGrids(m_GridSetting, nullptr, right, bottom);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::SizeColumns() {
@@ -265,8 +254,7 @@ void CDlgSettingORVI3100_Sheet_Main::RefreshStatus() {
 void CDlgSettingORVI3100_Sheet_Main::OnTimer(int id) {
     const int device = ClampDeviceIndex(m_nDevice);
     if (id == TIMER_SETTING_3100_MAIN) {
-        if (g_nTagState[device][TAG_3100_MAIN] == 3) {
-            g_nTagState[device][TAG_3100_MAIN] = 0;
+        if (TakeReplyTag(device, TAG_3100_MAIN)) {
             RefreshSettings();
         }
     } else if (id == TIMER_SETTING_3100_STATUS) {

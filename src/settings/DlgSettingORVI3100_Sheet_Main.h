@@ -52,8 +52,7 @@ public:
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9131, 9091).
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
+    void OnTimer(int id) override;
 
     void RefreshSettings();
     void RefreshStatus();
@@ -68,6 +67,4 @@ private:
     void SetComboCell(int row, int col, const orvi::ChoiceList& list, int index);
     void SizeColumns();
 
-    QTimer m_timerMain;
-    QTimer m_timerStatus;
 };

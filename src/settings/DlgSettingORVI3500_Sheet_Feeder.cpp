@@ -56,12 +56,11 @@ CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(QWidget* pare
 
 CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(int feeders, int channels, QWidget* parent)
     : CSettingPage(parent), m_nFeeders(feeders), m_nChannels(channels) {
+    AddPageTimer(TIMER_SETTING_3500_FEEDER, 1000);
     m_grid = new CGridCtrl(this);
     m_grid->setObjectName("IDC_GRID_FEEDER");
     m_grid->setGeometry(0, 0, 800, 480);
     m_grid->View()->horizontalHeader()->installEventFilter(this);
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3500_FEEDER); });
     connect(m_grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     m_used.assign(static_cast<size_t>(m_nChannels) + 1, false);
     for (int c = 0; c <= m_nChannels; ++c)
@@ -77,15 +76,14 @@ void CDlgSettingORVI3500_Sheet_Feeder::OnInitDialog() {
     RefreshFeederGrid();
     RebuildChannelLists();
     CSettingPage::OnInitDialog();
+    StartPageTimers();
     m_nTick = 0;
-    m_timer.start();
 }
 
 void CDlgSettingORVI3500_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3500_FEEDER) return;
     const int device = Device();
-    if (g_nTagState[device][m_nTag] == 3) {
-        g_nTagState[device][m_nTag] = 0;
+    if (TakeReplyTag(device, m_nTag)) {
         RefreshFeederGrid();
         RebuildChannelLists();
     }

@@ -218,6 +218,8 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
                                                                std::span<const int> valueCols,
                                                                const MainPageLayout& layout, QWidget* parent)
     : CSettingPage(parent), m_cells(cells), m_valueCols(valueCols), m_layout(layout) {
+    AddPageTimer(TIMER_SETTING_3500_MAIN, 1000);
+    AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
     m_gridSettings = new CGridCtrl(this);
     m_gridSettings->setObjectName("IDC_GRID_SETTING");
     m_gridStatus = new CGridCtrl(this);
@@ -241,10 +243,6 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
     m_picHelpB->setGeometry(5, 290, 200, 120);
     m_gridSettings->setGeometry(210, 0, 600, 480);
 
-    m_timerMain.setInterval(1000);
-    m_timerStatus.setInterval(300);
-    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3500_MAIN); });
-    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_MAIN_STATUS); });
     connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
     connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     m_firmware = std::make_unique<CFirmwareUpdate>(this);
@@ -266,22 +264,11 @@ void CDlgSettingORVI3500_Sheet_Main::OnInitDialog() {
     m_gridSettings->SetItemText(0, 1, QStringLiteral("Value"));
     RefreshMainSettings();
     CSettingPage::OnInitDialog();
-    m_timerMain.start();
-    m_timerStatus.start();
-}
-
-bool CDlgSettingORVI3500_Sheet_Main::IsTimerRunning(int id) const {
-    if (id == TIMER_SETTING_3500_MAIN) return m_timerMain.isActive();
-    if (id == TIMER_SETTING_MAIN_STATUS) return m_timerStatus.isActive();
-    return false;
+    StartPageTimers();
 }
 
 void CDlgSettingORVI3500_Sheet_Main::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    const QRect g = m_gridSettings->geometry();
-    m_gridSettings->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
-    const QRect s = m_gridStatus->geometry();
-    m_gridStatus->setGeometry(s.left(), s.top(), s.width(), std::max(0, bottom - s.top()));
+    if (m_bInit) StretchGrids(m_gridSettings, m_gridStatus, right, bottom);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {
@@ -457,8 +444,7 @@ void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() { ShowMeterStatus(m_grid
 void CDlgSettingORVI3500_Sheet_Main::OnTimer(int id) {
     const int device = ClampDeviceIndex(m_nDevice);
     if (id == TIMER_SETTING_3500_MAIN) {
-        if (g_nTagState[device][TAG_3500_MAIN] == 3) {
-            g_nTagState[device][TAG_3500_MAIN] = 0;
+        if (TakeReplyTag(device, TAG_3500_MAIN)) {
             g_nTagState[device][TAG_3500_FACTORY] = 3;
             RefreshMainSettings();
         }

@@ -112,7 +112,7 @@ public:
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9121, 9091).
-    void OnTimer(int id);
+    void OnTimer(int id) override;
 
     void RefreshMainSettings();
     void UpdateStatusGrid();
@@ -126,7 +126,6 @@ public:
 
     std::unique_ptr<CFirmwareUpdate> m_firmware;
 
-    bool IsTimerRunning(int id) const;
 
 protected:
     // A page with its own table of cells, value columns and grid layout (the 3512 page).
@@ -168,6 +167,4 @@ protected:
     virtual void CollectWriteBlocks(orvi::SettingBlock3500Names& names, orvi::SettingBlock3500Main& settings) const;
 
 private:
-    QTimer m_timerMain;
-    QTimer m_timerStatus;
 };

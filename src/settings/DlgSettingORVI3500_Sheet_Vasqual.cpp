@@ -92,6 +92,8 @@ RequestRecord MakeWrite(int start, std::initializer_list<uint16_t> words, uint16
 }  // namespace
 
 CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* parent) : CSettingPage(parent) {
+    AddPageTimer(TIMER_SETTING_3500_MAIN, 1000);
+    AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
     m_gridSettings = new CGridCtrl(this);
     m_gridSettings->setObjectName("IDC_GRID_SETTING");
     m_gridStatus = new CGridCtrl(this);
@@ -103,10 +105,6 @@ CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* pa
     m_gridStatus->setGeometry(5, 40, 200, 110);
     m_gridSettings->setGeometry(210, 0, 400, 480);
 
-    m_timerMain.setInterval(1000);
-    m_timerStatus.setInterval(300);
-    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3500_MAIN); });
-    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_MAIN_STATUS); });
     connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
     connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
@@ -144,20 +142,11 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
 
     RefreshSettings();
     CSettingPage::OnInitDialog();
-    m_timerMain.start();
-    m_timerStatus.start();
-}
-
-bool CDlgSettingORVI3500_Sheet_Vasqual::IsTimerRunning(int id) const {
-    if (id == TIMER_SETTING_3500_MAIN) return m_timerMain.isActive();
-    if (id == TIMER_SETTING_MAIN_STATUS) return m_timerStatus.isActive();
-    return false;
+    StartPageTimers();
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    const QRect g = m_gridSettings->geometry();
-    m_gridSettings->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    if (m_bInit) StretchGrids(m_gridSettings, nullptr, right, bottom);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::SetComboCell(int row, const QStringList& list, int index) {
@@ -205,8 +194,7 @@ void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() {
 void CDlgSettingORVI3500_Sheet_Vasqual::OnTimer(int id) {
     const int device = ClampDeviceIndex(m_nDevice);
     if (id == TIMER_SETTING_3500_MAIN) {
-        if (g_nTagState[device][TAG_3500_MAIN] == 3) {
-            g_nTagState[device][TAG_3500_MAIN] = 0;
+        if (TakeReplyTag(device, TAG_3500_MAIN)) {
             g_nTagState[device][TAG_3500_FACTORY] = 3;
             RefreshSettings();
         }

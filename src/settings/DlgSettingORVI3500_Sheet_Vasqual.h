@@ -31,7 +31,7 @@ public:
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
-    void OnTimer(int id);  // 9121, 9091
+    void OnTimer(int id) override;  // 9121, 9091
     void RefreshSettings();
     void UpdateStatusGrid();
     void OnGridEndEdit(int row, int col);
@@ -39,10 +39,7 @@ public:
     void OnWrite();
     // Greys rows 4-9 for DHCP "Used"; otherwise rows 4-6, 8, 9 are editable again.
     void ApplyDhcpRule(int dhcpIndex);
-    bool IsTimerRunning(int id) const;
 
 private:
     void SetComboCell(int row, const QStringList& list, int index);
-    QTimer m_timerMain;
-    QTimer m_timerStatus;
 };

@@ -58,11 +58,10 @@ double ParseReal(const QString& text) { return ParseRealText(text.toStdString())
 }  // namespace
 
 CDlgSettingORVI3600_Sheet_Feeder::CDlgSettingORVI3600_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
+    AddPageTimer(TIMER_SETTING_3600_FEEDER, 1000);
     m_Grid = new CGridCtrl(this);
     m_Grid->setObjectName("IDC_GRID_FEEDER");
     m_Grid->setGeometry(0, 0, 900, 500);
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3600_FEEDER); });
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     m_Grid->View()->installEventFilter(this);
 }
@@ -119,11 +118,7 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnInitDialog() {
     RefreshFeederGrid();
     RebuildChannelLists();
     CSettingPage::OnInitDialog();
-    m_timer.start();
-}
-
-bool CDlgSettingORVI3600_Sheet_Feeder::IsTimerRunning(int id) const {
-    return id == TIMER_SETTING_3600_FEEDER && m_timer.isActive();
+    StartPageTimers();
 }
 
 void CDlgSettingORVI3600_Sheet_Feeder::StretchToView(int right, int bottom) {
@@ -301,8 +296,7 @@ int CDlgSettingORVI3600_Sheet_Feeder::FindChannelChoice(const QString& text) con
 void CDlgSettingORVI3600_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3600_FEEDER) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    if (g_nTagState[device][TAG_3600_FEEDER] == 3) {
-        g_nTagState[device][TAG_3600_FEEDER] = 0;
+    if (TakeReplyTag(device, TAG_3600_FEEDER)) {
         RefreshFeederGrid();
         RebuildChannelLists();
     }

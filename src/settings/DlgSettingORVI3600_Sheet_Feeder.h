@@ -40,8 +40,7 @@ public:
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
+    void OnTimer(int id) override;
 
     void RefreshFeederGrid();
     void RebuildChannelLists();
@@ -74,5 +73,4 @@ private:
     std::array<bool, kChannels + 1> ChannelsInUse() const;
     QStringList ChannelChoices(const std::array<bool, kChannels + 1>& used, int v) const;
 
-    QTimer m_timer;
 };

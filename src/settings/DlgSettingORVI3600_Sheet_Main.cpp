@@ -264,6 +264,8 @@ std::string DeviceTimeText3600(uint32_t seconds) {
 }  // namespace orvi
 
 CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
+    AddPageTimer(TIMER_SETTING_3600_MAIN, 1000);
+    AddPageTimer(TIMER_SETTING_3600_DEVICE_INFO, 300);
     m_gridMain = new CGridCtrl(this);
     m_gridMain->setObjectName("IDC_GRID_SETTING");
     m_gridInfo = new CGridCtrl(this);
@@ -286,10 +288,6 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     m_picNotUsed->setGeometry(5, 170, 260, 60);
     m_gridMain->setGeometry(270, 0, 700, 520);
 
-    m_timerMain.setInterval(1000);
-    m_timerInfo.setInterval(300);
-    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3600_MAIN); });
-    connect(&m_timerInfo, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3600_DEVICE_INFO); });
     connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
     connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     m_firmware = std::make_unique<CFirmwareUpdate>(this);
@@ -310,20 +308,11 @@ void CDlgSettingORVI3600_Sheet_Main::OnInitDialog() {
     RefreshMainGrid();
     RefreshDeviceInfoGrid();
     CSettingPage::OnInitDialog();
-    m_timerMain.start();
-    m_timerInfo.start();
-}
-
-bool CDlgSettingORVI3600_Sheet_Main::IsTimerRunning(int id) const {
-    if (id == TIMER_SETTING_3600_MAIN) return m_timerMain.isActive();
-    if (id == TIMER_SETTING_3600_DEVICE_INFO) return m_timerInfo.isActive();
-    return false;
+    StartPageTimers();
 }
 
 void CDlgSettingORVI3600_Sheet_Main::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    const QRect g = m_gridMain->geometry();
-    m_gridMain->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    if (m_bInit) StretchGrids(m_gridMain, nullptr, right, bottom);
 }
 
 void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {
@@ -465,8 +454,7 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshDeviceInfoGrid() {
 void CDlgSettingORVI3600_Sheet_Main::OnTimer(int id) {
     const int device = ClampDeviceIndex(m_nDevice);
     if (id == TIMER_SETTING_3600_MAIN) {
-        if (g_nTagState[device][TAG_3600_MAIN] == 3) {
-            g_nTagState[device][TAG_3600_MAIN] = 0;
+        if (TakeReplyTag(device, TAG_3600_MAIN)) {
             g_nTagState[device][TAG_3600_CALIBRATION] = 3;
             RefreshMainGrid();
         }

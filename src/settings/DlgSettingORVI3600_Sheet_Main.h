@@ -55,8 +55,7 @@ public:
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9141, 9091).
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
+    void OnTimer(int id) override;
 
     void RefreshMainGrid();
     void RefreshDeviceInfoGrid();
@@ -80,8 +79,6 @@ private:
     void EnableIpRows(int v);
     void EnableDoResetCell(int v);
 
-    QTimer m_timerMain;
-    QTimer m_timerInfo;
 };
 
 namespace orvi {

@@ -1,5 +1,10 @@
 #include "settings/SettingPage.h"
 
+#include <QTimer>
+#include <algorithm>
+
+#include "comm/DeviceState.h"
+#include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
 
 CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColor(this); }
@@ -9,3 +14,36 @@ CSettingPage::~CSettingPage() = default;
 void CSettingPage::OnInitDialog() { m_bInit = 1; }
 
 void CSettingPage::StretchToView(int /*right*/, int /*bottom*/) {}
+
+void CSettingPage::OnTimer(int /*id*/) {}
+
+bool CSettingPage::IsTimerRunning(int id) const {
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second->isActive();
+}
+
+void CSettingPage::AddPageTimer(int id, int intervalMs) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(intervalMs);
+    connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    m_timers[id] = timer;
+}
+
+void CSettingPage::StartPageTimers() {
+    for (auto& [id, timer] : m_timers) timer->start();
+}
+
+void CSettingPage::StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom) {
+    const QRect g = main->geometry();
+    main->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    if (side == nullptr) return;
+    const QRect s = side->geometry();
+    side->setGeometry(s.left(), s.top(), s.width(), std::max(0, bottom - s.top()));
+}
+
+bool CSettingPage::TakeReplyTag(int device, int tag) {
+    auto& state = g_nTagState[ClampDeviceIndex(device)][tag];
+    if (state != 3) return false;
+    state = 0;
+    return true;
+}

@@ -7,6 +7,10 @@
 // handler stretches the page's grids with StretchToView.
 
 #include <QWidget>
+#include <map>
+
+class CGridCtrl;
+class QTimer;
 
 class CSettingPage : public QWidget {
     Q_OBJECT
@@ -21,6 +25,23 @@ public:
     // Lets the page's grids reach the right and bottom edges (the host's client
     // coordinates, applied as they are). Does nothing before OnInitDialog.
     virtual void StretchToView(int right, int bottom);
+
+    // A tick of one of the page's timers, by its id.
+    virtual void OnTimer(int id);
+    bool IsTimerRunning(int id) const;
+
+protected:
+    // A timer of the page that calls OnTimer(id) every intervalMs once started.
+    void AddPageTimer(int id, int intervalMs);
+    void StartPageTimers();
+    // The main grid from its left edge to right and from the top to bottom; the side
+    // grid (when given) keeps its left, top and width and reaches bottom.
+    static void StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom);
+    // True once when the device's reply tag reached 3 (answered); the tag goes back to 0.
+    static bool TakeReplyTag(int device, int tag);
+
+private:
+    std::map<int, QTimer*> m_timers;
 };
 
 // A tab's page that shows nothing.
