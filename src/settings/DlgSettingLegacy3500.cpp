@@ -64,10 +64,8 @@ void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index
 
 CDlgSettingDEMAND_ORVI3500::CDlgSettingDEMAND_ORVI3500(QWidget* parent) : CDeviceView(VIEW_DEMAND_3500, parent) {
     WhitePageCtlColor(this);
-    m_gridUpper = new CGridCtrl(this);
-    m_gridUpper->setObjectName("IDC_GRID_DEMAND");
-    m_gridLower = new CGridCtrl(this);
-    m_gridLower->setObjectName("IDC_GRID_DEMAND_FEEDER");
+    m_gridUpper = NewSettingGrid(this, "IDC_GRID_DEMAND");
+    m_gridLower = NewSettingGrid(this, "IDC_GRID_DEMAND_FEEDER");
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
     connect(m_gridUpper, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditUpper(r, c); });
@@ -178,8 +176,7 @@ void CDlgSettingDEMAND_ORVI3500::OnGridEndEditLower(int row, int col) {
 
 CDlgSettingFeederORVI3500::CDlgSettingFeederORVI3500(QWidget* parent) : CDeviceView(VIEW_FEEDER_3500, parent) {
     WhitePageCtlColor(this);
-    m_Grid = new CGridCtrl(this);
-    m_Grid->setObjectName("IDC_GRID_FEEDER");
+    m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
@@ -437,10 +434,8 @@ void StoreLegacyCell(const LegacyCell& c, const QString& text, std::span<uint16_
 
 CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent) : CDeviceView(VIEW_SETTING_3500, parent) {
     WhitePageCtlColor(this);
-    m_gridSettings = new CGridCtrl(this);
-    m_gridSettings->setObjectName("IDC_GRID_SETTING");
-    m_gridStatus = new CGridCtrl(this);
-    m_gridStatus->setObjectName("IDC_GRID_STATUS");
+    m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
     m_btnRead = new QPushButton(QStringLiteral("Read"), this);
     m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
     m_btnDefault = new QPushButton(QStringLiteral("Default"), this);

@@ -93,8 +93,7 @@ void EnableGridCell(CGridCtrl* grid, int row, int col) {
 
 CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
     AddPageTimer(TIMER_SETTING_3100_FEEDER, 1000);
-    m_Grid = new CGridCtrl(this);
-    m_Grid->setObjectName("IDC_GRID_FEEDER");
+    m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }
 

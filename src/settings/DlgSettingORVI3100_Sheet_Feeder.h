@@ -9,11 +9,6 @@
 
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-namespace orvi {
-struct ChoiceList;
-}
-
 enum : int {
     TIMER_SETTING_3100_FEEDER = 9132,  // 1000 ms: waits for reply tag 36
 };

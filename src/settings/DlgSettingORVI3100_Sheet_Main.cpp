@@ -119,10 +119,8 @@ std::string Utf8(const QString& s) { return s.toStdString(); }
 CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
     AddPageTimer(TIMER_SETTING_3100_MAIN, 1000);
     AddPageTimer(TIMER_SETTING_3100_STATUS, 300);
-    m_GridSetting = new CGridCtrl(this);
-    m_GridSetting->setObjectName("IDC_GRID_SETTING");
-    m_GridStatus = new CGridCtrl(this);
-    m_GridStatus->setObjectName("IDC_GRID_STATUS");
+    m_GridSetting = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_GridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
     m_btnRead = new QPushButton(QStringLiteral("Read"), this);
     m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
     m_picture = new QLabel(this);

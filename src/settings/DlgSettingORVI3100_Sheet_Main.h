@@ -14,13 +14,6 @@
 #include "settings/MainSetting3100.h"
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-namespace orvi {
-struct ChoiceList;
-}
-
 enum : int {
     TIMER_SETTING_3100_MAIN = 9131,    // 1000 ms: waits for reply tag 35
     TIMER_SETTING_3100_STATUS = 9091,  // 300 ms: the status grid

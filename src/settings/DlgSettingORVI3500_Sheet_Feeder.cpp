@@ -15,6 +15,7 @@
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingGrid.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingText.h"
@@ -57,8 +58,7 @@ CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(QWidget* pare
 CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(int feeders, int channels, QWidget* parent)
     : CSettingPage(parent), m_nFeeders(feeders), m_nChannels(channels) {
     AddPageTimer(TIMER_SETTING_3500_FEEDER, 1000);
-    m_grid = new CGridCtrl(this);
-    m_grid->setObjectName("IDC_GRID_FEEDER");
+    m_grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     m_grid->setGeometry(0, 0, 800, 480);
     m_grid->View()->horizontalHeader()->installEventFilter(this);
     connect(m_grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });

@@ -16,8 +16,6 @@
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-
 enum : int {
     TIMER_SETTING_3500_FEEDER = 9122,  // 1000 ms: waits for reply tag 33
     FEEDER_TAG_3500 = 33,

@@ -149,7 +149,7 @@ constexpr MainGridText kPlaceholders[] = {
 };
 
 const MainPageLayout kLayout{CDlgSettingORVI3500_Sheet_Main::kCols, kHeaders, kNameCols, 10, 13, kGreenCells,
-                             kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders, {}};
+                             kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders, {}, 7, 6, 6};
 
 const SettingField* FieldOf(const CellDef& c) {
     if (c.field == nullptr) return nullptr;
@@ -220,10 +220,8 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
     : CSettingPage(parent), m_cells(cells), m_valueCols(valueCols), m_layout(layout) {
     AddPageTimer(TIMER_SETTING_3500_MAIN, 1000);
     AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
-    m_gridSettings = new CGridCtrl(this);
-    m_gridSettings->setObjectName("IDC_GRID_SETTING");
-    m_gridStatus = new CGridCtrl(this);
-    m_gridStatus->setObjectName("IDC_GRID_STATUS");
+    m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
     m_btnRead = new QPushButton(QStringLiteral("Read"), this);
     m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
     m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
@@ -442,15 +440,9 @@ void ShowMeterStatus(CGridCtrl* grid, int device, std::span<const MeterStatusRow
 void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() { ShowMeterStatus(m_gridStatus, m_nDevice, m_layout.statusRows); }
 
 void CDlgSettingORVI3500_Sheet_Main::OnTimer(int id) {
-    const int device = ClampDeviceIndex(m_nDevice);
-    if (id == TIMER_SETTING_3500_MAIN) {
-        if (TakeReplyTag(device, TAG_3500_MAIN)) {
-            g_nTagState[device][TAG_3500_FACTORY] = 3;
-            RefreshMainSettings();
-        }
-    } else if (id == TIMER_SETTING_MAIN_STATUS) {
-        UpdateStatusGrid();
-    }
+    // A Read's answer redraws the page and tells the factory view (tag 18).
+    if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) RefreshMainSettings();
+    if (id == TIMER_SETTING_MAIN_STATUS) UpdateStatusGrid();
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
@@ -512,12 +504,13 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnGridClick(int row, int col) {
-    if (row == 7) {
+    const MainPageLayout& l = m_layout;
+    if (row == l.pfSignRow) {
         m_picHelpA->setVisible(col == 0 || col == 1);
-    } else if ((row >= 2 && row <= 6) || (row >= 10 && row <= 12)) {
+    } else if ((row >= 2 && row <= l.helpLastRow) || (row >= 10 && row <= 12)) {
         m_picHelpA->hide();
     } else if (row == 1) {
-        if (col < 2 || col > 6) m_picHelpB->hide();
+        if (col < 2 || col > l.lastCol) m_picHelpB->hide();
     } else {
         m_picHelpA->hide();
         m_picHelpB->hide();

@@ -18,14 +18,6 @@
 #include "settings/SettingGrid.h"
 #include "settings/SettingPage.h"
 
-class CFirmwareUpdate;
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-namespace orvi {
-struct ChoiceList;
-}
-
 enum : int {
     TIMER_SETTING_3500_MAIN = 9121,    // 1000 ms: waits for reply tag 32
     TIMER_SETTING_MAIN_STATUS = 9091,  // 300 ms: the status grid
@@ -86,6 +78,9 @@ struct MainPageLayout {
     std::span<const MeterStatusRow> statusRows;
     std::span<const MainGridText> placeholders;  // texts until the first refresh
     std::span<const char* const> unsetChoices;   // choice cells left empty until the first refresh
+    // The help pictures: the PF Sign row shows picture A, rows 2 to helpLastRow and
+    // 10 to 12 hide it; row 1 hides picture B outside columns 2 to lastCol.
+    int pfSignRow, helpLastRow, lastCol;
 };
 
 class CDlgSettingORVI3500_Sheet_Main : public CSettingPage {
@@ -118,14 +113,13 @@ public:
     void UpdateStatusGrid();
     // Begin- and end-edit of a cell of the settings grid.
     virtual void OnGridEdit(int row, int col);
-    virtual void OnGridClick(int row, int col);
+    void OnGridClick(int row, int col);
     void OnRead();
     void OnWrite();
     // The firmware button: the FTP upload with the version the status grid shows.
     virtual void OnFirmwareUpload();
 
     std::unique_ptr<CFirmwareUpdate> m_firmware;
-
 
 protected:
     // A page with its own table of cells, value columns and grid layout (the 3512 page).
@@ -142,7 +136,6 @@ protected:
     // Before a Write: false (with a message) when a cell holds what cannot be
     // written: a typed text with characters CP949 lacks, a negative Feeder Count.
     bool CheckWritableCells() const;
-
 
     std::span<const MainSettingCell> m_cells;
     std::span<const int> m_valueCols;

@@ -83,7 +83,7 @@ constexpr const char* kUnsetChoices[] = {"DHCP Use", "Cloud 1 Use", "Cloud 2 Use
 
 const MainPageLayout kLayout3512{CDlgSettingORVI3500_Sheet_Main_3512::kCols, kHeaders, kNameCols, 9, 12,
                                  kGreenCells, kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders,
-                                 kUnsetChoices};
+                                 kUnsetChoices, 4, 7, 10};
 
 const std::vector<MainSettingCell>& Cells3512() {
     static const std::vector<MainSettingCell> cells =
@@ -182,19 +182,6 @@ void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {
     if (col == 10 && row == 1) ApplyWifiMode(ChoiceIndexAt(1, 10, choices::kWifiMode3512));
     if (col == 10 && row == 2) ApplyWifiDhcp(ChoiceIndexAt(2, 10, choices::kNotUsedUsed));
     g->Refresh();
-}
-
-void CDlgSettingORVI3500_Sheet_Main_3512::OnGridClick(int row, int col) {
-    if (row == 4 && (col == 0 || col == 1)) {
-        m_picHelpA->show();
-    } else if ((row >= 2 && row <= 7) || (row >= 10 && row <= 12)) {
-        m_picHelpA->hide();
-    } else if (row == 1) {
-        if (col < 2 || col > 10) m_picHelpB->hide();
-    } else {
-        m_picHelpA->hide();
-        m_picHelpB->hide();
-    }
 }
 
 void CDlgSettingORVI3500_Sheet_Main_3512::OnFirmwareUpload() {

@@ -94,10 +94,8 @@ RequestRecord MakeWrite(int start, std::initializer_list<uint16_t> words, uint16
 CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* parent) : CSettingPage(parent) {
     AddPageTimer(TIMER_SETTING_3500_MAIN, 1000);
     AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
-    m_gridSettings = new CGridCtrl(this);
-    m_gridSettings->setObjectName("IDC_GRID_SETTING");
-    m_gridStatus = new CGridCtrl(this);
-    m_gridStatus->setObjectName("IDC_GRID_STATUS");
+    m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
     m_btnRead = new QPushButton(QStringLiteral("Read"), this);
     m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
     m_btnRead->setGeometry(5, 5, 60, 28);
@@ -192,15 +190,9 @@ void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() {
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnTimer(int id) {
-    const int device = ClampDeviceIndex(m_nDevice);
-    if (id == TIMER_SETTING_3500_MAIN) {
-        if (TakeReplyTag(device, TAG_3500_MAIN)) {
-            g_nTagState[device][TAG_3500_FACTORY] = 3;
-            RefreshSettings();
-        }
-    } else if (id == TIMER_SETTING_MAIN_STATUS) {
-        UpdateStatusGrid();
-    }
+    // A Read's answer redraws the page and tells the factory view (tag 18).
+    if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) RefreshSettings();
+    if (id == TIMER_SETTING_MAIN_STATUS) UpdateStatusGrid();
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnGridEndEdit(int row, int col) {

@@ -13,10 +13,6 @@
 
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-
 class CDlgSettingORVI3500_Sheet_Vasqual : public CSettingPage {
     Q_OBJECT
 public:

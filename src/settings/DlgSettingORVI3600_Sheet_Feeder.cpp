@@ -18,6 +18,7 @@
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingGrid.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
 #include "settings/FeederSettingRecords.h"
@@ -59,8 +60,7 @@ double ParseReal(const QString& text) { return ParseRealText(text.toStdString())
 
 CDlgSettingORVI3600_Sheet_Feeder::CDlgSettingORVI3600_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
     AddPageTimer(TIMER_SETTING_3600_FEEDER, 1000);
-    m_Grid = new CGridCtrl(this);
-    m_Grid->setObjectName("IDC_GRID_FEEDER");
+    m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     m_Grid->setGeometry(0, 0, 900, 500);
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     m_Grid->View()->installEventFilter(this);

@@ -12,8 +12,6 @@
 
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-
 enum : int {
     TIMER_SETTING_3600_FEEDER = 9122,  // 1000 ms: waits for reply tag 52
 };

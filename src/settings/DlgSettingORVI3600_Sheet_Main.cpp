@@ -266,10 +266,8 @@ std::string DeviceTimeText3600(uint32_t seconds) {
 CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
     AddPageTimer(TIMER_SETTING_3600_MAIN, 1000);
     AddPageTimer(TIMER_SETTING_3600_DEVICE_INFO, 300);
-    m_gridMain = new CGridCtrl(this);
-    m_gridMain->setObjectName("IDC_GRID_SETTING");
-    m_gridInfo = new CGridCtrl(this);
-    m_gridInfo->setObjectName("IDC_GRID_STATUS");
+    m_gridMain = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_gridInfo = NewSettingGrid(this, "IDC_GRID_STATUS");
     m_btnRead = new QPushButton(QStringLiteral("Read"), this);
     m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
     m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);

@@ -16,11 +16,6 @@
 
 #include "settings/SettingPage.h"
 
-class CFirmwareUpdate;
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-
 enum : int {
     TIMER_SETTING_3600_MAIN = 9141,         // 1000 ms: waits for reply tag 51
     TIMER_SETTING_3600_DEVICE_INFO = 9091,  // 300 ms: the device-information grid

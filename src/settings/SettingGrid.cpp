@@ -17,6 +17,12 @@ void AddSettingColGroups(CGridCtrl* g, std::span<const SettingColGroup> groups) 
     }
 }
 
+CGridCtrl* NewSettingGrid(QWidget* parent, const char* name) {
+    auto* grid = new CGridCtrl(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    return grid;
+}
+
 QStringList ChoiceOptions(const ChoiceList& list) {
     QStringList options;
     for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));

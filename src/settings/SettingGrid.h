@@ -10,6 +10,7 @@
 #include <span>
 
 class CGridCtrl;
+class QWidget;
 
 namespace orvi {
 
@@ -32,6 +33,9 @@ void AddSettingColGroups(CGridCtrl* grid, std::span<const SettingColGroup> group
 // The entries of a list as combo options.
 QStringList ChoiceOptions(const ChoiceList& list);
 QStringList TextOptions(std::span<const char* const> texts);
+
+// A grid of the page named like its control ("IDC_GRID_SETTING").
+CGridCtrl* NewSettingGrid(QWidget* parent, const char* name);
 
 // The frame's font size, white background, rows and columns, fixed rows and (when
 // given) the colour of the fixed cells.

@@ -41,9 +41,10 @@ void CSettingPage::StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int
     side->setGeometry(s.left(), s.top(), s.width(), std::max(0, bottom - s.top()));
 }
 
-bool CSettingPage::TakeReplyTag(int device, int tag) {
-    auto& state = g_nTagState[ClampDeviceIndex(device)][tag];
-    if (state != 3) return false;
-    state = 0;
+bool CSettingPage::TakeReplyTag(int device, int tag, int raise) {
+    auto& tags = g_nTagState[ClampDeviceIndex(device)];
+    if (tags[tag] != 3) return false;
+    tags[tag] = 0;
+    if (raise >= 0) tags[raise] = 3;
     return true;
 }

@@ -9,8 +9,15 @@
 #include <QWidget>
 #include <map>
 
+// The widgets and lists the pages' headers name.
+class CFirmwareUpdate;
 class CGridCtrl;
+class QLabel;
+class QPushButton;
 class QTimer;
+namespace orvi {
+struct ChoiceList;
+}
 
 class CSettingPage : public QWidget {
     Q_OBJECT
@@ -37,8 +44,9 @@ protected:
     // The main grid from its left edge to right and from the top to bottom; the side
     // grid (when given) keeps its left, top and width and reaches bottom.
     static void StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom);
-    // True once when the device's reply tag reached 3 (answered); the tag goes back to 0.
-    static bool TakeReplyTag(int device, int tag);
+    // True once when the device's reply tag reached 3 (answered); the tag goes back to
+    // 0 and the tag `raise` (when given) goes to 3 for the pages that wait for it.
+    static bool TakeReplyTag(int device, int tag, int raise = -1);
 
 private:
     std::map<int, QTimer*> m_timers;
