@@ -121,19 +121,14 @@ CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) 
     AddPageTimer(TIMER_SETTING_3100_STATUS, 300);
     m_GridSetting = NewSettingGrid(this, "IDC_GRID_SETTING");
     m_GridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
-    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
-    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    AddReadWriteButtons(42, 120, 3, 67, 31);
     m_picture = new QLabel(this);
 
     // Dialog units of the page's template at 3/2 x, 13/8 y pixels.
-    m_btnRead->setGeometry(42, 3, 67, 31);
-    m_btnWrite->setGeometry(120, 3, 67, 31);
     m_picture->setGeometry(0, 37, 214, 393);
     m_GridStatus->setGeometry(0, 435, 252, 138);
     m_GridSetting->setGeometry(253, 0, 601, 573);
 
-    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     connect(m_GridSetting, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     connect(m_GridSetting, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }

@@ -38,8 +38,6 @@ public:
 
     CGridCtrl* m_GridSetting = nullptr;  // control 1221
     CGridCtrl* m_GridStatus = nullptr;   // control 1222
-    QPushButton* m_btnRead = nullptr;    // 1146
-    QPushButton* m_btnWrite = nullptr;   // 1224
     QLabel* m_picture = nullptr;         // 1228, hidden
 
     void OnInitDialog() override;
@@ -51,8 +49,8 @@ public:
     void RefreshStatus();
     // Begin- and end-edit of a cell of the settings grid.
     void OnGridEndEdit(int row, int col);
-    void OnRead();
-    void OnWrite();
+    void OnRead() override;
+    void OnWrite() override;
 
 private:
     void InitGrids();

@@ -222,8 +222,7 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
     AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
     m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
     m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
-    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
-    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    AddReadWriteButtons();
     m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
     m_picHelpA = new QLabel(this);
     m_picHelpB = new QLabel(this);
@@ -233,16 +232,12 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
 
     // The buttons, the status grid and the help pictures lie at the left; the
     // settings grid takes the rest of the page.
-    m_btnRead->setGeometry(5, 5, 60, 28);
-    m_btnWrite->setGeometry(70, 5, 60, 28);
     m_btnFirmware->setGeometry(135, 5, 70, 28);
     m_gridStatus->setGeometry(5, 40, 200, 110);
     m_picHelpA->setGeometry(5, 160, 200, 120);
     m_picHelpB->setGeometry(5, 290, 200, 120);
     m_gridSettings->setGeometry(210, 0, 600, 480);
 
-    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     m_firmware = std::make_unique<CFirmwareUpdate>(this);
     connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
     connect(m_gridSettings, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });

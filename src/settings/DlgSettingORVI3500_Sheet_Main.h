@@ -96,8 +96,6 @@ public:
 
     CGridCtrl* m_gridSettings = nullptr;  // control 1221
     CGridCtrl* m_gridStatus = nullptr;    // control 1222
-    QPushButton* m_btnRead = nullptr;     // 1146
-    QPushButton* m_btnWrite = nullptr;    // 1224
     QPushButton* m_btnFirmware = nullptr; // 1225, the firmware upload
     QLabel* m_picHelpA = nullptr;         // 1228, the PF Sign help picture
     QLabel* m_picHelpB = nullptr;         // 1229, never shown on this page
@@ -114,8 +112,8 @@ public:
     // Begin- and end-edit of a cell of the settings grid.
     virtual void OnGridEdit(int row, int col);
     void OnGridClick(int row, int col);
-    void OnRead();
-    void OnWrite();
+    void OnRead() override;
+    void OnWrite() override;
     // The firmware button: the FTP upload with the version the status grid shows.
     virtual void OnFirmwareUpload();
 

@@ -96,15 +96,10 @@ CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* pa
     AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
     m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
     m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
-    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
-    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
-    m_btnRead->setGeometry(5, 5, 60, 28);
-    m_btnWrite->setGeometry(70, 5, 60, 28);
+    AddReadWriteButtons();
     m_gridStatus->setGeometry(5, 40, 200, 110);
     m_gridSettings->setGeometry(210, 0, 400, 480);
 
-    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }
 

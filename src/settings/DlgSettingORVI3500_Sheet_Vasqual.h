@@ -22,8 +22,6 @@ public:
 
     CGridCtrl* m_gridSettings = nullptr;  // control 1221
     CGridCtrl* m_gridStatus = nullptr;    // control 1222
-    QPushButton* m_btnRead = nullptr;     // 1146
-    QPushButton* m_btnWrite = nullptr;    // 1224
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
@@ -31,8 +29,8 @@ public:
     void RefreshSettings();
     void UpdateStatusGrid();
     void OnGridEndEdit(int row, int col);
-    void OnRead();
-    void OnWrite();
+    void OnRead() override;
+    void OnWrite() override;
     // Greys rows 4-9 for DHCP "Used"; otherwise rows 4-6, 8, 9 are editable again.
     void ApplyDhcpRule(int dhcpIndex);
 

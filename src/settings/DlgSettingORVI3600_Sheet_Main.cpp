@@ -268,8 +268,7 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     AddPageTimer(TIMER_SETTING_3600_DEVICE_INFO, 300);
     m_gridMain = NewSettingGrid(this, "IDC_GRID_SETTING");
     m_gridInfo = NewSettingGrid(this, "IDC_GRID_STATUS");
-    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
-    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    AddReadWriteButtons();
     m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
     m_picPfSign = new QLabel(this);
     m_picNotUsed = new QLabel(this);
@@ -278,16 +277,12 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     m_picPfSign->setAutoFillBackground(true);
     m_picNotUsed->setText(QStringLiteral("This model does not use this item."));
 
-    m_btnRead->setGeometry(5, 5, 60, 28);
-    m_btnWrite->setGeometry(70, 5, 60, 28);
     m_btnFirmware->setGeometry(135, 5, 70, 28);
     m_gridInfo->setGeometry(5, 40, 260, 420);
     m_picPfSign->setGeometry(5, 40, 260, 120);
     m_picNotUsed->setGeometry(5, 170, 260, 60);
     m_gridMain->setGeometry(270, 0, 700, 520);
 
-    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     m_firmware = std::make_unique<CFirmwareUpdate>(this);
     connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
     connect(m_gridMain, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnMainGridEdit(r, c); });

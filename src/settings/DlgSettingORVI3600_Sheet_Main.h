@@ -41,8 +41,6 @@ public:
 
     CGridCtrl* m_gridMain = nullptr;     // control 1221
     CGridCtrl* m_gridInfo = nullptr;     // control 1222
-    QPushButton* m_btnRead = nullptr;    // 1146
-    QPushButton* m_btnWrite = nullptr;   // 1224
     QPushButton* m_btnFirmware = nullptr;// 1225
     QLabel* m_picPfSign = nullptr;       // 1228, the PF sign convention chart
     QLabel* m_picNotUsed = nullptr;      // 1229, never shown
@@ -57,8 +55,8 @@ public:
     // Begin- and end-edit of a cell of grid 1221.
     void OnMainGridEdit(int row, int col);
     void OnMainGridClick(int row, int col);
-    void OnRead();
-    void OnWrite();
+    void OnRead() override;
+    void OnWrite() override;
     void OnFirmwareUpload();
 
     std::unique_ptr<CFirmwareUpdate> m_firmware;

@@ -1,5 +1,6 @@
 #include "settings/SettingPage.h"
 
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 
@@ -16,6 +17,19 @@ void CSettingPage::OnInitDialog() { m_bInit = 1; }
 void CSettingPage::StretchToView(int /*right*/, int /*bottom*/) {}
 
 void CSettingPage::OnTimer(int /*id*/) {}
+
+void CSettingPage::OnRead() {}
+
+void CSettingPage::OnWrite() {}
+
+void CSettingPage::AddReadWriteButtons(int readX, int writeX, int y, int width, int height) {
+    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
+    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    m_btnRead->setGeometry(readX, y, width, height);
+    m_btnWrite->setGeometry(writeX, y, width, height);
+    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
+}
 
 bool CSettingPage::IsTimerRunning(int id) const {
     const auto it = m_timers.find(id);

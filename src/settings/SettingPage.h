@@ -33,11 +33,21 @@ public:
     // coordinates, applied as they are). Does nothing before OnInitDialog.
     virtual void StretchToView(int right, int bottom);
 
+    // The Read (1146) and Write (1224) buttons of the pages that move blocks, and
+    // what they do.
+    QPushButton* m_btnRead = nullptr;
+    QPushButton* m_btnWrite = nullptr;
+    virtual void OnRead();
+    virtual void OnWrite();
+
     // A tick of one of the page's timers, by its id.
     virtual void OnTimer(int id);
     bool IsTimerRunning(int id) const;
 
 protected:
+    // Makes the Read and Write buttons at their places (x of Read and Write, y,
+    // width, height), wired to OnRead and OnWrite.
+    void AddReadWriteButtons(int readX = 5, int writeX = 70, int y = 5, int width = 60, int height = 28);
     // A timer of the page that calls OnTimer(id) every intervalMs once started.
     void AddPageTimer(int id, int intervalMs);
     void StartPageTimers();
