@@ -103,7 +103,6 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnInitDialog() {
     InitFeederGrid();
     RefreshFeederGrid();
     CSettingPage::OnInitDialog();
-    StartPageTimers();
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::StretchToView(int right, int bottom) {

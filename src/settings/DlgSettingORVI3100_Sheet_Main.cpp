@@ -142,7 +142,6 @@ void CDlgSettingORVI3100_Sheet_Main::OnInitDialog() {
     m_GridSetting->SetItemText(0, 1, QStringLiteral("Value"));
     RefreshSettings();
     CSettingPage::OnInitDialog();
-    StartPageTimers();
 }
 
 void CDlgSettingORVI3100_Sheet_Main::StretchToView(int right, int bottom) {

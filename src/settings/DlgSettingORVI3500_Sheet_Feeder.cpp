@@ -76,7 +76,6 @@ void CDlgSettingORVI3500_Sheet_Feeder::OnInitDialog() {
     RefreshFeederGrid();
     RebuildChannelLists();
     CSettingPage::OnInitDialog();
-    StartPageTimers();
     m_nTick = 0;
 }
 

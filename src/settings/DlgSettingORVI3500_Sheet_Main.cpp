@@ -224,11 +224,8 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
     m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
     AddReadWriteButtons();
     m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
-    m_picHelpA = new QLabel(this);
+    m_picHelpA = NewHelpPicture(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
     m_picHelpB = new QLabel(this);
-    m_picHelpA->setText(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
-    m_picHelpA->setFrameShape(QFrame::Box);
-    m_picHelpA->setAutoFillBackground(true);
 
     // The buttons, the status grid and the help pictures lie at the left; the
     // settings grid takes the rest of the page.
@@ -240,9 +237,8 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
 
     m_firmware = std::make_unique<CFirmwareUpdate>(this);
     connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
-    connect(m_gridSettings, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
-    connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
-    connect(m_gridSettings, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnGridClick(r, c); });
+    ConnectGridEdits(
+        m_gridSettings, [this](int r, int c) { OnGridEdit(r, c); }, [this](int r, int c) { OnGridClick(r, c); });
 }
 
 CDlgSettingORVI3500_Sheet_Main::~CDlgSettingORVI3500_Sheet_Main() = default;
@@ -257,7 +253,6 @@ void CDlgSettingORVI3500_Sheet_Main::OnInitDialog() {
     m_gridSettings->SetItemText(0, 1, QStringLiteral("Value"));
     RefreshMainSettings();
     CSettingPage::OnInitDialog();
-    StartPageTimers();
 }
 
 void CDlgSettingORVI3500_Sheet_Main::StretchToView(int right, int bottom) {

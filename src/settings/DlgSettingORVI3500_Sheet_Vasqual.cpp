@@ -135,7 +135,6 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
 
     RefreshSettings();
     CSettingPage::OnInitDialog();
-    StartPageTimers();
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::StretchToView(int right, int bottom) {

@@ -118,7 +118,6 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnInitDialog() {
     RefreshFeederGrid();
     RebuildChannelLists();
     CSettingPage::OnInitDialog();
-    StartPageTimers();
 }
 
 void CDlgSettingORVI3600_Sheet_Feeder::StretchToView(int right, int bottom) {

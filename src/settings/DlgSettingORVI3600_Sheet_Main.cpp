@@ -270,11 +270,8 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     m_gridInfo = NewSettingGrid(this, "IDC_GRID_STATUS");
     AddReadWriteButtons();
     m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
-    m_picPfSign = new QLabel(this);
+    m_picPfSign = NewHelpPicture(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
     m_picNotUsed = new QLabel(this);
-    m_picPfSign->setText(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
-    m_picPfSign->setFrameShape(QFrame::Box);
-    m_picPfSign->setAutoFillBackground(true);
     m_picNotUsed->setText(QStringLiteral("This model does not use this item."));
 
     m_btnFirmware->setGeometry(135, 5, 70, 28);
@@ -285,9 +282,8 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
 
     m_firmware = std::make_unique<CFirmwareUpdate>(this);
     connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
-    connect(m_gridMain, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnMainGridEdit(r, c); });
-    connect(m_gridMain, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnMainGridEdit(r, c); });
-    connect(m_gridMain, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnMainGridClick(r, c); });
+    ConnectGridEdits(
+        m_gridMain, [this](int r, int c) { OnMainGridEdit(r, c); }, [this](int r, int c) { OnMainGridClick(r, c); });
 }
 
 CDlgSettingORVI3600_Sheet_Main::~CDlgSettingORVI3600_Sheet_Main() = default;
@@ -301,7 +297,6 @@ void CDlgSettingORVI3600_Sheet_Main::OnInitDialog() {
     RefreshMainGrid();
     RefreshDeviceInfoGrid();
     CSettingPage::OnInitDialog();
-    StartPageTimers();
 }
 
 void CDlgSettingORVI3600_Sheet_Main::StretchToView(int right, int bottom) {

@@ -1,5 +1,6 @@
 #include "settings/SettingPage.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -12,7 +13,10 @@ CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColo
 
 CSettingPage::~CSettingPage() = default;
 
-void CSettingPage::OnInitDialog() { m_bInit = 1; }
+void CSettingPage::OnInitDialog() {
+    m_bInit = 1;
+    for (auto& [id, timer] : m_timers) timer->start();
+}
 
 void CSettingPage::StretchToView(int /*right*/, int /*bottom*/) {}
 
@@ -43,8 +47,20 @@ void CSettingPage::AddPageTimer(int id, int intervalMs) {
     m_timers[id] = timer;
 }
 
-void CSettingPage::StartPageTimers() {
-    for (auto& [id, timer] : m_timers) timer->start();
+void CSettingPage::ConnectGridEdits(CGridCtrl* grid, std::function<void(int, int)> onEdit,
+                                    std::function<void(int, int)> onClick) {
+    if (onEdit) {
+        connect(grid, &CGridCtrl::beginLabelEdit, this, onEdit);
+        connect(grid, &CGridCtrl::endLabelEdit, this, onEdit);
+    }
+    if (onClick) connect(grid, &CGridCtrl::cellClicked, this, onClick);
+}
+
+QLabel* CSettingPage::NewHelpPicture(const QString& text) {
+    auto* picture = new QLabel(text, this);
+    picture->setFrameShape(QFrame::Box);
+    picture->setAutoFillBackground(true);
+    return picture;
 }
 
 void CSettingPage::StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom) {

@@ -7,6 +7,7 @@
 // handler stretches the page's grids with StretchToView.
 
 #include <QWidget>
+#include <functional>
 #include <map>
 
 // The widgets and lists the pages' headers name.
@@ -28,6 +29,7 @@ public:
     int m_nDevice = 0;  // set by the host before OnInitDialog
     int m_bInit = 0;    // 1 once OnInitDialog has finished
 
+    // Marks the page ready and starts its timers; pages call it last.
     virtual void OnInitDialog();
     // Lets the page's grids reach the right and bottom edges (the host's client
     // coordinates, applied as they are). Does nothing before OnInitDialog.
@@ -48,9 +50,14 @@ protected:
     // Makes the Read and Write buttons at their places (x of Read and Write, y,
     // width, height), wired to OnRead and OnWrite.
     void AddReadWriteButtons(int readX = 5, int writeX = 70, int y = 5, int width = 60, int height = 28);
+    // The grid's begin- and end-edit notifications to onEdit, its clicks to onClick
+    // (either may be empty).
+    void ConnectGridEdits(CGridCtrl* grid, std::function<void(int, int)> onEdit,
+                          std::function<void(int, int)> onClick = {});
+    // A boxed help picture (a label with its text) that starts hidden by OnInitDialog.
+    QLabel* NewHelpPicture(const QString& text);
     // A timer of the page that calls OnTimer(id) every intervalMs once started.
     void AddPageTimer(int id, int intervalMs);
-    void StartPageTimers();
     // The main grid from its left edge to right and from the top to bottom; the side
     // grid (when given) keeps its left, top and width and reaches bottom.
     static void StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom);
