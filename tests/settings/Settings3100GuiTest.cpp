@@ -61,24 +61,13 @@ void ExpectRequests(const std::vector<RequestRecord>& queued, const std::vector<
     }
 }
 
-class Settings3100 : public ::testing::Test {
+class Settings3100
+    : public settingstest::SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, Feeder> {
 protected:
     void SetUp() override {
-        ClearDevice();
-        g_nSelectDevice = kDevice;
-        g_nAdminLevel = LOGIN_NONE;
-        sheet = std::make_unique<CDlgSettingORVI3100_Sheet>();
-        page = dynamic_cast<CDlgSettingORVI3100_Sheet_Main*>(sheet->m_pageMain);
-        feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
-        ASSERT_NE(page, nullptr);
-        ASSERT_NE(feeder, nullptr);
+        SheetTest::SetUp();
         grid = page->m_GridSetting;
         fgrid = feeder->m_Grid;
-    }
-    void TearDown() override {
-        sheet.reset();
-        ClearDevice();
-        g_nAdminLevel = LOGIN_NONE;
     }
     QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
     QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
@@ -92,14 +81,9 @@ protected:
         feeder->OnGridEndEdit(row, col);
     }
     void RefreshFeeders() {
-        g_nTagState[kDevice][TAG_3100_FEEDER] = 3;
-        feeder->OnTimer(TIMER_SETTING_3100_FEEDER);
-        ASSERT_EQ(g_nTagState[kDevice][TAG_3100_FEEDER], 0);
+        ASSERT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3100_FEEDER, TIMER_SETTING_3100_FEEDER));
     }
 
-    std::unique_ptr<CDlgSettingORVI3100_Sheet> sheet;
-    CDlgSettingORVI3100_Sheet_Main* page = nullptr;
-    Feeder* feeder = nullptr;
     CGridCtrl* grid = nullptr;
     CGridCtrl* fgrid = nullptr;
 };
@@ -137,9 +121,7 @@ TEST_F(Settings3100, MainPageRedrawsFromTheImageOnTag35) {
 
     page->OnTimer(TIMER_SETTING_3100_MAIN);  // tag 35 still 0: nothing changes
     EXPECT_EQ(Cell(2, 1), "0");
-    g_nTagState[kDevice][TAG_3100_MAIN] = 3;
-    page->OnTimer(TIMER_SETTING_3100_MAIN);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3100_MAIN], 0);
+    EXPECT_TRUE(settingstest::PushTag(*page, kDevice, TAG_3100_MAIN, TIMER_SETTING_3100_MAIN));
 
     const Expect cases[] = {
         {1, 1, "None"}, {2, 1, "12"},     {4, 1, "3P3w"},  {2, 9, "17"},   {6, 9, "192.168.  7. 74"},

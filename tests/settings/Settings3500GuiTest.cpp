@@ -162,9 +162,7 @@ TEST_F(Settings3500, RedrawsFromTheImageWhenTag32Reads3) {
     page->OnTimer(TIMER_SETTING_3500_MAIN);  // tag 32 still 0: nothing changes
     EXPECT_EQ(Cell(1, 1), "0");
 
-    g_nTagState[kDevice][TAG_3500_MAIN] = 3;
-    page->OnTimer(TIMER_SETTING_3500_MAIN);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_MAIN], 0);
+    EXPECT_TRUE(settingstest::PushTag(*page, kDevice, TAG_3500_MAIN, TIMER_SETTING_3500_MAIN));
     EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FACTORY], 3);
 
     const Expect cases[] = {

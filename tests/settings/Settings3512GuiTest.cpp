@@ -61,23 +61,15 @@ struct Expect {
 };
 
 template <class Sheet, class Main, class Feeder>
-class SheetFixture : public ::testing::Test {
+class SheetFixture : public settingstest::SheetTest<Sheet, Main, Feeder> {
+    using Base = settingstest::SheetTest<Sheet, Main, Feeder>;
+
 protected:
     void SetUp() override {
-        ClearDevice();
-        g_nSelectDevice = kDevice;
-        g_nAdminLevel = LOGIN_NONE;
-        sheet = std::make_unique<Sheet>();
-        main = dynamic_cast<Main*>(sheet->m_pageMain);
-        feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
-        ASSERT_NE(main, nullptr);
-        ASSERT_NE(feeder, nullptr);
+        Base::SetUp();
+        main = Base::page;
+        feeder = Base::feeder;
         grid = feeder->m_grid;
-    }
-    void TearDown() override {
-        sheet.reset();
-        ClearDevice();
-        g_nAdminLevel = LOGIN_NONE;
     }
     void Refresh() {
         g_nTagState[kDevice][TAG_3500_FEEDER] = 3;
@@ -90,7 +82,6 @@ protected:
         feeder->OnGridEndEdit(row, col);
     }
 
-    std::unique_ptr<Sheet> sheet;
     Main* main = nullptr;
     Feeder* feeder = nullptr;
     CGridCtrl* grid = nullptr;

@@ -75,24 +75,13 @@ struct Expect {
     const char* text;
 };
 
-class Settings3600 : public ::testing::Test {
+class Settings3600 : public settingstest::SheetTest<CDlgSettingORVI3600_Sheet, CDlgSettingORVI3600_Sheet_Main,
+                                                     CDlgSettingORVI3600_Sheet_Feeder> {
 protected:
     void SetUp() override {
-        ClearDevice(kDevice);
-        ResetAllQueues();
-        g_nSelectDevice = kDevice;
-        sheet = std::make_unique<CDlgSettingORVI3600_Sheet>();
-        page = dynamic_cast<CDlgSettingORVI3600_Sheet_Main*>(sheet->m_pageMain);
-        feeder = dynamic_cast<CDlgSettingORVI3600_Sheet_Feeder*>(sheet->m_pageFeeder);
-        ASSERT_NE(page, nullptr);
-        ASSERT_NE(feeder, nullptr);
+        SheetTest::SetUp();
         grid = page->m_gridMain;
         fgrid = feeder->m_Grid;
-    }
-    void TearDown() override {
-        sheet.reset();
-        ClearDevice(kDevice);
-        ResetAllQueues();
     }
     QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
     QString Info(int row) const { return page->m_gridInfo->GetItemText(row, 1); }
@@ -115,9 +104,6 @@ protected:
     Rec Feeder(int i) const { return ReadFeederSetting3600(kDevice, i); }
     void PutFeeder(int i, const Rec& r) { WriteFeederSetting3600(kDevice, i, r); }
 
-    std::unique_ptr<CDlgSettingORVI3600_Sheet> sheet;
-    CDlgSettingORVI3600_Sheet_Main* page = nullptr;
-    CDlgSettingORVI3600_Sheet_Feeder* feeder = nullptr;
     CGridCtrl* grid = nullptr;
     CGridCtrl* fgrid = nullptr;
 };
@@ -202,9 +188,7 @@ TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
     page->OnTimer(TIMER_SETTING_3600_MAIN);  // tag 51 still 0: nothing changes
     EXPECT_EQ(Cell(1, 1), "60Hz");
 
-    g_nTagState[kDevice][TAG_3600_MAIN] = 3;
-    page->OnTimer(TIMER_SETTING_3600_MAIN);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3600_MAIN], 0);
+    EXPECT_TRUE(settingstest::PushTag(*page, kDevice, TAG_3600_MAIN, TIMER_SETTING_3600_MAIN));
     EXPECT_EQ(g_nTagState[kDevice][TAG_3600_CALIBRATION], 3);
     const Expect cases[] = {
         {1, 1, "50Hz"},  {2, 1, "3P4W"},          {3, 1, "12"},         {5, 1, "-1294967296"},
@@ -341,9 +325,7 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
     d.SetWord(Rec::CHANNEL, 10);
     PutFeeder(5, d);
 
-    g_nTagState[kDevice][TAG_3600_FEEDER] = 3;
-    feeder->OnTimer(TIMER_SETTING_3600_FEEDER);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3600_FEEDER], 0);
+    EXPECT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3600_FEEDER, TIMER_SETTING_3600_FEEDER));
     const Expect shown[] = {{2, F::COL_WIRE, "3P4w"}, {2, F::COL_TURN, "1"},      {2, F::COL_FIRST, "100.00"},
                             {2, F::COL_TYPE, "Rogowski Coil"}, {2, F::COL_CH2, "02-2"}, {3, F::COL_CH1, "24-3"},
                             {3, F::COL_TURN, "10"}, {6, F::COL_CH1, "04-1"}};

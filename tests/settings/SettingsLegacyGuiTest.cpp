@@ -105,9 +105,7 @@ TEST_F(LegacyViews, CloudPageIsHeldWithoutATabAndShowsTheImage) {
     // An out-of-list index shows the first choice; DHCP "Not Used" opens rows 4-6, 8, 9.
     WriteRegister(kDevice, 20124, 9);
     WriteRegister(kDevice, 20239, 0);
-    g_nTagState[kDevice][TAG_3500_MAIN] = 3;
-    page.OnTimer(TIMER_SETTING_3500_MAIN);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_MAIN], 0);
+    EXPECT_TRUE(settingstest::PushTag(page, kDevice, TAG_3500_MAIN, TIMER_SETTING_3500_MAIN));
     EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FACTORY], 3);
     EXPECT_EQ(g->GetItemText(2, 1), "3P4w");
     for (int r = 4; r <= 9; ++r) {
@@ -207,9 +205,7 @@ TEST_F(LegacyViews, DemandViewOpensThroughItsKindAndCleansTheImage) {
     demand->OnGridEndEditLower(3, 1);
     EXPECT_EQ(ReadRegister(kDevice, 21504 + 18), 1);
     WriteRegister(kDevice, 21500, 60);
-    g_nTagState[kDevice][TAG_LEGACY_DEMAND_3500] = 3;
-    demand->OnTimer(TIMER_LEGACY_3500_TAG);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_LEGACY_DEMAND_3500], 0);
+    EXPECT_TRUE(settingstest::PushTag(*demand, kDevice, TAG_LEGACY_DEMAND_3500, TIMER_LEGACY_3500_TAG));
     EXPECT_EQ(u->GetItemText(1, 0), "60");
     EXPECT_EQ(u->GetItemText(1, 4), "Y");
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
@@ -317,9 +313,7 @@ TEST_F(LegacyViews, SettingsViewShowsTheImageEditsTheCacheAndWriteSendsNothing) 
     EXPECT_EQ(ReadRegister(kDevice, 20157), 24);
 
     // Tag 19 redraws from the image, which replaces the cache.
-    g_nTagState[kDevice][TAG_LEGACY_SETTING_3500] = 3;
-    v->OnTimer(TIMER_LEGACY_3500_TAG);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_LEGACY_SETTING_3500], 0);
+    EXPECT_TRUE(settingstest::PushTag(*v, kDevice, TAG_LEGACY_SETTING_3500, TIMER_LEGACY_3500_TAG));
     EXPECT_EQ(RecordDword(SettingCache3500Entry(kDevice), s3500::DEADBAND), 24u);
 
     // PF Sign click shows the picture, any other click hides it.

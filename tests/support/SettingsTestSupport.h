@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "comm/CommThread.h"
+#include "comm/DeviceState.h"
 #include "peers/TestSlave.h"
 #include "settings/SettingField.h"
 
+#include <gtest/gtest.h>
+
+#include "app/AppGlobals.h"
 #include "platform/DialogLayer.h"
 
 class QAbstractButton;
@@ -83,6 +87,15 @@ std::vector<std::pair<int, int>> WritesWithin(const peers::TestSlave& slave, con
 std::vector<uint16_t> HoldingBlock(const peers::TestSlave& slave, int start, int count);
 std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int count);
 
+// The frame's answer to a Read: the reply tag to 3, then one tick of the page's
+// timer; true when the page took the tag (it is 0 again).
+template <class Page>
+bool PushTag(Page& page, int device, int tag, int timerId) {
+    g_nTagState[device][tag] = 3;
+    page.OnTimer(timerId);
+    return g_nTagState[device][tag] == 0;
+}
+
 // A click with the mouse on the button's middle.
 void Click(QAbstractButton* button);
 
@@ -101,5 +114,31 @@ void FillRandom(std::span<uint16_t> registers, std::mt19937& rng);
 // A finite float with at most two decimals, as its two registers.
 void PutFloat(std::span<uint16_t> registers, int offset, float value, WordOrder order);
 float RandomShortFloat(std::mt19937& rng);
+
+// A settings view of one model for device 0 with its main and feeder pages, the
+// device cleared and nobody logged in before and after each test.
+template <class Sheet, class Main, class Feeder>
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearDevice(0);
+        g_nSelectDevice = 0;
+        g_nAdminLevel = LOGIN_NONE;
+        sheet = std::make_unique<Sheet>();
+        page = dynamic_cast<Main*>(sheet->m_pageMain);
+        feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(feeder, nullptr);
+    }
+    void TearDown() override {
+        sheet.reset();
+        ClearDevice(0);
+        g_nAdminLevel = LOGIN_NONE;
+    }
+
+    std::unique_ptr<Sheet> sheet;
+    Main* page = nullptr;
+    Feeder* feeder = nullptr;
+};
 
 }  // namespace settingstest
