@@ -69,8 +69,6 @@ protected:
         grid = page->m_GridSetting;
         fgrid = feeder->m_Grid;
     }
-    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
-    QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
     bool FReadOnly(int row, int col) const { return (fgrid->GetItemState(row, col) & GVIS_READONLY) != 0; }
     void Edit(int row, int col, const QString& text) {
         grid->SetItemText(row, col, text);
@@ -83,9 +81,6 @@ protected:
     void RefreshFeeders() {
         ASSERT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3100_FEEDER, TIMER_SETTING_3100_FEEDER));
     }
-
-    CGridCtrl* grid = nullptr;
-    CGridCtrl* fgrid = nullptr;
 };
 
 }  // namespace

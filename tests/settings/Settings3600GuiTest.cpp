@@ -83,9 +83,7 @@ protected:
         grid = page->m_gridMain;
         fgrid = feeder->m_Grid;
     }
-    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
     QString Info(int row) const { return page->m_gridInfo->GetItemText(row, 1); }
-    QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
     bool ReadOnly(const CGridCtrl* g, int row, int col) const { return (g->GetItemState(row, col) & GVIS_READONLY) != 0; }
     bool Disabled(const CGridCtrl* g, int row, int col) const {
         return ReadOnly(g, row, col) && g->GetItemBkColour(row, col) == kGrey;
@@ -103,9 +101,6 @@ protected:
     }
     Rec Feeder(int i) const { return ReadFeederSetting3600(kDevice, i); }
     void PutFeeder(int i, const Rec& r) { WriteFeederSetting3600(kDevice, i, r); }
-
-    CGridCtrl* grid = nullptr;
-    CGridCtrl* fgrid = nullptr;
 };
 
 }  // namespace

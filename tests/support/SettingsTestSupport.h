@@ -23,6 +23,7 @@
 
 #include "app/AppGlobals.h"
 #include "platform/DialogLayer.h"
+#include "platform/GridCtrl.h"
 
 class QAbstractButton;
 
@@ -136,9 +137,15 @@ protected:
         g_nAdminLevel = LOGIN_NONE;
     }
 
+    // The main page's settings grid and the feeder grid, set by the model's fixture.
+    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
+    QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
+
     std::unique_ptr<Sheet> sheet;
     Main* page = nullptr;
     Feeder* feeder = nullptr;
+    CGridCtrl* grid = nullptr;
+    CGridCtrl* fgrid = nullptr;
 };
 
 }  // namespace settingstest
