@@ -33,10 +33,8 @@ using namespace orvi;
 using Feeder = CDlgSettingORVI3100_Sheet_Feeder;
 
 constexpr int kDevice = 0;
-const QColor kGrey(128, 128, 128);
-const QColor kWhite(255, 255, 255);
 
-void ClearDevice(int device = kDevice) { settingstest::ClearDevice(device); }
+using namespace settingstest;
 
 std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 

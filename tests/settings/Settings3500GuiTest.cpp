@@ -39,11 +39,8 @@ using namespace std::chrono_literals;
 using namespace orvi;
 
 constexpr int kDevice = 0;
-const QColor kGrey(128, 128, 128);
-const QColor kGreen(34, 177, 76);
-const QColor kWhite(255, 255, 255);
 
-void ClearDevice(int device = kDevice) { settingstest::ClearDevice(device); }
+using namespace settingstest;
 
 std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 

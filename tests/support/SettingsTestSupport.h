@@ -19,6 +19,7 @@
 #include "peers/TestSlave.h"
 #include "settings/SettingField.h"
 
+#include <QColor>
 #include <gtest/gtest.h>
 
 #include "app/AppGlobals.h"
@@ -28,6 +29,11 @@
 class QAbstractButton;
 
 namespace settingstest {
+
+// The cell colours the pages use, as the tests expect them.
+inline const QColor kGrey(128, 128, 128);
+inline const QColor kGreen(34, 177, 76);
+inline const QColor kWhite(255, 255, 255);
 
 // Message boxes answered by a scripted layer while the object lives.
 class ScriptedMessages {
@@ -45,7 +51,7 @@ void FillQueue(int device);
 
 // Zeros in the device's register image, its reply tags, its settings caches, and
 // the queues of every device emptied.
-void ClearDevice(int device);
+void ClearDevice(int device = 0);
 
 // A text in image form (first character in the high byte of each register), chars
 // characters with zeros after the text.
