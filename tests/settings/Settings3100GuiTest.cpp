@@ -43,22 +43,6 @@ struct Expect {
     const char* text;
 };
 
-struct Req {
-    int command, start, count, event, tag;
-};
-
-void ExpectRequests(const std::vector<RequestRecord>& queued, const std::vector<Req>& expected) {
-    ASSERT_EQ(queued.size(), expected.size());
-    for (size_t i = 0; i < queued.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(queued[i].nCommand, expected[i].command);
-        EXPECT_EQ(queued[i].nStart, expected[i].start);
-        EXPECT_EQ(queued[i].nCount, expected[i].count);
-        EXPECT_EQ(queued[i].nEvent, expected[i].event);
-        EXPECT_EQ(queued[i].nTag, expected[i].tag);
-    }
-}
-
 class Settings3100
     : public settingstest::SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, Feeder> {
 protected:

@@ -275,41 +275,21 @@ TEST_F(Settings3500, EditsChangeTheCacheOnly) {
 
 TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
     page->OnRead();
-    struct Req { int command, start, count, event, tag; };
-    const Req reads[] = {{CMD_READ_HOLDING_20K, 20010, 64, 11, 0},  {CMD_READ_HOLDING_20K, 20120, 25, 11, 0},
-                         {CMD_READ_HOLDING_20K, 20145, 2, 11, 0},   {CMD_READ_HOLDING_20K, 20147, 33, 11, 0},
-                         {CMD_READ_HOLDING_20K, 20180, 60, 11, 32}, {CMD_READ_HOLDING_20K, 20240, 1080, 20, 33}};
-    auto queued = Drain();
-    ASSERT_EQ(queued.size(), std::size(reads));
-    for (size_t i = 0; i < queued.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(queued[i].nCommand, reads[i].command);
-        EXPECT_EQ(queued[i].nStart, reads[i].start);
-        EXPECT_EQ(queued[i].nCount, reads[i].count);
-        EXPECT_EQ(queued[i].nEvent, reads[i].event);
-        EXPECT_EQ(queued[i].nTag, reads[i].tag);
-    }
+    ExpectRequests(Drain(), {{CMD_READ_HOLDING_20K, 20010, 64, 11, 0},  {CMD_READ_HOLDING_20K, 20120, 25, 11, 0},
+                             {CMD_READ_HOLDING_20K, 20145, 2, 11, 0},   {CMD_READ_HOLDING_20K, 20147, 33, 11, 0},
+                             {CMD_READ_HOLDING_20K, 20180, 60, 11, 32}, {CMD_READ_HOLDING_20K, 20240, 1080, 20, 33}});
 
     for (int level : {LOGIN_NONE, LOGIN_ADMIN_LIMITED, LOGIN_ADMIN}) {
         SCOPED_TRACE(level);
         g_nAdminLevel = level;
         page->OnWrite();
-        queued = Drain();
         std::vector<Req> expected = {{CMD_WRITE_MULTI_20K, 20010, 64, 4, 0}, {CMD_WRITE_MULTI_20K, 20120, 25, 4, 0}};
         if (level == LOGIN_ADMIN) expected.push_back({CMD_WRITE_MULTI_20K, 20145, 2, 4, 0});
         expected.push_back({CMD_WRITE_MULTI_20K, 20147, 33, 4, 0});
         expected.push_back({CMD_WRITE_MULTI_20K, 20180, 60, 4, 0});
         for (int k = 0; k < 9; ++k)
             expected.push_back({CMD_WRITE_MULTI_20K, 20240 + 120 * k, 120, k == 8 ? 2 : 11, k == 8 ? 20 : 0});
-        ASSERT_EQ(queued.size(), expected.size());
-        for (size_t i = 0; i < queued.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(queued[i].nCommand, expected[i].command);
-            EXPECT_EQ(queued[i].nStart, expected[i].start);
-            EXPECT_EQ(queued[i].nCount, expected[i].count);
-            EXPECT_EQ(queued[i].nEvent, expected[i].event);
-            EXPECT_EQ(queued[i].nTag, expected[i].tag);
-        }
+        ExpectRequests(Drain(), expected);
     }
 }
 

@@ -423,20 +423,8 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
 }
 
 TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
-    struct Req { int command, start, count, event, tag; };
-    auto check = [](const std::vector<RequestRecord>& queued, const std::vector<Req>& expected) {
-        ASSERT_EQ(queued.size(), expected.size());
-        for (size_t i = 0; i < queued.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(queued[i].nCommand, expected[i].command);
-            EXPECT_EQ(queued[i].nStart, expected[i].start);
-            EXPECT_EQ(queued[i].nCount, expected[i].count);
-            EXPECT_EQ(queued[i].nEvent, expected[i].event);
-            EXPECT_EQ(queued[i].nTag, expected[i].tag);
-        }
-    };
     page->OnRead();
-    check(Drain(), {{CMD_READ_INPUT, 20014, 120, 11, 0}, {CMD_READ_INPUT, 20142, 40, 11, 51},
+    ExpectRequests(Drain(), {{CMD_READ_INPUT, 20014, 120, 11, 0}, {CMD_READ_INPUT, 20142, 40, 11, 51},
                     {CMD_READ_INPUT, 20196, 2160, 20, 52}});
 
     // The tree selecting another device changes nothing: every request, the guard
@@ -450,7 +438,7 @@ TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
     for (int k = 0; k < 18; ++k)
         writes.push_back({CMD_WRITE_MULTI_SWAP, 20196 + 120 * k, 120, k == 17 ? 2 : 11, k == 17 ? 52 : 0});
     const auto queued = Drain();
-    check(queued, writes);
+    ExpectRequests(queued, writes);
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued[0].wData[0], SwapWord(GuardWord()));
 }

@@ -103,6 +103,23 @@ bool PushTag(Page& page, int device, int tag, int timerId) {
     return g_nTagState[device][tag] == 0;
 }
 
+// A request a page is expected to queue, and the check of what it queued: the same
+// requests in the same order.
+struct Req {
+    int command, start, count, event, tag;
+};
+inline void ExpectRequests(const std::vector<RequestRecord>& queued, const std::vector<Req>& expected) {
+    ASSERT_EQ(queued.size(), expected.size());
+    for (size_t i = 0; i < queued.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(queued[i].nCommand, expected[i].command);
+        EXPECT_EQ(queued[i].nStart, expected[i].start);
+        EXPECT_EQ(queued[i].nCount, expected[i].count);
+        EXPECT_EQ(queued[i].nEvent, expected[i].event);
+        EXPECT_EQ(queued[i].nTag, expected[i].tag);
+    }
+}
+
 // A click with the mouse on the button's middle.
 void Click(QAbstractButton* button);
 
