@@ -33,6 +33,20 @@ const ChoiceList& kCtTypeList = choices::kFeederCtType3500;
 const ChoiceList& kWireLengthList = choices::kFeederWireLength;
 const ChoiceList kAlarmUseList{kAlarmUse};
 
+// The plain cells of a feeder row: one register each, shown and typed as a number
+// or as the entry of a list. The other columns have rules of their own.
+struct PlainColumn {
+    int col;
+    int offset;
+    const ChoiceList* list = nullptr;  // nullptr: a number
+};
+const PlainColumn kPlainColumns[] = {
+    {Page::COL_CT1, Page::F_CT1},       {Page::COL_CH1, Page::F_CH1},       {Page::COL_CH2, Page::F_CH2},
+    {Page::COL_CH3, Page::F_CH3},       {Page::COL_DO_ID, Page::F_DO_ID},   {Page::COL_DO_POINT, Page::F_DO_POINT},
+    {Page::COL_LED_X, Page::F_LED_X},   {Page::COL_LED_Y, Page::F_LED_Y},   {Page::COL_TURN, Page::F_TURN},
+    {Page::COL_TYPE, Page::F_CT_TYPE, &kCtTypeList}, {Page::COL_CT2, Page::F_CT2, &kCtSecondaryList},
+};
+
 // The channel cells (#1, #2, #3) a wiring uses.
 struct Channels {
     bool ch[3];
@@ -203,19 +217,15 @@ void CDlgSettingORVI3100_Sheet_Feeder::RefreshFeederGrid() {
         const int row = i + 1;
         auto reg = [&](int off) { return ReadRegister(device, R + off); };
         ApplyWiring(row, reg(F_WIRE), false);
-        g->SetItemText(row, COL_CT1, Number(reg(F_CT1)));
-        for (int k = 0; k < 3; ++k) g->SetItemText(row, COL_CH1 + k, Number(reg(F_CH1 + k)));
+        for (const PlainColumn& c : kPlainColumns)
+            if (c.list == nullptr && c.col != COL_TURN) g->SetItemText(row, c.col, Number(reg(c.offset)));
         g->SetItemText(row, COL_STARTING, Format("%.2f", reg(F_STARTING) / 100.0));
         g->SetItemText(row, COL_OC_LEVEL, Format("%.2f", ReadDword(device, R + F_OC_LEVEL) / 100.0));
-        g->SetItemText(row, COL_DO_ID, Number(reg(F_DO_ID)));
-        g->SetItemText(row, COL_DO_POINT, Number(reg(F_DO_POINT)));
-        g->SetItemText(row, COL_LED_X, Number(reg(F_LED_X)));
-        g->SetItemText(row, COL_LED_Y, Number(reg(F_LED_Y)));
         if (reg(F_ALARM_USE) == 0) ApplyAlarmUse(row, false);
         if (reg(F_ALARM_USE) == 1) ApplyAlarmUse(row, true);
         SetComboCell(row, COL_WIRE, kWiringList, reg(F_WIRE));
-        SetComboCell(row, COL_TYPE, kCtTypeList, reg(F_CT_TYPE));
-        SetComboCell(row, COL_CT2, kCtSecondaryList, reg(F_CT2));
+        for (const PlainColumn& c : kPlainColumns)
+            if (c.list != nullptr) SetComboCell(row, c.col, *c.list, reg(c.offset));
         const int32_t wireLength = ReadDword(device, R + F_WIRE_LENGTH);
         SetComboCell(row, COL_WIRE_LENGTH, kWireLengthList, wireLength < 0 ? 0 : wireLength);
         SetComboCell(row, COL_ALARM_USE, kAlarmUseList, reg(F_ALARM_USE));
@@ -253,6 +263,8 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnGridEndEdit(int row, int col) {
 
     const int R = FeederRegister(row - 1);
     auto store = [&](int off, uint16_t value) { WriteRegister(device, R + off, value); };
+    for (const PlainColumn& c : kPlainColumns)
+        if (c.col == col) return store(c.offset, static_cast<uint16_t>(c.list ? IndexOf(*c.list, text) : integer()));
     switch (col) {
     case COL_WIRE: {
         const int wiring = IndexOf(kWiringList, text);
@@ -260,16 +272,7 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnGridEndEdit(int row, int col) {
         ApplyWiring(row, wiring, true);  // the channel registers keep their values
         break;
     }
-    case COL_TYPE: store(F_CT_TYPE, static_cast<uint16_t>(IndexOf(kCtTypeList, text))); break;
-    case COL_CT2: store(F_CT2, static_cast<uint16_t>(IndexOf(kCtSecondaryList, text))); break;
     case COL_WIRE_LENGTH: WriteDword(device, R + F_WIRE_LENGTH, static_cast<uint32_t>(IndexOf(kWireLengthList, text))); break;
-    case COL_CT1: store(F_CT1, integer()); break;
-    case COL_TURN: store(F_TURN, integer()); break;
-    case COL_CH1: case COL_CH2: case COL_CH3: store(F_CH1 + col - COL_CH1, integer()); break;
-    case COL_DO_ID: store(F_DO_ID, integer()); break;
-    case COL_DO_POINT: store(F_DO_POINT, integer()); break;
-    case COL_LED_X: store(F_LED_X, integer()); break;
-    case COL_LED_Y: store(F_LED_Y, integer()); break;
     case COL_STARTING: {
         int32_t value = ParseScaledText(Utf8(text), 100.0);
         if (value < 1) {
