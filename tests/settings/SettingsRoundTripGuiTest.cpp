@@ -461,3 +461,28 @@ TEST(TypedValues, OutOfRangeNumbersAreRefused) {
     }
     ClearDevice(kDevice);
 }
+
+// A typed text with a character the meter's code page lacks stops the Write with a
+// message naming the row; nothing is queued.
+TEST(TypedValues, TextsWithoutACp949FormAreNotWritten) {
+    struct Case {
+        Page page;
+        int row, col;
+        const char* caption;
+    };
+    const Case cases[] = {{Page::Sheet3500, 8, 8, "Device Name"},
+                          {Page::Sheet3512, 3, 10, "SSID"},
+                          {Page::Sheet3600, 4, 5, "Device Name"}};
+    for (const Case& c : cases) {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        ScriptedMessages messages;
+        OpenPage p = Open(c.page);
+        p.settings->SetItemText(c.row, c.col, QString::fromUtf8("Pump \xF0\x9F\x98\x80"));  // an emoji
+        Click(p.write);
+        EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0) << c.caption;
+        ASSERT_EQ(messages.Texts().size(), 1) << c.caption;
+        EXPECT_TRUE(messages.Texts()[0].startsWith(QString::fromLatin1(c.caption))) << messages.Texts()[0].toStdString();
+    }
+    ClearDevice(kDevice);
+}
