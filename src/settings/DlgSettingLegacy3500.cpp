@@ -17,11 +17,15 @@
 #include "comm/Queues.h"
 #include "comm/GuardWord.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "app/AppGlobals.h"
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main.h"
+#include "settings/SettingGrid.h"
+#include "settings/SettingRequests.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
 
@@ -29,7 +33,6 @@ namespace {
 
 using namespace orvi;
 
-const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
 constexpr unsigned kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
@@ -52,11 +55,7 @@ QString Fixed2(double v) {
 }
 
 void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index) {
-    if (index < 0 || index >= list.size()) index = 0;
-    g->SetCellType(row, col, GridCellType::Combo);
-    g->SetItemOptions(row, col, list);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
-    g->SetItemText(row, col, list[index]);
+    SetComboChoices(g, row, col, list, index);
 }
 
 }  // namespace
@@ -65,10 +64,8 @@ void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index
 
 CDlgSettingDEMAND_ORVI3500::CDlgSettingDEMAND_ORVI3500(QWidget* parent) : CDeviceView(VIEW_DEMAND_3500, parent) {
     WhitePageCtlColor(this);
-    m_gridUpper = new CGridCtrl(this);
-    m_gridUpper->setObjectName("IDC_GRID_DEMAND");
-    m_gridLower = new CGridCtrl(this);
-    m_gridLower->setObjectName("IDC_GRID_DEMAND_FEEDER");
+    m_gridUpper = NewSettingGrid(this, "IDC_GRID_DEMAND");
+    m_gridLower = NewSettingGrid(this, "IDC_GRID_DEMAND_FEEDER");
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
     connect(m_gridUpper, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditUpper(r, c); });
@@ -179,8 +176,7 @@ void CDlgSettingDEMAND_ORVI3500::OnGridEndEditLower(int row, int col) {
 
 CDlgSettingFeederORVI3500::CDlgSettingFeederORVI3500(QWidget* parent) : CDeviceView(VIEW_FEEDER_3500, parent) {
     WhitePageCtlColor(this);
-    m_Grid = new CGridCtrl(this);
-    m_Grid->setObjectName("IDC_GRID_FEEDER");
+    m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
@@ -249,15 +245,9 @@ void CDlgSettingFeederORVI3500::SetComboCell(int row, int col, const QStringList
     SetCombo(m_Grid, row, col, list, index);
 }
 
-void CDlgSettingFeederORVI3500::EnableGridCell(int row, int col) {
-    m_Grid->SetItemState(row, col, m_Grid->GetItemState(row, col) & ~GVIS_READONLY);
-    m_Grid->SetItemBkColour(row, col, kWhite);
-}
+void CDlgSettingFeederORVI3500::EnableGridCell(int row, int col) { EnableSettingCell(m_Grid, row, col); }
 
-void CDlgSettingFeederORVI3500::DisableGridCell(int row, int col) {
-    m_Grid->SetItemState(row, col, m_Grid->GetItemState(row, col) | GVIS_READONLY);
-    m_Grid->SetItemBkColour(row, col, kGrey);
-}
+void CDlgSettingFeederORVI3500::DisableGridCell(int row, int col) { DisableSettingCell(m_Grid, row, col); }
 
 void CDlgSettingFeederORVI3500::ApplyWiring(int row, int wiring) {
     bool on[3] = {false, false, false};
@@ -444,10 +434,8 @@ void StoreLegacyCell(const LegacyCell& c, const QString& text, std::span<uint16_
 
 CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent) : CDeviceView(VIEW_SETTING_3500, parent) {
     WhitePageCtlColor(this);
-    m_gridSettings = new CGridCtrl(this);
-    m_gridSettings->setObjectName("IDC_GRID_SETTING");
-    m_gridStatus = new CGridCtrl(this);
-    m_gridStatus->setObjectName("IDC_GRID_STATUS");
+    m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
     m_btnRead = new QPushButton(QStringLiteral("Read"), this);
     m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
     m_btnDefault = new QPushButton(QStringLiteral("Default"), this);
@@ -573,15 +561,9 @@ void CDlgSettingORVI3500::RefreshMainGrid() {
 }
 
 void CDlgSettingORVI3500::UpdateStatusGrid() {
-    const auto regs = CopyBlock<62>(ClampDeviceIndex(m_nDevice), 0);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + QString::fromLatin1("\xB0" "C"));
-    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
-    std::snprintf(text, sizeof text, "%d.%02d", regs[3] >> 8, regs[3] & 0xFF);
-    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+    static constexpr MeterStatusRow kRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+                                               MeterStatusRow::VersionDecimal};
+    ShowMeterStatus(m_gridStatus, m_nDevice, kRows);
 }
 
 void CDlgSettingORVI3500::OnTimer(int id) {
@@ -597,19 +579,13 @@ void CDlgSettingORVI3500::OnTimer(int id) {
 }
 
 void CDlgSettingORVI3500::OnRead() {
-    auto read = [](int start, int count, uint16_t tag) {
-        RequestRecord r;
-        r.nCommand = CMD_READ_HOLDING_20K;
-        r.nStart = static_cast<uint16_t>(start);
-        r.nCount = static_cast<uint16_t>(count);
-        r.nEvent = EVT_QUIET;
-        r.nTag = tag;
-        return r;
+    static constexpr SettingRequest kRead[] = {
+        {CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET, TAG_LEGACY_SETTING_3500},
     };
-    const RequestRecord requests[] = {read(20120, 25, 0), read(20145, 2, 0),
-                                      read(20147, 33, TAG_LEGACY_SETTING_3500)};
-    // All or nothing: the last read's tag must not stand for reads the queue refused.
-    g_RequestQueue[ClampDeviceIndex(g_nSelectDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    // Queued on the device the tree selects at this moment.
+    SettingRequestPlan().Add(kRead).Queue(g_nSelectDevice, this);
 }
 
 std::array<uint16_t, 120> CDlgSettingORVI3500::BuildWriteBlock() const {

@@ -6,10 +6,11 @@
 
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
-#include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3100_Sheet_Main.h"
+#include "settings/FeederSettingRecords.h"
 #include "settings/MainSetting3100.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingText.h"
 
 namespace {
@@ -22,18 +23,29 @@ const QColor kWhite(255, 255, 255);
 
 constexpr const char* kWiring[] = {"not used", "1P2w R", "1P2w S", "1P2w T", "3P3w(2CT)", "3P4w",
                                    "ZCT", "3P3w(3CT)", "1P3w(2CT)", "ZCT A", "ZCT B", "ZCT C"};
-constexpr const char* kCtSecondary[] = {"100mA/333mV", "5A(50/100mA)", "10mA", "5A(JC10F)"};
-constexpr const char* kTurns[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-constexpr const char* kCtType[] = {"Ring CT", "Clamp CT(mA)", "Rogowski Coil", "Clamp CT(mV)"};
-constexpr const char* kWireLength[] = {"10m", "50m", "100m"};
 constexpr const char* kAlarmUse[] = {"N", "Y"};
 
+// The CT and wire-length lists are those of the 3500 feeder records.
 const ChoiceList kWiringList{kWiring};
-const ChoiceList kCtSecondaryList{kCtSecondary};
-const ChoiceList kTurnsList{kTurns};
-const ChoiceList kCtTypeList{kCtType};
-const ChoiceList kWireLengthList{kWireLength};
+const ChoiceList& kCtSecondaryList = choices::kFeederCtSecondary3500;
+const ChoiceList& kTurnsList = choices::kFeederTurns;
+const ChoiceList& kCtTypeList = choices::kFeederCtType3500;
+const ChoiceList& kWireLengthList = choices::kFeederWireLength;
 const ChoiceList kAlarmUseList{kAlarmUse};
+
+// The plain cells of a feeder row: one register each, shown and typed as a number
+// or as the entry of a list. The other columns have rules of their own.
+struct PlainColumn {
+    int col;
+    int offset;
+    const ChoiceList* list = nullptr;  // nullptr: a number
+};
+const PlainColumn kPlainColumns[] = {
+    {Page::COL_CT1, Page::F_CT1},       {Page::COL_CH1, Page::F_CH1},       {Page::COL_CH2, Page::F_CH2},
+    {Page::COL_CH3, Page::F_CH3},       {Page::COL_DO_ID, Page::F_DO_ID},   {Page::COL_DO_POINT, Page::F_DO_POINT},
+    {Page::COL_LED_X, Page::F_LED_X},   {Page::COL_LED_Y, Page::F_LED_Y},   {Page::COL_TURN, Page::F_TURN},
+    {Page::COL_TYPE, Page::F_CT_TYPE, &kCtTypeList}, {Page::COL_CT2, Page::F_CT2, &kCtSecondaryList},
+};
 
 // The channel cells (#1, #2, #3) a wiring uses.
 struct Channels {
@@ -94,10 +106,8 @@ void EnableGridCell(CGridCtrl* grid, int row, int col) {
 }
 
 CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
-    m_Grid = new CGridCtrl(this);
-    m_Grid->setObjectName("IDC_GRID_FEEDER");
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_FEEDER); });
+    AddPageTimer(TIMER_SETTING_3100_FEEDER, 1000);
+    m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }
 
@@ -107,11 +117,6 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnInitDialog() {
     InitFeederGrid();
     RefreshFeederGrid();
     CSettingPage::OnInitDialog();
-    m_timer.start();
-}
-
-bool CDlgSettingORVI3100_Sheet_Feeder::IsTimerRunning(int id) const {
-    return id == TIMER_SETTING_3100_FEEDER && m_timer.isActive();
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::StretchToView(int right, int bottom) {
@@ -122,20 +127,14 @@ void CDlgSettingORVI3100_Sheet_Feeder::StretchToView(int right, int bottom) {
 void CDlgSettingORVI3100_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3100_FEEDER) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    if (g_nTagState[device][TAG_3100_FEEDER] == 3) {
-        g_nTagState[device][TAG_3100_FEEDER] = 0;
+    if (TakeReplyTag(device, TAG_3100_FEEDER)) {
         RefreshFeederGrid();
     }
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
     CGridCtrl* g = m_Grid;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, kCols, 1);
     g->SetFixedColumnCount(1);
     for (int r = 0; r < kRows; ++r) g->SetRowHeight(r, 32);
     static const char* const kTitles[kCols] = {"Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength", "#1",
@@ -161,25 +160,15 @@ void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) g->SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 
-    const uint32_t ct[] = {2, 3, 4, 5, 6}, ch[] = {7, 8, 9};
-    AddColGroup(g, ct, 5, QStringLiteral("CT"));
-    AddColGroup(g, ch, 3, QStringLiteral("CH"));
+    static constexpr SettingColGroup kGroups[] = {{2, 5, "CT"}, {7, 3, "CH"}};
+    AddSettingColGroups(g, kGroups);
     g->AutoSize();
     g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
     for (int c = 0; c < kCols; ++c) g->SetColumnWidth(c, g->GetColumnWidth(c) + 30);
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::SetComboCell(int row, int col, const ChoiceList& list, int index) {
-    CGridCtrl* g = m_Grid;
-    g->SetCellType(row, col, GridCellType::Text);
-    g->SetItemText(row, col, QStringLiteral("1"));
-    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
-    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
-    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));  // outside the list: the first entry
-    QStringList options;
-    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
-    g->SetItemOptions(row, col, options);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    SetSettingComboCell(m_Grid, row, col, ChoiceOptions(list), index);
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::ApplyWiring(int row, int wiring, bool zeroDisabled) {
@@ -228,19 +217,15 @@ void CDlgSettingORVI3100_Sheet_Feeder::RefreshFeederGrid() {
         const int row = i + 1;
         auto reg = [&](int off) { return ReadRegister(device, R + off); };
         ApplyWiring(row, reg(F_WIRE), false);
-        g->SetItemText(row, COL_CT1, Number(reg(F_CT1)));
-        for (int k = 0; k < 3; ++k) g->SetItemText(row, COL_CH1 + k, Number(reg(F_CH1 + k)));
+        for (const PlainColumn& c : kPlainColumns)
+            if (c.list == nullptr && c.col != COL_TURN) g->SetItemText(row, c.col, Number(reg(c.offset)));
         g->SetItemText(row, COL_STARTING, Format("%.2f", reg(F_STARTING) / 100.0));
         g->SetItemText(row, COL_OC_LEVEL, Format("%.2f", ReadDword(device, R + F_OC_LEVEL) / 100.0));
-        g->SetItemText(row, COL_DO_ID, Number(reg(F_DO_ID)));
-        g->SetItemText(row, COL_DO_POINT, Number(reg(F_DO_POINT)));
-        g->SetItemText(row, COL_LED_X, Number(reg(F_LED_X)));
-        g->SetItemText(row, COL_LED_Y, Number(reg(F_LED_Y)));
         if (reg(F_ALARM_USE) == 0) ApplyAlarmUse(row, false);
         if (reg(F_ALARM_USE) == 1) ApplyAlarmUse(row, true);
         SetComboCell(row, COL_WIRE, kWiringList, reg(F_WIRE));
-        SetComboCell(row, COL_TYPE, kCtTypeList, reg(F_CT_TYPE));
-        SetComboCell(row, COL_CT2, kCtSecondaryList, reg(F_CT2));
+        for (const PlainColumn& c : kPlainColumns)
+            if (c.list != nullptr) SetComboCell(row, c.col, *c.list, reg(c.offset));
         const int32_t wireLength = ReadDword(device, R + F_WIRE_LENGTH);
         SetComboCell(row, COL_WIRE_LENGTH, kWireLengthList, wireLength < 0 ? 0 : wireLength);
         SetComboCell(row, COL_ALARM_USE, kAlarmUseList, reg(F_ALARM_USE));
@@ -278,6 +263,8 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnGridEndEdit(int row, int col) {
 
     const int R = FeederRegister(row - 1);
     auto store = [&](int off, uint16_t value) { WriteRegister(device, R + off, value); };
+    for (const PlainColumn& c : kPlainColumns)
+        if (c.col == col) return store(c.offset, static_cast<uint16_t>(c.list ? IndexOf(*c.list, text) : integer()));
     switch (col) {
     case COL_WIRE: {
         const int wiring = IndexOf(kWiringList, text);
@@ -285,16 +272,7 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnGridEndEdit(int row, int col) {
         ApplyWiring(row, wiring, true);  // the channel registers keep their values
         break;
     }
-    case COL_TYPE: store(F_CT_TYPE, static_cast<uint16_t>(IndexOf(kCtTypeList, text))); break;
-    case COL_CT2: store(F_CT2, static_cast<uint16_t>(IndexOf(kCtSecondaryList, text))); break;
     case COL_WIRE_LENGTH: WriteDword(device, R + F_WIRE_LENGTH, static_cast<uint32_t>(IndexOf(kWireLengthList, text))); break;
-    case COL_CT1: store(F_CT1, integer()); break;
-    case COL_TURN: store(F_TURN, integer()); break;
-    case COL_CH1: case COL_CH2: case COL_CH3: store(F_CH1 + col - COL_CH1, integer()); break;
-    case COL_DO_ID: store(F_DO_ID, integer()); break;
-    case COL_DO_POINT: store(F_DO_POINT, integer()); break;
-    case COL_LED_X: store(F_LED_X, integer()); break;
-    case COL_LED_Y: store(F_LED_Y, integer()); break;
     case COL_STARTING: {
         int32_t value = ParseScaledText(Utf8(text), 100.0);
         if (value < 1) {

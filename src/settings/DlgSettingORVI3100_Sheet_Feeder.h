@@ -9,11 +9,6 @@
 
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-namespace orvi {
-struct ChoiceList;
-}
-
 enum : int {
     TIMER_SETTING_3100_FEEDER = 9132,  // 1000 ms: waits for reply tag 36
 };
@@ -53,8 +48,7 @@ public:
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
+    void OnTimer(int id) override;
 
     void RefreshFeederGrid();
     // End-edit of a cell.
@@ -71,5 +65,4 @@ private:
     void ApplyWiring(int row, int wiring, bool zeroDisabled);
     void ApplyAlarmUse(int row, bool use);
 
-    QTimer m_timer;
 };

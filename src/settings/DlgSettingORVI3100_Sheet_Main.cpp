@@ -14,9 +14,12 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
+#include "settings/SettingRequests.h"
 
 namespace {
 
@@ -28,7 +31,6 @@ const QColor kNameColour(184, 218, 250);
 const QColor kAddressColour(255, 50, 50);
 const QColor kDemandNameColour(209, 232, 252);
 const QColor kDemandValueColour(255, 251, 208);
-const QColor kWhite(255, 255, 255);
 
 // The degree-Celsius sign.
 const char* const kDegreeC = "\u2103";
@@ -112,43 +114,21 @@ bool IsChoice(const SettingField& f) { return f.kind == SettingKind::Choice; }
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
-RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
-                          const uint16_t* data = nullptr) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = event;
-    r.nTag = tag;
-    if (data != nullptr)
-        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
-    return r;
-}
-
 }  // namespace
 
 CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
-    m_GridSetting = new CGridCtrl(this);
-    m_GridSetting->setObjectName("IDC_GRID_SETTING");
-    m_GridStatus = new CGridCtrl(this);
-    m_GridStatus->setObjectName("IDC_GRID_STATUS");
-    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
-    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    AddPageTimer(TIMER_SETTING_3100_MAIN, 1000);
+    AddPageTimer(TIMER_SETTING_3100_STATUS, 300);
+    m_GridSetting = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_GridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
+    AddReadWriteButtons(42, 120, 3, 67, 31);
     m_picture = new QLabel(this);
 
     // Dialog units of the page's template at 3/2 x, 13/8 y pixels.
-    m_btnRead->setGeometry(42, 3, 67, 31);
-    m_btnWrite->setGeometry(120, 3, 67, 31);
     m_picture->setGeometry(0, 37, 214, 393);
     m_GridStatus->setGeometry(0, 435, 252, 138);
     m_GridSetting->setGeometry(253, 0, 601, 573);
 
-    m_timerMain.setInterval(1000);
-    m_timerStatus.setInterval(300);
-    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_MAIN); });
-    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3100_STATUS); });
-    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     connect(m_GridSetting, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     connect(m_GridSetting, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }
@@ -162,20 +142,10 @@ void CDlgSettingORVI3100_Sheet_Main::OnInitDialog() {
     m_GridSetting->SetItemText(0, 1, QStringLiteral("Value"));
     RefreshSettings();
     CSettingPage::OnInitDialog();
-    m_timerMain.start();
-    m_timerStatus.start();
-}
-
-bool CDlgSettingORVI3100_Sheet_Main::IsTimerRunning(int id) const {
-    if (id == TIMER_SETTING_3100_MAIN) return m_timerMain.isActive();
-    if (id == TIMER_SETTING_3100_STATUS) return m_timerStatus.isActive();
-    return false;
 }
 
 void CDlgSettingORVI3100_Sheet_Main::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    const QRect g = m_GridSetting->geometry();
-    m_GridSetting->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    if (m_bInit) StretchGrids(m_GridSetting, nullptr, right, bottom);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::SizeColumns() {
@@ -185,27 +155,14 @@ void CDlgSettingORVI3100_Sheet_Main::SizeColumns() {
 
 void CDlgSettingORVI3100_Sheet_Main::InitGrids() {
     CGridCtrl* g = m_GridSetting;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetFixedBkColor(kHeaderColour);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, kCols, 1, &kHeaderColour);
     static const char* const kHeader[kCols] = {"Name", "Value", "Name", "     Value     ", "Unit",
                                                "Name", "  Value  ", "Unit", "Name", "   Value   "};
-    for (int c = 0; c < kCols; ++c) {
-        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
-        g->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        g->SetItemBkColour(0, c, kHeaderColour);
-    }
-    for (int r = 1; r < kRows; ++r) {
-        for (int c : {0, 2, 5, 8}) {
-            g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
-            g->SetItemBkColour(r, c, kNameColour);
-        }
-    }
-    for (int r = 10; r < kRows; ++r) g->SetItemState(r, 9, g->GetItemState(r, 9) | GVIS_READONLY);
+    SetSettingHeaders(g, kHeader);
+    for (int c = 0; c < kCols; ++c) g->SetItemBkColour(0, c, kHeaderColour);
+    static constexpr int kNameCols[] = {0, 2, 5, 8};
+    SetNameColumns(g, kNameCols, kNameColour);
+    for (int r = 10; r < kRows; ++r) SetCellReadOnly(g, r, 9, true);
     for (const CellDef& c : kCells) {
         g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
         if (c.unit != nullptr) g->SetItemText(c.row, c.col + 2, QString::fromUtf8(c.unit));
@@ -216,28 +173,13 @@ void CDlgSettingORVI3100_Sheet_Main::InitGrids() {
         g->SetItemBkColour(r, 6, kDemandValueColour);
         g->SetItemBkColour(r, 7, kDemandValueColour);
     }
-
-    const uint32_t config[] = {0, 1}, temp[] = {2, 3, 4}, etc[] = {5, 6, 7}, comm[] = {8, 9};
-    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
-    AddColGroup(g, temp, 3, QStringLiteral(" TEMP, CT/PT"));
-    AddColGroup(g, etc, 3, QStringLiteral(" ETC"));
-    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
+    static constexpr SettingColGroup kGroups[] = {
+        {0, 2, " CONFIG"}, {2, 3, " TEMP, CT/PT"}, {5, 3, " ETC"}, {8, 2, " COMMUNICATION"}};
+    AddSettingColGroups(g, kGroups);
     SizeColumns();
 
-    CGridCtrl* s = m_GridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetGridBkColor(kWhite);
-    s->SetTextBkColor(kWhite);
-    s->SetRowCount(7);
-    s->SetColumnCount(2);
-    s->SetFixedRowCount(0);
     static const char* const kStatusNames[] = {"Temp", "DI #1", "DI #2", "DI #3", "DI #4", "Frequency", "Program Ver."};
-    for (int r = 0; r < 7; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
+    SetUpStatusGrid(m_GridStatus, kStatusNames, 13);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::FillDefaults() {
@@ -260,16 +202,7 @@ void CDlgSettingORVI3100_Sheet_Main::FillDefaults() {
 }
 
 void CDlgSettingORVI3100_Sheet_Main::SetComboCell(int row, int col, const ChoiceList& list, int index) {
-    CGridCtrl* g = m_GridSetting;
-    g->SetCellType(row, col, GridCellType::Text);
-    g->SetItemText(row, col, QStringLiteral("1"));
-    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
-    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
-    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));
-    QStringList options;
-    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
-    g->SetItemOptions(row, col, options);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    SetSettingComboCell(m_GridSetting, row, col, ChoiceOptions(list), index);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::RefreshSettings() {
@@ -313,8 +246,7 @@ void CDlgSettingORVI3100_Sheet_Main::RefreshStatus() {
 void CDlgSettingORVI3100_Sheet_Main::OnTimer(int id) {
     const int device = ClampDeviceIndex(m_nDevice);
     if (id == TIMER_SETTING_3100_MAIN) {
-        if (g_nTagState[device][TAG_3100_MAIN] == 3) {
-            g_nTagState[device][TAG_3100_MAIN] = 0;
+        if (TakeReplyTag(device, TAG_3100_MAIN)) {
             RefreshSettings();
         }
     } else if (id == TIMER_SETTING_3100_STATUS) {
@@ -332,18 +264,17 @@ void CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit(int row, int col) {
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnRead() {
-    const RequestRecord requests[] = {
-        MakeRequest(CMD_READ_INPUT, kFeederTableStart, kFeederTableRegs, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_INPUT, REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_INPUT, 10000, 19, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER),
-        MakeRequest(CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN),
+    static constexpr SettingRequest kRead[] = {
+        {CMD_READ_INPUT, kFeederTableStart, kFeederTableRegs, EVT_QUIET},
+        {CMD_READ_INPUT, REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_QUIET},
+        {CMD_READ_INPUT, 10000, 19, EVT_QUIET},
+        {CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER},
+        {CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN},
     };
     // The feeder page has all it shows (the table, the input block and the feeder
     // count) once the first four blocks are in; the main page redraws only after
     // the last one, so it never shows a half-read record.
-    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
@@ -364,21 +295,15 @@ void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
     SwapRegisterBytes(feeders.data(), feeders.size() * sizeof(uint16_t));
 
     constexpr int kOffset = 10000;  // the 10K write command sends register - 10000
-    std::vector<RequestRecord> requests;
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10000, 19, EVT_MARK, 0, wire.data()));
-    if (g_nAdminLevel == LOGIN_ADMIN)
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10019, 2, EVT_MARK, 0, wire.data() + 19));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + 10021, 69, EVT_MARK, 0, wire.data() + 21));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS,
-                                   EVT_MARK, 0, input.data()));
-    constexpr int kChunks = kFeederTableRegs / kWriteChunk;
-    for (int k = 0; k < kChunks; ++k) {
-        const bool last = k == kChunks - 1;
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart + kWriteChunk * k, kWriteChunk,
-                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3100_FEEDER : 0,
-                                       feeders.data() + kWriteChunk * k));
-    }
-    // All or nothing: the last request's "Control Success" must never stand for a
-    // Write whose first blocks the queue refused.
-    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+    const SettingRequest blocks[] = {
+        {CMD_WRITE_MULTI_10K, kOffset + 10000, 19, EVT_MARK, 0, wire.data()},
+        {CMD_WRITE_MULTI_10K, kOffset + 10019, 2, EVT_MARK, 0, wire.data() + 19, true},  // Mac Address
+        {CMD_WRITE_MULTI_10K, kOffset + 10021, 69, EVT_MARK, 0, wire.data() + 21},
+        {CMD_WRITE_MULTI_10K, kOffset + REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_MARK, 0, input.data()},
+    };
+    SettingRequestPlan()
+        .Add(blocks)
+        .AddChunked(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
+                    TAG_3100_FEEDER, EVT_QUIET)
+        .Queue(device, this);
 }

@@ -14,13 +14,6 @@
 #include "settings/MainSetting3100.h"
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-namespace orvi {
-struct ChoiceList;
-}
-
 enum : int {
     TIMER_SETTING_3100_MAIN = 9131,    // 1000 ms: waits for reply tag 35
     TIMER_SETTING_3100_STATUS = 9091,  // 300 ms: the status grid
@@ -39,29 +32,25 @@ public:
     static constexpr int kCols = 10;
     static constexpr int kFeederTableStart = 10120;
     static constexpr int kFeederTableRegs = 3960;
-    static constexpr int kWriteChunk = 120;
 
     explicit CDlgSettingORVI3100_Sheet_Main(QWidget* parent = nullptr);
     ~CDlgSettingORVI3100_Sheet_Main() override;
 
     CGridCtrl* m_GridSetting = nullptr;  // control 1221
     CGridCtrl* m_GridStatus = nullptr;   // control 1222
-    QPushButton* m_btnRead = nullptr;    // 1146
-    QPushButton* m_btnWrite = nullptr;   // 1224
     QLabel* m_picture = nullptr;         // 1228, hidden
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9131, 9091).
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
+    void OnTimer(int id) override;
 
     void RefreshSettings();
     void RefreshStatus();
     // Begin- and end-edit of a cell of the settings grid.
     void OnGridEndEdit(int row, int col);
-    void OnRead();
-    void OnWrite();
+    void OnRead() override;
+    void OnWrite() override;
 
 private:
     void InitGrids();
@@ -69,6 +58,4 @@ private:
     void SetComboCell(int row, int col, const orvi::ChoiceList& list, int index);
     void SizeColumns();
 
-    QTimer m_timerMain;
-    QTimer m_timerStatus;
 };

@@ -15,6 +15,8 @@
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingGrid.h"
+#include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingText.h"
 
@@ -22,9 +24,7 @@ namespace {
 
 using namespace orvi;
 
-const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
-constexpr unsigned kDisabledBits = GVIS_READONLY | GVIS_FIXEDROW | GVIS_FIXEDCOL;  // 0x68
 
 enum Col : int {
     WIRE = 1, TYPE = 2, FIRST = 3, SECOND = 4, TURN = 5, WIRE_LENGTH = 6, CH1 = 7, CH2 = 8, CH3 = 9,
@@ -57,12 +57,10 @@ CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(QWidget* pare
 
 CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(int feeders, int channels, QWidget* parent)
     : CSettingPage(parent), m_nFeeders(feeders), m_nChannels(channels) {
-    m_grid = new CGridCtrl(this);
-    m_grid->setObjectName("IDC_GRID_FEEDER");
+    AddPageTimer(TIMER_SETTING_3500_FEEDER, 1000);
+    m_grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     m_grid->setGeometry(0, 0, 800, 480);
     m_grid->View()->horizontalHeader()->installEventFilter(this);
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3500_FEEDER); });
     connect(m_grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     m_used.assign(static_cast<size_t>(m_nChannels) + 1, false);
     for (int c = 0; c <= m_nChannels; ++c)
@@ -79,14 +77,12 @@ void CDlgSettingORVI3500_Sheet_Feeder::OnInitDialog() {
     RebuildChannelLists();
     CSettingPage::OnInitDialog();
     m_nTick = 0;
-    m_timer.start();
 }
 
 void CDlgSettingORVI3500_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3500_FEEDER) return;
     const int device = Device();
-    if (g_nTagState[device][m_nTag] == 3) {
-        g_nTagState[device][m_nTag] = 0;
+    if (TakeReplyTag(device, m_nTag)) {
         RefreshFeederGrid();
         RebuildChannelLists();
     }
@@ -168,19 +164,9 @@ bool CDlgSettingORVI3500_Sheet_Feeder::eventFilter(QObject* watched, QEvent* eve
     return CSettingPage::eventFilter(watched, event);
 }
 
-void CDlgSettingORVI3500_Sheet_Feeder::DisableGridCell(int row, int col) {
-    m_grid->SetItemState(row, col, m_grid->GetItemState(row, col) | kDisabledBits);
-    m_grid->SetItemBkColour(row, col, kGrey);
-    m_grid->SetItemFgColour(row, col, QColor());
-    m_grid->Refresh();
-}
+void CDlgSettingORVI3500_Sheet_Feeder::DisableGridCell(int row, int col) { ::DisableGridCell(m_grid, row, col); }
 
-void CDlgSettingORVI3500_Sheet_Feeder::EnableGridCell(int row, int col) {
-    m_grid->SetItemState(row, col, m_grid->GetItemState(row, col) & ~GVIS_READONLY);
-    m_grid->SetItemBkColour(row, col, kWhite);
-    m_grid->SetItemFgColour(row, col, QColor());
-    m_grid->Refresh();
-}
+void CDlgSettingORVI3500_Sheet_Feeder::EnableGridCell(int row, int col) { ::EnableGridCell(m_grid, row, col); }
 
 void CDlgSettingORVI3500_Sheet_Feeder::SetComboCell(int row, int col, const std::vector<QString>& list, int index,
                                                     const QString& placeholder) {

@@ -16,8 +16,6 @@
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-
 enum : int {
     TIMER_SETTING_3500_FEEDER = 9122,  // 1000 ms: waits for reply tag 33
     FEEDER_TAG_3500 = 33,
@@ -35,8 +33,8 @@ public:
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
-    void OnTimer(int id);
-    bool IsTimerRunning() const { return m_timer.isActive(); }
+    void OnTimer(int id) override;
+    bool IsTimerRunning() const { return CSettingPage::IsTimerRunning(TIMER_SETTING_3500_FEEDER); }
 
     // The text stored in the edited cell goes into the record of its row.
     void OnGridEndEdit(int row, int col);
@@ -85,5 +83,4 @@ protected:
     std::vector<bool> m_used;              // index = channel number
 
 private:
-    QTimer m_timer;
 };

@@ -15,60 +15,18 @@
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
+#include "settings/SettingRequests.h"
 #include "settings/TimeZoneTable.h"
 
 namespace {
-
-using namespace orvi;
-
-const QColor kHeaderColour(255, 201, 14);
-const QColor kNameColour(184, 218, 250);
-const QColor kDemandNameColour(209, 232, 252);
-const QColor kDemandValueColour(255, 251, 208);
-const QColor kGreen(34, 177, 76);
-const QColor kGrey(128, 128, 128);
-const QColor kWhite(255, 255, 255);
-
-// The degree-Celsius unit.
-const QString kDegreeC = QString::fromLatin1("\xB0" "C");
-
 using Part = MainCellPart;
-using CellDef = MainSettingCell;
-
-constexpr int kValueCols[] = {1, 3, 6, 8};
-
-const CellDef kCells[] = {
-    // CONFIG
-    {1, 0, "Feeder Count", "Feeder Count"},
-    {2, 0, "Channel Type", "Channel Type"},
-    {3, 0, "Frequency", "Frequency"},
-    {4, 0, "Voltage Type", "Voltage Type"},
-    {5, 0, "DO Alarm", "DO Alarm"},
-    {6, 0, "DO Reset", "DO Reset"},
-    {7, 0, "PF Sign", "PF Sign"},
-    {8, 0, "VA Type", "VA Type"},
-    {9, 0, "Data Update(sec)", "Data Update(sec)"},
-    {10, 0, "Temp Ai Type", "Temp Ai Type"},
-    {11, 0, "MinTemp", "MinTemp"},
-    {12, 0, "MaxTemp", "MaxTemp"},
-    // ETC
-    {1, 2, "Temp Alarm", "Temp Alarm", Part::Settings, "\xB0" "C"},
-    {2, 2, "Deadband", "Deadband", Part::Settings, "%"},
-    {3, 2, "1st PT ratio", "1st PT ratio", Part::Settings, ""},
-    {4, 2, "2nd PT ratio", "2nd PT ratio", Part::Settings, ""},
-    {5, 2, "Sag Level(%)", "Sag Level(%)", Part::Settings, "%"},
-    {6, 2, "Swell Level(%)", "Swell Level(%)", Part::Settings, "%"},
-    {7, 2, "Sag Period", "Sag Period", Part::Settings, "Half Cycle"},
-    {8, 2, "Swell Period", "Swell Period", Part::Settings, "Half Cycle"},
-    {9, 2, "OC Time", "OC Time", Part::Settings, "sec"},
-    {10, 2, "Demand Time", "Demand Time", Part::Settings, "Min"},
-    {11, 2, "Alarm Level 1", "Alarm Level 1", Part::Settings, "%"},
-    {12, 2, "Alarm Level 2", "Alarm Level 2", Part::Settings, "%"},
-    {13, 2, "Alarm Level 3", "Alarm Level 3", Part::Settings, "%"},
+const MainSettingCell kCommCloudCells[] = {
     // COMMUNICATION
     {1, 5, "Protocol", "Protocol"},
     {2, 5, "Modbus ID", "Modbus ID"},
@@ -106,6 +64,92 @@ const CellDef kCells[] = {
     {15, 7, "  Cloud 2 Port", "Cloud 2 Port"},
     {16, 7, "  Cloud 2 Name", "Cloud 2 Name", Part::Names},
 };
+}  // namespace
+
+std::span<const MainSettingCell> MainCommCloudCells() { return kCommCloudCells; }
+
+std::vector<MainSettingCell> JoinMainCells(std::initializer_list<std::span<const MainSettingCell>> parts) {
+    std::vector<MainSettingCell> cells;
+    for (auto part : parts) cells.insert(cells.end(), part.begin(), part.end());
+    return cells;
+}
+
+namespace {
+
+using namespace orvi;
+
+const QColor kDemandNameColour(209, 232, 252);
+const QColor kDemandValueColour(255, 251, 208);
+const QColor kGreen(34, 177, 76);
+const QColor kWhite(255, 255, 255);
+
+// The degree-Celsius unit.
+const QString kDegreeC = QString::fromLatin1("\xB0" "C");
+
+using Part = MainCellPart;
+using CellDef = MainSettingCell;
+
+constexpr int kValueCols[] = {1, 3, 6, 8};
+
+const CellDef kConfigEtc3500[] = {
+    // CONFIG
+    {1, 0, "Feeder Count", "Feeder Count"},
+    {2, 0, "Channel Type", "Channel Type"},
+    {3, 0, "Frequency", "Frequency"},
+    {4, 0, "Voltage Type", "Voltage Type"},
+    {5, 0, "DO Alarm", "DO Alarm"},
+    {6, 0, "DO Reset", "DO Reset"},
+    {7, 0, "PF Sign", "PF Sign"},
+    {8, 0, "VA Type", "VA Type"},
+    {9, 0, "Data Update(sec)", "Data Update(sec)"},
+    {10, 0, "Temp Ai Type", "Temp Ai Type"},
+    {11, 0, "MinTemp", "MinTemp"},
+    {12, 0, "MaxTemp", "MaxTemp"},
+    // ETC
+    {1, 2, "Temp Alarm", "Temp Alarm", Part::Settings, "\xB0" "C"},
+    {2, 2, "Deadband", "Deadband", Part::Settings, "%"},
+    {3, 2, "1st PT ratio", "1st PT ratio", Part::Settings, ""},
+    {4, 2, "2nd PT ratio", "2nd PT ratio", Part::Settings, ""},
+    {5, 2, "Sag Level(%)", "Sag Level(%)", Part::Settings, "%"},
+    {6, 2, "Swell Level(%)", "Swell Level(%)", Part::Settings, "%"},
+    {7, 2, "Sag Period", "Sag Period", Part::Settings, "Half Cycle"},
+    {8, 2, "Swell Period", "Swell Period", Part::Settings, "Half Cycle"},
+    {9, 2, "OC Time", "OC Time", Part::Settings, "sec"},
+    {10, 2, "Demand Time", "Demand Time", Part::Settings, "Min"},
+    {11, 2, "Alarm Level 1", "Alarm Level 1", Part::Settings, "%"},
+    {12, 2, "Alarm Level 2", "Alarm Level 2", Part::Settings, "%"},
+    {13, 2, "Alarm Level 3", "Alarm Level 3", Part::Settings, "%"},
+};
+
+// The pages' cells: the 3500's own rows and the shared COMMUNICATION and CLOUD groups.
+const std::vector<CellDef>& Cells3500() {
+    static const std::vector<CellDef> cells = JoinMainCells({kConfigEtc3500, MainCommCloudCells()});
+    return cells;
+}
+
+constexpr const char* kHeaders[] = {"Name", "Value", "Name", "  Value  ", "Unit", "Name",
+                                    "              Value              ", "Name", "          Value          "};
+constexpr int kNameCols[] = {0, 2, 5, 7};
+constexpr std::pair<int, int> kGreenCells[] = {{1, 1}, {4, 1}, {3, 3}, {4, 3}, {3, 4}, {4, 4}, {6, 6}, {7, 6}, {8, 6}};
+constexpr std::pair<int, int> kReadOnlyCells[] = {{11, 1}, {12, 1}, {13, 1}, {14, 1}, {9, 5}, {9, 6}};
+constexpr MainColGroup kGroups[] = {
+    {0, 2, " CONFIG"}, {2, 3, " ETC"}, {5, 2, " COMMUNICATION"}, {7, 2, " CLOUD"}};
+constexpr const char* kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
+constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+                                          MeterStatusRow::Version};
+constexpr MainGridText kPlaceholders[] = {
+    {1, 1, "54"}, {9, 1, "0"}, {11, 1, "0"}, {12, 1, "0"},
+    {1, 3, "45.0"}, {2, 3, "0.0"}, {3, 3, "220"}, {4, 3, "220"}, {5, 3, "180"}, {6, 3, "240"},
+    {7, 3, "120"}, {8, 3, "120"}, {9, 3, "5"}, {11, 3, "80"}, {12, 3, "90"}, {13, 3, "100"},
+    {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
+    {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
+    {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
+    {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
+    {11, 8, "502"}, {15, 8, "502"},
+};
+
+const MainPageLayout kLayout{CDlgSettingORVI3500_Sheet_Main::kCols, kHeaders, kNameCols, 10, 13, kGreenCells,
+                             kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders, {}, 7, 6, 6};
 
 const SettingField* FieldOf(const CellDef& c) {
     if (c.field == nullptr) return nullptr;
@@ -127,7 +171,8 @@ uint16_t NominalValue(const QString& text) {
 }  // namespace
 
 void CDlgSettingORVI3500_Sheet_Main::StoreCellText(const CellDef& c, const QString& text, SettingBlock3500Names& names,
-                                                   SettingBlock3500Main& settings) {
+                                                   SettingBlock3500Main& settings, const SettingBlock3500Names& readNames,
+                                                   const SettingBlock3500Main& readSettings) {
     if (c.part == Part::Mac) {
         ParseMacAddress3500(settings, Utf8(text));
         return;
@@ -138,28 +183,22 @@ void CDlgSettingORVI3500_Sheet_Main::StoreCellText(const CellDef& c, const QStri
         SetRecordWord(settings, f->offset, NominalValue(text));
         return;
     }
-    if (c.part == Part::Names)
-        ParseSetting(names, *f, Utf8(text));
-    else
-        ParseSetting(settings, *f, Utf8(text));
+    std::span<uint16_t> words = c.part == Part::Names ? std::span<uint16_t>(names) : std::span<uint16_t>(settings);
+    std::span<const uint16_t> read = c.part == Part::Names ? std::span<const uint16_t>(readNames)
+                                                            : std::span<const uint16_t>(readSettings);
+    if (f->kind == SettingKind::Text && DeviceTextUnchanged(read, *f, Utf8(text))) {
+        CopyRecordField(words, read, *f);
+        return;
+    }
+    if (f->offset == s3500::FEEDER_COUNT && c.part == Part::Settings) {
+        // The edit limits what is typed; a count read from the meter goes back as it is.
+        SettingField unlimited = *f;
+        unlimited.limit = 0;
+        ParseSetting(words, unlimited, Utf8(text));
+        return;
+    }
+    ParseSetting(words, *f, Utf8(text));
 }
-
-namespace {
-
-RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
-                          const uint16_t* data = nullptr) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = event;
-    r.nTag = tag;
-    if (data != nullptr)
-        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
-    return r;
-}
-
-}  // namespace
 
 const CellDef* CDlgSettingORVI3500_Sheet_Main::FindCell(int row, int valueCol) const {
     for (const CellDef& c : m_cells)
@@ -173,45 +212,33 @@ QString CDlgSettingORVI3500_Sheet_Main::SpecialCellText(const CellDef& cell, con
 }
 
 CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(QWidget* parent)
-    : CDlgSettingORVI3500_Sheet_Main(kCells, kValueCols, parent) {}
+    : CDlgSettingORVI3500_Sheet_Main(Cells3500(), kValueCols, kLayout, parent) {}
 
 CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const CellDef> cells,
-                                                               std::span<const int> valueCols, QWidget* parent)
-    : CSettingPage(parent), m_cells(cells), m_valueCols(valueCols) {
-    m_gridSettings = new CGridCtrl(this);
-    m_gridSettings->setObjectName("IDC_GRID_SETTING");
-    m_gridStatus = new CGridCtrl(this);
-    m_gridStatus->setObjectName("IDC_GRID_STATUS");
-    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
-    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+                                                               std::span<const int> valueCols,
+                                                               const MainPageLayout& layout, QWidget* parent)
+    : CSettingPage(parent), m_cells(cells), m_valueCols(valueCols), m_layout(layout) {
+    AddPageTimer(TIMER_SETTING_3500_MAIN, 1000);
+    AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
+    m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
+    AddReadWriteButtons();
     m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
-    m_picHelpA = new QLabel(this);
+    m_picHelpA = NewHelpPicture(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
     m_picHelpB = new QLabel(this);
-    m_picHelpA->setText(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
-    m_picHelpA->setFrameShape(QFrame::Box);
-    m_picHelpA->setAutoFillBackground(true);
 
     // The buttons, the status grid and the help pictures lie at the left; the
     // settings grid takes the rest of the page.
-    m_btnRead->setGeometry(5, 5, 60, 28);
-    m_btnWrite->setGeometry(70, 5, 60, 28);
     m_btnFirmware->setGeometry(135, 5, 70, 28);
     m_gridStatus->setGeometry(5, 40, 200, 110);
     m_picHelpA->setGeometry(5, 160, 200, 120);
     m_picHelpB->setGeometry(5, 290, 200, 120);
     m_gridSettings->setGeometry(210, 0, 600, 480);
 
-    m_timerMain.setInterval(1000);
-    m_timerStatus.setInterval(300);
-    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3500_MAIN); });
-    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_MAIN_STATUS); });
-    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     m_firmware = std::make_unique<CFirmwareUpdate>(this);
     connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
-    connect(m_gridSettings, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
-    connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
-    connect(m_gridSettings, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnGridClick(r, c); });
+    ConnectGridEdits(
+        m_gridSettings, [this](int r, int c) { OnGridEdit(r, c); }, [this](int r, int c) { OnGridClick(r, c); });
 }
 
 CDlgSettingORVI3500_Sheet_Main::~CDlgSettingORVI3500_Sheet_Main() = default;
@@ -226,84 +253,34 @@ void CDlgSettingORVI3500_Sheet_Main::OnInitDialog() {
     m_gridSettings->SetItemText(0, 1, QStringLiteral("Value"));
     RefreshMainSettings();
     CSettingPage::OnInitDialog();
-    m_timerMain.start();
-    m_timerStatus.start();
-}
-
-bool CDlgSettingORVI3500_Sheet_Main::IsTimerRunning(int id) const {
-    if (id == TIMER_SETTING_3500_MAIN) return m_timerMain.isActive();
-    if (id == TIMER_SETTING_MAIN_STATUS) return m_timerStatus.isActive();
-    return false;
 }
 
 void CDlgSettingORVI3500_Sheet_Main::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    const QRect g = m_gridSettings->geometry();
-    m_gridSettings->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
-    const QRect s = m_gridStatus->geometry();
-    m_gridStatus->setGeometry(s.left(), s.top(), s.width(), std::max(0, bottom - s.top()));
+    if (m_bInit) StretchGrids(m_gridSettings, m_gridStatus, right, bottom);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {
+    const MainPageLayout& l = m_layout;
     CGridCtrl* g = m_gridSettings;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetFixedBkColor(kHeaderColour);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
-    static const char* const kHeader[kCols] = {"Name", "Value", "Name", "  Value  ", "Unit",
-                                               "Name", "              Value              ", "Name",
-                                               "          Value          "};
-    for (int c = 0; c < kCols; ++c) {
-        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
-        g->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    for (int r = 1; r < kRows; ++r) {
-        for (int c : {0, 2, 5, 7}) {
-            g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
-            g->SetItemBkColour(r, c, kNameColour);
-        }
-        g->SetItemState(r, 4, g->GetItemState(r, 4) | GVIS_READONLY);
-    }
+    SetUpSettingGrid(g, kRows, l.cols, 1, &kSettingHeader);
+    SetSettingHeaders(g, l.headers);
+    SetNameColumns(g, l.nameCols);
+    for (int r = 1; r < kRows; ++r) SetReadOnly(r, 4, true);  // the units
     for (const CellDef& c : m_cells) {
         g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
         if (c.unit != nullptr) g->SetItemText(c.row, 4, QString::fromLatin1(c.unit));
     }
-    for (int r = 10; r <= 13; ++r) {  // Demand Time and the alarm levels
+    for (int r = l.demandFirst; r <= l.demandLast; ++r) {
         g->SetItemBkColour(r, 2, kDemandNameColour);
         g->SetItemBkColour(r, 3, kDemandValueColour);
         g->SetItemBkColour(r, 4, kDemandValueColour);
     }
-    for (auto [r, c] : {std::pair{1, 1}, {4, 1}, {3, 3}, {4, 3}, {3, 4}, {4, 4}, {6, 6}, {7, 6}, {8, 6}})
-        g->SetItemBkColour(r, c, kGreen);
-    for (int r = 11; r <= 14; ++r) SetReadOnly(r, 1, true);
-    SetReadOnly(9, 5, true);
-    SetReadOnly(9, 6, true);
-
-    const uint32_t config[] = {0, 1}, etc[] = {2, 3, 4}, comm[] = {5, 6}, cloud[] = {7, 8};
-    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
-    AddColGroup(g, etc, 3, QStringLiteral(" ETC"));
-    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
-    AddColGroup(g, cloud, 2, QStringLiteral(" CLOUD"));
+    for (auto [r, c] : l.greenCells) g->SetItemBkColour(r, c, kGreen);
+    for (auto [r, c] : l.readOnlyCells) SetReadOnly(r, c, true);
+    AddSettingColGroups(g, l.groups);
     g->AutoSize();
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
-
-    CGridCtrl* s = m_gridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetGridBkColor(kWhite);
-    s->SetTextBkColor(kWhite);
-    s->SetRowCount(4);
-    s->SetColumnCount(2);
-    s->SetFixedRowCount(0);
-    static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
-    for (int r = 0; r < 4; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
+    SetUpStatusGrid(m_gridStatus, l.statusNames, 13);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::FillInitialMainSettings() {
@@ -311,55 +288,34 @@ void CDlgSettingORVI3500_Sheet_Main::FillInitialMainSettings() {
     g->SetItemText(0, 1, QString(19, QLatin1Char('1')));
     for (const CellDef& c : m_cells) {
         const SettingField* f = FieldOf(c);
-        if (f != nullptr && IsChoice(*f)) SetComboCell(c.row, c.col + 1, *f->choices, 0);
+        if (f == nullptr || !IsChoice(*f)) continue;
+        const auto& unset = m_layout.unsetChoices;
+        if (std::find_if(unset.begin(), unset.end(), [&](const char* u) { return std::string(u) == f->label; }) !=
+            unset.end())
+            continue;
+        SetComboCell(c.row, c.col + 1, *f->choices, 0);
     }
-    struct Initial { int row, col; const char* text; };
-    static const Initial kInitial[] = {
-        {1, 1, "54"}, {9, 1, "0"}, {11, 1, "0"}, {12, 1, "0"},
-        {1, 3, "45.0"}, {2, 3, "0.0"}, {3, 3, "220"}, {4, 3, "220"}, {5, 3, "180"}, {6, 3, "240"},
-        {7, 3, "120"}, {8, 3, "120"}, {9, 3, "5"}, {11, 3, "80"}, {12, 3, "90"}, {13, 3, "100"},
-        {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
-        {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
-        {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
-        {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
-        {11, 8, "502"}, {15, 8, "502"},
-    };
-    for (const Initial& i : kInitial) g->SetItemText(i.row, i.col, QString::fromLatin1(i.text));
+    for (const MainGridText& i : m_layout.placeholders) g->SetItemText(i.row, i.col, QString::fromLatin1(i.text));
     g->AutoSize();
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::SetComboCell(int row, int col, const ChoiceList& list, int index) {
-    CGridCtrl* g = m_gridSettings;
-    g->SetCellType(row, col, GridCellType::Text);
-    g->SetItemText(row, col, QStringLiteral("1"));
-    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
-    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
-    g->SetItemText(row, col, QString::fromUtf8(list.Entry(index)));
-    QStringList options;
-    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
-    g->SetItemOptions(row, col, options);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    SetSettingComboCell(m_gridSettings, row, col, ChoiceOptions(list), index);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::SetReadOnly(int row, int col, bool readOnly) {
-    const unsigned state = m_gridSettings->GetItemState(row, col);
-    m_gridSettings->SetItemState(row, col, readOnly ? state | GVIS_READONLY : state & ~GVIS_READONLY);
+    SetCellReadOnly(m_gridSettings, row, col, readOnly);
 }
 
-void CDlgSettingORVI3500_Sheet_Main::DisableCell(int row, int col) {
-    SetReadOnly(row, col, true);
-    m_gridSettings->SetItemBkColour(row, col, kGrey);
-}
+void CDlgSettingORVI3500_Sheet_Main::DisableCell(int row, int col) { DisableSettingCell(m_gridSettings, row, col); }
 
 void CDlgSettingORVI3500_Sheet_Main::EnableCell(int row, int col, bool green) {
-    SetReadOnly(row, col, false);
-    m_gridSettings->SetItemBkColour(row, col, green ? kGreen : kWhite);
+    EnableSettingCell(m_gridSettings, row, col, green ? kGreen : kWhite);
 }
 
 int CDlgSettingORVI3500_Sheet_Main::ChoiceIndexAt(int row, int col, const ChoiceList& list) const {
-    const int index = list.Find(Utf8(m_gridSettings->GetItemText(row, col)));
-    return index < 0 ? 0 : index;
+    return ChoiceIndexOfCell(m_gridSettings, row, col, list);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::ApplyDoResetRule() {
@@ -443,29 +399,40 @@ void CDlgSettingORVI3500_Sheet_Main::RefreshMainSettings() {
     g->Refresh();
 }
 
-void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() {
-    const auto regs = CopyBlock<63>(ClampDeviceIndex(m_nDevice), 0);
+void ShowMeterStatus(CGridCtrl* grid, int device, std::span<const MeterStatusRow> rows) {
+    const auto regs = CopyBlock<63>(ClampDeviceIndex(device), 0);
     char text[48];
-    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + kDegreeC);
-    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
-    std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
-    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QString shown;
+        switch (rows[r]) {
+            case MeterStatusRow::Temp:
+                std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
+                shown = QString::fromLatin1(text) + kDegreeC;
+                break;
+            case MeterStatusRow::Di1: shown = (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"); break;
+            case MeterStatusRow::Frequency:
+                std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
+                shown = QString::fromLatin1(text);
+                break;
+            case MeterStatusRow::Version:
+                std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
+                shown = QString::fromLatin1(text);
+                break;
+            case MeterStatusRow::VersionDecimal:
+                std::snprintf(text, sizeof text, "%d.%02d", regs[3] >> 8, regs[3] & 0xFF);
+                shown = QString::fromLatin1(text);
+                break;
+        }
+        grid->SetItemText(static_cast<int>(r), 1, shown);
+    }
 }
 
+void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() { ShowMeterStatus(m_gridStatus, m_nDevice, m_layout.statusRows); }
+
 void CDlgSettingORVI3500_Sheet_Main::OnTimer(int id) {
-    const int device = ClampDeviceIndex(m_nDevice);
-    if (id == TIMER_SETTING_3500_MAIN) {
-        if (g_nTagState[device][TAG_3500_MAIN] == 3) {
-            g_nTagState[device][TAG_3500_MAIN] = 0;
-            g_nTagState[device][TAG_3500_FACTORY] = 3;
-            RefreshMainSettings();
-        }
-    } else if (id == TIMER_SETTING_MAIN_STATUS) {
-        UpdateStatusGrid();
-    }
+    // A Read's answer redraws the page and tells the factory view (tag 18).
+    if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) RefreshMainSettings();
+    if (id == TIMER_SETTING_MAIN_STATUS) UpdateStatusGrid();
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
@@ -494,6 +461,12 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
         text = text.left(8);
         g->SetItemText(row, col, text);
     }
+    if (field == "Feeder Count" && ParseIntText(Utf8(text)) < 0) {
+        orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
+        g->SetItemText(row, col, QString::fromStdString(FormatSetting(cache, *f)));
+        g->Refresh();
+        return;
+    }
     if (IsNominalLimit(*cell)) {
         SetRecordWord(cache, f->offset, NominalValue(text));
     } else {
@@ -521,12 +494,13 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnGridClick(int row, int col) {
-    if (row == 7) {
+    const MainPageLayout& l = m_layout;
+    if (row == l.pfSignRow) {
         m_picHelpA->setVisible(col == 0 || col == 1);
-    } else if ((row >= 2 && row <= 6) || (row >= 10 && row <= 12)) {
+    } else if ((row >= 2 && row <= l.helpLastRow) || (row >= 10 && row <= 12)) {
         m_picHelpA->hide();
     } else if (row == 1) {
-        if (col < 2 || col > 6) m_picHelpB->hide();
+        if (col < 2 || col > l.lastCol) m_picHelpB->hide();
     } else {
         m_picHelpA->hide();
         m_picHelpB->hide();
@@ -534,16 +508,41 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridClick(int row, int col) {
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnRead() {
-    const RequestRecord requests[] = {
-        MakeRequest(CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN),
-        MakeRequest(CMD_READ_HOLDING_20K, kFeederTableStart, kFeederTableRegs, EVT_READ, TAG_3500_FEEDER),
+    static constexpr SettingRequest kRead[] = {
+        {CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET},
+        {CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN},
+        {CMD_READ_HOLDING_20K, kFeederTableStart, kFeederTableRegs, EVT_READ, TAG_3500_FEEDER},
     };
-    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
+}
+
+bool CDlgSettingORVI3500_Sheet_Main::CheckWritableCells() const {
+    const int device = ClampDeviceIndex(m_nDevice);
+    const SettingBlock3500Names names = Read3500SettingNames(device);
+    const SettingBlock3500Main settings = Read3500PageSetting(device);
+    for (const CellDef& c : m_cells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        const std::string text = Utf8(m_gridSettings->GetItemText(c.row, c.col + 1));
+        if (f->kind == SettingKind::Text) {
+            std::span<const uint16_t> read = c.part == Part::Names ? std::span<const uint16_t>(names)
+                                                                    : std::span<const uint16_t>(settings);
+            if (!DeviceTextWritable(read, *f, text)) {
+                orvi::ShowMessage(QStringLiteral("%1: the text has characters the meter cannot hold.")
+                                      .arg(QString::fromLatin1(c.caption).trimmed()),
+                                  const_cast<CDlgSettingORVI3500_Sheet_Main*>(this));
+                return false;
+            }
+        } else if (c.part == Part::Settings && f->offset == s3500::FEEDER_COUNT && ParseIntText(text) < 0) {
+            orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."),
+                              const_cast<CDlgSettingORVI3500_Sheet_Main*>(this));
+            return false;
+        }
+    }
+    return true;
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnFirmwareUpload() {
@@ -556,11 +555,15 @@ void CDlgSettingORVI3500_Sheet_Main::CollectWriteBlocks(SettingBlock3500Names& n
     const int device = ClampDeviceIndex(m_nDevice);
     names = Read3500SettingNames(device);
     settings = Read3500PageSetting(device);
+    const SettingBlock3500Names readNames = names;
+    const SettingBlock3500Main readSettings = settings;
     settings[s3500::GUARD] = GuardWord();
-    for (const CellDef& c : m_cells) StoreCellText(c, m_gridSettings->GetItemText(c.row, c.col + 1), names, settings);
+    for (const CellDef& c : m_cells)
+        StoreCellText(c, m_gridSettings->GetItemText(c.row, c.col + 1), names, settings, readNames, readSettings);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
+    if (!CheckWritableCells()) return;
     const int device = ClampDeviceIndex(m_nDevice);
     SettingBlock3500Names names{};
     SettingBlock3500Main settings{};
@@ -571,22 +574,16 @@ void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
     CopyRegisters(device, kFeederTableStart, kFeederTableRegs, feeders.data());
     SwapRegisterBytes(feeders.data(), feeders.size() * sizeof(uint16_t));
 
-    std::vector<RequestRecord> requests;
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20010, 64, EVT_MARK, 0, wireNames.data()));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20120, 25, EVT_MARK, 0, wire.data()));
-    if (g_nAdminLevel == LOGIN_ADMIN)
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20145, 2, EVT_MARK, 0, wire.data() + 25));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20147, 33, EVT_MARK, 0, wire.data() + 27));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, 20180, 60, EVT_MARK, 0, wire.data() + 60));
-    constexpr int kChunk = 120;
-    constexpr int kChunks = kFeederTableRegs / kChunk;
-    for (int k = 0; k < kChunks; ++k) {
-        const bool last = k == kChunks - 1;
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_20K, kFeederTableStart + kChunk * k, kChunk,
-                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3500_WRITE_DONE : 0,
-                                       feeders.data() + kChunk * k));
-    }
-    // All or nothing: the last request's "Control Success" must never stand for a
-    // Write whose first blocks the queue refused.
-    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+    const SettingRequest blocks[] = {
+        {CMD_WRITE_MULTI_20K, 20010, 64, EVT_MARK, 0, wireNames.data()},
+        {CMD_WRITE_MULTI_20K, 20120, 25, EVT_MARK, 0, wire.data()},  // with the guard word
+        {CMD_WRITE_MULTI_20K, 20145, 2, EVT_MARK, 0, wire.data() + 25, true},
+        {CMD_WRITE_MULTI_20K, 20147, 33, EVT_MARK, 0, wire.data() + 27},
+        {CMD_WRITE_MULTI_20K, 20180, 60, EVT_MARK, 0, wire.data() + 60},
+    };
+    SettingRequestPlan()
+        .Add(blocks)
+        .AddChunked(CMD_WRITE_MULTI_20K, kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
+                    TAG_3500_WRITE_DONE, EVT_QUIET)
+        .Queue(device, this);
 }

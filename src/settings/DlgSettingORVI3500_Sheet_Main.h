@@ -10,18 +10,13 @@
 
 #include <QTimer>
 #include <memory>
+#include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "settings/SettingBlock3500.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingPage.h"
-
-class CFirmwareUpdate;
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-namespace orvi {
-struct ChoiceList;
-}
 
 enum : int {
     TIMER_SETTING_3500_MAIN = 9121,    // 1000 ms: waits for reply tag 32
@@ -49,6 +44,45 @@ struct MainSettingCell {
     const char* unit = nullptr;
 };
 
+// The COMMUNICATION and CLOUD groups, alike on the 3500 and 3512 pages, and a page's
+// table of cells made of parts.
+std::span<const MainSettingCell> MainCommCloudCells();
+std::vector<MainSettingCell> JoinMainCells(std::initializer_list<std::span<const MainSettingCell>> parts);
+
+// The rows of the small status grid of the 3500/3512 settings pages, from the first
+// registers of the device's image.
+enum class MeterStatusRow {
+    Temp,            // register 1 signed / 10, "%.1f" and the degree-Celsius sign
+    Di1,             // register 8 bit 0: "ON" / "OFF"
+    Frequency,       // register 2 / 100, "%.1f Hz"
+    Version,         // register 3, "%X.%02X" of its bytes
+    VersionDecimal,  // register 3, "%d.%02d" of its bytes (the older single-page view)
+};
+void ShowMeterStatus(CGridCtrl* grid, int device, std::span<const MeterStatusRow> rows);
+
+// What the grids of the 3500 and 3512 main pages differ in besides their cells.
+struct MainGridText {
+    int row, col;
+    const char* text;
+};
+using MainColGroup = orvi::SettingColGroup;
+struct MainPageLayout {
+    int cols;
+    std::span<const char* const> headers;
+    std::span<const int> nameCols;               // read-only, in the name colour
+    int demandFirst, demandLast;                 // rows of Demand Time and the alarm levels
+    std::span<const std::pair<int, int>> greenCells;
+    std::span<const std::pair<int, int>> readOnlyCells;
+    std::span<const MainColGroup> groups;
+    std::span<const char* const> statusNames;    // the status grid's rows
+    std::span<const MeterStatusRow> statusRows;
+    std::span<const MainGridText> placeholders;  // texts until the first refresh
+    std::span<const char* const> unsetChoices;   // choice cells left empty until the first refresh
+    // The help pictures: the PF Sign row shows picture A, rows 2 to helpLastRow and
+    // 10 to 12 hide it; row 1 hides picture B outside columns 2 to lastCol.
+    int pfSignRow, helpLastRow, lastCol;
+};
+
 class CDlgSettingORVI3500_Sheet_Main : public CSettingPage {
     Q_OBJECT
 public:
@@ -62,8 +96,6 @@ public:
 
     CGridCtrl* m_gridSettings = nullptr;  // control 1221
     CGridCtrl* m_gridStatus = nullptr;    // control 1222
-    QPushButton* m_btnRead = nullptr;     // 1146
-    QPushButton* m_btnWrite = nullptr;    // 1224
     QPushButton* m_btnFirmware = nullptr; // 1225, the firmware upload
     QLabel* m_picHelpA = nullptr;         // 1228, the PF Sign help picture
     QLabel* m_picHelpB = nullptr;         // 1229, never shown on this page
@@ -73,38 +105,42 @@ public:
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9121, 9091).
-    void OnTimer(int id);
+    void OnTimer(int id) override;
 
     void RefreshMainSettings();
-    virtual void UpdateStatusGrid();
+    void UpdateStatusGrid();
     // Begin- and end-edit of a cell of the settings grid.
     virtual void OnGridEdit(int row, int col);
-    virtual void OnGridClick(int row, int col);
-    void OnRead();
-    void OnWrite();
+    void OnGridClick(int row, int col);
+    void OnRead() override;
+    void OnWrite() override;
     // The firmware button: the FTP upload with the version the status grid shows.
     virtual void OnFirmwareUpload();
 
     std::unique_ptr<CFirmwareUpdate> m_firmware;
 
-    bool IsTimerRunning(int id) const;
-
 protected:
-    // A page with its own table of cells and value columns (the 3512 page).
+    // A page with its own table of cells, value columns and grid layout (the 3512 page).
     CDlgSettingORVI3500_Sheet_Main(std::span<const MainSettingCell> cells, std::span<const int> valueCols,
-                                   QWidget* parent);
+                                   const MainPageLayout& layout, QWidget* parent);
     const MainSettingCell* FindCell(int row, int valueCol) const;
     // The text of a value cell that is not a plain setting (Mac Address, Password).
     virtual QString SpecialCellText(const MainSettingCell& cell, const orvi::SettingBlock3500Main& settings) const;
-    // Stores one value cell's text into the decoded block of its part.
+    // Stores one value cell's text into the decoded block of its part; a device
+    // text the cell shows as read keeps the words of the read block.
     static void StoreCellText(const MainSettingCell& cell, const QString& text, orvi::SettingBlock3500Names& names,
-                              orvi::SettingBlock3500Main& settings);
+                              orvi::SettingBlock3500Main& settings, const orvi::SettingBlock3500Names& readNames,
+                              const orvi::SettingBlock3500Main& readSettings);
+    // Before a Write: false (with a message) when a cell holds what cannot be
+    // written: a typed text with characters CP949 lacks, a negative Feeder Count.
+    bool CheckWritableCells() const;
 
     std::span<const MainSettingCell> m_cells;
     std::span<const int> m_valueCols;
+    const MainPageLayout& m_layout;
 
-    virtual void BuildMainSettingGrids();
-    virtual void FillInitialMainSettings();
+    void BuildMainSettingGrids();
+    void FillInitialMainSettings();
     void SetComboCell(int row, int col, const orvi::ChoiceList& list, int index);
     void DisableCell(int row, int col);
     void EnableCell(int row, int col, bool green = false);
@@ -122,6 +158,4 @@ protected:
     virtual void CollectWriteBlocks(orvi::SettingBlock3500Names& names, orvi::SettingBlock3500Main& settings) const;
 
 private:
-    QTimer m_timerMain;
-    QTimer m_timerStatus;
 };

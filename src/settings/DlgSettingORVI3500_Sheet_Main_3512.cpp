@@ -8,6 +8,7 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
@@ -18,16 +19,10 @@ namespace {
 using namespace orvi;
 using Part = MainCellPart;
 
-const QColor kHeaderColour(255, 201, 14);
-const QColor kNameColour(184, 218, 250);
-const QColor kDemandNameColour(209, 232, 252);
-const QColor kDemandValueColour(255, 251, 208);
-const QColor kGreen(34, 177, 76);
-const QColor kWhite(255, 255, 255);
 
 constexpr int kValueCols3512[] = {1, 3, 6, 8, 10};
 
-const MainSettingCell kCells3512[] = {
+const MainSettingCell kConfigEtc3512[] = {
     // CONFIG
     {1, 0, "Feeder Count", "Feeder Count"},
     {2, 0, "Frequency", "Frequency"},
@@ -48,42 +43,9 @@ const MainSettingCell kCells3512[] = {
     {10, 2, "Alarm Level 1", "Alarm Level 1", Part::Settings, "%"},
     {11, 2, "Alarm Level 2", "Alarm Level 2", Part::Settings, "%"},
     {12, 2, "Alarm Level 3", "Alarm Level 3", Part::Settings, "%"},
-    // COMMUNICATION
-    {1, 5, "Protocol", "Protocol"},
-    {2, 5, "Modbus ID", "Modbus ID"},
-    {3, 5, "485 port", "485 port"},
-    {4, 5, "485 baudrate", "485 baudrate"},
-    {5, 5, "TCP port", "TCP port"},
-    {6, 5, "IP Address", "IP Address"},
-    {7, 5, "Gateway", "Gateway"},
-    {8, 5, "Subnet", "Subnet"},
-    {9, 5, "Mac Address", nullptr, Part::Mac},
-    {10, 5, "Dev DNS 1", "Dev DNS 1"},
-    {11, 5, "Dev DNS 2", "Dev DNS 2"},
-    {12, 5, "SNTP Use", "SNTP Use"},
-    {13, 5, "  SNTP Server IP", "SNTP Server IP"},
-    {14, 5, "  SNTP TimeZone", "SNTP TimeZone"},
-    {15, 5, "  SNTP Name", "SNTP Name", Part::Names},
-    {16, 5, "Nominal Freq", "Nominal Freq"},
-    {17, 5, "Nominal Volt", "Nominal Volt"},
-    {18, 5, "Nominal Curr", "Nominal Curr"},
-    // CLOUD
-    {1, 7, "DHCP Use", "DHCP Use"},
-    {2, 7, "Site ID", "Site ID"},
-    {3, 7, "Device ID", "Device ID"},
-    {4, 7, "Serial Number", "Serial Number"},
-    {5, 7, "Sampling Period(ms)", "Sampling Period(ms)"},
-    {6, 7, "Main Input Measure", "Main Input Measure"},
-    {7, 7, "Cloud Data Format", "Cloud Data Format"},
-    {8, 7, "Device Name", "Device Name"},
-    {9, 7, "Cloud 1 Use", "Cloud 1 Use"},
-    {10, 7, "  Cloud 1 IP", "Cloud 1 IP"},
-    {11, 7, "  Cloud 1 Port", "Cloud 1 Port"},
-    {12, 7, "  Cloud 1 Name", "Cloud 1 Name", Part::Names},
-    {13, 7, "Cloud 2 Use", "Cloud 2 Use", Part::Names},
-    {14, 7, "  Cloud 2 IP", "Cloud 2 IP", Part::Names},
-    {15, 7, "  Cloud 2 Port", "Cloud 2 Port"},
-    {16, 7, "  Cloud 2 Name", "Cloud 2 Name", Part::Names},
+};
+
+const MainSettingCell kWifi3512[] = {
     // WIFI
     {1, 9, "USE", "USE"},
     {2, 9, "DHCP", "DHCP"},
@@ -94,6 +56,40 @@ const MainSettingCell kCells3512[] = {
     {7, 9, "Subnet", "Subnet (Wi-Fi)"},
     {8, 9, "DNS", "DNS (Wi-Fi)"},
 };
+
+constexpr const char* kHeaders[] = {"Name", "Value", "Name", "  Value  ", "Unit", "Name",
+                                    "                                   ", "Name", "          Value          ",
+                                    "Name", "          Value          "};
+constexpr int kNameCols[] = {0, 2, 5, 7, 9};
+constexpr std::pair<int, int> kGreenCells[] = {{1, 1}, {3, 1}, {2, 3}, {3, 3}, {2, 4}, {3, 4}, {6, 6}, {7, 6}, {8, 6}};
+constexpr std::pair<int, int> kReadOnlyCells[] = {{7, 1},  {8, 1},  {9, 1},  {10, 1}, {11, 1}, {12, 1}, {9, 10},
+                                                  {10, 10}, {11, 10}, {12, 10}, {10, 6}, {11, 6}, {12, 6}};
+constexpr MainColGroup kGroups[] = {
+    {0, 2, " CONFIG"}, {2, 3, " ETC"}, {5, 2, " COMMUNICATION"}, {7, 2, " CLOUD"}, {9, 2, " WIFI"}};
+constexpr const char* kStatusNames[] = {"Temp", "Frequency", "Program Ver."};
+constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Frequency, MeterStatusRow::Version};
+constexpr MainGridText kPlaceholders[] = {
+    {1, 1, "54"}, {6, 1, "0"}, {1, 3, "0.0"}, {2, 3, "220"}, {3, 3, "220"}, {4, 3, "180"}, {5, 3, "240"},
+    {6, 3, "120"}, {7, 3, "120"}, {8, 3, "5"}, {10, 3, "80"}, {11, 3, "90"}, {12, 3, "100"},
+    {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
+    {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
+    {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
+    {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
+    {11, 8, "502"}, {15, 8, "502"}, {5, 10, "127.0.0.1"}, {6, 10, "127.0.0.1"}, {7, 10, "255.255.255.  0"},
+    {8, 10, "127.0.0.1"},
+};
+// DHCP Use and the cloud Use cells get their entries from the first refresh.
+constexpr const char* kUnsetChoices[] = {"DHCP Use", "Cloud 1 Use", "Cloud 2 Use"};
+
+const MainPageLayout kLayout3512{CDlgSettingORVI3500_Sheet_Main_3512::kCols, kHeaders, kNameCols, 9, 12,
+                                 kGreenCells, kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders,
+                                 kUnsetChoices, 4, 7, 10};
+
+const std::vector<MainSettingCell>& Cells3512() {
+    static const std::vector<MainSettingCell> cells =
+        JoinMainCells({kConfigEtc3512, MainCommCloudCells(), kWifi3512});
+    return cells;
+}
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
@@ -115,98 +111,7 @@ std::string Password(std::span<const uint16_t> settings) {
 }  // namespace
 
 CDlgSettingORVI3500_Sheet_Main_3512::CDlgSettingORVI3500_Sheet_Main_3512(QWidget* parent)
-    : CDlgSettingORVI3500_Sheet_Main(kCells3512, kValueCols3512, parent) {}
-
-void CDlgSettingORVI3500_Sheet_Main_3512::BuildMainSettingGrids() {
-    CGridCtrl* g = m_gridSettings;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetFixedBkColor(kHeaderColour);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
-    const QString header[kCols] = {"Name", "Value", "Name", "  Value  ", "Unit", "Name",
-                                   QString(35, QLatin1Char(' ')), "Name", "          Value          ", "Name",
-                                   "          Value          "};
-    for (int c = 0; c < kCols; ++c) {
-        g->SetItemText(0, c, header[c]);
-        g->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    for (int r = 1; r < kRows; ++r) {
-        for (int c : {0, 2, 5, 7, 9}) {
-            SetReadOnly(r, c, true);
-            g->SetItemBkColour(r, c, kNameColour);
-        }
-        SetReadOnly(r, 4, true);
-    }
-    for (const MainSettingCell& c : m_cells) {
-        g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
-        if (c.unit != nullptr) g->SetItemText(c.row, 4, QString::fromLatin1(c.unit));
-    }
-    for (int r = 9; r <= 12; ++r) {  // Demand Time and the alarm levels
-        g->SetItemBkColour(r, 2, kDemandNameColour);
-        g->SetItemBkColour(r, 3, kDemandValueColour);
-        g->SetItemBkColour(r, 4, kDemandValueColour);
-    }
-    for (auto [r, c] : {std::pair{1, 1}, {3, 1}, {2, 3}, {3, 3}, {2, 4}, {3, 4}, {6, 6}, {7, 6}, {8, 6}})
-        g->SetItemBkColour(r, c, kGreen);
-    for (int r = 7; r <= 12; ++r) SetReadOnly(r, 1, true);
-    for (int r = 9; r <= 12; ++r) SetReadOnly(r, 10, true);
-    for (int r = 10; r <= 12; ++r) SetReadOnly(r, 6, true);
-
-    const uint32_t config[] = {0, 1}, etc[] = {2, 3, 4}, comm[] = {5, 6}, cloud[] = {7, 8}, wifi[] = {9, 10};
-    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
-    AddColGroup(g, etc, 3, QStringLiteral(" ETC"));
-    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
-    AddColGroup(g, cloud, 2, QStringLiteral(" CLOUD"));
-    AddColGroup(g, wifi, 2, QStringLiteral(" WIFI"));
-    g->AutoSize();
-    g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
-
-    CGridCtrl* s = m_gridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetGridBkColor(kWhite);
-    s->SetTextBkColor(kWhite);
-    s->SetRowCount(3);
-    s->SetColumnCount(2);
-    s->SetFixedRowCount(0);
-    static const char* const kStatusNames[] = {"Temp", "Frequency", "Program Ver."};
-    for (int r = 0; r < 3; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
-}
-
-void CDlgSettingORVI3500_Sheet_Main_3512::FillInitialMainSettings() {
-    CGridCtrl* g = m_gridSettings;
-    g->SetItemText(0, 1, QString(19, QLatin1Char('1')));
-    for (const MainSettingCell& c : m_cells) {
-        if (c.field == nullptr || c.part == Part::Password) continue;
-        const std::string field = c.field;
-        if (field == "DHCP Use" || field == "Cloud 1 Use" || field == "Cloud 2 Use") continue;
-        const SettingField* f = FindSettingField(
-            c.part == Part::Names ? Setting3500NameFields() : Setting3500Fields(), c.field);
-        if (f != nullptr && (f->kind == SettingKind::Choice || f->kind == SettingKind::SignedChoice))
-            SetComboCell(c.row, c.col + 1, *f->choices, 0);
-    }
-    struct Initial { int row, col; const char* text; };
-    static const Initial kInitial[] = {
-        {1, 1, "54"}, {6, 1, "0"}, {1, 3, "0.0"}, {2, 3, "220"}, {3, 3, "220"}, {4, 3, "180"}, {5, 3, "240"},
-        {6, 3, "120"}, {7, 3, "120"}, {8, 3, "5"}, {10, 3, "80"}, {11, 3, "90"}, {12, 3, "100"},
-        {2, 6, "1"}, {5, 6, "502"}, {6, 6, "192.168.  7. 74"}, {7, 6, "192.168.  7.  1"},
-        {8, 6, "255.255.255.  0"}, {9, 6, " 15.  2.  5.  1"}, {10, 6, "127.0.0.1"}, {11, 6, "127.0.0.1"},
-        {13, 6, "127.0.0.1             "}, {16, 6, "0"}, {17, 6, "0"}, {18, 6, "0"},
-        {2, 8, "0"}, {3, 8, "0"}, {4, 8, "1"}, {5, 8, "0"}, {10, 8, "127.0.0.1"}, {14, 8, "127.0.0.1"},
-        {11, 8, "502"}, {15, 8, "502"}, {5, 10, "127.0.0.1"}, {6, 10, "127.0.0.1"}, {7, 10, "255.255.255.  0"},
-        {8, 10, "127.0.0.1"},
-    };
-    for (const Initial& i : kInitial) g->SetItemText(i.row, i.col, QString::fromLatin1(i.text));
-    g->AutoSize();
-    g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
-}
+    : CDlgSettingORVI3500_Sheet_Main(Cells3512(), kValueCols3512, kLayout3512, parent) {}
 
 QString CDlgSettingORVI3500_Sheet_Main_3512::SpecialCellText(const MainSettingCell& cell,
                                                             const SettingBlock3500Main& settings) const {
@@ -241,17 +146,6 @@ void CDlgSettingORVI3500_Sheet_Main_3512::ApplyRowRules() {
     ApplyWifiMode(ChoiceIndexAt(1, 10, choices::kWifiMode3512));
 }
 
-void CDlgSettingORVI3500_Sheet_Main_3512::UpdateStatusGrid() {
-    const auto regs = CopyBlock<63>(ClampDeviceIndex(m_nDevice), 0);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + QString::fromLatin1("\xB0" "C"));
-    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-    m_gridStatus->SetItemText(1, 1, QString::fromLatin1(text));
-    std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
-    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
-}
-
 void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {
     const int device = ClampDeviceIndex(m_nDevice);
     SettingBlock3500Main& cache = SettingCache3500Entry(device);
@@ -259,6 +153,12 @@ void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {
     const QString text = g->GetItemText(row, col);
     if (row == 1 && col == 1) {  // Feeder Count: at most the meter's 12 feeders
         SettingField f = Field("Feeder Count");
+        if (ParseIntText(Utf8(text)) < 0) {
+            orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
+            g->SetItemText(row, col, QString::fromStdString(FormatSetting(cache, f)));
+            g->Refresh();
+            return;
+        }
         f.limit = kMaxFeeders;
         const std::string shown = ParseSetting(cache, f, Utf8(text));
         if (shown != Utf8(text)) g->SetItemText(row, col, QString::fromUtf8(shown));
@@ -284,19 +184,6 @@ void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {
     g->Refresh();
 }
 
-void CDlgSettingORVI3500_Sheet_Main_3512::OnGridClick(int row, int col) {
-    if (row == 4 && (col == 0 || col == 1)) {
-        m_picHelpA->show();
-    } else if ((row >= 2 && row <= 7) || (row >= 10 && row <= 12)) {
-        m_picHelpA->hide();
-    } else if (row == 1) {
-        if (col < 2 || col > 10) m_picHelpB->hide();
-    } else {
-        m_picHelpA->hide();
-        m_picHelpB->hide();
-    }
-}
-
 void CDlgSettingORVI3500_Sheet_Main_3512::OnFirmwareUpload() {
     m_firmware->OnFirmwareUpdate(FirmwareDeviceRecord(m_nDevice),
                                  CFirmwareUpdate::VersionText(m_gridStatus, FIRMWARE_VERSION_ROW_3512));
@@ -306,6 +193,8 @@ void CDlgSettingORVI3500_Sheet_Main_3512::CollectWriteBlocks(SettingBlock3500Nam
                                                              SettingBlock3500Main& settings) const {
     const int device = ClampDeviceIndex(m_nDevice);
     names = Read3500SettingNames(device);
+    const SettingBlock3500Names readNames = names;
+    const SettingBlock3500Main readSettings = Read3500PageSetting(device);
     settings = {};  // registers without a cell on this page go out as 0
     settings[s3500::GUARD] = GuardWord();
     for (const MainSettingCell& c : m_cells) {
@@ -313,14 +202,18 @@ void CDlgSettingORVI3500_Sheet_Main_3512::CollectWriteBlocks(SettingBlock3500Nam
         if (c.part == Part::Mac) {
             StoreMacOctets(settings, text);
         } else if (c.part == Part::Password) {
-            SetRecordText(settings, s3500::WIFI_PASSWORD, s3500::WIFI_TEXT_CHARS,
-                          Password(SettingCache3500Entry(device)));
+            // The password kept since the refresh goes out as read, else as typed.
+            const std::string kept = Password(SettingCache3500Entry(device));
+            if (kept == Password(readSettings))
+                CopyRecordField(settings, readSettings, Field("Password"));
+            else
+                SetRecordText(settings, s3500::WIFI_PASSWORD, s3500::WIFI_TEXT_CHARS, kept);
         } else if (c.row == 1 && c.col == 0) {
             SettingField f = Field("Feeder Count");
             f.limit = 0;
             ParseSetting(settings, f, Utf8(text));
         } else {
-            StoreCellText(c, text, names, settings);
+            StoreCellText(c, text, names, settings, readNames, readSettings);
         }
     }
 }

@@ -16,17 +16,13 @@ public:
 
     explicit CDlgSettingORVI3500_Sheet_Main_3512(QWidget* parent = nullptr);
 
-    void UpdateStatusGrid() override;
     void OnGridEdit(int row, int col) override;
-    void OnGridClick(int row, int col) override;
     void OnFirmwareUpload() override;
 
     void ApplyWifiMode(int mode);
     void ApplyWifiDhcp(int dhcp);
 
 protected:
-    void BuildMainSettingGrids() override;
-    void FillInitialMainSettings() override;
     void ApplyDhcpRule() override;
     void ApplyRowRules() override;
     QString SpecialCellText(const MainSettingCell& cell, const orvi::SettingBlock3500Main& settings) const override;

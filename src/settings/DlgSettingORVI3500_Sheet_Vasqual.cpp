@@ -10,19 +10,19 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
+#include "settings/SettingRequests.h"
 #include "settings/SettingText.h"
 
 namespace {
 
 using namespace orvi;
 
-const QColor kGrey(128, 128, 128);
-const QColor kWhite(255, 255, 255);
-const QString kDegreeC = QString::fromLatin1("\xB0" "C");
 
 const QStringList kFrequency{"60Hz", "50Hz"};
 const QStringList kVoltageType{"3P4w", "3P3w", "1P3w"};
@@ -92,23 +92,14 @@ RequestRecord MakeWrite(int start, std::initializer_list<uint16_t> words, uint16
 }  // namespace
 
 CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* parent) : CSettingPage(parent) {
-    m_gridSettings = new CGridCtrl(this);
-    m_gridSettings->setObjectName("IDC_GRID_SETTING");
-    m_gridStatus = new CGridCtrl(this);
-    m_gridStatus->setObjectName("IDC_GRID_STATUS");
-    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
-    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
-    m_btnRead->setGeometry(5, 5, 60, 28);
-    m_btnWrite->setGeometry(70, 5, 60, 28);
+    AddPageTimer(TIMER_SETTING_3500_MAIN, 1000);
+    AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
+    m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
+    AddReadWriteButtons();
     m_gridStatus->setGeometry(5, 40, 200, 110);
     m_gridSettings->setGeometry(210, 0, 400, 480);
 
-    m_timerMain.setInterval(1000);
-    m_timerStatus.setInterval(300);
-    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3500_MAIN); });
-    connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_MAIN_STATUS); });
-    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }
 
@@ -116,20 +107,15 @@ CDlgSettingORVI3500_Sheet_Vasqual::~CDlgSettingORVI3500_Sheet_Vasqual() = defaul
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
     CGridCtrl* g = m_gridSettings;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(2);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, 2, 1);
     g->SetItemText(0, 0, QStringLiteral("Name"));
     g->SetItemText(0, 1, QStringLiteral("              Value              "));
     for (int r = 1; r < kRows; ++r) {
         g->SetItemText(r, 0, QString::fromLatin1(kLabels[r - 1]));
-        g->SetItemState(r, 0, g->GetItemState(r, 0) | GVIS_READONLY);
+        SetCellReadOnly(g, r, 0, true);
     }
-    g->SetItemState(ROW_MAC, 1, g->GetItemState(ROW_MAC, 1) | GVIS_READONLY);
-    g->SetItemState(ROW_SERIAL, 1, g->GetItemState(ROW_SERIAL, 1) | GVIS_READONLY);
+    SetCellReadOnly(g, ROW_MAC, 1, true);
+    SetCellReadOnly(g, ROW_SERIAL, 1, true);
     SetComboCell(ROW_FREQUENCY, kFrequency, 0);
     SetComboCell(ROW_VOLTAGE, kVoltageType, 0);
     SetComboCell(ROW_DHCP, kDhcp, 0);
@@ -144,55 +130,28 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
     g->SetItemText(0, 1, QStringLiteral("Value"));
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
 
-    CGridCtrl* s = m_gridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetRowCount(4);
-    s->SetColumnCount(2);
     static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
-    for (int r = 0; r < 4; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
+    SetUpStatusGrid(m_gridStatus, kStatusNames, 0);
 
     RefreshSettings();
     CSettingPage::OnInitDialog();
-    m_timerMain.start();
-    m_timerStatus.start();
-}
-
-bool CDlgSettingORVI3500_Sheet_Vasqual::IsTimerRunning(int id) const {
-    if (id == TIMER_SETTING_3500_MAIN) return m_timerMain.isActive();
-    if (id == TIMER_SETTING_MAIN_STATUS) return m_timerStatus.isActive();
-    return false;
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    const QRect g = m_gridSettings->geometry();
-    m_gridSettings->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    if (m_bInit) StretchGrids(m_gridSettings, nullptr, right, bottom);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::SetComboCell(int row, const QStringList& list, int index) {
-    CGridCtrl* g = m_gridSettings;
-    if (index < 0 || index >= list.size()) index = 0;
-    g->SetCellType(row, 1, GridCellType::Combo);
-    g->SetItemOptions(row, 1, list);
-    g->SetItemComboStyle(row, 1, CBS_DROPDOWN);
-    g->SetItemText(row, 1, list[index]);
+    SetComboChoices(m_gridSettings, row, 1, list, index);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::ApplyDhcpRule(int dhcpIndex) {
     CGridCtrl* g = m_gridSettings;
     for (int r = ROW_IP; r <= ROW_DNS2; ++r) {
-        const unsigned state = g->GetItemState(r, 1);
-        if (dhcpIndex == 1) {
-            g->SetItemState(r, 1, state | GVIS_READONLY);
-            g->SetItemBkColour(r, 1, kGrey);
-        } else if (r != ROW_MAC) {
-            g->SetItemState(r, 1, state & ~GVIS_READONLY);
-            g->SetItemBkColour(r, 1, kWhite);
-        }
+        if (dhcpIndex == 1)
+            DisableSettingCell(g, r, 1);
+        else if (r != ROW_MAC)
+            EnableSettingCell(g, r, 1);
     }
 }
 
@@ -219,28 +178,15 @@ void CDlgSettingORVI3500_Sheet_Vasqual::RefreshSettings() {
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() {
-    const auto regs = CopyBlock<63>(ClampDeviceIndex(m_nDevice), 0);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-    m_gridStatus->SetItemText(0, 1, QString::fromLatin1(text) + kDegreeC);
-    m_gridStatus->SetItemText(1, 1, (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-    m_gridStatus->SetItemText(2, 1, QString::fromLatin1(text));
-    std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);
-    m_gridStatus->SetItemText(3, 1, QString::fromLatin1(text));
+    static constexpr MeterStatusRow kRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+                                               MeterStatusRow::Version};
+    ShowMeterStatus(m_gridStatus, m_nDevice, kRows);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnTimer(int id) {
-    const int device = ClampDeviceIndex(m_nDevice);
-    if (id == TIMER_SETTING_3500_MAIN) {
-        if (g_nTagState[device][TAG_3500_MAIN] == 3) {
-            g_nTagState[device][TAG_3500_MAIN] = 0;
-            g_nTagState[device][TAG_3500_FACTORY] = 3;
-            RefreshSettings();
-        }
-    } else if (id == TIMER_SETTING_MAIN_STATUS) {
-        UpdateStatusGrid();
-    }
+    // A Read's answer redraws the page and tells the factory view (tag 18).
+    if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) RefreshSettings();
+    if (id == TIMER_SETTING_MAIN_STATUS) UpdateStatusGrid();
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnGridEndEdit(int row, int col) {
@@ -269,13 +215,9 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnGridEndEdit(int row, int col) {
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnRead() {
-    RequestRecord r;
-    r.nCommand = CMD_READ_HOLDING_20K;
-    r.nStart = REG_3500_SETTING_MAIN;
-    r.nCount = SETTING_3500_MAIN_REGS;
-    r.nEvent = EVT_READ;
-    r.nTag = TAG_3500_MAIN;
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(r);
+    SettingRequestPlan()
+        .Add({CMD_READ_HOLDING_20K, REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, EVT_READ, TAG_3500_MAIN})
+        .Queue(m_nDevice, this);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
@@ -302,5 +244,5 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
         MakeWrite(20239, {static_cast<uint16_t>(IndexIn(kDhcp, text(ROW_DHCP)))}, EVT_CONTROL),
     };
     // All or nothing: a half-queued Write would leave the meter with mixed settings.
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    QueueSettingRequests(m_nDevice, requests, static_cast<int>(std::size(requests)), this);
 }

@@ -13,10 +13,6 @@
 
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-
 class CDlgSettingORVI3500_Sheet_Vasqual : public CSettingPage {
     Q_OBJECT
 public:
@@ -26,23 +22,18 @@ public:
 
     CGridCtrl* m_gridSettings = nullptr;  // control 1221
     CGridCtrl* m_gridStatus = nullptr;    // control 1222
-    QPushButton* m_btnRead = nullptr;     // 1146
-    QPushButton* m_btnWrite = nullptr;    // 1224
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
-    void OnTimer(int id);  // 9121, 9091
+    void OnTimer(int id) override;  // 9121, 9091
     void RefreshSettings();
     void UpdateStatusGrid();
     void OnGridEndEdit(int row, int col);
-    void OnRead();
-    void OnWrite();
+    void OnRead() override;
+    void OnWrite() override;
     // Greys rows 4-9 for DHCP "Used"; otherwise rows 4-6, 8, 9 are editable again.
     void ApplyDhcpRule(int dhcpIndex);
-    bool IsTimerRunning(int id) const;
 
 private:
     void SetComboCell(int row, const QStringList& list, int index);
-    QTimer m_timerMain;
-    QTimer m_timerStatus;
 };

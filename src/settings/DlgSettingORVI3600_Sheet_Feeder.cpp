@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,7 +16,9 @@
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingGrid.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
 #include "settings/FeederSettingRecords.h"
@@ -56,11 +59,9 @@ double ParseReal(const QString& text) { return ParseRealText(text.toStdString())
 }  // namespace
 
 CDlgSettingORVI3600_Sheet_Feeder::CDlgSettingORVI3600_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
-    m_Grid = new CGridCtrl(this);
-    m_Grid->setObjectName("IDC_GRID_FEEDER");
+    AddPageTimer(TIMER_SETTING_3600_FEEDER, 1000);
+    m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     m_Grid->setGeometry(0, 0, 900, 500);
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3600_FEEDER); });
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     m_Grid->View()->installEventFilter(this);
 }
@@ -117,11 +118,6 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnInitDialog() {
     RefreshFeederGrid();
     RebuildChannelLists();
     CSettingPage::OnInitDialog();
-    m_timer.start();
-}
-
-bool CDlgSettingORVI3600_Sheet_Feeder::IsTimerRunning(int id) const {
-    return id == TIMER_SETTING_3600_FEEDER && m_timer.isActive();
 }
 
 void CDlgSettingORVI3600_Sheet_Feeder::StretchToView(int right, int bottom) {
@@ -299,8 +295,7 @@ int CDlgSettingORVI3600_Sheet_Feeder::FindChannelChoice(const QString& text) con
 void CDlgSettingORVI3600_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3600_FEEDER) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    if (g_nTagState[device][TAG_3600_FEEDER] == 3) {
-        g_nTagState[device][TAG_3600_FEEDER] = 0;
+    if (TakeReplyTag(device, TAG_3600_FEEDER)) {
         RefreshFeederGrid();
         RebuildChannelLists();
     }
@@ -314,6 +309,24 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnGridEndEdit(int row, int col) {
     const QString text = g->GetItemText(row, col);
     Rec rec = ReadFeederSetting3600(device, feeder);
     const QString none = QStringLiteral("None");
+
+    // The float columns refuse a number no float holds ("inf", "nan", "1e39"): the
+    // cell shows the stored value again.
+    struct FloatColumn { int col, offset, decimals; };
+    static constexpr FloatColumn kFloatColumns[] = {
+        {COL_FIRST, Rec::CT_PRIMARY, 2},        {COL_RATED, Rec::RATED_CURRENT, 2},
+        {COL_STARTING, Rec::STARTING_CURRENT, 3}, {COL_TRIP_LEVEL, Rec::TRIP_LEVEL, 2},
+        {COL_TRIP_IG, Rec::TRIP_IG_LEVEL, 2},   {COL_TARGET_DEMAND, Rec::TARGET_DEMAND, 2},
+    };
+    for (const FloatColumn& fc : kFloatColumns) {
+        if (fc.col != col) continue;
+        const double v = ParseReal(text);
+        if (std::isfinite(v) && std::fabs(v) <= static_cast<double>(FLT_MAX)) break;
+        orvi::ShowMessage(QStringLiteral("Enter a finite number of at most 3.4e38."), this);
+        g->SetItemText(row, col, Fixed(rec.Float(fc.offset), fc.decimals));
+        g->Refresh();
+        return;
+    }
 
     switch (col) {
         case COL_WIRE: {

@@ -12,8 +12,6 @@
 
 #include "settings/SettingPage.h"
 
-class CGridCtrl;
-
 enum : int {
     TIMER_SETTING_3600_FEEDER = 9122,  // 1000 ms: waits for reply tag 52
 };
@@ -40,8 +38,7 @@ public:
 
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
+    void OnTimer(int id) override;
 
     void RefreshFeederGrid();
     void RebuildChannelLists();
@@ -74,5 +71,4 @@ private:
     std::array<bool, kChannels + 1> ChannelsInUse() const;
     QStringList ChannelChoices(const std::array<bool, kChannels + 1>& used, int v) const;
 
-    QTimer m_timer;
 };

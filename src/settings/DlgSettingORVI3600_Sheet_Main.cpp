@@ -20,12 +20,16 @@
 #include "comm/Queues.h"
 #include "controls/ColGroup.h"
 #include "platform/Clock.h"
+#include "platform/DeviceText.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/FeederSettingRecords.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingChoices.h"
 #include "settings/SettingField.h"
+#include "settings/SettingGrid.h"
+#include "settings/SettingRequests.h"
 #include "settings/TimeZoneTable.h"
 
 namespace {
@@ -176,11 +180,18 @@ std::string AddressText(std::span<const uint16_t> words, int offset) {
 
 // Stores one value cell's text into the part it belongs to. Returns the text the
 // cell shows afterwards (the typed one unless a limit changed the value).
+// typed: the text was just typed (its edit limits apply); otherwise it is what the
+// cell shows on Write, where a Feeder Count read from the meter goes back as read.
 std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint16_t> main,
-                      std::span<uint16_t> config) {
+                      std::span<uint16_t> config, bool typed) {
     const SettingField* f = FieldOf(c);
     if (f == nullptr) return text;
     std::span<uint16_t> words = c.part == Part::Main ? main : config;
+    if (!typed && c.part == Part::Config && f->offset == s3600::FEEDER_COUNT) {
+        SettingField unlimited = *f;
+        unlimited.limit = 0;
+        return ParseSetting(words, unlimited, text);
+    }
     switch (f->kind) {
         case SettingKind::Choice:
             SetRecordWord(words, f->offset, static_cast<uint16_t>(IndexInList(ListOf(*f), text)));
@@ -195,7 +206,9 @@ std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint1
             return text;
         }
         case SettingKind::Text:
-            StoreText3600(words, f->offset, text);
+            // A text shown as read keeps its registers; a typed one goes out as CP949.
+            if (DeviceTextUnchanged(words, *f, text)) return text;
+            if (const auto bytes = Utf8ToDeviceText(text)) StoreText3600(words, f->offset, *bytes);
             return text;
         case SettingKind::Signed32:
             if (IsCloudId(c)) {
@@ -207,19 +220,6 @@ std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint1
             break;
     }
     return ParseSetting(words, *f, text);
-}
-
-RequestRecord MakeRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
-                          const uint16_t* data = nullptr) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = event;
-    r.nTag = tag;
-    if (data != nullptr)
-        for (int i = 0; i < count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = data[i];
-    return r;
 }
 
 std::string FloatText(uint16_t low, uint16_t high) {
@@ -264,39 +264,26 @@ std::string DeviceTimeText3600(uint32_t seconds) {
 }  // namespace orvi
 
 CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
-    m_gridMain = new CGridCtrl(this);
-    m_gridMain->setObjectName("IDC_GRID_SETTING");
-    m_gridInfo = new CGridCtrl(this);
-    m_gridInfo->setObjectName("IDC_GRID_STATUS");
-    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
-    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    AddPageTimer(TIMER_SETTING_3600_MAIN, 1000);
+    AddPageTimer(TIMER_SETTING_3600_DEVICE_INFO, 300);
+    m_gridMain = NewSettingGrid(this, "IDC_GRID_SETTING");
+    m_gridInfo = NewSettingGrid(this, "IDC_GRID_STATUS");
+    AddReadWriteButtons();
     m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
-    m_picPfSign = new QLabel(this);
+    m_picPfSign = NewHelpPicture(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
     m_picNotUsed = new QLabel(this);
-    m_picPfSign->setText(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
-    m_picPfSign->setFrameShape(QFrame::Box);
-    m_picPfSign->setAutoFillBackground(true);
     m_picNotUsed->setText(QStringLiteral("This model does not use this item."));
 
-    m_btnRead->setGeometry(5, 5, 60, 28);
-    m_btnWrite->setGeometry(70, 5, 60, 28);
     m_btnFirmware->setGeometry(135, 5, 70, 28);
     m_gridInfo->setGeometry(5, 40, 260, 420);
     m_picPfSign->setGeometry(5, 40, 260, 120);
     m_picNotUsed->setGeometry(5, 170, 260, 60);
     m_gridMain->setGeometry(270, 0, 700, 520);
 
-    m_timerMain.setInterval(1000);
-    m_timerInfo.setInterval(300);
-    connect(&m_timerMain, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3600_MAIN); });
-    connect(&m_timerInfo, &QTimer::timeout, this, [this] { OnTimer(TIMER_SETTING_3600_DEVICE_INFO); });
-    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
     m_firmware = std::make_unique<CFirmwareUpdate>(this);
     connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
-    connect(m_gridMain, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnMainGridEdit(r, c); });
-    connect(m_gridMain, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnMainGridEdit(r, c); });
-    connect(m_gridMain, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnMainGridClick(r, c); });
+    ConnectGridEdits(
+        m_gridMain, [this](int r, int c) { OnMainGridEdit(r, c); }, [this](int r, int c) { OnMainGridClick(r, c); });
 }
 
 CDlgSettingORVI3600_Sheet_Main::~CDlgSettingORVI3600_Sheet_Main() = default;
@@ -310,20 +297,10 @@ void CDlgSettingORVI3600_Sheet_Main::OnInitDialog() {
     RefreshMainGrid();
     RefreshDeviceInfoGrid();
     CSettingPage::OnInitDialog();
-    m_timerMain.start();
-    m_timerInfo.start();
-}
-
-bool CDlgSettingORVI3600_Sheet_Main::IsTimerRunning(int id) const {
-    if (id == TIMER_SETTING_3600_MAIN) return m_timerMain.isActive();
-    if (id == TIMER_SETTING_3600_DEVICE_INFO) return m_timerInfo.isActive();
-    return false;
 }
 
 void CDlgSettingORVI3600_Sheet_Main::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    const QRect g = m_gridMain->geometry();
-    m_gridMain->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    if (m_bInit) StretchGrids(m_gridMain, nullptr, right, bottom);
 }
 
 void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {
@@ -336,13 +313,11 @@ void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {
     static const char* const kHeader[kCols] = {"Name", "Value", "Name", "Value", "Name", "Value"};
     for (int c = 0; c < kCols; ++c) g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
     for (int r = 1; r < kRows; ++r)
-        for (int c : {0, 2, 4}) g->SetItemState(r, c, g->GetItemState(r, c) | GVIS_READONLY);
+        for (int c : {0, 2, 4}) SetCellReadOnly(g, r, c, true);
     for (const CellDef& c : kCells) g->SetItemText(c.row, c.col - 1, QString::fromLatin1(c.caption));
     for (int c : {1, 3, 5}) g->SetItemText(1, c, QString(32, QLatin1Char(' ')));
-    const uint32_t config[] = {0, 1}, comm[] = {2, 3}, cloud[] = {4, 5};
-    AddColGroup(g, config, 2, QStringLiteral(" CONFIG"));
-    AddColGroup(g, comm, 2, QStringLiteral(" COMMUNICATION"));
-    AddColGroup(g, cloud, 2, QStringLiteral(" CLOUD"));
+    static constexpr SettingColGroup kGroups[] = {{0, 2, " CONFIG"}, {2, 2, " COMMUNICATION"}, {4, 2, " CLOUD"}};
+    AddSettingColGroups(g, kGroups);
     g->AutoSize();
     g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
 
@@ -370,18 +345,7 @@ void CDlgSettingORVI3600_Sheet_Main::FitMainGridHeader() {
 }
 
 void CDlgSettingORVI3600_Sheet_Main::SetComboCell(int row, int col, std::span<const char* const> list, int index) {
-    CGridCtrl* g = m_gridMain;
-    g->SetCellType(row, col, GridCellType::Text);
-    g->SetItemText(row, col, QStringLiteral("1"));
-    g->SetItemState(row, col, g->GetItemState(row, col) & ~GVIS_READONLY);
-    if (!g->SetCellType(row, col, GridCellType::Combo)) return;
-    if (list.empty()) return;
-    if (index < 0 || index >= static_cast<int>(list.size())) index = 0;
-    g->SetItemText(row, col, QString::fromUtf8(list[static_cast<size_t>(index)]));
-    QStringList options;
-    for (const char* e : list) options << QString::fromUtf8(e);
-    g->SetItemOptions(row, col, options);
-    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    SetSettingComboCell(m_gridMain, row, col, TextOptions(list), index);
 }
 
 void CDlgSettingORVI3600_Sheet_Main::SetCellEnabled(int row, int col, bool enabled) {
@@ -434,7 +398,7 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshMainGrid() {
                 g->SetItemText(c.row, c.col, QString::fromLatin1(AddressText(words, f->offset)));
                 break;
             default:
-                g->SetItemText(c.row, c.col, QString::fromLatin1(FormatSetting(words, *f)));
+                g->SetItemText(c.row, c.col, QString::fromUtf8(FormatSetting(words, *f)));
                 break;
         }
     }
@@ -478,8 +442,7 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshDeviceInfoGrid() {
 void CDlgSettingORVI3600_Sheet_Main::OnTimer(int id) {
     const int device = ClampDeviceIndex(m_nDevice);
     if (id == TIMER_SETTING_3600_MAIN) {
-        if (g_nTagState[device][TAG_3600_MAIN] == 3) {
-            g_nTagState[device][TAG_3600_MAIN] = 0;
+        if (TakeReplyTag(device, TAG_3600_MAIN)) {
             g_nTagState[device][TAG_3600_CALIBRATION] = 3;
             RefreshMainGrid();
         }
@@ -498,7 +461,13 @@ void CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit(int row, int col) {
     const std::string text = g->GetItemText(row, col).toStdString();
     SettingBlock3600Main& main = SettingCache3600MainEntry(device);
     SettingBlock3600Config& config = SettingCache3600ConfigEntry(device);
-    const std::string shown = StoreCell(*cell, text, main, config);
+    if (cell->part == Part::Config && f->offset == s3600::FEEDER_COUNT && ParseIntText(text) < 0) {
+        orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
+        g->SetItemText(row, col, QString::fromStdString(FormatSetting(config, *f)));
+        g->Refresh();
+        return;
+    }
+    const std::string shown = StoreCell(*cell, text, main, config, true);
     if (shown != text) g->SetItemText(row, col, QString::fromStdString(shown));
 
     if (f->kind == SettingKind::Choice) {
@@ -530,14 +499,13 @@ void CDlgSettingORVI3600_Sheet_Main::OnFirmwareUpload() {
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnRead() {
-    const RequestRecord requests[] = {
-        MakeRequest(CMD_READ_INPUT, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_QUIET, 0),
-        MakeRequest(CMD_READ_INPUT, REG_3600_SETTING_CONFIG, 40, EVT_QUIET, TAG_3600_MAIN),
-        MakeRequest(CMD_READ_INPUT, REG_3600_FEEDER_SETTINGS, FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS,
-                    EVT_READ, TAG_3600_FEEDER),
+    static constexpr SettingRequest kRead[] = {
+        {CMD_READ_INPUT, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_QUIET},
+        {CMD_READ_INPUT, REG_3600_SETTING_CONFIG, 40, EVT_QUIET, TAG_3600_MAIN},
+        {CMD_READ_INPUT, REG_3600_FEEDER_SETTINGS, FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS, EVT_READ,
+         TAG_3600_FEEDER},
     };
-    // All or nothing: a Read cut short by a full queue would redraw from half-read blocks.
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequests(requests, static_cast<int>(std::size(requests)));
+    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
@@ -546,7 +514,23 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
     SettingBlock3600Config config{};
     CopyRegisters(device, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_REGS, main.data());
     CopyRegisters(device, REG_3600_SETTING_CONFIG, SETTING_3600_CONFIG_REGS, config.data());
-    for (const CellDef& c : kCells) StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config);
+    for (const CellDef& c : kCells) {
+        const SettingField* f = FieldOf(c);
+        const std::string text = m_gridMain->GetItemText(c.row, c.col).toStdString();
+        if (f == nullptr) continue;
+        std::span<const uint16_t> read = c.part == Part::Main ? std::span<const uint16_t>(main)
+                                                               : std::span<const uint16_t>(config);
+        const bool badText = f->kind == SettingKind::Text && !DeviceTextWritable(read, *f, text);
+        if (badText || (c.part == Part::Config && f->offset == s3600::FEEDER_COUNT && ParseIntText(text) < 0)) {
+            orvi::ShowMessage(badText ? QStringLiteral("%1: the text has characters the meter cannot hold.")
+                                            .arg(QString::fromLatin1(c.caption).trimmed())
+                                      : QStringLiteral("Feeder Count cannot be negative."),
+                              this);
+            return;
+        }
+    }
+    for (const CellDef& c : kCells)
+        StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config, false);
 
     const SettingBlock3600Main wireMain = Encode3600MainBlock(main);
     const SettingBlock3600Config wireConfig = Encode3600ConfigBlock(config);
@@ -563,19 +547,14 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
 
     // The guard word goes out as it is: the data of '{' are sent byte for byte.
     const uint16_t guard = SwapWord(GuardWord());
-    std::vector<RequestRecord> requests;
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, kGuardRegister, 1, EVT_QUIET, 0, &guard));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS,
-                                   EVT_MARK, 0, wireMain.data()));
-    requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_CONFIG, 40, EVT_MARK, 0, configWords));
-    constexpr int kChunks = kFeederRegs / kWriteChunk;
-    for (int k = 0; k < kChunks; ++k) {
-        const bool last = k == kChunks - 1;
-        requests.push_back(MakeRequest(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS + kWriteChunk * k, kWriteChunk,
-                                       last ? EVT_CONTROL : EVT_QUIET, last ? TAG_3600_FEEDER : 0,
-                                       feeders.data() + kWriteChunk * k));
-    }
-    // All or nothing: the last request's "Control Success" must never stand for a
-    // Write whose first blocks the queue refused.
-    g_RequestQueue[device].PushRequests(requests.data(), static_cast<int>(requests.size()));
+    const SettingRequest blocks[] = {
+        {CMD_WRITE_MULTI_SWAP, kGuardRegister, 1, EVT_QUIET, 0, &guard},
+        {CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_MARK, 0, wireMain.data()},
+        {CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_CONFIG, 40, EVT_MARK, 0, configWords},
+    };
+    SettingRequestPlan()
+        .Add(blocks)
+        .AddChunked(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS, kFeederRegs, feeders.data(), EVT_CONTROL,
+                    TAG_3600_FEEDER, EVT_QUIET)
+        .Queue(device, this);
 }

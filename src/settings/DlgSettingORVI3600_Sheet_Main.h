@@ -16,11 +16,6 @@
 
 #include "settings/SettingPage.h"
 
-class CFirmwareUpdate;
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-
 enum : int {
     TIMER_SETTING_3600_MAIN = 9141,         // 1000 ms: waits for reply tag 51
     TIMER_SETTING_3600_DEVICE_INFO = 9091,  // 300 ms: the device-information grid
@@ -40,15 +35,12 @@ public:
     static constexpr int kCols = 6;
     static constexpr int kInfoRows = 19;
     static constexpr int kGuardRegister = 22363;
-    static constexpr int kWriteChunk = 120;  // registers per write request
 
     explicit CDlgSettingORVI3600_Sheet_Main(QWidget* parent = nullptr);
     ~CDlgSettingORVI3600_Sheet_Main() override;
 
     CGridCtrl* m_gridMain = nullptr;     // control 1221
     CGridCtrl* m_gridInfo = nullptr;     // control 1222
-    QPushButton* m_btnRead = nullptr;    // 1146
-    QPushButton* m_btnWrite = nullptr;   // 1224
     QPushButton* m_btnFirmware = nullptr;// 1225
     QLabel* m_picPfSign = nullptr;       // 1228, the PF sign convention chart
     QLabel* m_picNotUsed = nullptr;      // 1229, never shown
@@ -56,16 +48,15 @@ public:
     void OnInitDialog() override;
     void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9141, 9091).
-    void OnTimer(int id);
-    bool IsTimerRunning(int id) const;
+    void OnTimer(int id) override;
 
     void RefreshMainGrid();
     void RefreshDeviceInfoGrid();
     // Begin- and end-edit of a cell of grid 1221.
     void OnMainGridEdit(int row, int col);
     void OnMainGridClick(int row, int col);
-    void OnRead();
-    void OnWrite();
+    void OnRead() override;
+    void OnWrite() override;
     void OnFirmwareUpload();
 
     std::unique_ptr<CFirmwareUpdate> m_firmware;
@@ -81,8 +72,6 @@ private:
     void EnableIpRows(int v);
     void EnableDoResetCell(int v);
 
-    QTimer m_timerMain;
-    QTimer m_timerInfo;
 };
 
 namespace orvi {

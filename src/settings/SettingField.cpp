@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/DeviceText.h"
 #include "platform/Formatting.h"
 
 namespace orvi {
@@ -111,7 +112,7 @@ std::string FormatSetting(std::span<const uint16_t> words, const SettingField& f
             return IPv4Text(static_cast<uint8_t>(w), static_cast<uint8_t>(RecordWord(words, f.offset + 1)),
                             static_cast<uint8_t>(RecordWord(words, f.offset + 2)),
                             static_cast<uint8_t>(RecordWord(words, f.offset + 3)));
-        case SettingKind::Text: return RecordText(words, f.offset, f.length);
+        case SettingKind::Text: return DeviceTextToUtf8(RecordText(words, f.offset, f.length));
     }
     return {};
 }
@@ -164,10 +165,22 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
             break;
         }
         case SettingKind::Text:
-            SetRecordText(words, f.offset, f.length, text);
+            if (const auto bytes = Utf8ToDeviceText(text)) SetRecordText(words, f.offset, f.length, *bytes);
             break;
     }
     return std::string(text);
+}
+
+bool DeviceTextUnchanged(std::span<const uint16_t> read, const SettingField& f, std::string_view shownUtf8) {
+    return DeviceTextToUtf8(RecordText(read, f.offset, f.length)) == shownUtf8;
+}
+
+void CopyRecordField(std::span<uint16_t> to, std::span<const uint16_t> from, const SettingField& f) {
+    for (int k = 0; k < f.Words(); ++k) SetRecordWord(to, f.offset + k, RecordWord(from, f.offset + k));
+}
+
+bool DeviceTextWritable(std::span<const uint16_t> read, const SettingField& f, std::string_view shownUtf8) {
+    return DeviceTextUnchanged(read, f, shownUtf8) || Utf8ToDeviceText(shownUtf8).has_value();
 }
 
 const SettingField* FindSettingField(std::span<const SettingField> table, std::string_view label) {

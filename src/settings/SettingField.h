@@ -61,10 +61,21 @@ std::string RecordText(std::span<const uint16_t> words, int offset, int length);
 // field changes.
 void SetRecordText(std::span<uint16_t> words, int offset, int length, std::string_view text);
 
-// The text a grid cell shows for the field.
+// Device texts are CP949 bytes in the record and UTF-8 on the screen. A cell that
+// still shows what the field held when it was read is unchanged: its words go out
+// as read, blanks, bytes behind the terminator and bytes that are no valid CP949
+// included.
+bool DeviceTextUnchanged(std::span<const uint16_t> read, const SettingField& field, std::string_view shownUtf8);
+// The field's words copied from another copy of the record.
+void CopyRecordField(std::span<uint16_t> to, std::span<const uint16_t> from, const SettingField& field);
+// False when the shown text was changed into one with a character CP949 lacks.
+bool DeviceTextWritable(std::span<const uint16_t> read, const SettingField& field, std::string_view shownUtf8);
+
+// The text a grid cell shows for the field (texts decoded from CP949).
 std::string FormatSetting(std::span<const uint16_t> words, const SettingField& field);
 
-// Stores a typed text into the field. Returns the text the cell shows afterwards
+// Stores a typed text into the field (texts as CP949; a text CP949 cannot hold
+// leaves the field as it was). Returns the text the cell shows afterwards
 // when the stored value differs from what was typed because of a limit, else the
 // typed text itself.
 std::string ParseSetting(std::span<uint16_t> words, const SettingField& field, std::string_view text);

@@ -1,11 +1,80 @@
 #include "settings/SettingPage.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "comm/DeviceState.h"
+#include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
 
 CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColor(this); }
 
 CSettingPage::~CSettingPage() = default;
 
-void CSettingPage::OnInitDialog() { m_bInit = 1; }
+void CSettingPage::OnInitDialog() {
+    m_bInit = 1;
+    for (auto& [id, timer] : m_timers) timer->start();
+}
 
 void CSettingPage::StretchToView(int /*right*/, int /*bottom*/) {}
+
+void CSettingPage::OnTimer(int /*id*/) {}
+
+void CSettingPage::OnRead() {}
+
+void CSettingPage::OnWrite() {}
+
+void CSettingPage::AddReadWriteButtons(int readX, int writeX, int y, int width, int height) {
+    m_btnRead = new QPushButton(QStringLiteral("Read"), this);
+    m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
+    m_btnRead->setGeometry(readX, y, width, height);
+    m_btnWrite->setGeometry(writeX, y, width, height);
+    connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
+}
+
+bool CSettingPage::IsTimerRunning(int id) const {
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second->isActive();
+}
+
+void CSettingPage::AddPageTimer(int id, int intervalMs) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(intervalMs);
+    connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    m_timers[id] = timer;
+}
+
+void CSettingPage::ConnectGridEdits(CGridCtrl* grid, std::function<void(int, int)> onEdit,
+                                    std::function<void(int, int)> onClick) {
+    if (onEdit) {
+        connect(grid, &CGridCtrl::beginLabelEdit, this, onEdit);
+        connect(grid, &CGridCtrl::endLabelEdit, this, onEdit);
+    }
+    if (onClick) connect(grid, &CGridCtrl::cellClicked, this, onClick);
+}
+
+QLabel* CSettingPage::NewHelpPicture(const QString& text) {
+    auto* picture = new QLabel(text, this);
+    picture->setFrameShape(QFrame::Box);
+    picture->setAutoFillBackground(true);
+    return picture;
+}
+
+void CSettingPage::StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom) {
+    const QRect g = main->geometry();
+    main->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    if (side == nullptr) return;
+    const QRect s = side->geometry();
+    side->setGeometry(s.left(), s.top(), s.width(), std::max(0, bottom - s.top()));
+}
+
+bool CSettingPage::TakeReplyTag(int device, int tag, int raise) {
+    auto& tags = g_nTagState[ClampDeviceIndex(device)];
+    if (tags[tag] != 3) return false;
+    tags[tag] = 0;
+    if (raise >= 0) tags[raise] = 3;
+    return true;
+}

@@ -7,6 +7,18 @@
 // handler stretches the page's grids with StretchToView.
 
 #include <QWidget>
+#include <functional>
+#include <map>
+
+// The widgets and lists the pages' headers name.
+class CFirmwareUpdate;
+class CGridCtrl;
+class QLabel;
+class QPushButton;
+class QTimer;
+namespace orvi {
+struct ChoiceList;
+}
 
 class CSettingPage : public QWidget {
     Q_OBJECT
@@ -17,10 +29,44 @@ public:
     int m_nDevice = 0;  // set by the host before OnInitDialog
     int m_bInit = 0;    // 1 once OnInitDialog has finished
 
+    // Marks the page ready and starts its timers; pages call it last.
     virtual void OnInitDialog();
     // Lets the page's grids reach the right and bottom edges (the host's client
     // coordinates, applied as they are). Does nothing before OnInitDialog.
     virtual void StretchToView(int right, int bottom);
+
+    // The Read (1146) and Write (1224) buttons of the pages that move blocks, and
+    // what they do.
+    QPushButton* m_btnRead = nullptr;
+    QPushButton* m_btnWrite = nullptr;
+    virtual void OnRead();
+    virtual void OnWrite();
+
+    // A tick of one of the page's timers, by its id.
+    virtual void OnTimer(int id);
+    bool IsTimerRunning(int id) const;
+
+protected:
+    // Makes the Read and Write buttons at their places (x of Read and Write, y,
+    // width, height), wired to OnRead and OnWrite.
+    void AddReadWriteButtons(int readX = 5, int writeX = 70, int y = 5, int width = 60, int height = 28);
+    // The grid's begin- and end-edit notifications to onEdit, its clicks to onClick
+    // (either may be empty).
+    void ConnectGridEdits(CGridCtrl* grid, std::function<void(int, int)> onEdit,
+                          std::function<void(int, int)> onClick = {});
+    // A boxed help picture (a label with its text) that starts hidden by OnInitDialog.
+    QLabel* NewHelpPicture(const QString& text);
+    // A timer of the page that calls OnTimer(id) every intervalMs once started.
+    void AddPageTimer(int id, int intervalMs);
+    // The main grid from its left edge to right and from the top to bottom; the side
+    // grid (when given) keeps its left, top and width and reaches bottom.
+    static void StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom);
+    // True once when the device's reply tag reached 3 (answered); the tag goes back to
+    // 0 and the tag `raise` (when given) goes to 3 for the pages that wait for it.
+    static bool TakeReplyTag(int device, int tag, int raise = -1);
+
+private:
+    std::map<int, QTimer*> m_timers;
 };
 
 // A tab's page that shows nothing.

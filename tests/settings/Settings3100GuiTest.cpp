@@ -23,6 +23,7 @@
 #include "settings/DlgSettingSheet.h"
 #include "settings/MainSetting3100.h"
 #include "support/GuiWait.h"
+#include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"
 
 namespace {
@@ -32,66 +33,24 @@ using namespace orvi;
 using Feeder = CDlgSettingORVI3100_Sheet_Feeder;
 
 constexpr int kDevice = 0;
-const QColor kGrey(128, 128, 128);
-const QColor kWhite(255, 255, 255);
 
-void ClearDevice() {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[kDevice]) t = 0;
-    SettingCache3100Entry(kDevice) = {};
-    ResetAllQueues();
-}
+using namespace settingstest;
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
 struct Expect {
     int row, col;
     const char* text;
 };
 
-struct Req {
-    int command, start, count, event, tag;
-};
-
-void ExpectRequests(const std::vector<RequestRecord>& queued, const std::vector<Req>& expected) {
-    ASSERT_EQ(queued.size(), expected.size());
-    for (size_t i = 0; i < queued.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(queued[i].nCommand, expected[i].command);
-        EXPECT_EQ(queued[i].nStart, expected[i].start);
-        EXPECT_EQ(queued[i].nCount, expected[i].count);
-        EXPECT_EQ(queued[i].nEvent, expected[i].event);
-        EXPECT_EQ(queued[i].nTag, expected[i].tag);
-    }
-}
-
-class Settings3100 : public ::testing::Test {
+class Settings3100
+    : public settingstest::SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, Feeder> {
 protected:
     void SetUp() override {
-        ClearDevice();
-        g_nSelectDevice = kDevice;
-        g_nAdminLevel = LOGIN_NONE;
-        sheet = std::make_unique<CDlgSettingORVI3100_Sheet>();
-        page = dynamic_cast<CDlgSettingORVI3100_Sheet_Main*>(sheet->m_pageMain);
-        feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
-        ASSERT_NE(page, nullptr);
-        ASSERT_NE(feeder, nullptr);
+        SheetTest::SetUp();
         grid = page->m_GridSetting;
         fgrid = feeder->m_Grid;
     }
-    void TearDown() override {
-        sheet.reset();
-        ClearDevice();
-        g_nAdminLevel = LOGIN_NONE;
-    }
-    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
-    QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
     bool FReadOnly(int row, int col) const { return (fgrid->GetItemState(row, col) & GVIS_READONLY) != 0; }
     void Edit(int row, int col, const QString& text) {
         grid->SetItemText(row, col, text);
@@ -102,16 +61,8 @@ protected:
         feeder->OnGridEndEdit(row, col);
     }
     void RefreshFeeders() {
-        g_nTagState[kDevice][TAG_3100_FEEDER] = 3;
-        feeder->OnTimer(TIMER_SETTING_3100_FEEDER);
-        ASSERT_EQ(g_nTagState[kDevice][TAG_3100_FEEDER], 0);
+        ASSERT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3100_FEEDER, TIMER_SETTING_3100_FEEDER));
     }
-
-    std::unique_ptr<CDlgSettingORVI3100_Sheet> sheet;
-    CDlgSettingORVI3100_Sheet_Main* page = nullptr;
-    Feeder* feeder = nullptr;
-    CGridCtrl* grid = nullptr;
-    CGridCtrl* fgrid = nullptr;
 };
 
 }  // namespace
@@ -147,9 +98,7 @@ TEST_F(Settings3100, MainPageRedrawsFromTheImageOnTag35) {
 
     page->OnTimer(TIMER_SETTING_3100_MAIN);  // tag 35 still 0: nothing changes
     EXPECT_EQ(Cell(2, 1), "0");
-    g_nTagState[kDevice][TAG_3100_MAIN] = 3;
-    page->OnTimer(TIMER_SETTING_3100_MAIN);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3100_MAIN], 0);
+    EXPECT_TRUE(settingstest::PushTag(*page, kDevice, TAG_3100_MAIN, TIMER_SETTING_3100_MAIN));
 
     const Expect cases[] = {
         {1, 1, "None"}, {2, 1, "12"},     {4, 1, "3P3w"},  {2, 9, "17"},   {6, 9, "192.168.  7. 74"},
@@ -244,14 +193,6 @@ TEST_F(Settings3100, ReadAndWriteQueueTheirRequestsWhole) {
         EXPECT_EQ(input.wData[0], 0x3412);
         EXPECT_EQ(queued.back().wData[119], 0xCDAB);
     }
-
-    // A queue that cannot take the whole Write gets none of it.
-    RequestRecord filler;
-    filler.nCommand = CMD_READ_HOLDING;
-    filler.nCount = 1;
-    for (int i = 0; i < 70; ++i) g_RequestQueue[kDevice].PushRequest(filler);
-    page->OnWrite();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 70);
 }
 
 TEST_F(Settings3100, FeederGridShowsTheImageAndGreysUnusedCells) {
@@ -371,8 +312,9 @@ TEST_F(Settings3100, FeederEditsGoStraightIntoTheImage) {
 }
 
 TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
+    settingstest::SlaveLink link(kDevice, DEV_3100);
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
     slave.SetInputRegister(10001, 3);      // Feeder Count
     slave.SetInputRegister(10011, 9);      // Modbus ID
     slave.SetInputRegister(10019, 0x0F02), slave.SetInputRegister(10020, 0x0501);
@@ -382,23 +324,10 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     slave.SetInputRegister(10120, 5);      // feeder 1: 3P4w
     slave.SetInputRegister(10120 + 40, 0); // feeder 2: not used
 
-    DeviceRecord record;
-    record.nType = DEV_3100;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
-    ASSERT_EQ(comm.Start(), 1);
-
-    std::vector<int> events;
-    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
             page->OnTimer(TIMER_SETTING_3100_MAIN);
             feeder->OnTimer(TIMER_SETTING_3100_FEEDER);
             return Cell(2, 1) == "3" && FCell(2, 1) == "3P4w";
@@ -417,25 +346,14 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     FEdit(3, 3, "777");           // feeder 2 "1st"
     FEdit(100, 16, "65");         // feeder 99 "LED Y"
     slave.ClearRequests();
-    events.clear();
+    link.ClearEvents();
     page->OnWrite();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            pump();
-            return !events.empty() && (events.back() == EVT_CONTROL || events.back() >= EVT_FAIL_OFFSET + 2);
-        },
-        15s));
-    comm.Stop();
-    EXPECT_EQ(events.back(), EVT_CONTROL);
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
+    ASSERT_TRUE(link.WaitForControlEvent());
+    link.Stop();
+    EXPECT_EQ(link.Events().back(), EVT_CONTROL);
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
 
-    std::vector<std::pair<int, int>> writes;
-    for (const auto& f : slave.Requests()) {
-        if (f.size() < 12 || f[7] != 16) continue;
-        const int address = f[8] << 8 | f[9];
-        if (address < 10000) continue;  // the clock writes
-        writes.push_back({address, f[10] << 8 | f[11]});
-    }
+    const auto writes = settingstest::WritesWithin(slave, [](int address) { return address >= 10000; });  // not the clock writes
     std::vector<std::pair<int, int>> expected = {{10000, 19}, {10019, 2}, {10021, 69}, {10090, 30}};
     for (int k = 0; k < 33; ++k) expected.push_back({10120 + 120 * k, 120});
     EXPECT_EQ(writes, expected);

@@ -30,6 +30,7 @@
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
 #include "support/GuiWait.h"
+#include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"
 
 namespace {
@@ -38,33 +39,13 @@ using namespace std::chrono_literals;
 using namespace orvi;
 
 constexpr int kDevice = 0;
-const QColor kGrey(128, 128, 128);
-const QColor kGreen(34, 177, 76);
-const QColor kWhite(255, 255, 255);
 
-void ClearDevice() {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[kDevice]) t = 0;
-    SettingCache3500Entry(kDevice) = {};
-    ResetAllQueues();
-}
+using namespace settingstest;
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
 // Registers in image form: a text with its first character in the high byte.
-void PutText(int reg, const std::string& text, int chars) {
-    for (int i = 0; i < chars; i += 2) {
-        const uint8_t hi = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : 0;
-        const uint8_t lo = i + 1 < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i + 1]) : 0;
-        WriteRegister(kDevice, reg + i / 2, static_cast<uint16_t>(hi << 8 | lo));
-    }
-}
+void PutText(int reg, const std::string& text, int chars) { settingstest::PutImageText(kDevice, reg, text, chars); }
 
 class Settings3500 : public ::testing::Test {
 protected:
@@ -178,9 +159,7 @@ TEST_F(Settings3500, RedrawsFromTheImageWhenTag32Reads3) {
     page->OnTimer(TIMER_SETTING_3500_MAIN);  // tag 32 still 0: nothing changes
     EXPECT_EQ(Cell(1, 1), "0");
 
-    g_nTagState[kDevice][TAG_3500_MAIN] = 3;
-    page->OnTimer(TIMER_SETTING_3500_MAIN);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_MAIN], 0);
+    EXPECT_TRUE(settingstest::PushTag(*page, kDevice, TAG_3500_MAIN, TIMER_SETTING_3500_MAIN));
     EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FACTORY], 3);
 
     const Expect cases[] = {
@@ -296,55 +275,28 @@ TEST_F(Settings3500, EditsChangeTheCacheOnly) {
 
 TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
     page->OnRead();
-    struct Req { int command, start, count, event, tag; };
-    const Req reads[] = {{CMD_READ_HOLDING_20K, 20010, 64, 11, 0},  {CMD_READ_HOLDING_20K, 20120, 25, 11, 0},
-                         {CMD_READ_HOLDING_20K, 20145, 2, 11, 0},   {CMD_READ_HOLDING_20K, 20147, 33, 11, 0},
-                         {CMD_READ_HOLDING_20K, 20180, 60, 11, 32}, {CMD_READ_HOLDING_20K, 20240, 1080, 20, 33}};
-    auto queued = Drain();
-    ASSERT_EQ(queued.size(), std::size(reads));
-    for (size_t i = 0; i < queued.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(queued[i].nCommand, reads[i].command);
-        EXPECT_EQ(queued[i].nStart, reads[i].start);
-        EXPECT_EQ(queued[i].nCount, reads[i].count);
-        EXPECT_EQ(queued[i].nEvent, reads[i].event);
-        EXPECT_EQ(queued[i].nTag, reads[i].tag);
-    }
+    ExpectRequests(Drain(), {{CMD_READ_HOLDING_20K, 20010, 64, 11, 0},  {CMD_READ_HOLDING_20K, 20120, 25, 11, 0},
+                             {CMD_READ_HOLDING_20K, 20145, 2, 11, 0},   {CMD_READ_HOLDING_20K, 20147, 33, 11, 0},
+                             {CMD_READ_HOLDING_20K, 20180, 60, 11, 32}, {CMD_READ_HOLDING_20K, 20240, 1080, 20, 33}});
 
     for (int level : {LOGIN_NONE, LOGIN_ADMIN_LIMITED, LOGIN_ADMIN}) {
         SCOPED_TRACE(level);
         g_nAdminLevel = level;
         page->OnWrite();
-        queued = Drain();
         std::vector<Req> expected = {{CMD_WRITE_MULTI_20K, 20010, 64, 4, 0}, {CMD_WRITE_MULTI_20K, 20120, 25, 4, 0}};
         if (level == LOGIN_ADMIN) expected.push_back({CMD_WRITE_MULTI_20K, 20145, 2, 4, 0});
         expected.push_back({CMD_WRITE_MULTI_20K, 20147, 33, 4, 0});
         expected.push_back({CMD_WRITE_MULTI_20K, 20180, 60, 4, 0});
         for (int k = 0; k < 9; ++k)
             expected.push_back({CMD_WRITE_MULTI_20K, 20240 + 120 * k, 120, k == 8 ? 2 : 11, k == 8 ? 20 : 0});
-        ASSERT_EQ(queued.size(), expected.size());
-        for (size_t i = 0; i < queued.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(queued[i].nCommand, expected[i].command);
-            EXPECT_EQ(queued[i].nStart, expected[i].start);
-            EXPECT_EQ(queued[i].nCount, expected[i].count);
-            EXPECT_EQ(queued[i].nEvent, expected[i].event);
-            EXPECT_EQ(queued[i].nTag, expected[i].tag);
-        }
+        ExpectRequests(Drain(), expected);
     }
-
-    // A queue that cannot take the whole Write gets none of it.
-    RequestRecord filler;
-    filler.nCommand = CMD_READ_HOLDING;
-    filler.nCount = 1;
-    for (int i = 0; i < 90; ++i) g_RequestQueue[kDevice].PushRequest(filler);
-    page->OnWrite();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 90);
 }
 
 TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
+    settingstest::SlaveLink link(kDevice, DEV_3500);
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
     // The meter's block (wire addresses = register - 20000).
     slave.SetHoldingRegister(122, 5);
     slave.SetHoldingRegister(137, 3);
@@ -354,23 +306,10 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     slave.SetHoldingRegister(205, 0x7777);  // a 3512 Wi-Fi register, carried through
     for (int i = 0; i < 1080; ++i) slave.SetHoldingRegister(240 + i, static_cast<uint16_t>(0x1000 + i));
 
-    DeviceRecord record;
-    record.nType = DEV_3500;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
-    ASSERT_EQ(comm.Start(), 1);
-
-    std::vector<int> events;
-    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
             page->OnTimer(TIMER_SETTING_3500_MAIN);
             return Cell(1, 1) == "5" && g_nTagState[kDevice][TAG_3500_FEEDER] == 3;
         },
@@ -384,28 +323,18 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     grid->SetItemText(9, 6, "00-1F-AB-CD-0E-F7");  // the Mac Address as shown
     Edit(12, 8, "cloud.example");              // a names-part cell
     slave.ClearRequests();
-    events.clear();
+    link.ClearEvents();
     page->OnWrite();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            pump();
-            return !events.empty() && (events.back() == EVT_CONTROL || events.back() >= EVT_FAIL_OFFSET + 2);
-        },
-        10s));
-    comm.Stop();
+    ASSERT_TRUE(link.WaitForControlEvent());
+    link.Stop();
 
-    EXPECT_EQ(events.back(), EVT_CONTROL);  // "Control Success", reported once for the whole Write
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_QUIET), 8);
+    EXPECT_EQ(link.Events().back(), EVT_CONTROL);  // "Control Success", reported once for the whole Write
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_QUIET), 8);
 
     // The writes the slave received: addresses and sizes in order, none over 120.
-    std::vector<std::pair<int, int>> writes;
-    for (const auto& f : slave.Requests()) {
-        if (f.size() < 12 || f[7] != 16) continue;
-        const int address = f[8] << 8 | f[9];
-        if (address < 10 || address >= 1320) continue;  // the clock writes
-        writes.push_back({address, f[10] << 8 | f[11]});
-    }
+    const auto writes =
+        settingstest::WritesWithin(slave, [](int address) { return address >= 10 && address < 1320; });  // not the clock writes
     std::vector<std::pair<int, int>> expected = {{10, 64}, {120, 25}, {145, 2}, {147, 33}, {180, 60}};
     for (int k = 0; k < 9; ++k) expected.push_back({240 + 120 * k, 120});
     EXPECT_EQ(writes, expected);

@@ -27,6 +27,7 @@
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3500.h"
 #include "support/GuiWait.h"
+#include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"
 
 namespace {
@@ -35,26 +36,11 @@ using namespace std::chrono_literals;
 using namespace orvi;
 
 constexpr int kDevice = 0;
-const QColor kGrey(128, 128, 128);
-const QColor kGreen(34, 177, 76);
-const QColor kWhite(255, 255, 255);
 
-void ClearDevice() {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[kDevice]) t = 0;
-    SettingCache3500Entry(kDevice) = {};
-    ResetAllQueues();
-}
+using namespace settingstest;
 
 // Registers in image form: a text with its first character in the high byte.
-void PutText(int reg, const std::string& text, int chars) {
-    for (int i = 0; i < chars; i += 2) {
-        const uint8_t hi = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : 0;
-        const uint8_t lo = i + 1 < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i + 1]) : 0;
-        WriteRegister(kDevice, reg + i / 2, static_cast<uint16_t>(hi << 8 | lo));
-    }
-}
+void PutText(int reg, const std::string& text, int chars) { settingstest::PutImageText(kDevice, reg, text, chars); }
 
 FeederSetting3500Record Record(int feeder) { return ReadFeederSetting3500(kDevice, feeder - 1); }
 void Put(int feeder, const FeederSetting3500Record& r) { WriteFeederSetting3500(kDevice, feeder - 1, r); }
@@ -72,23 +58,15 @@ struct Expect {
 };
 
 template <class Sheet, class Main, class Feeder>
-class SheetFixture : public ::testing::Test {
+class SheetFixture : public settingstest::SheetTest<Sheet, Main, Feeder> {
+    using Base = settingstest::SheetTest<Sheet, Main, Feeder>;
+
 protected:
     void SetUp() override {
-        ClearDevice();
-        g_nSelectDevice = kDevice;
-        g_nAdminLevel = LOGIN_NONE;
-        sheet = std::make_unique<Sheet>();
-        main = dynamic_cast<Main*>(sheet->m_pageMain);
-        feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
-        ASSERT_NE(main, nullptr);
-        ASSERT_NE(feeder, nullptr);
+        Base::SetUp();
+        main = Base::page;
+        feeder = Base::feeder;
         grid = feeder->m_grid;
-    }
-    void TearDown() override {
-        sheet.reset();
-        ClearDevice();
-        g_nAdminLevel = LOGIN_NONE;
     }
     void Refresh() {
         g_nTagState[kDevice][TAG_3500_FEEDER] = 3;
@@ -101,7 +79,6 @@ protected:
         feeder->OnGridEndEdit(row, col);
     }
 
-    std::unique_ptr<Sheet> sheet;
     Main* main = nullptr;
     Feeder* feeder = nullptr;
     CGridCtrl* grid = nullptr;
@@ -376,8 +353,9 @@ TEST_F(Main3512, EditsChangeTheCache) {
 }
 
 TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
+    settingstest::SlaveLink link(kDevice, DEV_3512);
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
     slave.SetHoldingRegister(122, 4);
     slave.SetHoldingRegister(125, 3);  // DO Alarm: no cell on this page
     slave.SetHoldingRegister(132, 9);  // Channel Type
@@ -386,24 +364,11 @@ TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
     slave.SetHoldingRegister(214, 'p' << 8 | 'w'), slave.SetHoldingRegister(215, '1' << 8);
     for (int i = 0; i < 1080; ++i) slave.SetHoldingRegister(240 + i, 0);
 
-    DeviceRecord record;
-    record.nType = DEV_3512;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
-    ASSERT_EQ(comm.Start(), 1);
-
-    std::vector<int> events;
-    auto pump = [&] { PumpResults(kDevice, events); };
 
     main->OnRead();
     bool feederSeen = false;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
             feederSeen = feederSeen || g_nTagState[kDevice][TAG_3500_FEEDER] == 3;
             main->OnTimer(TIMER_SETTING_3500_MAIN);
             feeder->OnTimer(TIMER_SETTING_3500_FEEDER);
@@ -418,16 +383,11 @@ TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
     Edit(3, 1, "3P4w");  // a feeder edit goes out with the table
     Edit(3, 3, "250");
     slave.ClearRequests();
-    events.clear();
+    link.ClearEvents();
     main->OnWrite();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            pump();
-            return !events.empty() && (events.back() == EVT_CONTROL || events.back() >= EVT_FAIL_OFFSET + 2);
-        },
-        10s));
-    comm.Stop();
-    EXPECT_EQ(events.back(), EVT_CONTROL);
+    ASSERT_TRUE(link.WaitForControlEvent());
+    link.Stop();
+    EXPECT_EQ(link.Events().back(), EVT_CONTROL);
 
     EXPECT_EQ(slave.HoldingRegister(121), GuardWord());
     EXPECT_EQ(slave.HoldingRegister(122), 4);

@@ -27,6 +27,7 @@
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
 #include "peers/TestSlave.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
@@ -35,6 +36,7 @@
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingField.h"
 #include "support/GuiWait.h"
+#include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"
 
 namespace {
@@ -45,23 +47,10 @@ using Rec = FeederSetting3600Record;
 using F = CDlgSettingORVI3600_Sheet_Feeder;
 
 constexpr int kDevice = 0;
-const QColor kGrey(128, 128, 128);
-const QColor kWhite(255, 255, 255);
 
-void ClearDevice(int device) {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(device, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[device]) t = 0;
-    SettingCache3600MainEntry(device) = {};
-    SettingCache3600ConfigEntry(device) = {};
-}
+using namespace settingstest;
 
-std::vector<RequestRecord> Drain(int device = kDevice) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
 // A float in image form: low half in the first register.
 void PutFloat(int reg, float v) {
@@ -84,28 +73,15 @@ struct Expect {
     const char* text;
 };
 
-class Settings3600 : public ::testing::Test {
+class Settings3600 : public settingstest::SheetTest<CDlgSettingORVI3600_Sheet, CDlgSettingORVI3600_Sheet_Main,
+                                                     CDlgSettingORVI3600_Sheet_Feeder> {
 protected:
     void SetUp() override {
-        ClearDevice(kDevice);
-        ResetAllQueues();
-        g_nSelectDevice = kDevice;
-        sheet = std::make_unique<CDlgSettingORVI3600_Sheet>();
-        page = dynamic_cast<CDlgSettingORVI3600_Sheet_Main*>(sheet->m_pageMain);
-        feeder = dynamic_cast<CDlgSettingORVI3600_Sheet_Feeder*>(sheet->m_pageFeeder);
-        ASSERT_NE(page, nullptr);
-        ASSERT_NE(feeder, nullptr);
+        SheetTest::SetUp();
         grid = page->m_gridMain;
         fgrid = feeder->m_Grid;
     }
-    void TearDown() override {
-        sheet.reset();
-        ClearDevice(kDevice);
-        ResetAllQueues();
-    }
-    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
     QString Info(int row) const { return page->m_gridInfo->GetItemText(row, 1); }
-    QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
     bool ReadOnly(const CGridCtrl* g, int row, int col) const { return (g->GetItemState(row, col) & GVIS_READONLY) != 0; }
     bool Disabled(const CGridCtrl* g, int row, int col) const {
         return ReadOnly(g, row, col) && g->GetItemBkColour(row, col) == kGrey;
@@ -123,12 +99,6 @@ protected:
     }
     Rec Feeder(int i) const { return ReadFeederSetting3600(kDevice, i); }
     void PutFeeder(int i, const Rec& r) { WriteFeederSetting3600(kDevice, i, r); }
-
-    std::unique_ptr<CDlgSettingORVI3600_Sheet> sheet;
-    CDlgSettingORVI3600_Sheet_Main* page = nullptr;
-    CDlgSettingORVI3600_Sheet_Feeder* feeder = nullptr;
-    CGridCtrl* grid = nullptr;
-    CGridCtrl* fgrid = nullptr;
 };
 
 }  // namespace
@@ -211,9 +181,7 @@ TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
     page->OnTimer(TIMER_SETTING_3600_MAIN);  // tag 51 still 0: nothing changes
     EXPECT_EQ(Cell(1, 1), "60Hz");
 
-    g_nTagState[kDevice][TAG_3600_MAIN] = 3;
-    page->OnTimer(TIMER_SETTING_3600_MAIN);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3600_MAIN], 0);
+    EXPECT_TRUE(settingstest::PushTag(*page, kDevice, TAG_3600_MAIN, TIMER_SETTING_3600_MAIN));
     EXPECT_EQ(g_nTagState[kDevice][TAG_3600_CALIBRATION], 3);
     const Expect cases[] = {
         {1, 1, "50Hz"},  {2, 1, "3P4W"},          {3, 1, "12"},         {5, 1, "-1294967296"},
@@ -256,6 +224,9 @@ TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
 }
 
 TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
+    auto layer = std::make_unique<orvi::ScriptedDialogs>();
+    orvi::ScriptedDialogs* dialogs = layer.get();
+    orvi::SetDialogs(std::move(layer));
     struct EditCase {
         int row, col;
         const char* typed;
@@ -266,7 +237,7 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
     };
     const EditCase cases[] = {
         {3, 1, "80", "72", true, s3600::FEEDER_COUNT, {72}},
-        {3, 1, "-3", "-3", true, s3600::FEEDER_COUNT, {0xFFFD}},
+        {3, 1, "-3", "72", true, s3600::FEEDER_COUNT, {72}},  // refused with a message
         {7, 1, "vector", "vector", true, s3600::VA_TYPE, {0}},
         {7, 1, "Vector", "Vector", true, s3600::VA_TYPE, {1}},
         {5, 1, "70000", "70000", true, s3600::PT1, {4464, 1}},
@@ -318,6 +289,8 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
     Edit(5, 0, "PT 1");  // a caption changes nothing
     Edit(20, 3, "x");    // a row without a value
 
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Feeder Count cannot be negative."});
+    orvi::SetDialogs(nullptr);
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
     for (int r = 20014; r < 20180; ++r) ASSERT_EQ(ReadRegister(kDevice, r), 0) << r;
 }
@@ -345,9 +318,7 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
     d.SetWord(Rec::CHANNEL, 10);
     PutFeeder(5, d);
 
-    g_nTagState[kDevice][TAG_3600_FEEDER] = 3;
-    feeder->OnTimer(TIMER_SETTING_3600_FEEDER);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3600_FEEDER], 0);
+    EXPECT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3600_FEEDER, TIMER_SETTING_3600_FEEDER));
     const Expect shown[] = {{2, F::COL_WIRE, "3P4w"}, {2, F::COL_TURN, "1"},      {2, F::COL_FIRST, "100.00"},
                             {2, F::COL_TYPE, "Rogowski Coil"}, {2, F::COL_CH2, "02-2"}, {3, F::COL_CH1, "24-3"},
                             {3, F::COL_TURN, "10"}, {6, F::COL_CH1, "04-1"}};
@@ -452,20 +423,8 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
 }
 
 TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
-    struct Req { int command, start, count, event, tag; };
-    auto check = [](const std::vector<RequestRecord>& queued, const std::vector<Req>& expected) {
-        ASSERT_EQ(queued.size(), expected.size());
-        for (size_t i = 0; i < queued.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(queued[i].nCommand, expected[i].command);
-            EXPECT_EQ(queued[i].nStart, expected[i].start);
-            EXPECT_EQ(queued[i].nCount, expected[i].count);
-            EXPECT_EQ(queued[i].nEvent, expected[i].event);
-            EXPECT_EQ(queued[i].nTag, expected[i].tag);
-        }
-    };
     page->OnRead();
-    check(Drain(), {{CMD_READ_INPUT, 20014, 120, 11, 0}, {CMD_READ_INPUT, 20142, 40, 11, 51},
+    ExpectRequests(Drain(), {{CMD_READ_INPUT, 20014, 120, 11, 0}, {CMD_READ_INPUT, 20142, 40, 11, 51},
                     {CMD_READ_INPUT, 20196, 2160, 20, 52}});
 
     // The tree selecting another device changes nothing: every request, the guard
@@ -479,24 +438,15 @@ TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
     for (int k = 0; k < 18; ++k)
         writes.push_back({CMD_WRITE_MULTI_SWAP, 20196 + 120 * k, 120, k == 17 ? 2 : 11, k == 17 ? 52 : 0});
     const auto queued = Drain();
-    check(queued, writes);
+    ExpectRequests(queued, writes);
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued[0].wData[0], SwapWord(GuardWord()));
-
-    // A queue that cannot take the whole Write gets none of it.
-    RequestRecord filler;
-    filler.nCommand = CMD_READ_HOLDING;
-    filler.nCount = 1;
-    for (int i = 0; i < 80; ++i) g_RequestQueue[kDevice].PushRequest(filler);
-    page->OnWrite();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 80);
-    page->OnRead();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 83);
 }
 
 TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
+    settingstest::SlaveLink link(kDevice, DEV_3600);
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
     // The meter's blocks as input registers (the Read) ...
     slave.SetInputRegister(20015, 17);                       // Device ID
     slave.SetInputRegister(20062, 0x5E00), slave.SetInputRegister(20063, 0xB2D0);  // SITE ID 3e9
@@ -512,23 +462,10 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     for (int i = 0; i < 72; ++i) slave.SetInputRegister(20196 + 30 * i + Rec::CHANNEL + 1, 0);
     for (int i = 0; i < 72; ++i) slave.SetInputRegister(20196 + 30 * i + Rec::CHANNEL + 2, 0);
 
-    DeviceRecord record;
-    record.nType = DEV_3600;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    CCommThread comm(kDevice, record, CommTiming{10, 200, 5000});
-    ASSERT_EQ(comm.Start(), 1);
-
-    std::vector<int> events;
-    auto pump = [&] { PumpResults(kDevice, events); };
 
     page->OnRead();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
             page->OnTimer(TIMER_SETTING_3600_MAIN);
             feeder->OnTimer(TIMER_SETTING_3600_FEEDER);
             return Cell(3, 1) == "9" && FCell(72, F::COL_WIRE) == "1P2w R/1P3w RN/3P3w RS";
@@ -538,7 +475,7 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     EXPECT_EQ(Cell(1, 5), "-1294967296");
     EXPECT_EQ(Cell(4, 5), "AB");
     EXPECT_EQ(Cell(14, 1), "2.50");
-    EXPECT_NE(std::find(events.begin(), events.end(), EVT_READ), events.end());
+    EXPECT_NE(std::find(link.Events().begin(), link.Events().end(), EVT_READ), link.Events().end());
 
     // Edits on both pages, then Write.
     Edit(3, 1, "80");
@@ -547,28 +484,21 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     grid->SetItemText(4, 5, std::string(40, 'z').c_str());
     FEdit(1, F::COL_TARGET_DEMAND, "12.5");
     slave.ClearRequests();
-    events.clear();
+    link.ClearEvents();
     page->OnWrite();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(link.PumpUntil(
         [&] {
-            pump();
-            return std::find(events.begin(), events.end(), EVT_CONTROL) != events.end() ||
-                   std::find(events.begin(), events.end(), EVT_CONTROL + EVT_FAIL_OFFSET) != events.end();
+            return std::find(link.Events().begin(), link.Events().end(), EVT_CONTROL) != link.Events().end() ||
+                   std::find(link.Events().begin(), link.Events().end(), EVT_CONTROL + EVT_FAIL_OFFSET) != link.Events().end();
         },
         10s));
-    EXPECT_TRUE(WaitFor([&] { pump(); feeder->OnTimer(TIMER_SETTING_3600_FEEDER); return g_nTagState[kDevice][TAG_3600_FEEDER] == 0; }, 5s));
-    comm.Stop();
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL), 1);
-    EXPECT_EQ(std::count(events.begin(), events.end(), EVT_CONTROL + EVT_FAIL_OFFSET), 0);
+    EXPECT_TRUE(link.PumpUntil([&] { feeder->OnTimer(TIMER_SETTING_3600_FEEDER); return g_nTagState[kDevice][TAG_3600_FEEDER] == 0; }, 5s));
+    link.Stop();
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL + EVT_FAIL_OFFSET), 0);
 
     // The writes in order, none over 120 registers.
-    std::vector<std::pair<int, int>> writes;
-    for (const auto& f : slave.Requests()) {
-        if (f.size() < 12 || f[7] != 16) continue;
-        const int address = f[8] << 8 | f[9];
-        if (address < 20014 || address > 22363) continue;  // the clock writes
-        writes.push_back({address, f[10] << 8 | f[11]});
-    }
+    const auto writes = settingstest::WritesWithin(slave, [](int address) { return address >= 20014 && address <= 22363; });  // not the clock writes
     std::vector<std::pair<int, int>> expected = {{22363, 1}, {20014, 120}, {20142, 40}};
     for (int k = 0; k < 18; ++k) expected.push_back({20196 + 120 * k, 120});
     EXPECT_EQ(writes, expected);

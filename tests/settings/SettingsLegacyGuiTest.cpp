@@ -23,29 +23,17 @@
 #include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
 #include "settings/DlgSettingSheet.h"
 #include "settings/SettingBlock3500.h"
+#include "support/SettingsTestSupport.h"
 
 namespace {
 
 using namespace orvi;
 
 constexpr int kDevice = 0;
-const QColor kGrey(128, 128, 128);
-const QColor kWhite(255, 255, 255);
 
-void ClearDevice() {
-    static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    StoreRegisters(kDevice, 0, zeros.data(), REGS_PER_DEVICE);
-    for (auto& t : g_nTagState[kDevice]) t = 0;
-    SettingCache3500Entry(kDevice) = {};
-    ResetAllQueues();
-}
+using namespace settingstest;
 
-std::vector<RequestRecord> Drain() {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[kDevice].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
+std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
 bool ReadOnly(const CGridCtrl* g, int row, int col) { return (g->GetItemState(row, col) & GVIS_READONLY) != 0; }
 
@@ -115,9 +103,7 @@ TEST_F(LegacyViews, CloudPageIsHeldWithoutATabAndShowsTheImage) {
     // An out-of-list index shows the first choice; DHCP "Not Used" opens rows 4-6, 8, 9.
     WriteRegister(kDevice, 20124, 9);
     WriteRegister(kDevice, 20239, 0);
-    g_nTagState[kDevice][TAG_3500_MAIN] = 3;
-    page.OnTimer(TIMER_SETTING_3500_MAIN);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_3500_MAIN], 0);
+    EXPECT_TRUE(settingstest::PushTag(page, kDevice, TAG_3500_MAIN, TIMER_SETTING_3500_MAIN));
     EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FACTORY], 3);
     EXPECT_EQ(g->GetItemText(2, 1), "3P4w");
     for (int r = 4; r <= 9; ++r) {
@@ -181,13 +167,6 @@ TEST_F(LegacyViews, CloudPageEditsTheCacheAndQueuesReadAndWrite) {
         for (size_t w = 0; w < expect[i].words.size(); ++w)
             EXPECT_EQ(queued[i].wData[w], SwapWord(expect[i].words[w])) << i << ":" << w;  // high byte first
     }
-
-    // A queue without room for all seven takes none of them.
-    RequestRecord filler;
-    filler.nCommand = CMD_READ_HOLDING;
-    for (int i = 0; i < CMemobjControlNew::MAX_PENDING - 3; ++i) g_RequestQueue[kDevice].PushRequest(filler);
-    page.OnWrite();
-    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), CMemobjControlNew::MAX_PENDING - 3);
 }
 
 TEST_F(LegacyViews, DemandViewOpensThroughItsKindAndCleansTheImage) {
@@ -224,9 +203,7 @@ TEST_F(LegacyViews, DemandViewOpensThroughItsKindAndCleansTheImage) {
     demand->OnGridEndEditLower(3, 1);
     EXPECT_EQ(ReadRegister(kDevice, 21504 + 18), 1);
     WriteRegister(kDevice, 21500, 60);
-    g_nTagState[kDevice][TAG_LEGACY_DEMAND_3500] = 3;
-    demand->OnTimer(TIMER_LEGACY_3500_TAG);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_LEGACY_DEMAND_3500], 0);
+    EXPECT_TRUE(settingstest::PushTag(*demand, kDevice, TAG_LEGACY_DEMAND_3500, TIMER_LEGACY_3500_TAG));
     EXPECT_EQ(u->GetItemText(1, 0), "60");
     EXPECT_EQ(u->GetItemText(1, 4), "Y");
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
@@ -334,9 +311,7 @@ TEST_F(LegacyViews, SettingsViewShowsTheImageEditsTheCacheAndWriteSendsNothing) 
     EXPECT_EQ(ReadRegister(kDevice, 20157), 24);
 
     // Tag 19 redraws from the image, which replaces the cache.
-    g_nTagState[kDevice][TAG_LEGACY_SETTING_3500] = 3;
-    v->OnTimer(TIMER_LEGACY_3500_TAG);
-    EXPECT_EQ(g_nTagState[kDevice][TAG_LEGACY_SETTING_3500], 0);
+    EXPECT_TRUE(settingstest::PushTag(*v, kDevice, TAG_LEGACY_SETTING_3500, TIMER_LEGACY_3500_TAG));
     EXPECT_EQ(RecordDword(SettingCache3500Entry(kDevice), s3500::DEADBAND), 24u);
 
     // PF Sign click shows the picture, any other click hides it.

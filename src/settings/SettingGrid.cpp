@@ -1,0 +1,114 @@
+#include "settings/SettingGrid.h"
+
+#include <vector>
+
+#include "app/MainFrameAccess.h"
+#include "controls/ColGroup.h"
+#include "platform/GridCtrl.h"
+#include "settings/SettingText.h"
+
+namespace orvi {
+
+void AddSettingColGroups(CGridCtrl* g, std::span<const SettingColGroup> groups) {
+    for (const SettingColGroup& group : groups) {
+        std::vector<uint32_t> cols;
+        for (int k = 0; k < group.count; ++k) cols.push_back(group.first + static_cast<uint32_t>(k));
+        AddColGroup(g, cols.data(), group.count, QString::fromLatin1(group.caption));
+    }
+}
+
+CGridCtrl* NewSettingGrid(QWidget* parent, const char* name) {
+    auto* grid = new CGridCtrl(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    return grid;
+}
+
+QStringList ChoiceOptions(const ChoiceList& list) {
+    QStringList options;
+    for (int i = 0; i < list.size(); ++i) options << QString::fromUtf8(list.Entry(i));
+    return options;
+}
+
+QStringList TextOptions(std::span<const char* const> texts) {
+    QStringList options;
+    for (const char* t : texts) options << QString::fromUtf8(t);
+    return options;
+}
+
+void SetUpSettingGrid(CGridCtrl* g, int rows, int cols, int fixedRows, const QColor* fixedColour) {
+    g->SetFontSize(MainFrameFontSize());
+    g->SetGridBkColor(kSettingWhite);
+    g->SetTextBkColor(kSettingWhite);
+    if (fixedColour != nullptr) g->SetFixedBkColor(*fixedColour);
+    g->SetRowCount(rows);
+    g->SetColumnCount(cols);
+    g->SetFixedRowCount(fixedRows);
+}
+
+void SetSettingHeaders(CGridCtrl* g, std::span<const char* const> headers) {
+    for (size_t c = 0; c < headers.size(); ++c) {
+        g->SetItemText(0, static_cast<int>(c), QString::fromLatin1(headers[c]));
+        g->SetItemFormat(0, static_cast<int>(c), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+void SetNameColumns(CGridCtrl* g, std::span<const int> cols, const QColor& colour) {
+    for (int r = 1; r < g->GetRowCount(); ++r)
+        for (int c : cols) {
+            SetCellReadOnly(g, r, c, true);
+            g->SetItemBkColour(r, c, colour);
+        }
+}
+
+void SetUpStatusGrid(CGridCtrl* s, std::span<const char* const> names, int valueWidth) {
+    SetUpSettingGrid(s, static_cast<int>(names.size()), 2, 0);
+    for (int r = 0; r < static_cast<int>(names.size()); ++r) {
+        s->SetItemText(r, 0, QString::fromLatin1(names[static_cast<size_t>(r)]));
+        s->SetItemText(r, 1, QString(valueWidth, QLatin1Char(' ')));
+        for (int c = 0; c < 2; ++c) SetCellReadOnly(s, r, c, true);
+    }
+    s->AutoSize();
+}
+
+void SetCellReadOnly(CGridCtrl* g, int row, int col, bool readOnly) {
+    const unsigned state = g->GetItemState(row, col);
+    g->SetItemState(row, col, readOnly ? state | GVIS_READONLY : state & ~GVIS_READONLY);
+}
+
+void DisableSettingCell(CGridCtrl* g, int row, int col) {
+    SetCellReadOnly(g, row, col, true);
+    g->SetItemBkColour(row, col, kSettingGrey);
+}
+
+void EnableSettingCell(CGridCtrl* g, int row, int col, const QColor& background) {
+    SetCellReadOnly(g, row, col, false);
+    g->SetItemBkColour(row, col, background);
+}
+
+void SetSettingComboCell(CGridCtrl* g, int row, int col, const QStringList& options, int index,
+                         const QString& placeholder) {
+    g->SetCellType(row, col, GridCellType::Text);
+    g->SetItemText(row, col, placeholder);
+    SetCellReadOnly(g, row, col, false);
+    if (!g->SetCellType(row, col, GridCellType::Combo) || options.isEmpty()) return;
+    if (index < 0 || index >= options.size()) index = 0;
+    g->SetItemText(row, col, options[index]);
+    g->SetItemOptions(row, col, options);
+    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+}
+
+void SetComboChoices(CGridCtrl* g, int row, int col, const QStringList& options, int index) {
+    if (options.isEmpty()) return;
+    if (index < 0 || index >= options.size()) index = 0;
+    g->SetCellType(row, col, GridCellType::Combo);
+    g->SetItemOptions(row, col, options);
+    g->SetItemComboStyle(row, col, CBS_DROPDOWN);
+    g->SetItemText(row, col, options[index]);
+}
+
+int ChoiceIndexOfCell(const CGridCtrl* g, int row, int col, const ChoiceList& list) {
+    const int index = list.Find(g->GetItemText(row, col).toStdString());
+    return index < 0 ? 0 : index;
+}
+
+}  // namespace orvi

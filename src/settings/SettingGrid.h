@@ -1,0 +1,68 @@
+#pragma once
+// The cells of the settings grids: the common set-up of a settings or status grid,
+// choice cells, and the disabled (read-only, grey) and enabled states the pages'
+// row rules switch between.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <span>
+
+class CGridCtrl;
+class QWidget;
+
+namespace orvi {
+
+struct ChoiceList;
+
+inline const QColor kSettingWhite(255, 255, 255);
+inline const QColor kSettingGrey(128, 128, 128);
+inline const QColor kSettingGreen(34, 177, 76);
+inline const QColor kSettingHeader(255, 201, 14);
+inline const QColor kSettingName(184, 218, 250);
+
+// A group of columns under one caption in the two-level heading.
+struct SettingColGroup {
+    uint32_t first;
+    int count;
+    const char* caption;
+};
+void AddSettingColGroups(CGridCtrl* grid, std::span<const SettingColGroup> groups);
+
+// The entries of a list as combo options.
+QStringList ChoiceOptions(const ChoiceList& list);
+QStringList TextOptions(std::span<const char* const> texts);
+
+// A grid of the page named like its control ("IDC_GRID_SETTING").
+CGridCtrl* NewSettingGrid(QWidget* parent, const char* name);
+
+// The frame's font size, white background, rows and columns, fixed rows and (when
+// given) the colour of the fixed cells.
+void SetUpSettingGrid(CGridCtrl* grid, int rows, int cols, int fixedRows, const QColor* fixedColour = nullptr);
+// Centred Latin-1 headers in row 0.
+void SetSettingHeaders(CGridCtrl* grid, std::span<const char* const> headers);
+// Name columns: rows 1 and below read-only in the name colour.
+void SetNameColumns(CGridCtrl* grid, std::span<const int> cols, const QColor& colour = kSettingName);
+// A read-only grid of two columns: the names and blank values of valueWidth blanks.
+void SetUpStatusGrid(CGridCtrl* grid, std::span<const char* const> names, int valueWidth);
+
+void SetCellReadOnly(CGridCtrl* grid, int row, int col, bool readOnly);
+// Read-only on grey; editable on the given background.
+void DisableSettingCell(CGridCtrl* grid, int row, int col);
+void EnableSettingCell(CGridCtrl* grid, int row, int col, const QColor& background = kSettingWhite);
+
+// A combo cell: the placeholder first (it stays when the cell cannot become a
+// combo), the read-only state cleared, then the options with options[index] shown
+// (the first for an index outside them).
+void SetSettingComboCell(CGridCtrl* grid, int row, int col, const QStringList& options, int index,
+                         const QString& placeholder = QStringLiteral("1"));
+
+// The cell as a drop-down of the options showing options[index] (the first for an
+// index outside them); its other states as they were.
+void SetComboChoices(CGridCtrl* grid, int row, int col, const QStringList& options, int index);
+
+// The position of the cell's text in the list; 0 when no entry equals it.
+int ChoiceIndexOfCell(const CGridCtrl* grid, int row, int col, const ChoiceList& list);
+
+}  // namespace orvi

@@ -1,0 +1,488 @@
+// Every meter settings page against a real slave: the slave holds random values,
+// each in its field's range, with bytes 0x80-0xFF in every text; the page is opened,
+// Read and Write are clicked with nothing edited, and every register of every block
+// the Write sent must equal what the slave held before. The few registers a page
+// rewrites on purpose are listed with their reason.
+
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/ViewKinds.h"
+#include "comm/DeviceState.h"
+#include "comm/GuardWord.h"
+#include "comm/Queues.h"
+#include "platform/GridCtrl.h"
+#include "settings/DlgSettingLegacy3500.h"
+#include "settings/DlgSettingORVI3100_Sheet_Main.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main.h"
+#include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
+#include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3600_Sheet_Main.h"
+#include "settings/DlgSettingSheet.h"
+#include "settings/FeederSettingRecords.h"
+#include "settings/MainSetting3100.h"
+#include "settings/SettingBlock3500.h"
+#include "settings/SettingBlock3600.h"
+#include "support/SettingsTestSupport.h"
+
+namespace {
+
+using namespace orvi;
+using namespace settingstest;
+
+constexpr int kDevice = 0;
+
+// What the slave holds: the registers a page reads (holding or input registers).
+struct Image {
+    std::vector<uint16_t> regs = std::vector<uint16_t>(65536, 0);
+    std::span<uint16_t> At(int start, int count) { return std::span<uint16_t>(regs).subspan(start, count); }
+};
+
+enum class Page { Sheet3500, Sheet3512, Sheet3100, Sheet3600, Legacy3500, Cloud };
+
+// Registers a Write rewrites on purpose.
+enum class Rewrite { Guard, Zero };
+struct Rewritten {
+    int first, count;
+    Rewrite value;
+    const char* reason;
+};
+
+struct Block {
+    int start, count;
+};
+
+struct RoundTripCase {
+    const char* name;
+    Page page;
+    int model;
+    bool readsInputRegisters;
+    std::function<void(Image&, std::mt19937&)> fill;
+    std::vector<Block> written;        // slave addresses, in order
+    std::vector<Rewritten> rewritten;  // slave addresses
+    // Typed before Write (row, column of the settings grid, text) and what the
+    // typed text puts into the held image.
+    struct Typed {
+        int row, col;
+        const char* text;
+        std::function<void(Image&)> expect;
+    };
+    std::vector<Typed> typed = {};
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+// --- images -------------------------------------------------------------------
+
+void Fill3500(Image& im, std::mt19937& rng) {
+    FillRandom(im.At(10, 64), rng);
+    FillInRange(im.At(10, 64), Setting3500NameFields(), WordOrder::HighFirst, rng);
+    FillRandom(im.At(120, 120), rng);
+    FillInRange(im.At(120, 120), Setting3500Fields(), WordOrder::HighFirst, rng);
+    FillRandom(im.At(240, 1080), rng);
+}
+
+void Fill3100(Image& im, std::mt19937& rng) {
+    FillRandom(im.At(10000, 90), rng);
+    FillInRange(im.At(10000, 90), Setting3100Fields(), WordOrder::HighFirst, rng);
+    FillRandom(im.At(10090, 30 + 3960), rng);
+}
+
+void Fill3600(Image& im, std::mt19937& rng) {
+    FillRandom(im.At(20014, 128 + 40), rng);
+    FillInRange(im.At(20014, 128), Setting3600MainFields(), WordOrder::LowFirst, rng);
+    FillInRange(im.At(20142, 38), Setting3600ConfigFields(), WordOrder::LowFirst, rng);
+    FillRandom(im.At(20196, 2160), rng);
+    for (int i = 0; i < FEEDER_3600_SETTING_COUNT; ++i)
+        for (int off : {FeederSetting3600Record::CT_PRIMARY, FeederSetting3600Record::STARTING_CURRENT,
+                        FeederSetting3600Record::TRIP_LEVEL, FeederSetting3600Record::TARGET_DEMAND,
+                        FeederSetting3600Record::RATED_CURRENT, FeederSetting3600Record::TRIP_IG_LEVEL})
+            PutFloat(im.At(FeederSetting3600FirstRegister(i), 30), off, RandomShortFloat(rng), WordOrder::LowFirst);
+}
+
+// A text that ends in blanks, then its terminator, then old bytes behind it.
+void PutTailedText(std::span<uint16_t> words, bool firstInHighByte) {
+    const std::string bytes = std::string("\xB0\xA1 A ") + '\0' + "\xC3\xFF\x80";
+    for (size_t i = 0; i < bytes.size() && i / 2 < words.size(); ++i) {
+        uint16_t& w = words[i / 2];
+        const bool high = (i % 2 == 0) == firstInHighByte;
+        const auto c = static_cast<uint8_t>(bytes[i]);
+        w = high ? static_cast<uint16_t>((w & 0x00FF) | c << 8) : static_cast<uint16_t>((w & 0xFF00) | c);
+    }
+}
+
+// Regs of the 3100 main record that have no value cell: the Write builds the
+// record from zero, so they go out as 0.
+std::vector<Rewritten> Unshown3100() {
+    std::vector<bool> shown(SETTING_3100_MAIN_REGS, false);
+    for (const SettingField& f : Setting3100Fields())
+        for (int k = 0; k < f.Words(); ++k) shown[static_cast<size_t>(f.offset + k)] = true;
+    std::vector<Rewritten> out;
+    for (int r = 0; r < SETTING_3100_MAIN_REGS; ++r)
+        if (!shown[static_cast<size_t>(r)])
+            out.push_back({10000 + r, 1, Rewrite::Zero, "the Write builds the main record from zero"});
+    return out;
+}
+
+// The 3512 Write builds its settings part from zeros: registers without a cell on
+// that page go out as 0.
+std::vector<Rewritten> Unshown3512() {
+    const char* reason = "the 3512 Write builds the settings part from zeros";
+    return {{120, 1, Rewrite::Zero, reason},  {125, 4, Rewrite::Zero, reason}, {132, 1, Rewrite::Zero, reason},
+            {149, 7, Rewrite::Zero, reason}, {169, 5, Rewrite::Zero, reason}};
+}
+
+std::vector<Block> Plan3500() {
+    std::vector<Block> b = {{10, 64}, {120, 25}, {145, 2}, {147, 33}, {180, 60}};
+    for (int k = 0; k < 9; ++k) b.push_back({240 + 120 * k, 120});
+    return b;
+}
+std::vector<Block> Plan3100() {
+    std::vector<Block> b = {{10000, 19}, {10019, 2}, {10021, 69}, {10090, 30}};
+    for (int k = 0; k < 33; ++k) b.push_back({10120 + 120 * k, 120});
+    return b;
+}
+std::vector<Block> Plan3600() {
+    std::vector<Block> b = {{22363, 1}, {20014, 120}, {20142, 40}};
+    for (int k = 0; k < 18; ++k) b.push_back({20196 + 120 * k, 120});
+    return b;
+}
+
+const Rewritten kGuard3500{121, 1, Rewrite::Guard, "the guard word opens the block"};
+const Rewritten kGuard3600{22363, 1, Rewrite::Guard, "the guard write before the blocks"};
+const Rewritten kConfigTail3600{20180, 2, Rewrite::Zero,
+                                "the configuration write is 38 registers and 4 zero bytes"};
+
+std::vector<Rewritten> With(std::vector<Rewritten> a, const std::vector<Rewritten>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+
+std::vector<RoundTripCase> Cases() {
+    auto fill3500FeederCount60 = [](Image& im, std::mt19937& rng) {
+        Fill3500(im, rng);
+        im.regs[122] = 60;
+    };
+    auto fill3500Tailed = [](Image& im, std::mt19937& rng) {
+        Fill3500(im, rng);
+        PutTailedText(im.At(10, 20), true);           // Cloud 1 Name
+        PutTailedText(im.At(50, 20), true);           // SNTP Name
+        PutTailedText(im.At(194, 8), true);           // Device Name
+        PutTailedText(im.At(204, 10), true);          // SSID
+    };
+    auto fillCloud = [](Image& im, std::mt19937& rng) {
+        Fill3500(im, rng);
+        im.regs[124] %= 3;  // the cloud page lists three voltage types
+    };
+    auto fill3600FeederCount80 = [](Image& im, std::mt19937& rng) {
+        Fill3600(im, rng);
+        im.regs[20144] = 80;
+    };
+    auto fill3600Tailed = [](Image& im, std::mt19937& rng) {
+        Fill3600(im, rng);
+        PutTailedText(im.At(20068, 16), false);       // Device Name
+        PutTailedText(im.At(20046, 16), false);       // SNTP Name
+    };
+    return {
+        {"Sheet3500", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500}},
+        {"Sheet3500FeederCount60", Page::Sheet3500, DEV_3500, false, fill3500FeederCount60, Plan3500(), {kGuard3500}},
+        {"Sheet3500TextsWithTails", Page::Sheet3500, DEV_3500, false, fill3500Tailed, Plan3500(), {kGuard3500}},
+        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), With({kGuard3500}, Unshown3512())},
+        {"Sheet3512TextsWithTails", Page::Sheet3512, DEV_3512, false, fill3500Tailed, Plan3500(),
+         With({kGuard3500}, Unshown3512())},
+        {"Sheet3100", Page::Sheet3100, DEV_3100, true, Fill3100, Plan3100(), Unshown3100()},
+        {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600, kConfigTail3600}},
+        {"Sheet3600FeederCount80", Page::Sheet3600, DEV_3600, true, fill3600FeederCount80, Plan3600(),
+         {kGuard3600, kConfigTail3600}},
+        {"Sheet3600TextsWithTails", Page::Sheet3600, DEV_3600, true, fill3600Tailed, Plan3600(),
+         {kGuard3600, kConfigTail3600}},
+        // A Korean text typed over a read one goes out as CP949 ("가나다 AB": B0A1 B3AA B4D9 20 41 42).
+        {"Sheet3500KoreanDeviceName", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500},
+         {{8, 8, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
+               const uint16_t cp949[] = {0xB0A1, 0xB3AA, 0xB4D9, 0x2041, 0x4200, 0, 0, 0};
+               std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 194);
+           }}}},
+        {"Sheet3512KoreanSsid", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(),
+         With({kGuard3500}, Unshown3512()),
+         {{3, 10, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
+               const uint16_t cp949[] = {0xB0A1, 0xB3AA, 0xB4D9, 0x2041, 0x4200, 0, 0, 0, 0, 0};
+               std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 204);
+           }}}},
+        {"Sheet3600KoreanDeviceName", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(),
+         {kGuard3600, kConfigTail3600},
+         {{4, 5, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
+               // First character of each pair in the low byte; the bytes behind the terminator stay.
+               const uint16_t cp949[] = {0xA1B0, 0xAAB3, 0xD9B4, 0x4120, 0x0042};
+               std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 20068);
+           }}}},
+        // The older single-page view builds its block on Write and sends nothing.
+        {"Legacy3500", Page::Legacy3500, DEV_3500, false, Fill3500, {}, {}},
+        {"Cloud3500", Page::Cloud, DEV_3500, false, fillCloud,
+         {{121, 1}, {123, 2}, {138, 6}, {180, 4}, {186, 2}, {234, 4}, {239, 1}}, {kGuard3500}},
+    };
+}
+
+// --- the page under test ------------------------------------------------------
+
+struct OpenPage {
+    std::unique_ptr<QWidget> owner;
+    QAbstractButton* read = nullptr;
+    QAbstractButton* write = nullptr;
+    CGridCtrl* settings = nullptr;  // the settings grid of the main page
+    std::vector<int> tags;  // the reply tags the Read's redraws consume
+};
+
+OpenPage Open(Page page) {
+    OpenPage p;
+    auto sheetButtons = [&](CDlgSettingSheet* sheet) {
+        if (auto* m = dynamic_cast<CDlgSettingORVI3500_Sheet_Main*>(sheet->m_pageMain)) {
+            p.read = m->m_btnRead, p.write = m->m_btnWrite, p.settings = m->m_gridSettings;
+        } else if (auto* m3100 = dynamic_cast<CDlgSettingORVI3100_Sheet_Main*>(sheet->m_pageMain)) {
+            p.read = m3100->m_btnRead, p.write = m3100->m_btnWrite, p.settings = m3100->m_GridSetting;
+        } else if (auto* m3600 = dynamic_cast<CDlgSettingORVI3600_Sheet_Main*>(sheet->m_pageMain)) {
+            p.read = m3600->m_btnRead, p.write = m3600->m_btnWrite, p.settings = m3600->m_gridMain;
+        }
+        p.owner.reset(sheet);
+    };
+    switch (page) {
+        case Page::Sheet3500: sheetButtons(new CDlgSettingORVI3500_Sheet); p.tags = {TAG_3500_MAIN, TAG_3500_FEEDER}; break;
+        case Page::Sheet3512: sheetButtons(new CDlgSettingORVI3512_Sheet); p.tags = {TAG_3500_MAIN, TAG_3500_FEEDER}; break;
+        case Page::Sheet3100: sheetButtons(new CDlgSettingORVI3100_Sheet); p.tags = {TAG_3100_MAIN, TAG_3100_FEEDER}; break;
+        case Page::Sheet3600: sheetButtons(new CDlgSettingORVI3600_Sheet); p.tags = {TAG_3600_MAIN, TAG_3600_FEEDER}; break;
+        case Page::Legacy3500: {
+            RegisterViewFactories();
+            auto* view = dynamic_cast<CDlgSettingORVI3500*>(GetViewFactory(VIEW_SETTING_3500)());
+            view->OnInitialUpdate();
+            p.read = view->m_btnRead, p.write = view->m_btnWrite;
+            p.owner.reset(view);
+            p.tags = {TAG_LEGACY_SETTING_3500};
+            break;
+        }
+        case Page::Cloud: {
+            auto* cloud = new CDlgSettingORVI3500_Sheet_Vasqual;
+            cloud->m_nDevice = kDevice;
+            cloud->OnInitDialog();
+            p.read = cloud->m_btnRead, p.write = cloud->m_btnWrite;
+            p.owner.reset(cloud);
+            p.tags = {TAG_3500_MAIN};
+            break;
+        }
+    }
+    p.owner->resize(1400, 900);
+    p.owner->show();
+    return p;
+}
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
+protected:
+    void SetUp() override {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        g_nAdminLevel = LOGIN_ADMIN;  // every block of the Write goes out
+    }
+    void TearDown() override {
+        ClearDevice(kDevice);
+        g_nAdminLevel = LOGIN_NONE;
+    }
+};
+
+}  // namespace
+
+TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
+    const RoundTripCase& c = GetParam();
+
+    std::mt19937 rng(20261217u + static_cast<unsigned>(std::hash<std::string>{}(c.name) & 0xFFFF));
+    Image held;
+    c.fill(held, rng);
+
+    SlaveLink link(kDevice, c.model);
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
+    for (int r = 0; r < 65536; ++r) {
+        if (held.regs[static_cast<size_t>(r)] == 0) continue;
+        if (c.readsInputRegisters)
+            slave.SetInputRegister(r, held.regs[static_cast<size_t>(r)]);
+        else
+            slave.SetHoldingRegister(r, held.regs[static_cast<size_t>(r)]);
+    }
+
+    OpenPage page = Open(c.page);
+    ASSERT_NE(page.read, nullptr);
+    Click(page.read);
+    // The Read's answers arrived and every page redrew from them (its timers took
+    // the reply tags back to 0).
+    bool answered = false;
+    ASSERT_TRUE(link.PumpUntil([&] {
+        const auto& ev = link.Events();
+        answered = answered || std::find(ev.begin(), ev.end(), EVT_READ) != ev.end() ||
+                   (c.page == Page::Legacy3500 && g_nTagState[kDevice][TAG_LEGACY_SETTING_3500] == 3);
+        if (!answered) return false;
+        return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; });
+    })) << "the Read was not answered and shown";
+
+    for (const auto& t : c.typed) {
+        page.settings->SetItemText(t.row, t.col, QString::fromUtf8(t.text));
+        t.expect(held);
+    }
+    slave.ClearRequests();
+    link.ClearEvents();
+    Click(page.write);
+    if (c.written.empty()) {
+        EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0) << "this view sends nothing on Write";
+        return;
+    }
+    ASSERT_TRUE(link.WaitForControlEvent());
+    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
+    link.Stop();
+
+    // The Write's blocks, in order (the clock writes lie outside the page's range).
+    const int low = std::min_element(c.written.begin(), c.written.end(), [](auto a, auto b) { return a.start < b.start; })->start;
+    std::vector<std::pair<int, int>> sent;
+    for (auto [start, count] : WrittenBlocks(slave))
+        if (start >= low && start < 30000) sent.push_back({start, count});
+    std::vector<std::pair<int, int>> planned;
+    for (const Block& b : c.written) planned.push_back({b.start, b.count});
+    EXPECT_EQ(sent, planned);
+
+    // Whole blocks, register by register.
+    for (const Block& b : c.written) {
+        std::vector<uint16_t> expected(held.regs.begin() + b.start, held.regs.begin() + b.start + b.count);
+        for (const Rewritten& r : c.rewritten)
+            for (int k = 0; k < r.count; ++k) {
+                const int at = r.first + k - b.start;
+                if (at < 0 || at >= b.count) continue;
+                expected[static_cast<size_t>(at)] = r.value == Rewrite::Guard ? GuardWord() : 0;
+            }
+        const std::vector<uint16_t> got = HoldingBlock(slave, b.start, b.count);
+        // Compared whole; the message lists the first registers that differ.
+        std::string differ;
+        int differing = 0;
+        for (int i = 0; i < b.count; ++i) {
+            if (got[static_cast<size_t>(i)] == expected[static_cast<size_t>(i)]) continue;
+            if (++differing <= 8) {
+                char text[64];
+                std::snprintf(text, sizeof text, " %d: %04X (held %04X)", b.start + i, got[static_cast<size_t>(i)],
+                              expected[static_cast<size_t>(i)]);
+                differ += text;
+            }
+        }
+        EXPECT_EQ(got, expected) << c.name << ", block " << b.start << " x " << b.count << ": " << differing
+                                 << " registers differ:" << differ;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MeterPages, RoundTrip, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A Read or Write that the request queue refuses queues nothing and says
+// "Control Fail"; the older view's Write sends nothing and says nothing.
+TEST(RefusedQueue, ReadAndWriteOfEveryPageSayControlFail) {
+    for (Page page : {Page::Sheet3500, Page::Sheet3512, Page::Sheet3100, Page::Sheet3600, Page::Legacy3500, Page::Cloud}) {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        g_nAdminLevel = LOGIN_ADMIN;
+        ScriptedMessages messages;
+        OpenPage p = Open(page);
+        FillQueue(kDevice);
+        const int pending = g_RequestQueue[kDevice].Pending();
+        Click(p.read);
+        Click(p.write);
+        EXPECT_EQ(g_RequestQueue[kDevice].Pending(), pending) << static_cast<int>(page);
+        const QStringList expected = page == Page::Legacy3500 ? QStringList{"Control Fail"}
+                                                              : QStringList{"Control Fail", "Control Fail"};
+        EXPECT_EQ(messages.Texts(), expected) << static_cast<int>(page);
+    }
+    ClearDevice(kDevice);
+    g_nAdminLevel = LOGIN_NONE;
+}
+
+// Typed values that no field can hold are refused with a message; the cell shows
+// the stored value again and the register image keeps it.
+TEST(TypedValues, OutOfRangeNumbersAreRefused) {
+    using F = CDlgSettingORVI3600_Sheet_Feeder;
+    struct Case {
+        Page page;
+        bool feederPage;
+        int row, col;
+        const char* text;
+        int reg;  // the register that must not change
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Page::Sheet3500, false, 1, 1, "-1", -1, "7"},
+        {Page::Sheet3512, false, 1, 1, "-1", -1, "7"},
+        {Page::Sheet3600, false, 3, 1, "-1", -1, "7"},
+        {Page::Sheet3600, true, 2, F::COL_FIRST, "1e39", 20196 + 30 + FeederSetting3600Record::CT_PRIMARY, "0.00"},
+        {Page::Sheet3600, true, 2, F::COL_FIRST, "inf", 20196 + 30 + FeederSetting3600Record::CT_PRIMARY, "0.00"},
+        {Page::Sheet3600, true, 2, F::COL_RATED, "nan", 20196 + 30 + FeederSetting3600Record::RATED_CURRENT, "0.00"},
+        {Page::Sheet3600, true, 2, F::COL_TARGET_DEMAND, "-inf", 20196 + 30 + FeederSetting3600Record::TARGET_DEMAND,
+         "0.00"},
+        {Page::Sheet3600, true, 2, F::COL_STARTING, "1e39", 20196 + 30 + FeederSetting3600Record::STARTING_CURRENT,
+         "0.000"},
+    };
+    for (const Case& c : cases) {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        SettingCache3500Entry(kDevice)[s3500::FEEDER_COUNT] = 7;
+        SettingCache3600ConfigEntry(kDevice)[s3600::FEEDER_COUNT] = 7;
+        WriteRegister(kDevice, 20122, 7);
+        WriteRegister(kDevice, 20144, 7);
+        ScriptedMessages messages;
+        OpenPage p = Open(c.page);
+        auto* sheet = dynamic_cast<CDlgSettingSheet*>(p.owner.get());
+        ASSERT_NE(sheet, nullptr);
+        CGridCtrl* grid = c.feederPage ? dynamic_cast<F*>(sheet->m_pageFeeder)->m_Grid : p.settings;
+        if (!c.feederPage) grid->SetItemText(c.row, c.col, QStringLiteral("7"));
+        const uint16_t before = c.reg >= 0 ? ReadRegister(kDevice, c.reg) : 0;
+        grid->SetItemText(c.row, c.col, QString::fromLatin1(c.text));
+        emit grid->endLabelEdit(c.row, c.col);
+        EXPECT_EQ(messages.Texts().size(), 1) << c.text;
+        EXPECT_EQ(grid->GetItemText(c.row, c.col), QString::fromLatin1(c.shown)) << c.text;
+        if (c.reg >= 0) {
+            EXPECT_EQ(ReadRegister(kDevice, c.reg), before) << c.text;
+        } else {
+            const uint16_t count = c.page == Page::Sheet3600 ? SettingCache3600ConfigEntry(kDevice)[s3600::FEEDER_COUNT]
+                                                             : SettingCache3500Entry(kDevice)[s3500::FEEDER_COUNT];
+            EXPECT_EQ(count, 7) << "the cache keeps the count";
+        }
+    }
+    ClearDevice(kDevice);
+}
+
+// A typed text with a character the meter's code page lacks stops the Write with a
+// message naming the row; nothing is queued.
+TEST(TypedValues, TextsWithoutACp949FormAreNotWritten) {
+    struct Case {
+        Page page;
+        int row, col;
+        const char* caption;
+    };
+    const Case cases[] = {{Page::Sheet3500, 8, 8, "Device Name"},
+                          {Page::Sheet3512, 3, 10, "SSID"},
+                          {Page::Sheet3600, 4, 5, "Device Name"}};
+    for (const Case& c : cases) {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        ScriptedMessages messages;
+        OpenPage p = Open(c.page);
+        p.settings->SetItemText(c.row, c.col, QString::fromUtf8("Pump \xF0\x9F\x98\x80"));  // an emoji
+        Click(p.write);
+        EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0) << c.caption;
+        ASSERT_EQ(messages.Texts().size(), 1) << c.caption;
+        EXPECT_TRUE(messages.Texts()[0].startsWith(QString::fromLatin1(c.caption))) << messages.Texts()[0].toStdString();
+    }
+    ClearDevice(kDevice);
+}
