@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "factory/CalibrationPageBase.h"
+#include "factory/FactoryPage.h"
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
@@ -52,7 +52,7 @@ CCalibrationReportDialog::CCalibrationReportDialog(orvi::ReportModel model, QWid
     QFont f("MS Shell Dlg");
     f.setPointSize(8);
     setFont(f);
-    setFixedSize(CalDluX(330), CalDluY(serial ? 145 : 130));
+    setFixedSize(PageDluX(330), PageDluY(serial ? 145 : 130));
     AddEdit(IDC_REPORT_TEMPLATE, "원본 파일명", 7, 257, &m_strTemplateFile);
     AddEdit(IDC_REPORT_FILE, "생성 파일명", 24, 257, &m_strReportFile);
     AddEdit(IDC_REPORT_MAC, "Mac No.", 41, 87, &m_strMacNo);
@@ -68,10 +68,10 @@ CCalibrationReportDialog::CCalibrationReportDialog(orvi::ReportModel model, QWid
     auto* ok = new QPushButton("확인", this);
     ok->setObjectName("IDOK");
     ok->setDefault(true);
-    ok->setGeometry(CalDluX(205), CalDluY(by), CalDluX(50), CalDluY(14));
+    ok->setGeometry(PageDluX(205), PageDluY(by), PageDluX(50), PageDluY(14));
     auto* cancel = new QPushButton("취소", this);
     cancel->setObjectName("IDCANCEL");
-    cancel->setGeometry(CalDluX(273), CalDluY(by), CalDluX(50), CalDluY(14));
+    cancel->setGeometry(PageDluX(273), PageDluY(by), PageDluX(50), PageDluY(14));
     connect(ok, &QPushButton::clicked, this, [this] {
         UpdateData(true);
         accept();
@@ -85,10 +85,10 @@ CCalibrationReportDialog::CCalibrationReportDialog(orvi::ReportModel model, QWid
 
 void CCalibrationReportDialog::AddEdit(int control, const char* label, int y, int width, QString* member) {
     auto* caption = new QLabel(QString::fromUtf8(label), this);
-    caption->setGeometry(CalDluX(7), CalDluY(y), CalDluX(57), CalDluY(12));
+    caption->setGeometry(PageDluX(7), PageDluY(y), PageDluX(57), PageDluY(12));
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString("IDC_EDIT_%1").arg(control));
-    edit->setGeometry(CalDluX(66), CalDluY(y), CalDluX(width), CalDluY(12));
+    edit->setGeometry(PageDluX(66), PageDluY(y), PageDluX(width), PageDluY(12));
     m_edits[control] = edit;
     m_members[control] = member;
 }

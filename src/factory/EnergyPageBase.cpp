@@ -4,7 +4,6 @@
 #include <QPushButton>
 
 #include "app/MainFrameAccess.h"
-#include "factory/FactoryViewHost.h"
 #include "platform/GridCtrl.h"
 
 void CEnergyPageBase::OnInitDialog() {

@@ -1,5 +1,7 @@
 #include "factory/FactoryPage.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -21,3 +23,10 @@ CGridCtrl* CFactoryPage::CreateGridRightOfButtons(const char* objectName) {
     grid->setGeometry(PageDluX(35), 0, PageDluX(40), PageDluY(15));
     return grid;
 }
+
+void ResizeControlTo(QWidget* control, int right, int bottom) {
+    if (control == nullptr) return;
+    const QRect g = control->geometry();
+    control->setGeometry(g.left(), g.top(), std::max(0, right - g.left()), std::max(0, bottom - g.top()));
+}
+

@@ -27,6 +27,9 @@ protected:
     QLabel* m_fontSource = nullptr;  // static 1121, hidden
 };
 
+// Sets the control's right and bottom (parent coordinates), keeping left and top.
+void ResizeControlTo(QWidget* control, int right, int bottom);
+
 // Dialog units of the page templates to pixels (MS Shell Dlg 8).
 constexpr int PageDluX(int x) { return x * 3 / 2; }
 constexpr int PageDluY(int y) { return y * 13 / 8; }

@@ -11,12 +11,6 @@
 #include "factory/EnergyPageBase.h"
 #include "platform/GridCtrl.h"
 
-void ResizeControlTo(QWidget* control, int right, int bottom) {
-    if (control == nullptr) return;
-    const QRect g = control->geometry();
-    control->setGeometry(g.left(), g.top(), std::max(0, right - g.left()), std::max(0, bottom - g.top()));
-}
-
 void ResizeControlBelowTabs(QWidget* control, int right, int bottom) {
     if (control == nullptr) return;
     constexpr int top = 160;

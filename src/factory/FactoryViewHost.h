@@ -16,8 +16,6 @@
 class QResizeEvent;
 class QTabWidget;
 
-// Sets the control's right and bottom (parent coordinates), keeping left and top.
-void ResizeControlTo(QWidget* control, int right, int bottom);
 // The same with the top moved to 160.
 void ResizeControlBelowTabs(QWidget* control, int right, int bottom);
 

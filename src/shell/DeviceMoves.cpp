@@ -20,7 +20,6 @@
 #include "platform/DialogLayer.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingBlock3600.h"
-#include "shell/MainFrame.h"
 #include "trends/TrendDatabase.h"
 #include "trends/TrendRecording.h"
 
@@ -266,17 +265,17 @@ bool MoveDeviceFiles(const std::vector<int>& origins, int newCount, int oldCount
 }
 
 
-void ApplyDeviceMoves(CMainFrame& frame, const std::vector<int>& origins, int oldCount) {
-    const int newCount = std::clamp(frame.m_nDeviceCount, 0, MAX_DEVICE);
+void ApplyDeviceMoves(const DeviceMoveContext& frame, const std::vector<int>& origins, int oldCount) {
+    const int newCount = std::clamp(frame.deviceCount, 0, MAX_DEVICE);
     oldCount = std::clamp(oldCount, 0, MAX_DEVICE);
     bool moved = newCount != oldCount;
     for (int j = 0; j < newCount && !moved; ++j) moved = origins.at(static_cast<size_t>(j)) != j;
     if (!moved) return;
 
     // No trend sample of the old numbering is written while files move.
-    frame.TrendRecorder().WaitIdle();
+    if (frame.trendRecorder != nullptr) frame.trendRecorder->WaitIdle();
     const std::vector<int> changed =
-        MoveDeviceState(origins, newCount, oldCount, frame.m_nFeederCount, orvi::Now());
+        MoveDeviceState(origins, newCount, oldCount, frame.feederCounts, orvi::Now());
     // A view shows the device of its index: the views of those that changed close.
     for (int d : changed) {
         for (int kind = 0; kind < VIEW_KIND_COUNT; ++kind) {
@@ -292,5 +291,5 @@ void ApplyDeviceMoves(CMainFrame& frame, const std::vector<int>& origins, int ol
     std::string error;
     if (!MoveDeviceFiles(origins, newCount, oldCount, orvi::Now(), &error))
         orvi::ShowMessage(QString::fromStdString("The files of a moved device could not all be renamed: " + error),
-                          &frame);
+                          frame.parent);
 }

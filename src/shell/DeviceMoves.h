@@ -6,7 +6,18 @@
 #include <string>
 #include <vector>
 
-class CMainFrame;
+class QWidget;
+namespace orvi {
+class TrendRecorder;
+}
+
+// What the moves need of the main frame.
+struct DeviceMoveContext {
+    int deviceCount = 0;                           // records now in use
+    int* feederCounts = nullptr;                   // per device, moved along
+    orvi::TrendRecorder* trendRecorder = nullptr;  // waited for before files move
+    QWidget* parent = nullptr;                     // of the message when a file could not move
+};
 
 // Device Add/Remove moved records: origins[j] is the index record j had before
 // (-1 for a record added), for the newCount records now in use; oldCount were
@@ -38,4 +49,4 @@ bool MoveDeviceFiles(const std::vector<int>& origins, int newCount, int oldCount
 // and numbered files follow the records (MoveDeviceState, MoveDeviceFiles;
 // the trend recorder is waited for first). Says so when a file could not be
 // moved. oldCount: the device count before the dialog.
-void ApplyDeviceMoves(CMainFrame& frame, const std::vector<int>& origins, int oldCount);
+void ApplyDeviceMoves(const DeviceMoveContext& frame, const std::vector<int>& origins, int oldCount);

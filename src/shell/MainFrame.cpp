@@ -474,7 +474,8 @@ void CMainFrame::OnDeviceAddRemove() {
     CDlgOrviComSetting dlg(*this, this);
     if (dlg.exec() != QDialog::Accepted) return;
     DisconnectAll();
-    ApplyDeviceMoves(*this, dlg.DeviceOrigins(), oldCount);  // state follows moved records
+    ApplyDeviceMoves({m_nDeviceCount, m_nFeederCount, &TrendRecorder(), this}, dlg.DeviceOrigins(),
+                     oldCount);  // state follows moved records
     FillDeviceTree();
     if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
     std::this_thread::sleep_for(std::chrono::milliseconds(RECONNECT_PAUSE_MS));
@@ -517,4 +518,14 @@ void CMainFrame::OnUserManual() {
 void CMainFrame::OnAbout() {
     CAboutHistory about(this);
     about.exec();
+}
+
+MotorSettingLists CMainFrame::MotorLists() const {
+    MotorSettingLists lists;
+    lists.frequency = m_saFrequency;
+    lists.tcc = m_saTccCurve;
+    lists.resetType = m_saResetType;
+    lists.enable = m_saEnable;
+    lists.baudrate = m_saBaudrate;
+    return lists;
 }

@@ -17,6 +17,8 @@
 #include "comm/ConnectionControl.h"
 #include "comm/Defs.h"
 #include "settingfiles/MeterSettingFiles.h"
+#include "settingfiles/MotorSettingFile.h"
+#include "shell/TreeHost.h"
 
 class CDeviceView;
 class CORVI_TreeView;
@@ -99,7 +101,7 @@ enum : int {
     WATCH_ELEC_MECH_FAULT = 6,
 };
 
-class CMainFrame : public QMainWindow, public CDeviceList {
+class CMainFrame : public QMainWindow, public CDeviceList, public CTreeHost {
     Q_OBJECT
 public:
     explicit CMainFrame(const MainFrameOptions& options = {});
@@ -122,8 +124,8 @@ public:
     // Connections of the devices.
     void ConnectAll();
     void DisconnectAll();
-    void ConnectDevice();     // the selected device
-    void DisconnectDevice();  // the selected device
+    void ConnectDevice() override;     // the selected device
+    void DisconnectDevice() override;  // the selected device
     void StartWatchdog();
     void StopWatchdog();
     CConnectionControl& Connections() { return m_connection; }
@@ -136,14 +138,22 @@ public:
     void ReadSettingFile3500(const std::string& path, int device);
     void ReadSettingFile3100(const std::string& path, int device);
     void ReadSettingFile3600(const std::string& path, int device);
-    void SaveSettingFile3500();
-    void SaveSettingFile3100();
-    void SaveSettingFile3600();
+    void SaveSettingFile3500() override;
+    void SaveSettingFile3100() override;
+    void SaveSettingFile3600() override;
     // Scratch records of the setting files, one set for all devices.
     orvi::CMeterSettingFiles m_csvFiles;
     // Rebuilds the device tree from the list.
     void FillDeviceTree();
     CORVI_TreeView* TreeView() const { return m_wndTreeView; }
+
+    // What the tree asks of its host.
+    const CDeviceList& DeviceList() const override { return *this; }
+    int FeederCount(int device) const override { return m_nFeederCount[ClampDeviceIndex(device)]; }
+    orvi::CMeterSettingFiles& MeterSettingFiles() override { return m_csvFiles; }
+    MotorSettingLists MotorLists() const override;
+    CMainFrame* Frame() override { return this; }
+    QWidget* HostWidget() override { return this; }
 
     // Takes the trend samples that are due and hands them to the trend
     // recorder's worker; shows the file-write failures said since the last tick.
@@ -199,7 +209,7 @@ public slots:
     void OnFontSizeChange();
     void OnDeviceAddRemove();
     // Connection settings of the selected device; saved, not reconnected.
-    void OnConnectSetup();
+    void OnConnectSetup() override;
     void OnStatusView();
     void OnIpFinder();
     void OnCommunicationFrame();

@@ -16,7 +16,7 @@
 #include "app/DLG_ORVI_5200_SYSTEM_INFO.h"
 #include "app/DlgLoginAdmin.h"
 #include "app/DlgPassword.h"
-#include "shell/MainFrame.h"
+#include "app/DeviceList.h"
 #include "app/SecuritySettings.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
@@ -25,6 +25,7 @@
 #include "settingfiles/MotorSettingFile.h"
 #include "settingfiles/MotorSettingFileCommands.h"
 #include "settingfiles/SettingFileCommands.h"
+#include "shell/TreeHost.h"
 
 int g_bBlink = 0;
 
@@ -134,7 +135,7 @@ void CViewTree::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- the pane ----
 
-CORVI_TreeView::CORVI_TreeView(CMainFrame* frame) : QDockWidget("Tree", frame), m_pFrame(frame) {
+CORVI_TreeView::CORVI_TreeView(CTreeHost* host) : QDockWidget("Tree", host->HostWidget()), m_pHost(host) {
     g_nSelectDevice = 0;
     setObjectName("Tree");
 
@@ -202,8 +203,8 @@ void CORVI_TreeView::FillDeviceTree() {
     ++m_nFillCount;
     m_wndDeviceTree->clear();
     m_hFirstDeviceItem = nullptr;
-    const int count = std::clamp(m_pFrame->m_nDeviceCount, 0, MAX_DEVICE);
-    for (int i = 0; i < count; ++i) AddDeviceNode(i, m_pFrame->m_Device[i].nType);
+    const int count = std::clamp(m_pHost->DeviceList().m_nDeviceCount, 0, MAX_DEVICE);
+    for (int i = 0; i < count; ++i) AddDeviceNode(i, m_pHost->DeviceList().m_Device[i].nType);
     if (m_hFirstDeviceItem != nullptr) m_wndDeviceTree->scrollToItem(m_hFirstDeviceItem);
 }
 
@@ -219,7 +220,7 @@ void CORVI_TreeView::AddDeviceNode(int device, int type) {
     case DEV_3600: model = "TZR 3600"; break;
     default: return;
     }
-    const QString name = QString::fromStdString(m_pFrame->m_Device[device].strName);
+    const QString name = QString::fromStdString(m_pHost->DeviceList().m_Device[device].strName);
     const QString rootText = QStringLiteral("%1 %2 (%3)").arg(QLocale::c().toString(device + 1), model, name);
 
     // Every item shares the icon made once for its image: a 200-device tree holds
@@ -248,7 +249,7 @@ void CORVI_TreeView::AddDeviceNode(int device, int type) {
         QTreeWidgetItem* folder = add(root, FEEDER_FOLDER, IMG_DEVICE);
         folder->setFont(0, bold);
         if (type == DEV_3100) add(folder, INPUT_STATUS, IMG_STATUS);
-        const int feeders = FeederItemCount(type, m_pFrame->m_nFeederCount[device]);
+        const int feeders = FeederItemCount(type, m_pHost->FeederCount(device));
         for (int n = 1; n <= feeders; ++n)
             add(folder, QStringLiteral("%1 Feeder").arg(QLocale::c().toString(n)), IMG_STATUS);
         add(root, "Status All", IMG_STATUS);
@@ -317,7 +318,7 @@ void CORVI_TreeView::OnDblClk(QTreeWidgetItem* item) {
     const int n = NumberBeforeBlank(p);
     if (n < 1 || n > MAX_DEVICE) return;
     const int device = n - 1;
-    const DeviceRecord& record = m_pFrame->m_Device[device];
+    const DeviceRecord& record = m_pHost->DeviceList().m_Device[device];
     const int type = record.nType;
     g_nSelectDevice = device;
     g_strChildTitle = record.strName + "_" + t.toStdString();
@@ -366,7 +367,7 @@ void CORVI_TreeView::OnDblClk(QTreeWidgetItem* item) {
             if (row.type == type && t == row.text) kind = row.kind;
     }
     if (kind < 0) return;
-    OpenDeviceView(kind, m_pFrame, n);
+    OpenDeviceView(kind, m_pHost->Frame(), n);
 }
 
 int CORVI_TreeView::OnContextMenu(const QPoint& globalPos, bool fromMouse) {
@@ -379,7 +380,7 @@ int CORVI_TreeView::OnContextMenu(const QPoint& globalPos, bool fromMouse) {
     if (selected == nullptr || selected->parent() != nullptr) return 0;
 
     const int n = NumberBeforeBlank(selected->text(0));
-    const int type = m_pFrame->m_Device[ClampDeviceIndex(n - 1)].nType;
+    const int type = m_pHost->DeviceList().m_Device[ClampDeviceIndex(n - 1)].nType;
     int menuId = MENU_MOTOR;
     switch (type) {
     case DEV_3500: menuId = MENU_3500; break;
@@ -428,12 +429,12 @@ std::span<const CORVI_TreeView::MenuEntry> CORVI_TreeView::MenuEntries() {
     const E::Handler meter = [](TV& t, int id) { t.RunMeterCommand(*FindMeterCommand(id)); };
     const E::Handler motor = [](TV& t, int id) { t.RunMotorCommand(id); };
     const E::Handler motorFile = [](TV& t, int id) { t.OnSettingFile(id); };
-    const E::Handler read3500 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame->m_csvFiles, DEV_3500, &t); };
-    const E::Handler read3100 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame->m_csvFiles, DEV_3100, &t); };
-    const E::Handler read3600 = [](TV& t, int) { ReadSettingFileCommand(t.m_pFrame->m_csvFiles, DEV_3600, &t); };
-    const E::Handler write3500 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3500(); };
-    const E::Handler write3100 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3100(); };
-    const E::Handler write3600 = [](TV& t, int) { t.m_pFrame->SaveSettingFile3600(); };
+    const E::Handler read3500 = [](TV& t, int) { ReadSettingFileCommand(t.m_pHost->MeterSettingFiles(), DEV_3500, &t); };
+    const E::Handler read3100 = [](TV& t, int) { ReadSettingFileCommand(t.m_pHost->MeterSettingFiles(), DEV_3100, &t); };
+    const E::Handler read3600 = [](TV& t, int) { ReadSettingFileCommand(t.m_pHost->MeterSettingFiles(), DEV_3600, &t); };
+    const E::Handler write3500 = [](TV& t, int) { t.m_pHost->SaveSettingFile3500(); };
+    const E::Handler write3100 = [](TV& t, int) { t.m_pHost->SaveSettingFile3100(); };
+    const E::Handler write3600 = [](TV& t, int) { t.m_pHost->SaveSettingFile3600(); };
     const E::Handler connect = [](TV& t, int) { t.OnConnect(); };
     const E::Handler setup = [](TV& t, int) { t.OnConnectSetup(); };
     const E::Handler admin = [](TV& t, int) { t.OnAdminLogin(); };
@@ -690,14 +691,14 @@ void CORVI_TreeView::RunMotorCommand(int id) {
 }
 
 void CORVI_TreeView::OnConnect() {
-    m_pFrame->DisconnectDevice();
-    m_pFrame->ConnectDevice();
+    m_pHost->DisconnectDevice();
+    m_pHost->ConnectDevice();
 }
 
-void CORVI_TreeView::OnDisconnect() { m_pFrame->DisconnectDevice(); }
+void CORVI_TreeView::OnDisconnect() { m_pHost->DisconnectDevice(); }
 
 void CORVI_TreeView::OnConnectSetup() {
-    m_pFrame->OnConnectSetup();
+    m_pHost->OnConnectSetup();
 }
 
 void CORVI_TreeView::OnSystemInfo() {
@@ -729,12 +730,7 @@ CORVI_TreeView::PasswordResult CORVI_TreeView::AskCommandPassword() {
 }
 
 void CORVI_TreeView::OnSettingFile(int id) {
-    MotorSettingLists lists;
-    lists.frequency = m_pFrame->m_saFrequency;
-    lists.tcc = m_pFrame->m_saTccCurve;
-    lists.resetType = m_pFrame->m_saResetType;
-    lists.enable = m_pFrame->m_saEnable;
-    lists.baudrate = m_pFrame->m_saBaudrate;
+    const MotorSettingLists lists = m_pHost->MotorLists();
     if (id == ID_READ_MOTOR_FILE) ReadMotorSettingFileCommand(lists, this);
     else WriteMotorSettingFileCommand(lists, this);
 }

@@ -24,6 +24,7 @@
 #include "comm/Queues.h"
 
 class CMainFrame;
+class CTreeHost;
 class CORVI_TreeView;
 class QMenu;
 class QToolBar;
@@ -127,7 +128,7 @@ public:
     static constexpr int TIMER_BLINK = 100;
     static constexpr int BLINK_PERIOD_MS = 3000;
 
-    explicit CORVI_TreeView(CMainFrame* frame);
+    explicit CORVI_TreeView(CTreeHost* host);
 
     CViewTree* m_wndDeviceTree = nullptr;        // 101
     QToolBar* m_wndTreeToolBar = nullptr;        // 169
@@ -191,7 +192,7 @@ private:
     void BuildMenus();
     QMenu* BuildMenu(int menuId);
 
-    CMainFrame* m_pFrame;
+    CTreeHost* m_pHost;
     std::array<QIcon, 6> m_images;  // by image index, made once
     QTimer m_blinkTimer;
     std::map<int, QMenu*> m_menus;
