@@ -54,21 +54,24 @@ constexpr PollTableRecord MakeFixedPollTable(int n) {
     case 1: // DEV_5200 start
         AddMotorStart(l);
         break;
-    case 2: // DEV_3500 start, setting file loaded: the setting blocks 20120 and
-            // 20010 stay out, so the loaded values stay in the image until written
+    case 2: // DEV_3500 start, setting file loaded: the main settings block 20120
+            // stays out, so the loaded values stay in the image until written; the
+            // names block 20010, which no setting file carries, is read from the meter
         Add(l, R, 2300, 120);
         Add(l, R, 0, 64);
         Add(l, R, 5920, 80);
+        Add(l, S, 20010, 64);
         break;
     case 3: // DEV_3100 start, setting file loaded
         Add(l, R, 8000, 22);
         Add(l, R, 120, 110);
         Add(l, R, 0, 120);
         break;
-    case 4: // DEV_3512 start, setting file loaded (without 20120 and 20010, as table 2)
+    case 4: // DEV_3512 start, setting file loaded (without 20120, as table 2)
         Add(l, R, 2300, 120);
         Add(l, R, 0, 64);
         Add(l, S, 5920, 80);
+        Add(l, S, 20010, 64);
         break;
     case 5: // DEV_3600 start
         AddRun(l, R, 20196, 120, 18);

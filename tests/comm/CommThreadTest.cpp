@@ -266,8 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A setting file loaded into the image (its flag set) before the device connects:
 // the start list and the scans that follow leave the main settings block (20120 x
-// 120) and the names (20010 x 64) as the file put them, although the meter holds
-// other values there.
+// 120) as the file put it, although the meter holds other values there. The names
+// (20010 x 64), which no setting file carries, come from the meter.
 TEST_F(EngineTest, LoadedSettingBlocksSurviveTheStartListOfA3500AndA3512) {
     for (const int type : {DEV_3500, DEV_3512}) {
         SCOPED_TRACE("type " + std::to_string(type));
@@ -296,14 +296,14 @@ TEST_F(EngineTest, LoadedSettingBlocksSurviveTheStartListOfA3500AndA3512) {
         std::vector<uint16_t> image(240);
         CopyRegisters(device, 20010, 240, image.data());
         EXPECT_EQ(std::vector<uint16_t>(image.begin(), image.begin() + 64),
-                  std::vector<uint16_t>(loaded.begin(), loaded.begin() + 64))
+                  std::vector<uint16_t>(meter.begin(), meter.begin() + 64))
             << "names block 20010 x 64";
         EXPECT_EQ(std::vector<uint16_t>(image.begin() + 110, image.begin() + 230),
                   std::vector<uint16_t>(loaded.begin() + 110, loaded.begin() + 230))
             << "main settings block 20120 x 120";
         for (const auto& f : slave.Requests()) {
             const WireRequest r = Decode(f, true);
-            if (r.function == 3 && r.address < 250 && r.address + r.count > 10)
+            if (r.function == 3 && r.address < 250 && r.address + r.count > 110)
                 ADD_FAILURE() << "a setting block was read: " << r;
         }
     }

@@ -59,10 +59,11 @@ const Blocks kMotorStart = {{D, 1548, 70}, {D, 1700, 12}, {D, 1500, 48}, {D, 558
                             {D, 390, 28},  {D, 264, 126}, {D, 160, 104}, {D, 114, 18},  {D, 69, 45},
                             {D, 0, 68},    {D, 140, 1},   {D, 142, 10}};
 
-// With a setting file loaded the 3500 and 3512 start without the setting blocks at 20120 and 20010.
-const Blocks kTable2 = {{R, 2300, 120}, {R, 0, 64}, {R, 5920, 80}};
+// With a setting file loaded the 3500 and 3512 start without the main settings block at
+// 20120; the names block at 20010, which no setting file carries, is still read.
+const Blocks kTable2 = {{R, 2300, 120}, {R, 0, 64}, {R, 5920, 80}, {S, 20010, 64}};
 const Blocks kTable3 = {{R, 8000, 22}, {R, 120, 110}, {R, 0, 120}};
-const Blocks kTable4 = {{R, 2300, 120}, {R, 0, 64}, {S, 5920, 80}};
+const Blocks kTable4 = {{R, 2300, 120}, {R, 0, 64}, {S, 5920, 80}, {S, 20010, 64}};
 
 Blocks Table5() {
     return Cat({BlockRun(R, 20196, 22236, 120, 18),
@@ -139,8 +140,8 @@ TEST_F(PollTables, StartListFollowsSettingLoadedFlag) {
         {DEV_3512, 0, kTable8},
         {DEV_3100, 0, Table9()},
         {DEV_3600, 0, Table5()},
-        {DEV_3500, 1, {{R, 5920, 80}, {R, 0, 64}, {R, 2300, 120}}},
-        {DEV_3512, 1, {{S, 5920, 80}, {R, 0, 64}, {R, 2300, 120}}},
+        {DEV_3500, 1, {{S, 20010, 64}, {R, 5920, 80}, {R, 0, 64}, {R, 2300, 120}}},
+        {DEV_3512, 1, {{S, 20010, 64}, {S, 5920, 80}, {R, 0, 64}, {R, 2300, 120}}},
         {DEV_3100, 1, {{R, 0, 120}, {R, 120, 110}, {R, 8000, 22}}},
         {DEV_3600, 1, Reverse(Table5())},
         // A 5200 starts with its 13 blocks from 142 x 10 back to 1548 x 70, whatever the flag.
