@@ -1,6 +1,7 @@
 #include "app/DlgOrviComSetting.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +22,9 @@ const char* const HEADINGS[CDlgOrviComSetting::COLUMNS] = {
     "Num",       "Device Name",      "DeviceType",        "Default setting File", "File Read",
     "Historical Trend", "Storage Cycle Min", "Storage Cycle Sec", "Log File Save"};
 const int WIDTHS[CDlgOrviComSetting::COLUMNS] = {50, 170, 110, 250, 70, 120, 100, 100, 120};
+// The grid draws a cell's text 3 px in from each side, inside the cell's
+// 1 px edge lines.
+constexpr int HEADING_PADDING = 2 * 3 + 2;
 
 const QStringList& YesNo() {
     static const QStringList options = {"N", "Y"};
@@ -101,10 +105,14 @@ void CDlgOrviComSetting::SetupGrid() {
     m_Grid->SetRowCount(1);
     m_Grid->SetFixedRowCount(1);
     m_Grid->SetFixedColumnCount(1);
+    // A column is at least as wide as its heading in the grid's font; the
+    // grid scrolls sideways when the columns outgrow the dialog.
+    const QFontMetrics fm(m_Grid->font());
     for (int c = 0; c < COLUMNS; ++c) {
         m_Grid->SetItemText(0, c, HEADINGS[c]);
         m_Grid->SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        m_Grid->SetColumnWidth(c, WIDTHS[c]);
+        m_Grid->SetColumnWidth(c, std::max(WIDTHS[c], fm.horizontalAdvance(QString::fromLatin1(HEADINGS[c])) +
+                                                          HEADING_PADDING));
     }
     m_Grid->SetRowHeight(0, ROW_HEIGHT);
     m_Grid->EndUpdate();

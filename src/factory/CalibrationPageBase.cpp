@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <algorithm>
 
 #include "app/AppGlobals.h"
 #include "comm/DeviceState.h"
@@ -41,18 +43,23 @@ CCalibrationPageBase::CCalibrationPageBase(CalibrationModel model, int timerId, 
 CCalibrationPageBase::~CCalibrationPageBase() { m_timer.stop(); }
 
 QLineEdit* CCalibrationPageBase::AddEdit(int control, const char* label, int x, int y, QString* member,
-                                         bool digitsOnly, bool readOnly) {
+                                         bool digitsOnly, bool readOnly, const QString& widestText) {
     if (label != nullptr) {
         auto* caption = new QLabel(QString::fromUtf8(label), this);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        caption->setGeometry(CalDluX(x - 62), CalDluY(y), CalDluX(60), CalDluY(14));
+        const int right = CalDluX(x - 2);
+        const int width = std::min(right, std::max(CalDluX(60), caption->fontMetrics().horizontalAdvance(caption->text()) + 2));
+        caption->setGeometry(right - width, CalDluY(y), width, CalDluY(14));
     }
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString("IDC_EDIT_%1").arg(control));
     edit->setAlignment(Qt::AlignRight);
     edit->setReadOnly(readOnly);
     if (digitsOnly) edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-    edit->setGeometry(CalDluX(x), CalDluY(y), CalDluX(40), CalDluY(14));
+    // The frame and the 2 px a line edit keeps free on each side of its text.
+    const int padding = 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) + 2 * 2;
+    const int width = std::max(CalDluX(40), edit->fontMetrics().horizontalAdvance(widestText) + padding);
+    edit->setGeometry(CalDluX(x), CalDluY(y), width, CalDluY(14));
     m_edits[control] = edit;
     m_bindings.emplace_back(edit, member);
     return edit;

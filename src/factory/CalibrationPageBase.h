@@ -82,8 +82,11 @@ protected:
     CCalibrationPageBase(CalibrationModel model, int timerId, QWidget* parent);
 
     virtual void CreateControls() = 0;
+    // An edit with its caption on its left. The caption grows leftwards and
+    // the edit rightwards from their places when their text needs it;
+    // widestText is the longest text the edit shows.
     QLineEdit* AddEdit(int control, const char* label, int x, int y, QString* member, bool digitsOnly,
-                       bool readOnly = false);
+                       bool readOnly = false, const QString& widestText = QString());
     // The eight reference edits of the 3100 and 3500/3512 pages, Temp #2 into temp2.
     void AddFeederReferenceEdits(QString* temp2);
     QPushButton* AddButton(int control, const QString& caption, int x, int y, int w, int h);

@@ -27,8 +27,9 @@ CDlgSettingORVI3500_QUON_Sheet_CAL::CDlgSettingORVI3500_QUON_Sheet_CAL(QWidget* 
 
 void CDlgSettingORVI3500_QUON_Sheet_CAL::CreateControls() {
     AddFeederReferenceEdits(&m_strTemp2);
-    AddEdit(1112, "MacAddress", 566 + 62, 6, &m_strMacAddress, false);
-    AddEdit(1239, "SerialNumber", 566 + 62, 23, &m_strSerialNumber, false);
+    AddEdit(1112, "MacAddress", 566 + 62, 6, &m_strMacAddress, false, false, QStringLiteral("255.255.255.255"));
+    // Eight hex digits; D is the widest of them in common fonts.
+    AddEdit(1239, "SerialNumber", 566 + 62, 23, &m_strSerialNumber, false, false, QStringLiteral("DDDDDDDD"));
 
     // The step buttons: ALL CLEAR, the Cali/Init columns, SAVE; SD Save/Load.
     AddStepButtons(STEP_PLACES_3500);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/AppGlobals.h"
+#include "app/SheetPageArea.h"
 #include "factory/CalibrationPageBase.h"
 #include "factory/DlgDemandPages.h"
 #include "factory/EnergyPageBase.h"
@@ -85,6 +86,9 @@ void CFactoryViewHost::OnSize(int cx, int cy) {
     }
     if (m_wndTab == nullptr || !m_bInitialised) return;
     m_wndTab->setGeometry(0, 0, cx, cy);
-    // The page without a tab is laid out as well.
-    for (size_t i = 0; i < m_pages.size(); ++i) LayoutPage(m_pages[i], m_specs[i].layout, cx - 5, cy - 25);
+    // The pages fill the tab control's page area, 5 px short of its right
+    // edge. The page without a tab is laid out as well.
+    const QRect page = SheetPageArea(m_wndTab);
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        LayoutPage(m_pages[i], m_specs[i].layout, page.width() - 5, page.height());
 }

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <QTabWidget>
 
+#include "app/SheetPageArea.h"
 #include "app/ViewKinds.h"
 
 CMotorTabView::CMotorTabView(int viewKind, QWidget* parent) : CDeviceView(viewKind, parent) {
@@ -41,8 +42,9 @@ void CMotorTabView::OnSize(int cx, int cy) {
     }
     if (m_wndTab == nullptr || !m_bInitialised) return;
     m_wndTab->setGeometry(0, 0, cx, cy);
+    const QRect page = SheetPageArea(m_wndTab);
     for (int i = 0; i < PageCount() && i < m_options.laidOutPages; ++i)
-        if (m_pages[i]->m_bInitialised) m_pages[i]->LayoutControls(cy - 25, cx - 5);
+        if (m_pages[i]->m_bInitialised) m_pages[i]->LayoutControls(page.height(), page.width());
 }
 
 void CMotorTabView::resizeEvent(QResizeEvent* event) {

@@ -21,8 +21,8 @@ public:
     CMotorPage* Page(int index) const;
 
     // The size handler: places the tab control over (0, 0)-(cx, cy) and gives each
-    // initialised page that takes part in the layout the height cy - 25 and the
-    // width cx - 5. Does nothing before the pages are built.
+    // initialised page that takes part in the layout the height and width of the
+    // tab control's page area. Does nothing before the pages are built.
     void OnSize(int cx, int cy);
 
 protected:

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <algorithm>
 #include <vector>
 
 #include "app/AppGlobals.h"
@@ -42,23 +43,30 @@ CDlgWaveFormVDK::CDlgWaveFormVDK(QWidget* parent)
     for (const char* name : ALARM_TYPE_NAMES) m_comboType->addItem(QString::fromLatin1(name));
     m_comboType->setGeometry(10, 10, 165, 24);
 
+    // The date fields are as wide as their text needs in the view's font, the
+    // buttons follow them.
     m_dateStart = new QDateEdit(this);
     m_dateStart->setObjectName(QStringLiteral("IDC_DATETIMEPICKER_1011"));
-    m_dateStart->setGeometry(200, 10, 90, 24);
     m_dateEnd = new QDateEdit(this);
     m_dateEnd->setObjectName(QStringLiteral("IDC_DATETIMEPICKER_1012"));
-    m_dateEnd->setGeometry(300, 10, 90, 24);
+    int x = 185;
     for (QDateEdit* d : {m_dateStart, m_dateEnd}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        const int width = std::max(90, d->sizeHint().width());
+        d->setGeometry(x, 10, width, 24);
+        x += width + 10;
     }
 
     m_btnSearch = new QPushButton(QStringLiteral("Search"), this);
     m_btnSearch->setObjectName(QStringLiteral("IDC_BUTTON_1001"));
-    m_btnSearch->setGeometry(405, 10, 130, 26);
     m_btnClear = new QPushButton(QStringLiteral("Clear"), this);
     m_btnClear->setObjectName(QStringLiteral("IDC_BUTTON_1000"));
-    m_btnClear->setGeometry(555, 10, 130, 26);
+    // The buttons share what is left of the row up to the chart's right edge,
+    // up to 130 px each.
+    const int buttonWidth = std::clamp((ChildWidthOf(VIEW_WAVE_VDK) - 25 - x) / 2, 80, 130);
+    m_btnSearch->setGeometry(x + 5, 10, buttonWidth, 26);
+    m_btnClear->setGeometry(x + 15 + buttonWidth, 10, buttonWidth, 26);
 
     m_placeholder = new QLabel(this);
     m_placeholder->setGeometry(10, 48, ChildWidthOf(VIEW_WAVE_VDK) - 20, ChildHeightOf(VIEW_WAVE_VDK) - 58);

@@ -1,14 +1,20 @@
 // Every view kind that has a factory, opened as the program opens it (a child
 // window of the main frame at its default size), offscreen: every widget of the
 // view can be reached (it lies within the view, which scrolls when its window is
-// smaller), no button's caption is wider than the button, no column group's
-// caption is wider than its columns, and the grids whose rows fit the size they
+// smaller), no button's caption is wider than the button, no field (line edit,
+// date/time edit, combo box) or single-line label shows a text wider than it has
+// room for, no column group's caption is wider than its columns, and the grids whose rows fit the size they
 // are given show all their rows and columns without scroll bars.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +33,7 @@
 #include "app/AppGlobals.h"
 #include "app/ViewKinds.h"
 #include "platform/GridCtrl.h"
+#include "settings/DlgSettingSheet.h"
 #include "status/DlgStatusORVI3100.h"
 #include "status/DlgStatusORVI3500.h"
 #include "status/DlgStatusORVI3600.h"
@@ -69,6 +76,47 @@ int NeededWidth(const QAbstractButton* b) {
            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
 }
 
+// The text a field shows and the width it has for it; an empty text when the
+// widget shows none of its own.
+struct ShownText {
+    QString text;
+    int room = 0;
+};
+
+ShownText TextOf(QWidget* w) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        // A line edit keeps 2 px free on each side of its text, inside its
+        // frame and text margins (also the field of a spin box or a combo box).
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const QMargins m = edit->textMargins();
+        return {edit->displayText(), r.width() - m.left() - m.right() - 2 * 2};
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr && !combo->isEditable()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.frame = combo->hasFrame();
+        const QRect r =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        return {combo->currentText(), r.width()};
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        // Plain single-line captions; pictures, rich and wrapped texts lay
+        // themselves out.
+        if (label->wordWrap() || label->text().contains(QLatin1Char('\n')) ||
+            Qt::mightBeRichText(label->text()) || label->textFormat() == Qt::RichText)
+            return {};
+        QString text = label->text();
+        if (label->buddy() != nullptr) text.remove(QLatin1Char('&'));
+        const int indent = label->indent() > 0 ? label->indent() : 0;
+        return {text, label->contentsRect().width() - 2 * label->margin() - indent};
+    }
+    return {};
+}
+
 // The grids that must show every row and column without scroll bars.
 std::vector<const CGridCtrl*> FullGrids(CDeviceView* view) {
     if (auto* v = dynamic_cast<CDlgStatusORVI3500*>(view)) return {v->m_GridValues, v->m_GridPhase};
@@ -79,9 +127,12 @@ std::vector<const CGridCtrl*> FullGrids(CDeviceView* view) {
 }
 
 void CheckWidgets(QWidget* view, const QWidget* tab) {
-    // The sheets stretch their pages by a fixed allowance for the tab row, one
-    // pixel short of Qt's: a page's edge may lie one pixel past the view.
-    const QRect area = view->rect().adjusted(0, 0, 1, 1);
+    // Every widget lies within the view. The meter setting sheets still stretch
+    // their page grids by a fixed allowance for the tab row, one pixel short of
+    // Qt's, until their pages are laid out in the tab control's page area like
+    // the other sheets': their grids' edge may lie one pixel past the view.
+    const bool tabRowAllowance = dynamic_cast<const CDlgSettingSheet*>(view) != nullptr;
+    const QRect area = tabRowAllowance ? view->rect().adjusted(0, 0, 1, 1) : view->rect();
     for (QWidget* w : view->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(view) || w->isWindow() || InsideInnerScrollArea(w, view)) continue;
         const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
@@ -93,6 +144,11 @@ void CheckWidgets(QWidget* view, const QWidget* tab) {
             if (!Caption(b).isEmpty())
                 EXPECT_LE(NeededWidth(b), b->width()) << Path(w, view) << " cuts its caption \""
                                                       << Caption(b).toStdString() << "\"";
+        }
+        if (const ShownText shown = TextOf(w); !shown.text.isEmpty()) {
+            EXPECT_LE(w->fontMetrics().horizontalAdvance(shown.text), shown.room)
+                << Path(w, view) << " cuts its text \"" << shown.text.toStdString() << "\" (" << shown.room
+                << " px for it)";
         }
         if (auto* grid = qobject_cast<CGridCtrl*>(w)) {
             const QFontMetrics fm(grid->font());

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -85,7 +87,7 @@ TEST_F(AddRemoveTest, RowsShowTheDevicesAndTheirCells) {
     const int widths[] = {50, 170, 110, 250, 70, 120, 100, 100, 120};
     for (int c = 0; c < 9; ++c) {
         EXPECT_EQ(g.GetItemText(0, c), headings[c]);
-        EXPECT_EQ(g.GetColumnWidth(c), widths[c]);
+        EXPECT_GE(g.GetColumnWidth(c), widths[c]);  // wider where the heading needs it
     }
     EXPECT_EQ(g.GetRowHeight(1), 32);
     EXPECT_EQ(g.GetItemOptions(1, Dlg::COL_TYPE),
@@ -325,6 +327,30 @@ TEST_F(AddRemoveFrame, OkSavesTheListAndReconnectsEveryDevice) {
     EXPECT_TRUE(frame->Connections().IsStarted(1));
     EXPECT_FALSE(frame->Connections().IsStarted(2));
     EXPECT_TRUE(frame->Connections().AutoReconnect());
+}
+
+// The dialog as the Device menu opens it, at its own size: every column
+// heading is drawn whole (the grid draws a cell's text 3 px in from each side),
+// the grid scrolling sideways rather than cutting a heading.
+TEST_F(AddRemoveFrame, EveryHeadingShowsWholeAtTheDialogsSize) {
+    WriteConfig(configPath, {{"A", DEV_3500, "127.0.0.1", 502}, {"B", DEV_5200}});
+    auto frame = MakeFrame();
+    ModalDriver<CDlgOrviComSetting> driver([](CDlgOrviComSetting* dlg) {
+        QApplication::processEvents();
+        const CGridCtrl& g = *dlg->m_Grid;
+        const QFontMetrics fm(g.font());
+        QTableView* view = g.View();
+        ASSERT_EQ(g.GetFixedColumnCount(), 1);
+        for (int c = 0; c < g.GetColumnCount(); ++c) {
+            // The fixed column is drawn beside the rows, the others over their sections.
+            const int width = c == 0 ? view->verticalHeader()->width() : view->horizontalHeader()->sectionSize(c - 1);
+            const QString heading = g.GetItemText(0, c);
+            EXPECT_LE(fm.horizontalAdvance(heading) + 2 * 3, width) << "\"" << heading.toStdString() << "\" is cut";
+        }
+        dlg->m_btnCancel->click();
+    });
+    frame->Action(ID_DEVICE_ADD_REMOVE)->trigger();
+    ASSERT_EQ(driver.Seen(), 1);
 }
 
 TEST_F(AddRemoveFrame, CancelAfterEditsLeavesRecordsAndFileUnchanged) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/SheetPageArea.h"
 #include "comm/DeviceRecord.h"
 #include "comm/ByteOrder.h"
 #include "comm/ConnectionControl.h"
@@ -182,10 +183,12 @@ TEST_F(EnergyTest, TheDemandGridsFollowTheViewSize) {
     ASSERT_NE(view.m_pageDemand, nullptr);
     EXPECT_EQ(view.m_pageDemand->m_nDevice, kDevice);
     view.OnSize(805, 625);
-    EXPECT_EQ(view.m_pageDemand->m_gridValues->geometry().right() + 1, 800);
+    // The grids fill the tab control's page area but 5 px on the right.
+    const QRect page = SheetPageArea(view.m_wndTab);
+    EXPECT_EQ(view.m_pageDemand->m_gridValues->geometry().right() + 1, page.width() - 5);
     EXPECT_EQ(view.m_pageDemand->m_gridValues->geometry().bottom() + 1, 100);
     EXPECT_EQ(view.m_pageDemand->m_gridFeeders->geometry().top(), 100);
-    EXPECT_EQ(view.m_pageDemand->m_gridFeeders->geometry().bottom() + 1, 600);
+    EXPECT_EQ(view.m_pageDemand->m_gridFeeders->geometry().bottom() + 1, page.height());
 }
 
 // ---- energy counters ----
@@ -199,8 +202,9 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
         EXPECT_EQ(kwh->m_nDevice, kDevice);
         EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), TAB_3100_KWH);
         view.OnSize(905, 725);
-        EXPECT_EQ(kwh->m_gridEnergy->geometry().right() + 1, 900);
-        EXPECT_EQ(kwh->m_gridEnergy->geometry().bottom() + 1, 700);
+        const QRect page = SheetPageArea(view.m_wndTab);
+        EXPECT_EQ(kwh->m_gridEnergy->geometry().right() + 1, page.width() - 5);
+        EXPECT_EQ(kwh->m_gridEnergy->geometry().bottom() + 1, page.height());
     }
     CDlgSettingORVI3600_QUON_Sheet view;
     auto* kwh = qobject_cast<CDlgSettingORVI3600_QUON_Sheet_KWH*>(view.m_pageKwh);
@@ -216,10 +220,11 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
     exportPage->m_btnSet->click();
     EXPECT_TRUE(DrainRequests(kDevice).empty());
     view.OnSize(805, 625);
-    EXPECT_EQ(kwh->m_gridEnergy->geometry().bottom() + 1, 600);
-    EXPECT_EQ(exportPage->m_gridEnergy->geometry().right() + 1, 800);
+    const QRect page = SheetPageArea(view.m_wndTab);
+    EXPECT_EQ(kwh->m_gridEnergy->geometry().bottom() + 1, page.height());
+    EXPECT_EQ(exportPage->m_gridEnergy->geometry().right() + 1, page.width() - 5);
     EXPECT_EQ(demand->m_gridFeeders->geometry().top(), 100);
-    EXPECT_EQ(demand->m_gridFeeders->geometry().bottom() + 1, 600);
+    EXPECT_EQ(demand->m_gridFeeders->geometry().bottom() + 1, page.height());
 }
 
 

@@ -17,6 +17,7 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/ORVI_UtilityDoc.h"
+#include "app/SheetPageArea.h"
 #include "app/ShellTestSupport.h"
 #include "app/ViewKinds.h"
 #include "comm/ByteOrder.h"
@@ -320,9 +321,10 @@ TEST_F(Factory2Test, ViewsShowTheirTabsByLoginLevel) {
         if (auto* v3100 = qobject_cast<CDlgSettingORVI3100_QUON_Sheet*>(view.get())) v3100->OnSize(800, 600);
         if (auto* v3600 = qobject_cast<CDlgSettingORVI3600_QUON_Sheet*>(view.get())) v3600->OnSize(800, 600);
         const QRect g = page->m_gridCalibration->geometry();
+        const QRect area = SheetPageArea(tab);
         EXPECT_EQ(g.top(), 160);
-        EXPECT_EQ(g.left() + g.width(), 795);
-        EXPECT_EQ(g.top() + g.height(), 575);
+        EXPECT_EQ(g.left() + g.width(), area.width() - 5);
+        EXPECT_EQ(g.top() + g.height(), area.height());
         view.reset();
         EXPECT_EQ(TheDocument().View(kDevice, c.registerKind), nullptr);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/ORVI_UtilityDoc.h"
+#include "app/SheetPageArea.h"
 #include "app/ViewKinds.h"
 #include "comm/ByteOrder.h"
 #include "comm/ConnectionControl.h"
@@ -207,17 +209,24 @@ TEST_F(FactoryTest, TheTreeOpensTheFactoryViewOfKind37WithItsTabs) {
 
 TEST_F(FactoryTest, SizingStretchesThePageGridsToTheViewMinusTheMargins) {
     CDlgSettingORVI3500_QUON_Sheet view;
+    view.resize(800, 600);
+    view.show();
+    QApplication::processEvents();
+    // The page area is where the tab control really puts its pages.
+    const QRect area = SheetPageArea(view.m_wndTab);
+    EXPECT_EQ(area.size(), view.m_pageCalibration->size());
+    EXPECT_EQ(area.topLeft(), view.m_pageCalibration->mapTo(view.m_wndTab, QPoint(0, 0)));
     view.OnSize(800, 600);
     const QRect cal = view.m_pageCalibration->m_gridCalibration->geometry();
     EXPECT_EQ(cal.top(), 160);
-    EXPECT_EQ(cal.left() + cal.width(), 795);
-    EXPECT_EQ(cal.top() + cal.height(), 575);
+    EXPECT_EQ(cal.left() + cal.width(), area.width() - 5);
+    EXPECT_EQ(cal.top() + cal.height(), area.height());
     for (CEnergyPresetPage* page : {static_cast<CEnergyPresetPage*>(view.m_pageKwh),
                                     static_cast<CEnergyPresetPage*>(view.m_pageKwhExport)}) {
         const QRect g = page->m_gridEnergy->geometry();
         EXPECT_EQ(g.top(), 0);
-        EXPECT_EQ(g.left() + g.width(), 795);
-        EXPECT_EQ(g.top() + g.height(), 575);
+        EXPECT_EQ(g.left() + g.width(), area.width() - 5);
+        EXPECT_EQ(g.top() + g.height(), area.height());
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/SheetPageArea.h"
 #include "comm/ByteOrder.h"
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
@@ -399,8 +400,14 @@ TEST_F(MotorOldPagesTest, PhaseOrderWriteReachesTheDevice) {
 }
 
 TEST_F(MotorOldPagesTest, PagesLayOutBelowTheTabs) {
+    // A view size whose tab control gives its pages 1000 x 600.
     view->resize(1005, 625);
-    view->OnSize(1005, 625);  // pages get 600 high and 1000 wide
+    view->OnSize(1005, 625);
+    const QRect page = SheetPageArea(view->m_wndTab);
+    const QSize size(1005 + 1000 - page.width(), 625 + 600 - page.height());
+    view->resize(size);
+    view->OnSize(size.width(), size.height());
+    ASSERT_EQ(SheetPageArea(view->m_wndTab).size(), QSize(1000, 600));
     EXPECT_EQ(measure->m_gridMechanical->geometry(), QRect(500, 0, 495, 600));
     EXPECT_EQ(measure->m_gridMechanical->GetColumnWidth(0), 247);
     EXPECT_EQ(measure->m_gridMechanical->GetColumnWidth(1), 148);

@@ -14,6 +14,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/ORVI_UtilityDoc.h"
+#include "app/SheetPageArea.h"
 #include "app/ViewKinds.h"
 #include "comm/ByteOrder.h"
 #include "comm/CommThread.h"
@@ -88,6 +89,7 @@ TEST_F(MotorSetupTest, SettingViewHoldsThreeTabsAndRegistersUnderKind3) {
     // tabs, from x = 10, each button as wide as its caption needs (at least 70) and
     // 10 pixels after the one before it when it cannot keep its place 80 apart.
     view.OnSize(900, 700);
+    const int pageHeight = SheetPageArea(view.m_wndTab).height();
     CDlgSettingSheetProtection* p = Page(view);
     const QPushButton* row[] = {p->m_btnTestRelay, p->m_btnReboot, p->m_btnResetRelay, p->m_btnTimeSet,
                                 p->m_btnWrite,     p->m_btnRead,   p->m_btnClearEnergy, p->m_btnClearRunHour};
@@ -95,7 +97,7 @@ TEST_F(MotorSetupTest, SettingViewHoldsThreeTabsAndRegistersUnderKind3) {
     for (int i = 0; i < 8; ++i) {
         const int w = std::max(70, row[i]->sizeHint().width());
         x = std::max(x, 10 + 80 * i);
-        EXPECT_EQ(row[i]->geometry(), QRect(x, 700 - 25 - 40, w, 32)) << row[i]->text().toStdString();
+        EXPECT_EQ(row[i]->geometry(), QRect(x, pageHeight - 40, w, 32)) << row[i]->text().toStdString();
         x += w + 10;
     }
 }
