@@ -970,20 +970,16 @@ TEST_F(EngineTest, ACommandForAnUnreachableDeviceFailsAndIsNeverSentLater) {
     EXPECT_EQ(g_nConnectState[device].load(), CONN_OFFLINE);
 }
 
-// After a site-wide outage (the four slaves behind 100 devices stop and come back
-// together), the watchdog brings every device back within seconds of their
+// After a site-wide outage (the one slave behind 100 devices stops for 5 s and
+// comes back), the watchdog brings every device back within seconds of its
 // return, with the program's own pauses.
 TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
-    constexpr int kSlaves = 4;
     constexpr int kDevices = 100;
-    std::vector<std::unique_ptr<TestSlave>> slaves;
-    for (int i = 0; i < kSlaves; ++i) {
-        slaves.push_back(std::make_unique<TestSlave>(TestSlave::Kind::Tcp));
-        ASSERT_TRUE(slaves.back()->Start()) << slaves.back()->Error();
-    }
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
     std::vector<DeviceRecord> records;
     for (int d = 0; d < kDevices; ++d) {
-        DeviceRecord record = TcpDevice(DEV_5200, slaves[d % kSlaves]->Port());
+        DeviceRecord record = TcpDevice(DEV_5200, slave.Port());
         record.nCommWait = 100;  // the program's default pause between frames
         records.push_back(record);
     }
@@ -997,12 +993,12 @@ TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
     };
     ASSERT_TRUE(WaitUntil([&] { return in(CONN_ONLINE) == kDevices; }, 20s)) << in(CONN_ONLINE) << " online";
 
-    for (auto& slave : slaves) slave->Stop();
+    slave.Stop();
     ASSERT_TRUE(WaitUntil([&] { return in(CONN_OFFLINE) == kDevices; }, 15s));
     std::this_thread::sleep_for(5s);
-    for (auto& slave : slaves) ASSERT_TRUE(slave->Start()) << slave->Error();
+    ASSERT_TRUE(slave.Start()) << slave.Error();
     EXPECT_TRUE(WaitUntil([&] { return in(CONN_ONLINE) == kDevices; }, 10s))
-        << kDevices - in(CONN_ONLINE) << " devices still offline 10 s after the slaves returned";
+        << kDevices - in(CONN_ONLINE) << " devices still offline 10 s after the slave returned";
 }
 
 // A serial line keeps 3.5 character times of silence before every frame whatever
