@@ -930,6 +930,69 @@ TEST_F(EngineTest, ReadAnswersWithMoreRegistersThanAskedStoreNothing) {
     }
 }
 
+// A motor monitor's poll lists read 126 registers at 264 in one request, one more
+// than Modbus allows (a libmodbus slave refuses it): the answer, 257 bytes on a
+// serial line and 261 over TCP, is taken and stored whole, over both links.
+TEST_F(EngineTest, TheMotorMonitorsBlockOf126RegistersIsStoredWhole) {
+    constexpr int kStart = 264;
+    constexpr int kCount = 126;
+    const auto value = [](int reg) { return static_cast<uint16_t>(0x4000 | reg); };
+    std::mutex lock;
+    std::vector<WireRequest> reads;  // as the peer saw them
+    const auto answer = [&](const WireRequest& r) {
+        std::lock_guard<std::mutex> guard(lock);
+        reads.push_back(r);
+        std::vector<uint16_t> values;
+        for (int i = 0; i < r.count; ++i) values.push_back(value(r.address + i));
+        return values;
+    };
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "tcp");
+        ResetDeviceState();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            reads.clear();
+        }
+        const int device = 5;
+        CConnectionControl control(FastTiming());
+        peers::RawTcpPeer tcp;
+        peers::RawRtuPeer rtu;
+        std::unique_ptr<peers::ScopedPortLink> port;
+        if (serial) {
+            ASSERT_TRUE(rtu.Start([&](const peers::Bytes& request) {
+                const WireRequest r = Decode(request, false);
+                if (r.function != 3) return peers::RawRtuPeer::Reply{RtuAnswerFor(request), 0};
+                return peers::RawRtuPeer::Reply{peers::RtuReadAnswer(request[0], 3, answer(r)), 0};
+            }));
+            port = std::make_unique<peers::ScopedPortLink>(rtu.MasterPath());
+            ASSERT_TRUE(port->Ok());
+            control.ConnectDevice(device, SerialDevice(DEV_5200, port->Port()));
+        } else {
+            ASSERT_TRUE(tcp.Listen());
+            tcp.Serve([&](const peers::Bytes& request) {
+                const WireRequest r = Decode(request, true);
+                const peers::Bytes echo(request.begin() + 7, request.begin() + 12);
+                return peers::RawTcpPeer::Reply{
+                    {peers::TcpAnswer(request, r.function == 3 ? peers::ReadAnswerPdu(3, answer(r)) : echo)}};
+            });
+            control.ConnectDevice(device, TcpDevice(DEV_5200, tcp.Port()));
+        }
+        const auto block = [&] {
+            std::vector<uint16_t> out(kCount);
+            CopyRegisters(device, kStart, kCount, out.data());
+            return out;
+        };
+        std::vector<uint16_t> expected;
+        for (int i = 0; i < kCount; ++i) expected.push_back(value(kStart + i));
+        EXPECT_TRUE(WaitUntil([&] { return block() == expected; }, 10s)) << "the block was not stored whole";
+        EXPECT_EQ(g_nConnectState[device].load(), CONN_ONLINE);
+        control.DisconnectDevice(device);
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_NE(std::find(reads.begin(), reads.end(), (WireRequest{3, kStart, kCount})), reads.end())
+            << "the block did not go out as one request";
+    }
+}
+
 // A command for a device that cannot be reached fails within seconds and does not
 // go out when the device comes back; a device that accepts but never answers is
 // not online.
