@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -776,6 +777,47 @@ peers::Bytes RtuAnswerFor(const peers::Bytes& request, int extraRegisters = 0) {
     return peers::RtuFrame(peers::Bytes(request.begin(), request.begin() + 6));
 }
 
+// A device behind a raw peer, over TCP or a serial line: every read is answered
+// with the registers registersFor gives, every write with its echo.
+class RawPeerDevice {
+public:
+    using Registers = std::function<std::vector<uint16_t>(const WireRequest&)>;
+
+    // Starts the peer; false when it cannot be set up.
+    bool Start(bool serial, Registers registersFor) {
+        m_serial = serial;
+        if (serial) {
+            const bool started = m_rtu.Start([registersFor](const peers::Bytes& request) {
+                const WireRequest r = Decode(request, false);
+                if (r.function != 3 && r.function != 4) return peers::RawRtuPeer::Reply{RtuAnswerFor(request), 0};
+                return peers::RawRtuPeer::Reply{peers::RtuReadAnswer(request[0], r.function, registersFor(r)), 0};
+            });
+            if (!started) return false;
+            m_port = std::make_unique<peers::ScopedPortLink>(m_rtu.MasterPath());
+            return m_port->Ok();
+        }
+        if (!m_tcp.Listen()) return false;
+        m_tcp.Serve([registersFor](const peers::Bytes& request) {
+            const WireRequest r = Decode(request, true);
+            const peers::Bytes echo(request.begin() + 7, request.begin() + 12);
+            const bool read = r.function == 3 || r.function == 4;
+            return peers::RawTcpPeer::Reply{
+                {peers::TcpAnswer(request, read ? peers::ReadAnswerPdu(r.function, registersFor(r)) : echo)}};
+        });
+        return true;
+    }
+    DeviceRecord Record(int type) const {
+        return m_serial ? SerialDevice(type, m_port->Port()) : TcpDevice(type, m_tcp.Port());
+    }
+    size_t RequestCount() const { return m_serial ? m_rtu.RequestCount() : m_tcp.RequestCount(); }
+
+private:
+    bool m_serial = false;
+    peers::RawTcpPeer m_tcp;
+    peers::RawRtuPeer m_rtu;
+    std::unique_ptr<peers::ScopedPortLink> m_port;
+};
+
 // A peer that streams bytes without pause, over TCP or a serial line: stale
 // answers or plain garbage. The thread must still settle every request within its
 // window, never count the device online, and stop at once.
@@ -900,29 +942,10 @@ TEST_F(EngineTest, ReadAnswersWithMoreRegistersThanAskedStoreNothing) {
         ResetDeviceState();
         const int device = 13;
         CConnectionControl control(FastTiming());
-        peers::RawTcpPeer tcp;
-        peers::RawRtuPeer rtu;
-        std::unique_ptr<peers::ScopedPortLink> port;
-        if (serial) {
-            ASSERT_TRUE(rtu.Start([](const peers::Bytes& request) {
-                return peers::RawRtuPeer::Reply{RtuAnswerFor(request, 3), 0};
-            }));
-            port = std::make_unique<peers::ScopedPortLink>(rtu.MasterPath());
-            ASSERT_TRUE(port->Ok());
-            control.ConnectDevice(device, SerialDevice(DEV_3500, port->Port()));
-        } else {
-            ASSERT_TRUE(tcp.Listen());
-            tcp.Serve([](const peers::Bytes& request) {
-                const WireRequest r = Decode(request, true);
-                if (r.function != 3 && r.function != 4)
-                    return peers::RawTcpPeer::Reply{{peers::TcpAnswer(request, peers::Bytes(request.begin() + 7, request.end()))}};
-                return peers::RawTcpPeer::Reply{
-                    {peers::TcpAnswer(request, peers::ReadAnswerPdu(r.function, std::vector<uint16_t>(r.count + 3, 0x5A5A)))}};
-            });
-            control.ConnectDevice(device, TcpDevice(DEV_3500, tcp.Port()));
-        }
-        const auto count = [&] { return serial ? rtu.RequestCount() : tcp.RequestCount(); };
-        ASSERT_TRUE(WaitUntil([&] { return count() >= 4; }, 20s)) << "got " << count();
+        RawPeerDevice peer;
+        ASSERT_TRUE(peer.Start(serial, [](const WireRequest& r) { return std::vector<uint16_t>(r.count + 3, 0x5A5A); }));
+        control.ConnectDevice(device, peer.Record(DEV_3500));
+        ASSERT_TRUE(WaitUntil([&] { return peer.RequestCount() >= 4; }, 20s)) << "got " << peer.RequestCount();
         control.DisconnectDevice(device);
         const std::vector<uint16_t> image = Slot(device);
         EXPECT_EQ(std::count(image.begin(), image.end(), 0), REGS_PER_DEVICE) << "registers were stored";
@@ -937,46 +960,22 @@ TEST_F(EngineTest, TheMotorMonitorsBlockOf126RegistersIsStoredWhole) {
     constexpr int kStart = 264;
     constexpr int kCount = 126;
     const auto value = [](int reg) { return static_cast<uint16_t>(0x4000 | reg); };
-    std::mutex lock;
-    std::vector<WireRequest> reads;  // as the peer saw them
-    const auto answer = [&](const WireRequest& r) {
-        std::lock_guard<std::mutex> guard(lock);
-        reads.push_back(r);
-        std::vector<uint16_t> values;
-        for (int i = 0; i < r.count; ++i) values.push_back(value(r.address + i));
-        return values;
-    };
     for (const bool serial : {false, true}) {
         SCOPED_TRACE(serial ? "serial" : "tcp");
         ResetDeviceState();
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            reads.clear();
-        }
         const int device = 5;
+        std::mutex lock;
+        std::vector<WireRequest> reads;  // as the peer saw them
         CConnectionControl control(FastTiming());
-        peers::RawTcpPeer tcp;
-        peers::RawRtuPeer rtu;
-        std::unique_ptr<peers::ScopedPortLink> port;
-        if (serial) {
-            ASSERT_TRUE(rtu.Start([&](const peers::Bytes& request) {
-                const WireRequest r = Decode(request, false);
-                if (r.function != 3) return peers::RawRtuPeer::Reply{RtuAnswerFor(request), 0};
-                return peers::RawRtuPeer::Reply{peers::RtuReadAnswer(request[0], 3, answer(r)), 0};
-            }));
-            port = std::make_unique<peers::ScopedPortLink>(rtu.MasterPath());
-            ASSERT_TRUE(port->Ok());
-            control.ConnectDevice(device, SerialDevice(DEV_5200, port->Port()));
-        } else {
-            ASSERT_TRUE(tcp.Listen());
-            tcp.Serve([&](const peers::Bytes& request) {
-                const WireRequest r = Decode(request, true);
-                const peers::Bytes echo(request.begin() + 7, request.begin() + 12);
-                return peers::RawTcpPeer::Reply{
-                    {peers::TcpAnswer(request, r.function == 3 ? peers::ReadAnswerPdu(3, answer(r)) : echo)}};
-            });
-            control.ConnectDevice(device, TcpDevice(DEV_5200, tcp.Port()));
-        }
+        RawPeerDevice peer;
+        ASSERT_TRUE(peer.Start(serial, [&](const WireRequest& r) {
+            std::lock_guard<std::mutex> guard(lock);
+            reads.push_back(r);
+            std::vector<uint16_t> values;
+            for (int i = 0; i < r.count; ++i) values.push_back(value(r.address + i));
+            return values;
+        }));
+        control.ConnectDevice(device, peer.Record(DEV_5200));
         const auto block = [&] {
             std::vector<uint16_t> out(kCount);
             CopyRegisters(device, kStart, kCount, out.data());
