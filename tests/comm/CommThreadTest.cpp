@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -776,6 +777,47 @@ peers::Bytes RtuAnswerFor(const peers::Bytes& request, int extraRegisters = 0) {
     return peers::RtuFrame(peers::Bytes(request.begin(), request.begin() + 6));
 }
 
+// A device behind a raw peer, over TCP or a serial line: every read is answered
+// with the registers registersFor gives, every write with its echo.
+class RawPeerDevice {
+public:
+    using Registers = std::function<std::vector<uint16_t>(const WireRequest&)>;
+
+    // Starts the peer; false when it cannot be set up.
+    bool Start(bool serial, Registers registersFor) {
+        m_serial = serial;
+        if (serial) {
+            const bool started = m_rtu.Start([registersFor](const peers::Bytes& request) {
+                const WireRequest r = Decode(request, false);
+                if (r.function != 3 && r.function != 4) return peers::RawRtuPeer::Reply{RtuAnswerFor(request), 0};
+                return peers::RawRtuPeer::Reply{peers::RtuReadAnswer(request[0], r.function, registersFor(r)), 0};
+            });
+            if (!started) return false;
+            m_port = std::make_unique<peers::ScopedPortLink>(m_rtu.MasterPath());
+            return m_port->Ok();
+        }
+        if (!m_tcp.Listen()) return false;
+        m_tcp.Serve([registersFor](const peers::Bytes& request) {
+            const WireRequest r = Decode(request, true);
+            const peers::Bytes echo(request.begin() + 7, request.begin() + 12);
+            const bool read = r.function == 3 || r.function == 4;
+            return peers::RawTcpPeer::Reply{
+                {peers::TcpAnswer(request, read ? peers::ReadAnswerPdu(r.function, registersFor(r)) : echo)}};
+        });
+        return true;
+    }
+    DeviceRecord Record(int type) const {
+        return m_serial ? SerialDevice(type, m_port->Port()) : TcpDevice(type, m_tcp.Port());
+    }
+    size_t RequestCount() const { return m_serial ? m_rtu.RequestCount() : m_tcp.RequestCount(); }
+
+private:
+    bool m_serial = false;
+    peers::RawTcpPeer m_tcp;
+    peers::RawRtuPeer m_rtu;
+    std::unique_ptr<peers::ScopedPortLink> m_port;
+};
+
 // A peer that streams bytes without pause, over TCP or a serial line: stale
 // answers or plain garbage. The thread must still settle every request within its
 // window, never count the device online, and stop at once.
@@ -900,33 +942,53 @@ TEST_F(EngineTest, ReadAnswersWithMoreRegistersThanAskedStoreNothing) {
         ResetDeviceState();
         const int device = 13;
         CConnectionControl control(FastTiming());
-        peers::RawTcpPeer tcp;
-        peers::RawRtuPeer rtu;
-        std::unique_ptr<peers::ScopedPortLink> port;
-        if (serial) {
-            ASSERT_TRUE(rtu.Start([](const peers::Bytes& request) {
-                return peers::RawRtuPeer::Reply{RtuAnswerFor(request, 3), 0};
-            }));
-            port = std::make_unique<peers::ScopedPortLink>(rtu.MasterPath());
-            ASSERT_TRUE(port->Ok());
-            control.ConnectDevice(device, SerialDevice(DEV_3500, port->Port()));
-        } else {
-            ASSERT_TRUE(tcp.Listen());
-            tcp.Serve([](const peers::Bytes& request) {
-                const WireRequest r = Decode(request, true);
-                if (r.function != 3 && r.function != 4)
-                    return peers::RawTcpPeer::Reply{{peers::TcpAnswer(request, peers::Bytes(request.begin() + 7, request.end()))}};
-                return peers::RawTcpPeer::Reply{
-                    {peers::TcpAnswer(request, peers::ReadAnswerPdu(r.function, std::vector<uint16_t>(r.count + 3, 0x5A5A)))}};
-            });
-            control.ConnectDevice(device, TcpDevice(DEV_3500, tcp.Port()));
-        }
-        const auto count = [&] { return serial ? rtu.RequestCount() : tcp.RequestCount(); };
-        ASSERT_TRUE(WaitUntil([&] { return count() >= 4; }, 20s)) << "got " << count();
+        RawPeerDevice peer;
+        ASSERT_TRUE(peer.Start(serial, [](const WireRequest& r) { return std::vector<uint16_t>(r.count + 3, 0x5A5A); }));
+        control.ConnectDevice(device, peer.Record(DEV_3500));
+        ASSERT_TRUE(WaitUntil([&] { return peer.RequestCount() >= 4; }, 20s)) << "got " << peer.RequestCount();
         control.DisconnectDevice(device);
         const std::vector<uint16_t> image = Slot(device);
         EXPECT_EQ(std::count(image.begin(), image.end(), 0), REGS_PER_DEVICE) << "registers were stored";
         EXPECT_NE(g_nConnectState[device].load(), CONN_ONLINE);
+    }
+}
+
+// A motor monitor's poll lists read 126 registers at 264 in one request, one more
+// than Modbus allows (a libmodbus slave refuses it): the answer, 257 bytes on a
+// serial line and 261 over TCP, is taken and stored whole, over both links.
+TEST_F(EngineTest, TheMotorMonitorsBlockOf126RegistersIsStoredWhole) {
+    constexpr int kStart = 264;
+    constexpr int kCount = 126;
+    const auto value = [](int reg) { return static_cast<uint16_t>(0x4000 | reg); };
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "tcp");
+        ResetDeviceState();
+        const int device = 5;
+        std::mutex lock;
+        std::vector<WireRequest> reads;  // as the peer saw them
+        CConnectionControl control(FastTiming());
+        RawPeerDevice peer;
+        ASSERT_TRUE(peer.Start(serial, [&](const WireRequest& r) {
+            std::lock_guard<std::mutex> guard(lock);
+            reads.push_back(r);
+            std::vector<uint16_t> values;
+            for (int i = 0; i < r.count; ++i) values.push_back(value(r.address + i));
+            return values;
+        }));
+        control.ConnectDevice(device, peer.Record(DEV_5200));
+        const auto block = [&] {
+            std::vector<uint16_t> out(kCount);
+            CopyRegisters(device, kStart, kCount, out.data());
+            return out;
+        };
+        std::vector<uint16_t> expected;
+        for (int i = 0; i < kCount; ++i) expected.push_back(value(kStart + i));
+        EXPECT_TRUE(WaitUntil([&] { return block() == expected; }, 10s)) << "the block was not stored whole";
+        EXPECT_EQ(g_nConnectState[device].load(), CONN_ONLINE);
+        control.DisconnectDevice(device);
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_NE(std::find(reads.begin(), reads.end(), (WireRequest{3, kStart, kCount})), reads.end())
+            << "the block did not go out as one request";
     }
 }
 
@@ -970,20 +1032,16 @@ TEST_F(EngineTest, ACommandForAnUnreachableDeviceFailsAndIsNeverSentLater) {
     EXPECT_EQ(g_nConnectState[device].load(), CONN_OFFLINE);
 }
 
-// After a site-wide outage (the four slaves behind 100 devices stop and come back
-// together), the watchdog brings every device back within seconds of their
+// After a site-wide outage (the one slave behind 100 devices stops for 5 s and
+// comes back), the watchdog brings every device back within seconds of its
 // return, with the program's own pauses.
 TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
-    constexpr int kSlaves = 4;
     constexpr int kDevices = 100;
-    std::vector<std::unique_ptr<TestSlave>> slaves;
-    for (int i = 0; i < kSlaves; ++i) {
-        slaves.push_back(std::make_unique<TestSlave>(TestSlave::Kind::Tcp));
-        ASSERT_TRUE(slaves.back()->Start()) << slaves.back()->Error();
-    }
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
     std::vector<DeviceRecord> records;
     for (int d = 0; d < kDevices; ++d) {
-        DeviceRecord record = TcpDevice(DEV_5200, slaves[d % kSlaves]->Port());
+        DeviceRecord record = TcpDevice(DEV_5200, slave.Port());
         record.nCommWait = 100;  // the program's default pause between frames
         records.push_back(record);
     }
@@ -997,12 +1055,12 @@ TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
     };
     ASSERT_TRUE(WaitUntil([&] { return in(CONN_ONLINE) == kDevices; }, 20s)) << in(CONN_ONLINE) << " online";
 
-    for (auto& slave : slaves) slave->Stop();
+    slave.Stop();
     ASSERT_TRUE(WaitUntil([&] { return in(CONN_OFFLINE) == kDevices; }, 15s));
     std::this_thread::sleep_for(5s);
-    for (auto& slave : slaves) ASSERT_TRUE(slave->Start()) << slave->Error();
+    ASSERT_TRUE(slave.Start()) << slave.Error();
     EXPECT_TRUE(WaitUntil([&] { return in(CONN_ONLINE) == kDevices; }, 10s))
-        << kDevices - in(CONN_ONLINE) << " devices still offline 10 s after the slaves returned";
+        << kDevices - in(CONN_ONLINE) << " devices still offline 10 s after the slave returned";
 }
 
 // A serial line keeps 3.5 character times of silence before every frame whatever

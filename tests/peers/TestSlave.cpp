@@ -1,6 +1,7 @@
 #include "peers/TestSlave.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,6 +17,29 @@ namespace peers {
 namespace {
 constexpr int ADDRESSES = 65536;
 constexpr int POLL_SLICE_MS = 50;
+constexpr int LISTEN_BACKLOG = 128;
+
+// A register request (PDU from the function code on) with a number of values a
+// Modbus slave refuses: a read of 0 or more than 125 registers, a write of 0 or
+// more than 123, or a byte count that does not match. libmodbus refuses these too,
+// but first sleeps its response time-out (500 ms) and flushes the connection: the
+// server, one thread for every client, would stand still for each such request
+// (a motor monitor's poll list reads 126 registers at 264 every scan). A slave
+// answers them at once with exception 3 instead.
+bool IllegalCount(const uint8_t* pdu, int length) {
+    if (length < 5) return false;
+    const int function = pdu[0];
+    const int count = pdu[3] << 8 | pdu[4];
+    switch (function) {
+        case MODBUS_FC_READ_HOLDING_REGISTERS:
+        case MODBUS_FC_READ_INPUT_REGISTERS:
+            return count < 1 || count > MODBUS_MAX_READ_REGISTERS;
+        case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+            return count < 1 || count > MODBUS_MAX_WRITE_REGISTERS || length < 6 || pdu[5] != 2 * count;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 struct TestSlave::Impl {
@@ -54,7 +78,7 @@ bool TestSlave::Start() {
     }
     if (m_kind == Kind::Tcp) {
         s.ctx = modbus_new_tcp("127.0.0.1", m_port);
-        s.listenFd = s.ctx != nullptr ? modbus_tcp_listen(s.ctx, 8) : -1;
+        s.listenFd = s.ctx != nullptr ? modbus_tcp_listen(s.ctx, LISTEN_BACKLOG) : -1;
         if (s.listenFd < 0) {
             s.error = std::string("listen failed: ") + modbus_strerror(errno);
             if (s.ctx != nullptr) modbus_free(s.ctx);
@@ -65,6 +89,7 @@ bool TestSlave::Start() {
         socklen_t len = sizeof addr;
         ::getsockname(s.listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
         m_port = ntohs(addr.sin_port);
+        ::fcntl(s.listenFd, F_SETFL, ::fcntl(s.listenFd, F_GETFL) | O_NONBLOCK);  // accept until none is left
     } else {
         if (!m_pair) {
             m_pair = std::make_unique<SocatPtyPair>();
@@ -145,8 +170,10 @@ void TestSlave::Serve() {
         }
 
         if (fds[0].revents & POLLIN) {
-            const int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            // Every connection waiting: a hundred masters may connect at once.
+            for (;;) {
+                const int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) break;
                 std::lock_guard<std::mutex> lock(m_lock);
                 s.clients.push_back(fd);
             }
@@ -174,6 +201,10 @@ void TestSlave::Handle(const uint8_t* request, int length) {
     if (s.silent) return;
 
     const int off = modbus_get_header_length(s.ctx);
+    if (IllegalCount(request + off, length - off)) {
+        modbus_reply_exception(s.ctx, request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+        return;
+    }
     if (s.exCount > 0 && length >= off + 5) {
         const int function = request[off];
         const int address = request[off + 1] << 8 | request[off + 2];

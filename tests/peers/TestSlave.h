@@ -12,6 +12,12 @@
 // Registers, coils and input registers cover all addresses 0..65535 and start at 0.
 // Every setter and getter is thread-safe. Every wait is bounded.
 //
+// One thread serves every connection, so no request may stall it: a register
+// request with a number of values Modbus does not allow (a read of more than 125
+// registers, a write of more than 123) is answered at once with exception 3, where
+// libmodbus would sleep 500 ms and flush first. Over TCP it serves a hundred
+// masters and more, connecting at the same moment.
+//
 // TCP: the first Start listens on an ephemeral port of 127.0.0.1; a later Start
 // listens on the same port again. Stop closes the listener and every connection
 // (the master sees the peer close). The slave answers any unit id over TCP.
