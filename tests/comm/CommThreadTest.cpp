@@ -37,6 +37,7 @@
 #include "peers/RawTcpPeer.h"
 #include "peers/TestSlave.h"
 #include "platform/Clock.h"
+#include "support/EngineTestSupport.h"
 
 namespace {
 
@@ -147,31 +148,10 @@ RequestRecord Request(uint16_t command, uint16_t start, uint16_t count, uint16_t
     return r;
 }
 
-DeviceRecord TcpDevice(int type, int port, int commCycle = 1) {
-    DeviceRecord r;
-    r.strName = "dev";
-    r.nType = type;
-    r.nComType = COM_TCP;
-    r.strIp = "127.0.0.1";
-    r.nTcpPort = port;
-    r.nId = 1;
-    r.nCommCycle = commCycle;
-    r.nCommWait = 0;
-    return r;
-}
+DeviceRecord TcpDevice(int type, int port, int commCycle = 1) { return enginetest::TcpDevice(type, port, commCycle); }
 
-// Short pauses so the tests run in seconds; the program keeps the defaults.
-ConnectionTiming FastTiming() {
-    ConnectionTiming t;
-    t.nWatchdogPeriodMs = 100;
-    t.nRestartPauseMs = 50;
-    t.nConnectStaggerMs = 0;
-    t.nDisconnectPauseMs = 0;
-    t.comm.nFirstAttemptMs = 10;
-    t.comm.nRetryMs = 200;
-    t.comm.nGiveUpMs = 1000;
-    return t;
-}
+// Short pauses so the tests run in seconds.
+ConnectionTiming FastTiming() { return enginetest::FastTiming(1000); }
 
 class EngineTest : public ::testing::Test {
 protected:

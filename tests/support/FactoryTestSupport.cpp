@@ -10,6 +10,7 @@
 #include "comm/GuardWord.h"
 #include "comm/PollTables.h"
 #include "platform/GridCtrl.h"
+#include "support/EngineTestSupport.h"
 #include "support/GuiWait.h"
 
 using namespace std::chrono_literals;
@@ -92,30 +93,9 @@ void ExpectGridRows(const CGridCtrl& grid, std::initializer_list<GridRow> rows) 
     }
 }
 
-DeviceRecord TcpMeter(int port, int type) {
-    DeviceRecord r;
-    r.strName = "meter";
-    r.nType = type;
-    r.nComType = COM_TCP;
-    r.strIp = "127.0.0.1";
-    r.nTcpPort = port;
-    r.nId = 1;
-    r.nCommCycle = 60;
-    r.nCommWait = 0;
-    return r;
-}
+DeviceRecord TcpMeter(int port, int type) { return enginetest::TcpDevice(type, port, 60, "meter"); }
 
-ConnectionTiming FastTiming() {
-    ConnectionTiming t;
-    t.nWatchdogPeriodMs = 100;
-    t.nRestartPauseMs = 50;
-    t.nConnectStaggerMs = 0;
-    t.nDisconnectPauseMs = 0;
-    t.comm.nFirstAttemptMs = 10;
-    t.comm.nRetryMs = 200;
-    t.comm.nGiveUpMs = 2000;
-    return t;
-}
+ConnectionTiming FastTiming() { return enginetest::FastTiming(2000); }
 
 MeterOnSlave::MeterOnSlave(peers::TestSlave& slave, int device, int type) : m_slave(slave), m_device(device) {
     BuildPollTables();
