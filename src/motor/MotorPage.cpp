@@ -8,6 +8,7 @@
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingRequests.h"
 
 namespace {
 constexpr int kButtonGap = 10;
@@ -111,9 +112,5 @@ bool CMotorPage::PushFromTimer(const RequestRecord& request) {
 
 bool CMotorPage::PushAll(const std::vector<RequestRecord>& requests) {
     if (!ValidDevice() || requests.empty()) return false;
-    if (g_RequestQueue[m_nDevice].PushRequests(requests.data(), static_cast<int>(requests.size())) != 0) {
-        orvi::ShowMessage("Control Fail", this);
-        return false;
-    }
-    return true;
+    return orvi::QueueSettingRequests(m_nDevice, requests.data(), static_cast<int>(requests.size()), this);
 }
