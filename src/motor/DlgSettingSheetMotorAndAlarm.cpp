@@ -145,13 +145,15 @@ int FindManufacturer(const QString& text, int fallback) {
     return found;
 }
 
-RequestRecord BlockWrite(int start, const uint16_t* block, int count) {
-    RequestRecord r = MotorRequest(CMD_WRITE_MULTI, start, count, EVT_CONTROL, 0);
-    for (int i = 0; i < count; ++i) r.wData[i] = SwapWord(block[i]);
-    return r;
+// The Read and Write blocks of the page: the nameplate block and the alarm block.
+constexpr orvi::SettingRequest kMotorRead{CMD_READ_HOLDING, REG_MOTOR_NAMEPLATE, MOTOR_NAMEPLATE_REGISTERS, EVT_NONE,
+                                          MOTOR_NAMEPLATE_TAG};
+constexpr orvi::SettingRequest kAlarmRead{CMD_READ_HOLDING, REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, EVT_NONE,
+                                          MOTOR_ALARM_TAG};
+// The write of a block read by read, its registers in wire order.
+orvi::SettingRequest BlockWrite(const orvi::SettingRequest& read, const std::vector<uint16_t>& wire) {
+    return {CMD_WRITE_MULTI, read.start, read.count, EVT_CONTROL, 0, wire.data()};
 }
-
-RequestRecord BlockRead(int start, int count, int tag) { return MotorRequest(CMD_READ_HOLDING, start, count, EVT_NONE, tag); }
 
 }  // namespace
 
@@ -300,11 +302,11 @@ void CDlgSettingSheetMotorAndAlarm::OnEndLabelEdit(int row, int col) {
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnMotorRead() {
-    Push(BlockRead(REG_MOTOR_NAMEPLATE, MOTOR_NAMEPLATE_REGISTERS, MOTOR_NAMEPLATE_TAG));
+    Queue(kMotorRead);
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnAlarmRead() {
-    Push(BlockRead(REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, MOTOR_ALARM_TAG));
+    Queue(kAlarmRead);
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
@@ -322,7 +324,8 @@ void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
         orvi::ShowMessage(refused.join('\n'), this);
         return;
     }
-    Push(BlockWrite(REG_MOTOR_NAMEPLATE, block, MOTOR_NAMEPLATE_REGISTERS));
+    const std::vector<uint16_t> wire = WireWords(block);
+    Queue(BlockWrite(kMotorRead, wire));
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
@@ -330,7 +333,7 @@ void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
     if (!m_bAlarmRead) {
         // Registers 418..459 are polled by nothing: what the grid shows of them was
         // never read from the device.
-        if (Push(BlockRead(REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, MOTOR_ALARM_TAG)))
+        if (Queue(kAlarmRead))
             orvi::ShowMessage("The alarm settings were never read from the device, so they were not written. "
                               "They are being read now: check them and press ALARM WRITE again.",
                               this);
@@ -346,5 +349,6 @@ void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
         orvi::ShowMessage(refused.join('\n'), this);
         return;
     }
-    Push(BlockWrite(REG_MOTOR_ALARM, block, MOTOR_ALARM_REGISTERS));
+    const std::vector<uint16_t> wire = WireWords(block);
+    Queue(BlockWrite(kAlarmRead, wire));
 }
