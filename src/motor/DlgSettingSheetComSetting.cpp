@@ -162,7 +162,9 @@ void CDlgSettingSheetComSetting::RefreshGrids() {
     m_gridServer->Refresh();
 }
 
-void CDlgSettingSheetComSetting::OnRead() { Queue(ComReadRequest()); }
+void CDlgSettingSheetComSetting::OnRead() {
+    Queue(ComReadRequest());
+}
 
 void CDlgSettingSheetComSetting::OnEndEditCom(int row, int col) {
     if (col != 2 || row != 12) return;

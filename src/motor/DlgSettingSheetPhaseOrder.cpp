@@ -1,7 +1,7 @@
 #include "motor/DlgSettingSheetPhaseOrder.h"
 
-#include <QPushButton>
 #include <array>
+#include <QPushButton>
 
 #include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
@@ -109,5 +109,6 @@ void CDlgSettingSheetPhaseOrder::OnWrite() {
             }
         wire[static_cast<size_t>(row.offset)] = SwapWord(CodeOfIndex(index, row.voltage));
     }
-    Queue(orvi::SettingRequest{CMD_WRITE_MULTI, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, EVT_CONTROL, 0, wire.data()});
+    Queue(orvi::SettingRequest{CMD_WRITE_MULTI, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, EVT_CONTROL, 0,
+                               wire.data()});
 }

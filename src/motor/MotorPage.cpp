@@ -104,7 +104,9 @@ bool CMotorPage::Queue(const orvi::SettingRequestPlan& plan) {
     return plan.Queue(m_nDevice, this);
 }
 
-bool CMotorPage::Queue(const orvi::SettingRequest& request) { return Queue(orvi::SettingRequestPlan().Add(request)); }
+bool CMotorPage::Queue(const orvi::SettingRequest& request) {
+    return Queue(orvi::SettingRequestPlan().Add(request));
+}
 
 bool CMotorPage::Queue(std::span<const orvi::SettingRequest> requests) {
     return Queue(orvi::SettingRequestPlan().Add(requests));
@@ -113,7 +115,8 @@ bool CMotorPage::Queue(std::span<const orvi::SettingRequest> requests) {
 bool CMotorPage::QueueFromTimer(const orvi::SettingRequest& request) {
     if (!ValidDevice()) return false;
     const orvi::SettingRequestPlan plan = orvi::SettingRequestPlan().Add(request);
-    if (g_RequestQueue[m_nDevice].PushRequests(plan.Requests().data(), static_cast<int>(plan.Requests().size())) != 0) {
+    if (g_RequestQueue[m_nDevice].PushRequests(plan.Requests().data(),
+                                               static_cast<int>(plan.Requests().size())) != 0) {
         orvi::ShowMessageNonModal("Control Fail", this);
         return false;
     }

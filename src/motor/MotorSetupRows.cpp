@@ -88,7 +88,8 @@ const DiagnosisRow kSummaryRows[] = {
 
 std::vector<uint16_t> WireWords(std::span<const uint16_t> regs) {
     std::vector<uint16_t> out(regs.size());
-    for (size_t i = 0; i < regs.size(); ++i) out[i] = SwapWord(regs[i]);
+    for (size_t i = 0; i < regs.size(); ++i)
+        out[i] = SwapWord(regs[i]);
     return out;
 }
 
@@ -146,7 +147,9 @@ orvi::SettingRequest CoilRequest(int coil, int event, int tag) {
     return {CMD_COIL_ON, coil, 1, static_cast<uint16_t>(event), static_cast<uint16_t>(tag)};
 }
 
-orvi::SettingRequest DiagnosisReadRequest() { return {CMD_READ_HOLDING, 264, 126, EVT_NONE, DIAGNOSIS_TAG}; }
+orvi::SettingRequest DiagnosisReadRequest() {
+    return {CMD_READ_HOLDING, 264, 126, EVT_NONE, DIAGNOSIS_TAG};
+}
 
 CommissioningValues CommissioningOf(const MotorDiagnosticSettingRecord& record) {
     CommissioningValues v;
@@ -242,14 +245,16 @@ int BaudrateIndex(std::string_view text) {
 }
 
 ComWrite::ComWrite(uint16_t moduleId, std::span<const uint16_t, 4> sntpRegs,
-                   std::span<const uint16_t, MOTOR_COM_REGISTERS> comRegs, std::span<const uint16_t, 28> serverRegs)
-    : module(WireWords(std::span<const uint16_t>(&moduleId, 1))),
-      sntp(WireWords(sntpRegs)),
+                   std::span<const uint16_t, MOTOR_COM_REGISTERS> comRegs,
+                   std::span<const uint16_t, 28> serverRegs)
+    : module(WireWords(std::span<const uint16_t>(&moduleId, 1))), sntp(WireWords(sntpRegs)),
       com(WireWords(comRegs)),
-      server(WireWords(serverRegs)),
-      requests{{{CMD_WRITE_SINGLE, 388, 1, EVT_CONTROL, 0, module.data()},
-                {CMD_WRITE_MULTI, 142, 4, EVT_QUIET, 0, sntp.data()},
-                {CMD_WRITE_MULTI, REG_MOTOR_COM, MOTOR_COM_REGISTERS, EVT_QUIET, 0, com.data()},
-                {CMD_WRITE_MULTI, 390, 28, EVT_QUIET, 0, server.data()}}} {}
+      server(WireWords(serverRegs)), requests{{{CMD_WRITE_SINGLE, 388, 1, EVT_CONTROL, 0, module.data()},
+                                               {CMD_WRITE_MULTI, 142, 4, EVT_QUIET, 0, sntp.data()},
+                                               {CMD_WRITE_MULTI, REG_MOTOR_COM, MOTOR_COM_REGISTERS,
+                                                EVT_QUIET, 0, com.data()},
+                                               {CMD_WRITE_MULTI, 390, 28, EVT_QUIET, 0, server.data()}}} {}
 
-orvi::SettingRequest ComReadRequest() { return {CMD_READ_HOLDING, 114, 18, EVT_CONTROL, COM_SETTING_TAG}; }
+orvi::SettingRequest ComReadRequest() {
+    return {CMD_READ_HOLDING, 114, 18, EVT_CONTROL, COM_SETTING_TAG};
+}

@@ -100,8 +100,8 @@ int BaudrateIndex(std::string_view text);
 // (390, 28), the last three EVT_QUIET; all tag 0. The blocks' registers in wire
 // order, kept with the requests that point into them.
 struct ComWrite {
-    ComWrite(uint16_t moduleId, std::span<const uint16_t, 4> sntp, std::span<const uint16_t, MOTOR_COM_REGISTERS> com,
-             std::span<const uint16_t, 28> server);
+    ComWrite(uint16_t moduleId, std::span<const uint16_t, 4> sntp,
+             std::span<const uint16_t, MOTOR_COM_REGISTERS> com, std::span<const uint16_t, 28> server);
     ComWrite(const ComWrite&) = delete;
     ComWrite& operator=(const ComWrite&) = delete;
 

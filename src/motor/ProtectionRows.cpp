@@ -272,8 +272,8 @@ std::span<const int> ProtectDependants(int switchRow) {
 }
 
 std::vector<orvi::SettingRequest> ProtectionReadRequests(int firmwareNumber) {
-    std::vector<orvi::SettingRequest> out{
-        {CMD_READ_HOLDING, REG_MOTOR_PROTECTION + 1, MOTOR_PROTECTION_REGISTERS - 1, EVT_NONE, PROTECTION_TAG}};
+    std::vector<orvi::SettingRequest> out{{CMD_READ_HOLDING, REG_MOTOR_PROTECTION + 1,
+                                           MOTOR_PROTECTION_REGISTERS - 1, EVT_NONE, PROTECTION_TAG}};
     if (firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO) out.push_back(ProtectionRatioReadRequest());
     return out;
 }
@@ -283,21 +283,25 @@ orvi::SettingRequest ProtectionRatioReadRequest() {
             PROTECTION_RATIO_TAG};
 }
 
-ProtectionWire ProtectionWireWords(const MotorProtectionSettingRecord& prot, const IndividualRatioRecord& ratio) {
+ProtectionWire ProtectionWireWords(const MotorProtectionSettingRecord& prot,
+                                   const IndividualRatioRecord& ratio) {
     ProtectionWire wire;
     const MotorProtectionSettingBlock block = SwapMotorProtectionSettingRecord(prot);
-    for (int i = 1; i < MOTOR_PROTECTION_REGISTERS; ++i) wire.protection[static_cast<size_t>(i - 1)] = SwapWord(block[i]);
+    for (int i = 1; i < MOTOR_PROTECTION_REGISTERS; ++i)
+        wire.protection[static_cast<size_t>(i - 1)] = SwapWord(block[i]);
     const IndividualRatioBlock rb = SwapIndividualRatioRecord(ratio);
-    for (int i = 0; i < MOTOR_INDIVIDUAL_RATIO_REGISTERS; ++i) wire.ratio[static_cast<size_t>(i)] = SwapWord(rb[i]);
+    for (int i = 0; i < MOTOR_INDIVIDUAL_RATIO_REGISTERS; ++i)
+        wire.ratio[static_cast<size_t>(i)] = SwapWord(rb[i]);
     return wire;
 }
 
 std::vector<orvi::SettingRequest> ProtectionWriteRequests(const ProtectionWire& wire, int firmwareNumber,
                                                           bool withRatio) {
-    std::vector<orvi::SettingRequest> out{{CMD_WRITE_MULTI, REG_MOTOR_PROTECTION + 1, MOTOR_PROTECTION_REGISTERS - 1,
-                                           EVT_CONTROL, 0, wire.protection.data()}};
+    std::vector<orvi::SettingRequest> out{{CMD_WRITE_MULTI, REG_MOTOR_PROTECTION + 1,
+                                           MOTOR_PROTECTION_REGISTERS - 1, EVT_CONTROL, 0,
+                                           wire.protection.data()}};
     if (withRatio && firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO)
-        out.push_back({CMD_WRITE_MULTI, REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS, EVT_NONE, 0,
-                       wire.ratio.data()});
+        out.push_back({CMD_WRITE_MULTI, REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS,
+                       EVT_NONE, 0, wire.ratio.data()});
     return out;
 }

@@ -22,7 +22,7 @@
 #include "motor/MotorSettingRecords.h"
 #include "settings/SettingRequests.h"
 
-constexpr int PROTECTION_GRID_ROWS = 26;  // row 0 is the heading row
+constexpr int PROTECTION_GRID_ROWS = 26; // row 0 is the heading row
 constexpr int PROTECTION_TAG = 3;
 // The read of the individual ratio block marks a slot of its own, so that the page
 // knows when that block has come in.
@@ -100,7 +100,8 @@ struct ProtectionWire {
     std::array<uint16_t, MOTOR_PROTECTION_REGISTERS - 1> protection{};
     std::array<uint16_t, MOTOR_INDIVIDUAL_RATIO_REGISTERS> ratio{};
 };
-ProtectionWire ProtectionWireWords(const MotorProtectionSettingRecord& prot, const IndividualRatioRecord& ratio);
+ProtectionWire ProtectionWireWords(const MotorProtectionSettingRecord& prot,
+                                   const IndividualRatioRecord& ratio);
 // Write: the protection block with EVT_CONTROL, and from firmware 155 on, when
 // withRatio, the ratio block with EVT_NONE; the requests point into wire.
 std::vector<orvi::SettingRequest> ProtectionWriteRequests(const ProtectionWire& wire, int firmwareNumber,

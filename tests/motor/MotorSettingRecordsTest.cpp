@@ -332,13 +332,13 @@ TEST(ProtectionRows, WriteSendsRegisters69To113InWireOrder) {
     EXPECT_EQ(w.event, EVT_CONTROL);
     EXPECT_EQ(w.tag, 0);
     ASSERT_NE(w.data, nullptr);
-    EXPECT_EQ(SwapWord(w.data[0]), 1);        // 69
-    EXPECT_EQ(SwapWord(w.data[1]), 0x4120);   // 70
-    EXPECT_EQ(SwapWord(w.data[2]), 0x0000);   // 71
-    EXPECT_EQ(SwapWord(w.data[31]), 0x0000);  // 100
-    EXPECT_EQ(SwapWord(w.data[32]), 12300);   // 101
-    EXPECT_EQ(SwapWord(w.data[44]), 150);     // 113
-    EXPECT_EQ(w.data + w.count, wire.protection.data() + wire.protection.size());  // nothing past the block
+    EXPECT_EQ(SwapWord(w.data[0]), 1);                                            // 69
+    EXPECT_EQ(SwapWord(w.data[1]), 0x4120);                                       // 70
+    EXPECT_EQ(SwapWord(w.data[2]), 0x0000);                                       // 71
+    EXPECT_EQ(SwapWord(w.data[31]), 0x0000);                                      // 100
+    EXPECT_EQ(SwapWord(w.data[32]), 12300);                                       // 101
+    EXPECT_EQ(SwapWord(w.data[44]), 150);                                         // 113
+    EXPECT_EQ(w.data + w.count, wire.protection.data() + wire.protection.size()); // nothing past the block
     const orvi::SettingRequest& q = writes[1];
     EXPECT_EQ(q.start, 418);
     EXPECT_EQ(q.count, 14);
