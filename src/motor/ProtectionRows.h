@@ -22,7 +22,7 @@
 #include "motor/MotorSettingRecords.h"
 #include "settings/SettingRequests.h"
 
-constexpr int PROTECTION_GRID_ROWS = 26; // row 0 is the heading row
+constexpr int PROTECTION_GRID_ROWS = 26;  // row 0 is the heading row
 constexpr int PROTECTION_TAG = 3;
 // The read of the individual ratio block marks a slot of its own, so that the page
 // knows when that block has come in.
