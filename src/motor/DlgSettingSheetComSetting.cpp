@@ -162,7 +162,9 @@ void CDlgSettingSheetComSetting::RefreshGrids() {
     m_gridServer->Refresh();
 }
 
-void CDlgSettingSheetComSetting::OnRead() { Push(ComReadRequest()); }
+void CDlgSettingSheetComSetting::OnRead() {
+    Queue(ComReadRequest());
+}
 
 void CDlgSettingSheetComSetting::OnEndEditCom(int row, int col) {
     if (col != 2 || row != 12) return;
@@ -234,5 +236,6 @@ void CDlgSettingSheetComSetting::OnWrite() {
         if (FindIn(m_saEnable, Std(m_gridServer, 8 + i)) > 0) flags = static_cast<uint16_t>(flags | (1u << kUseBits[i]));
     server[26] = flags;
 
-    PushAll(ComWriteRequests(moduleId, sntp, com, server));
+    const ComWrite write(moduleId, sntp, com, server);
+    Queue(write.requests);
 }

@@ -184,7 +184,7 @@ void CDlgSettingSheetDiagnostic::OnTimer(int id) {
         if (TakeTag(DIAGNOSIS_TAG)) RefreshGrids();
     } else if (id == TIMER_DIAGNOSIS_REREAD) {
         m_reread.stop();
-        PushFromTimer(DiagnosisReadRequest());
+        QueueFromTimer(DiagnosisReadRequest());
     }
 }
 
@@ -238,9 +238,10 @@ void CDlgSettingSheetDiagnostic::OnValueDblClk(CGridCtrl* grid, int row, int col
     grid->Refresh();
 
     const float value = DiagnosisValueFromText(def, entry->toStdString());
-    if (!Push(DiagnosisWriteRequest(def.reg, value))) return;
+    const std::array<uint16_t, 2> regs = FloatRegisters(value);
+    const std::vector<uint16_t> wire = WireWords(regs);
+    if (!Queue(DiagnosisWriteRequest(def.reg, wire.data()))) return;
     if (def.storesImage && ValidDevice()) {
-        const std::array<uint16_t, 2> regs = FloatRegisters(value);
         StoreRegisters(m_nDevice, def.reg, regs.data(), 2);
     }
 }
@@ -296,8 +297,9 @@ void CDlgSettingSheetDiagnostic::OnCommission() {
     }
     values.connection = orvi::ParseIntText(part(6)) == 1 ? 1 : 0;
 
-    if (!Push(CommissioningWriteRequest(values))) return;
     const std::array<uint16_t, 14> regs = CommissioningRegisters(values);
+    const std::vector<uint16_t> wire = WireWords(regs);
+    if (!Queue(CommissioningWriteRequest(wire.data()))) return;
     StoreRegisters(m_nDevice, 270, regs.data(), 14);
 }
 
@@ -315,7 +317,7 @@ void CDlgSettingSheetDiagnostic::OnDetailMode() {
 }
 
 void CDlgSettingSheetDiagnostic::OnGetSetting() {
-    Push(CoilRequest(11, EVT_NONE, DIAGNOSIS_TAG));
+    Queue(CoilRequest(11, EVT_NONE, DIAGNOSIS_TAG));
     m_reread.start();
 }
 
@@ -323,7 +325,7 @@ void CDlgSettingSheetDiagnostic::OnConfirmedCommand(int control) {
     for (const CoilCommand& c : kCoilCommands) {
         if (c.control != control) continue;
         if (orvi::AskYesNo(QString::fromLatin1(c.text), QString::fromLatin1(c.caption), this))
-            Push(CoilRequest(c.coil, EVT_CONTROL, 0));
+            Queue(CoilRequest(c.coil, EVT_CONTROL, 0));
         return;
     }
 }

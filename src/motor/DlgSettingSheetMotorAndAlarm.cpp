@@ -9,10 +9,11 @@
 #include "motor/MotorValueRange.h"
 #include "platform/DeviceText.h"
 #include "platform/DialogLayer.h"
+#include "platform/Formatting.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingField.h"
 #include "settings/SettingText.h"
 #include "status/CtlColor.h"
-#include "platform/Formatting.h"
 
 QStringList g_saBearingMfg;
 QStringList g_saBearingNum[BEARING_MFG_LISTS];
@@ -20,120 +21,122 @@ int g_bBearingTableLoaded = 0;
 
 namespace {
 
-enum class Kind { Heading, Manufacturer, Text, Hundredths, Tenths, Whole };
+using orvi::SettingField;
+using orvi::SettingKind;
 
-struct Row {
-    const char* name;
-    Kind kind;
-    int offset;  // register offset in its block; -1 for rows without a register
-};
+// A row of the grids is a setting field of its block; heading and manufacturer rows
+// have no register (offset -1).
+using Row = SettingField;
+constexpr SettingField NoRegister(const char* label) {
+    return {label, -1, SettingKind::Integer16};
+}
+constexpr SettingField Hundredths(const char* label, int offset) {
+    return {label, offset, SettingKind::Scaled16, nullptr, 100, 2};
+}
+constexpr SettingField Tenths(const char* label, int offset) {
+    return {label, offset, SettingKind::Scaled16, nullptr, 10, 1};
+}
+constexpr SettingField Whole(const char* label, int offset) {
+    return {label, offset, SettingKind::Integer16};
+}
+// A bearing number: a device text of up to 15 characters and its terminating zero.
+constexpr SettingField BearingNumber(const char* label, int offset) {
+    return {label, offset, SettingKind::Text, nullptr, 1, 0, 2 * BEARING_NUMBER_REGISTERS};
+}
 
 // m_gridMotor rows 1..22, offsets from register 350.
 const Row kMotorRows[] = {
-    {"Drive Bearing", Kind::Heading, -1},  {"Bearing MFG", Kind::Manufacturer, -1},
-    {"Bearing NUM", Kind::Text, 5},        {"BPFI", Kind::Hundredths, 13},
-    {"BPFO", Kind::Hundredths, 14},        {"BSF", Kind::Hundredths, 15},
-    {"FTF", Kind::Hundredths, 16},         {"Anti Drive Bearing", Kind::Heading, -1},
-    {"Bearing MFG", Kind::Manufacturer, -1}, {"Bearing NUM", Kind::Text, 17},
-    {"BPFI", Kind::Hundredths, 25},        {"BPFO", Kind::Hundredths, 26},
-    {"BSF", Kind::Hundredths, 27},         {"FTF", Kind::Hundredths, 28},
-    {"Motor Kw", Kind::Hundredths, 0},     {"Motor V", Kind::Tenths, 1},
-    {"Motor A", Kind::Tenths, 2},          {"Motor RPM", Kind::Whole, 3},
-    {"Motor Pole", Kind::Whole, 4},        {"Motor Efficiency", Kind::Tenths, 29},
-    {"Motor Stator slot", Kind::Whole, 30}, {"Motor rotor slot", Kind::Whole, 31},
+    NoRegister("Drive Bearing"),
+    NoRegister("Bearing MFG"),
+    BearingNumber("Bearing NUM", 5),
+    Hundredths("BPFI", 13),
+    Hundredths("BPFO", 14),
+    Hundredths("BSF", 15),
+    Hundredths("FTF", 16),
+    NoRegister("Anti Drive Bearing"),
+    NoRegister("Bearing MFG"),
+    BearingNumber("Bearing NUM", 17),
+    Hundredths("BPFI", 25),
+    Hundredths("BPFO", 26),
+    Hundredths("BSF", 27),
+    Hundredths("FTF", 28),
+    Hundredths("Motor Kw", 0),
+    Tenths("Motor V", 1),
+    Tenths("Motor A", 2),
+    Whole("Motor RPM", 3),
+    Whole("Motor Pole", 4),
+    Tenths("Motor Efficiency", 29),
+    Whole("Motor Stator slot", 30),
+    Whole("Motor rotor slot", 31),
 };
 constexpr int kMotorRowCount = sizeof(kMotorRows) / sizeof(kMotorRows[0]);  // 22
 
 // m_gridAlarm rows 1..27, registers 400..426.
 const Row kAlarmRows[] = {
-    {"Stator Electrical Fault alarm Level", Kind::Hundredths, 0},
-    {"Stator Electrical Fault alarm count", Kind::Whole, 1},
-    {"Stator Electrical Fault Warning Level", Kind::Hundredths, 2},
-    {"Stator Electrical Fault Warning count", Kind::Whole, 3},
-    {"Mechanical Fault Alarm Level", Kind::Hundredths, 4},
-    {"Mechanical Fault Alarm Count", Kind::Whole, 5},
-    {"Mechanical Fault Warning Level", Kind::Hundredths, 6},
-    {"Mechanical Fault Warning Count", Kind::Whole, 7},
-    {"Bearing Fault Alarm Count", Kind::Whole, 8},
-    {"Bearing Fault Warning Count", Kind::Whole, 9},
-    {"V Unbalance Alarm Level", Kind::Hundredths, 10},
-    {"V Unbalance Alarm Count", Kind::Whole, 11},
-    {"I Unbalance Alarm Level", Kind::Hundredths, 12},
-    {"I Unbalance Alarm Count", Kind::Whole, 13},
-    {"V THD Alarm Level", Kind::Hundredths, 14},
-    {"V THD Alarm Count", Kind::Whole, 15},
-    {"I THD Alarm Level", Kind::Hundredths, 16},
-    {"I THD Alarm Count", Kind::Whole, 17},
-    {"V High Alarm Level", Kind::Hundredths, 18},
-    {"V High Alarm Count", Kind::Whole, 19},
-    {"V Low Alarm Level", Kind::Hundredths, 20},
-    {"V Low Alarm Count", Kind::Whole, 21},
-    {"I High Alarm Level", Kind::Hundredths, 22},
-    {"I High Alarm Count", Kind::Whole, 23},
-    {"I Low Alarm Level", Kind::Hundredths, 24},
-    {"I Low Alarm Count", Kind::Whole, 25},
-    {"MinCurrent", Kind::Hundredths, 26},
+    Hundredths("Stator Electrical Fault alarm Level", 0),
+    Whole("Stator Electrical Fault alarm count", 1),
+    Hundredths("Stator Electrical Fault Warning Level", 2),
+    Whole("Stator Electrical Fault Warning count", 3),
+    Hundredths("Mechanical Fault Alarm Level", 4),
+    Whole("Mechanical Fault Alarm Count", 5),
+    Hundredths("Mechanical Fault Warning Level", 6),
+    Whole("Mechanical Fault Warning Count", 7),
+    Whole("Bearing Fault Alarm Count", 8),
+    Whole("Bearing Fault Warning Count", 9),
+    Hundredths("V Unbalance Alarm Level", 10),
+    Whole("V Unbalance Alarm Count", 11),
+    Hundredths("I Unbalance Alarm Level", 12),
+    Whole("I Unbalance Alarm Count", 13),
+    Hundredths("V THD Alarm Level", 14),
+    Whole("V THD Alarm Count", 15),
+    Hundredths("I THD Alarm Level", 16),
+    Whole("I THD Alarm Count", 17),
+    Hundredths("V High Alarm Level", 18),
+    Whole("V High Alarm Count", 19),
+    Hundredths("V Low Alarm Level", 20),
+    Whole("V Low Alarm Count", 21),
+    Hundredths("I High Alarm Level", 22),
+    Whole("I High Alarm Count", 23),
+    Hundredths("I Low Alarm Level", 24),
+    Whole("I Low Alarm Count", 25),
+    Hundredths("MinCurrent", 26),
 };
 constexpr int kAlarmRowCount = sizeof(kAlarmRows) / sizeof(kAlarmRows[0]);  // 27
 
 constexpr int kDriveMfgRow = 2, kDriveNumRow = 3, kAntiMfgRow = 9, kAntiNumRow = 10;
 
-// The bytes of a text field up to its first zero byte.
-std::string TextBytes(const Row& row, const uint16_t* block) {
-    std::string bytes;
-    for (int i = 0; i < BEARING_NUMBER_REGISTERS; ++i) {
-        const uint16_t w = block[row.offset + i];
-        for (char c : {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}) {
-            if (c == '\0') return bytes;
-            bytes.push_back(c);
-        }
-    }
-    return bytes;
+QString CellText(const Row& row, std::span<const uint16_t> block) {
+    return QString::fromStdString(orvi::FormatSetting(block, row));
 }
 
-QString CellText(const Row& row, const uint16_t* block) {
-    switch (row.kind) {
-    case Kind::Hundredths: return QString::fromStdString(orvi::FormatHundredths(block[row.offset]));
-    case Kind::Tenths: return QString::fromStdString(orvi::FormatTenths(block[row.offset]));
-    case Kind::Whole: return QString::fromStdString(orvi::FormatInteger(block[row.offset]));
-    case Kind::Text: return QString::fromStdString(orvi::DeviceTextToUtf8(TextBytes(row, block)));
-    default: return {};
-    }
-}
-
-motor::ValueRange RangeOf(Kind kind) {
-    switch (kind) {
-    case Kind::Hundredths: return motor::ValueRange::Scaled(100, 0, 65535);
-    case Kind::Tenths: return motor::ValueRange::Scaled(10, 0, 65535);
-    default: return motor::ValueRange::Whole(0, 65535);
-    }
+// Numbers that do not fit their register are refused, never wrapped.
+motor::ValueRange RangeOf(const Row& row) {
+    if (row.kind == SettingKind::Scaled16) return motor::ValueRange::Scaled(row.scale, 0, 65535);
+    return motor::ValueRange::Whole(0, 65535);
 }
 
 // The row's text into its registers of block (already zero). A value that does not
 // fit changes nothing and gives the message.
-std::string PutCell(const Row& row, const QString& text, const std::string& originalBytes, uint16_t* block) {
+std::string PutCell(const Row& row, const QString& text, const std::string& originalBytes,
+                    std::span<uint16_t> block) {
     const std::string s = text.toStdString();
-    if (row.kind == Kind::Text) {
+    if (row.kind == SettingKind::Text) {
         const std::optional<std::string> bytes = orvi::DeviceTextForWrite(originalBytes, s);
-        if (!bytes) return std::string("Out of range: ") + row.name + " (a character the device cannot store)";
+        if (!bytes)
+            return std::string("Out of range: ") + row.label + " (a character the device cannot store)";
         // At most 15 bytes, so the terminating zero stays inside the field.
-        if (bytes->size() > 2 * BEARING_NUMBER_REGISTERS - 1)
-            return std::string("Out of range: ") + row.name + " (at most 15 characters)";
+        if (bytes->size() > static_cast<size_t>(row.length - 1))
+            return std::string("Out of range: ") + row.label + " (at most 15 characters)";
         for (size_t i = 0; i < bytes->size(); ++i) {
             const uint16_t b = static_cast<uint8_t>((*bytes)[i]);
-            uint16_t& reg = block[row.offset + static_cast<int>(i / 2)];
+            uint16_t& reg = block[static_cast<size_t>(row.offset) + i / 2];
             reg = static_cast<uint16_t>(reg | (i % 2 ? b << 8 : b));
         }
         return {};
     }
-    const std::string error = motor::RangeError(row.name, "", RangeOf(row.kind), s);
+    const std::string error = motor::RangeError(row.label, "", RangeOf(row), s);
     if (!error.empty()) return error;
-    switch (row.kind) {
-    case Kind::Hundredths: block[row.offset] = static_cast<uint16_t>(orvi::ParseScaledText(s, 100)); break;
-    case Kind::Tenths: block[row.offset] = static_cast<uint16_t>(orvi::ParseScaledText(s, 10)); break;
-    case Kind::Whole: block[row.offset] = static_cast<uint16_t>(orvi::ParseIntText(s)); break;
-    default: break;
-    }
+    orvi::ParseSetting(block, row, s);
     return {};
 }
 
@@ -145,13 +148,15 @@ int FindManufacturer(const QString& text, int fallback) {
     return found;
 }
 
-RequestRecord BlockWrite(int start, const uint16_t* block, int count) {
-    RequestRecord r = MotorRequest(CMD_WRITE_MULTI, start, count, EVT_CONTROL, 0);
-    for (int i = 0; i < count; ++i) r.wData[i] = SwapWord(block[i]);
-    return r;
+// The Read and Write blocks of the page: the nameplate block and the alarm block.
+constexpr orvi::SettingRequest kMotorRead{CMD_READ_HOLDING, REG_MOTOR_NAMEPLATE, MOTOR_NAMEPLATE_REGISTERS,
+                                          EVT_NONE, MOTOR_NAMEPLATE_TAG};
+constexpr orvi::SettingRequest kAlarmRead{CMD_READ_HOLDING, REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, EVT_NONE,
+                                          MOTOR_ALARM_TAG};
+// The write of a block read by read, its registers in wire order.
+orvi::SettingRequest BlockWrite(const orvi::SettingRequest& read, const std::vector<uint16_t>& wire) {
+    return {CMD_WRITE_MULTI, read.start, read.count, EVT_CONTROL, 0, wire.data()};
 }
-
-RequestRecord BlockRead(int start, int count, int tag) { return MotorRequest(CMD_READ_HOLDING, start, count, EVT_NONE, tag); }
 
 }  // namespace
 
@@ -187,8 +192,10 @@ void CDlgSettingSheetMotorAndAlarm::SetupGrid(CGridCtrl* grid, int rows) {
 void CDlgSettingSheetMotorAndAlarm::OnInitDialog() {
     SetupGrid(m_gridMotor, kMotorRowCount + 1);
     SetupGrid(m_gridAlarm, kAlarmRowCount + 1);
-    for (int r = 1; r <= kMotorRowCount; ++r) m_gridMotor->SetItemText(r, 0, kMotorRows[r - 1].name);
-    for (int r = 1; r <= kAlarmRowCount; ++r) m_gridAlarm->SetItemText(r, 0, kAlarmRows[r - 1].name);
+    for (int r = 1; r <= kMotorRowCount; ++r)
+        m_gridMotor->SetItemText(r, 0, kMotorRows[r - 1].label);
+    for (int r = 1; r <= kAlarmRowCount; ++r)
+        m_gridAlarm->SetItemText(r, 0, kAlarmRows[r - 1].label);
     m_gridMotor->SetItemText(kDriveMfgRow, 1, "DB Loading");
     m_gridMotor->SetItemText(kAntiMfgRow, 1, "DB Loading");
     m_bInitialised = 1;
@@ -209,7 +216,8 @@ void CDlgSettingSheetMotorAndAlarm::FillMotorGrid() {
 }
 
 std::string CDlgSettingSheetMotorAndAlarm::BearingBytes(int row) const {
-    return TextBytes(kMotorRows[row - 1], m_wMotor);
+    const Row& field = kMotorRows[row - 1];
+    return orvi::RecordText(m_wMotor, field.offset, field.length);
 }
 
 void CDlgSettingSheetMotorAndAlarm::FillAlarmGrid() {
@@ -300,11 +308,11 @@ void CDlgSettingSheetMotorAndAlarm::OnEndLabelEdit(int row, int col) {
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnMotorRead() {
-    Push(BlockRead(REG_MOTOR_NAMEPLATE, MOTOR_NAMEPLATE_REGISTERS, MOTOR_NAMEPLATE_TAG));
+    Queue(kMotorRead);
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnAlarmRead() {
-    Push(BlockRead(REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, MOTOR_ALARM_TAG));
+    Queue(kAlarmRead);
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
@@ -314,7 +322,7 @@ void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
     for (int r = 1; r <= kMotorRowCount; ++r) {
         const Row& row = kMotorRows[r - 1];
         if (row.offset < 0) continue;
-        const std::string original = row.kind == Kind::Text ? BearingBytes(r) : std::string();
+        const std::string original = row.kind == SettingKind::Text ? BearingBytes(r) : std::string();
         const std::string error = PutCell(row, m_gridMotor->GetItemText(r, 1), original, block);
         if (!error.empty()) refused << QString::fromStdString(error);
     }
@@ -322,7 +330,8 @@ void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
         orvi::ShowMessage(refused.join('\n'), this);
         return;
     }
-    Push(BlockWrite(REG_MOTOR_NAMEPLATE, block, MOTOR_NAMEPLATE_REGISTERS));
+    const std::vector<uint16_t> wire = WireWords(block);
+    Queue(BlockWrite(kMotorRead, wire));
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
@@ -330,7 +339,7 @@ void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
     if (!m_bAlarmRead) {
         // Registers 418..459 are polled by nothing: what the grid shows of them was
         // never read from the device.
-        if (Push(BlockRead(REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, MOTOR_ALARM_TAG)))
+        if (Queue(kAlarmRead))
             orvi::ShowMessage("The alarm settings were never read from the device, so they were not written. "
                               "They are being read now: check them and press ALARM WRITE again.",
                               this);
@@ -346,5 +355,6 @@ void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
         orvi::ShowMessage(refused.join('\n'), this);
         return;
     }
-    Push(BlockWrite(REG_MOTOR_ALARM, block, MOTOR_ALARM_REGISTERS));
+    const std::vector<uint16_t> wire = WireWords(block);
+    Queue(BlockWrite(kAlarmRead, wire));
 }

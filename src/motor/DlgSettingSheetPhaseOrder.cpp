@@ -1,5 +1,6 @@
 #include "motor/DlgSettingSheetPhaseOrder.h"
 
+#include <array>
 #include <QPushButton>
 
 #include "app/MainFrameAccess.h"
@@ -95,12 +96,7 @@ void CDlgSettingSheetPhaseOrder::OnRefresh() {
 
 void CDlgSettingSheetPhaseOrder::OnWrite() {
     if (!ValidDevice() || !m_bInitialised) return;
-    RequestRecord request;
-    request.nCommand = CMD_WRITE_MULTI;
-    request.nStart = REG_PHASE_ORDER;
-    request.nCount = PHASE_ORDER_REGISTERS;
-    request.nEvent = EVT_CONTROL;
-    request.nTag = 0;
+    std::array<uint16_t, PHASE_ORDER_REGISTERS> wire{};
     for (int r = 1; r <= PHASE_ORDER_REGISTERS; ++r) {
         const PhaseRow& row = kRows[r - 1];
         const QStringList& list = row.voltage ? m_saPhaseV : m_saPhaseI;
@@ -111,7 +107,8 @@ void CDlgSettingSheetPhaseOrder::OnWrite() {
                 index = i;
                 break;
             }
-        request.wData[row.offset] = SwapWord(CodeOfIndex(index, row.voltage));
+        wire[static_cast<size_t>(row.offset)] = SwapWord(CodeOfIndex(index, row.voltage));
     }
-    Push(request);
+    Queue(orvi::SettingRequest{CMD_WRITE_MULTI, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, EVT_CONTROL, 0,
+                               wire.data()});
 }

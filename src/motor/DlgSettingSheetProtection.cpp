@@ -206,7 +206,7 @@ void CDlgSettingSheetProtection::Refresh() {
 }
 
 void CDlgSettingSheetProtection::OnRead() {
-    if (PushAll(ProtectionReadRequests(m_nFirmwareVersion))) m_bReadPending = true;
+    if (Queue(ProtectionReadRequests(m_nFirmwareVersion))) m_bReadPending = true;
 }
 
 void CDlgSettingSheetProtection::OnWrite() {
@@ -228,9 +228,11 @@ void CDlgSettingSheetProtection::OnWrite() {
         return;
     }
     const bool hasRatio = m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO;
-    std::vector<RequestRecord> requests = ProtectionWriteRequests(prot, ratio, m_nFirmwareVersion, m_bRatioRead);
-    if (hasRatio && !m_bRatioRead) requests.push_back(ProtectionRatioReadRequest());
-    if (!PushAll(requests)) return;
+    const ProtectionWire wire = ProtectionWireWords(prot, ratio);
+    orvi::SettingRequestPlan plan;
+    plan.Add(ProtectionWriteRequests(wire, m_nFirmwareVersion, m_bRatioRead));
+    if (hasRatio && !m_bRatioRead) plan.Add(ProtectionRatioReadRequest());
+    if (!Queue(plan)) return;
     if (hasRatio && !m_bRatioRead)
         orvi::ShowMessage("The individual PT/CT ratios were never read from the device, so they were not written. "
                           "They are being read now: check them and press WRITE CONFIG again.",
@@ -238,7 +240,7 @@ void CDlgSettingSheetProtection::OnWrite() {
 }
 
 void CDlgSettingSheetProtection::PushCoil(int coil) {
-    Push(CoilRequest(coil, EVT_CONTROL, 0));
+    Queue(CoilRequest(coil, EVT_CONTROL, 0));
 }
 
 void CDlgSettingSheetProtection::OnTestRelay() { PushCoil(0); }
@@ -246,12 +248,7 @@ void CDlgSettingSheetProtection::OnReboot() { PushCoil(1); }
 void CDlgSettingSheetProtection::OnResetRelay() { PushCoil(2); }
 
 void CDlgSettingSheetProtection::OnTimeSet() {
-    RequestRecord r;
-    r.nCommand = CMD_TIME_SET6;
-    r.nStart = 132;
-    r.nCount = 6;
-    r.nEvent = EVT_CONTROL;
-    Push(r);
+    Queue(orvi::SettingRequest{CMD_TIME_SET6, 132, 6, EVT_CONTROL});
 }
 
 void CDlgSettingSheetProtection::OnClearEnergy() {

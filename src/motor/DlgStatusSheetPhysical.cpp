@@ -110,15 +110,7 @@ void CDlgStatusSheetPhysical::OnTimer(int id) {
 
 void CDlgStatusSheetPhysical::OnBnClickedRead() {
     if (m_nDevice < 0 || m_nDevice >= MAX_DEVICE) return;
-    RequestRecord rec;
-    rec.nCommand = CMD_COIL_ON;
-    rec.nStart = COIL_PHYSICAL_READ;
-    rec.nCount = 1;
-    rec.nSpare = 0;
-    rec.nEvent = EVT_MARK;
-    rec.nTag = 0;
-    rec.wData[0] = 0;
-    if (!Push(rec)) return;
+    if (!Queue(orvi::SettingRequest{CMD_COIL_ON, COIL_PHYSICAL_READ, 1, EVT_MARK})) return;
     m_readTimer.start();  // a second READ restarts the wait
 }
 

@@ -8,6 +8,7 @@
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingRequests.h"
 
 namespace {
 constexpr int kButtonGap = 10;
@@ -98,21 +99,25 @@ bool CMotorPage::TakeTag(int tag) const {
     return true;
 }
 
-bool CMotorPage::Push(const RequestRecord& request) { return PushAll({request}); }
-
-bool CMotorPage::PushFromTimer(const RequestRecord& request) {
-    if (!ValidDevice()) return false;
-    if (g_RequestQueue[m_nDevice].PushRequest(request) != 0) {
-        orvi::ShowMessageNonModal("Control Fail", this);
-        return false;
-    }
-    return true;
+bool CMotorPage::Queue(const orvi::SettingRequestPlan& plan) {
+    if (!ValidDevice() || plan.Requests().empty()) return false;
+    return plan.Queue(m_nDevice, this);
 }
 
-bool CMotorPage::PushAll(const std::vector<RequestRecord>& requests) {
-    if (!ValidDevice() || requests.empty()) return false;
-    if (g_RequestQueue[m_nDevice].PushRequests(requests.data(), static_cast<int>(requests.size())) != 0) {
-        orvi::ShowMessage("Control Fail", this);
+bool CMotorPage::Queue(const orvi::SettingRequest& request) {
+    return Queue(orvi::SettingRequestPlan().Add(request));
+}
+
+bool CMotorPage::Queue(std::span<const orvi::SettingRequest> requests) {
+    return Queue(orvi::SettingRequestPlan().Add(requests));
+}
+
+bool CMotorPage::QueueFromTimer(const orvi::SettingRequest& request) {
+    if (!ValidDevice()) return false;
+    const orvi::SettingRequestPlan plan = orvi::SettingRequestPlan().Add(request);
+    if (g_RequestQueue[m_nDevice].PushRequests(plan.Requests().data(),
+                                               static_cast<int>(plan.Requests().size())) != 0) {
+        orvi::ShowMessageNonModal("Control Fail", this);
         return false;
     }
     return true;

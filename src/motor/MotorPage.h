@@ -11,9 +11,10 @@
 #include <initializer_list>
 #include <vector>
 
+#include "settings/SettingRequests.h"
+
 class CGridCtrl;
 class QPushButton;
-struct RequestRecord;
 
 // The colours of the motor grids: fixed cells amber, name cells light blue.
 inline const QColor MOTOR_FIXED_AMBER{255, 201, 14};
@@ -82,12 +83,13 @@ public:
     bool ValidDevice() const;
     // Whether the page's reply tag reads 3 (an answer arrived); sets it back to 0.
     bool TakeTag(int tag) const;
-    // Queues the requests of one user action on the device's queue, all or none.
-    // A queue that refuses them shows "Control Fail" and the result is false.
-    bool Push(const RequestRecord& request);
-    bool PushAll(const std::vector<RequestRecord>& requests);
+    // Queues the request plan of one user action on the device's queue, all or
+    // none. A queue that refuses it shows "Control Fail" and the result is false.
+    bool Queue(const orvi::SettingRequestPlan& plan);
+    bool Queue(const orvi::SettingRequest& request);
+    bool Queue(std::span<const orvi::SettingRequest> requests);
     // The same from a timer: the message does not block, so no timer runs into itself.
-    bool PushFromTimer(const RequestRecord& request);
+    bool QueueFromTimer(const orvi::SettingRequest& request);
 };
 
 // Makes a page of a host view's tab (not yet initialised).

@@ -84,23 +84,13 @@ const DiagnosisRow kSummaryRows[] = {
     {"conncection type (star/delta)", 298, true, true},
 };
 
-template <size_t N>
-RequestRecord WriteMulti(int start, std::span<const uint16_t, N> regs, int event) {
-    RequestRecord r = MotorRequest(CMD_WRITE_MULTI, start, static_cast<int>(N), event, 0);
-    for (size_t i = 0; i < N; ++i) r.wData[i] = SwapWord(regs[i]);
-    return r;
-}
-
 }  // namespace
 
-RequestRecord MotorRequest(uint16_t command, int start, int count, int event, int tag) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = static_cast<uint16_t>(event);
-    r.nTag = static_cast<uint16_t>(tag);
-    return r;
+std::vector<uint16_t> WireWords(std::span<const uint16_t> regs) {
+    std::vector<uint16_t> out(regs.size());
+    for (size_t i = 0; i < regs.size(); ++i)
+        out[i] = SwapWord(regs[i]);
+    return out;
 }
 
 std::span<const DiagnosisRow> DiagnosisRows(DiagGrid grid) {
@@ -149,14 +139,17 @@ std::array<uint16_t, 2> FloatRegisters(float value) {
     return {static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFF)};
 }
 
-RequestRecord DiagnosisWriteRequest(int reg, float value) {
-    const std::array<uint16_t, 2> regs = FloatRegisters(value);
-    return WriteMulti<2>(reg, std::span<const uint16_t, 2>(regs), EVT_CONTROL);
+orvi::SettingRequest DiagnosisWriteRequest(int reg, const uint16_t* wire) {
+    return {CMD_WRITE_MULTI, reg, 2, EVT_CONTROL, 0, wire};
 }
 
-RequestRecord CoilRequest(int coil, int event, int tag) { return MotorRequest(CMD_COIL_ON, coil, 1, event, tag); }
+orvi::SettingRequest CoilRequest(int coil, int event, int tag) {
+    return {CMD_COIL_ON, coil, 1, static_cast<uint16_t>(event), static_cast<uint16_t>(tag)};
+}
 
-RequestRecord DiagnosisReadRequest() { return MotorRequest(CMD_READ_HOLDING, 264, 126, EVT_NONE, DIAGNOSIS_TAG); }
+orvi::SettingRequest DiagnosisReadRequest() {
+    return {CMD_READ_HOLDING, 264, 126, EVT_NONE, DIAGNOSIS_TAG};
+}
 
 CommissioningValues CommissioningOf(const MotorDiagnosticSettingRecord& record) {
     CommissioningValues v;
@@ -186,9 +179,8 @@ std::array<uint16_t, 14> CommissioningRegisters(const CommissioningValues& value
     return regs;
 }
 
-RequestRecord CommissioningWriteRequest(const CommissioningValues& values) {
-    const std::array<uint16_t, 14> regs = CommissioningRegisters(values);
-    return WriteMulti<14>(270, std::span<const uint16_t, 14>(regs), EVT_CONTROL);
+orvi::SettingRequest CommissioningWriteRequest(const uint16_t* wire) {
+    return {CMD_WRITE_MULTI, 270, 14, EVT_CONTROL, 0, wire};
 }
 
 namespace {
@@ -252,17 +244,17 @@ int BaudrateIndex(std::string_view text) {
     return -1;
 }
 
-std::vector<RequestRecord> ComWriteRequests(uint16_t moduleId, std::span<const uint16_t, 4> sntp,
-                                            std::span<const uint16_t, MOTOR_COM_REGISTERS> com,
-                                            std::span<const uint16_t, 28> server) {
-    std::vector<RequestRecord> out;
-    RequestRecord module = MotorRequest(CMD_WRITE_SINGLE, 388, 1, EVT_CONTROL, 0);
-    module.wData[0] = SwapWord(moduleId);
-    out.push_back(module);
-    out.push_back(WriteMulti<4>(142, sntp, EVT_QUIET));
-    out.push_back(WriteMulti<MOTOR_COM_REGISTERS>(114, com, EVT_QUIET));
-    out.push_back(WriteMulti<28>(390, server, EVT_QUIET));
-    return out;
-}
+ComWrite::ComWrite(uint16_t moduleId, std::span<const uint16_t, 4> sntpRegs,
+                   std::span<const uint16_t, MOTOR_COM_REGISTERS> comRegs,
+                   std::span<const uint16_t, 28> serverRegs)
+    : module(WireWords(std::span<const uint16_t>(&moduleId, 1))), sntp(WireWords(sntpRegs)),
+      com(WireWords(comRegs)),
+      server(WireWords(serverRegs)), requests{{{CMD_WRITE_SINGLE, 388, 1, EVT_CONTROL, 0, module.data()},
+                                               {CMD_WRITE_MULTI, 142, 4, EVT_QUIET, 0, sntp.data()},
+                                               {CMD_WRITE_MULTI, REG_MOTOR_COM, MOTOR_COM_REGISTERS,
+                                                EVT_QUIET, 0, com.data()},
+                                               {CMD_WRITE_MULTI, 390, 28, EVT_QUIET, 0, server.data()}}} {}
 
-RequestRecord ComReadRequest() { return MotorRequest(CMD_READ_HOLDING, 114, 18, EVT_CONTROL, COM_SETTING_TAG); }
+orvi::SettingRequest ComReadRequest() {
+    return {CMD_READ_HOLDING, 114, 18, EVT_CONTROL, COM_SETTING_TAG};
+}

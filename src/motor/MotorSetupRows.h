@@ -21,6 +21,7 @@
 
 #include "comm/Queues.h"
 #include "motor/MotorSettingRecords.h"
+#include "settings/SettingRequests.h"
 
 constexpr int DIAGNOSIS_TAG = 23;
 constexpr int COM_SETTING_TAG = 30;
@@ -50,17 +51,18 @@ float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text);
 // Float truncated toward zero into int32 (NaN 0, beyond the range its nearest end).
 int32_t TruncateToInt(double value);
 
-// A request of the motor pages (data all zero).
-RequestRecord MotorRequest(uint16_t command, int start, int count, int event, int tag);
+// Registers as a write block carries them: each one's two bytes swapped.
+std::vector<uint16_t> WireWords(std::span<const uint16_t> regs);
 
 // The two registers of a single, high word first.
 std::array<uint16_t, 2> FloatRegisters(float value);
-// Function 16 of one parameter: start reg, count 2, EVT_CONTROL, tag 0.
-RequestRecord DiagnosisWriteRequest(int reg, float value);
+// Function 16 of one parameter: start reg, count 2, EVT_CONTROL, tag 0; wire holds
+// its two registers in wire order.
+orvi::SettingRequest DiagnosisWriteRequest(int reg, const uint16_t* wire);
 // Function 5 (coil on) with count 1.
-RequestRecord CoilRequest(int coil, int event, int tag);
+orvi::SettingRequest CoilRequest(int coil, int event, int tag);
 // The re-read after GET SETTING: 126 registers from 264, tag 23.
-RequestRecord DiagnosisReadRequest();
+orvi::SettingRequest DiagnosisReadRequest();
 
 // The commissioning block, registers 270..283.
 struct CommissioningValues {
@@ -69,8 +71,9 @@ struct CommissioningValues {
 };
 CommissioningValues CommissioningOf(const MotorDiagnosticSettingRecord& record);
 std::array<uint16_t, 14> CommissioningRegisters(const CommissioningValues& values);
-// Function 16 from 270, 14 registers, EVT_CONTROL, tag 0.
-RequestRecord CommissioningWriteRequest(const CommissioningValues& values);
+// Function 16 from 270, 14 registers, EVT_CONTROL, tag 0; wire holds the
+// commissioning registers in wire order.
+orvi::SettingRequest CommissioningWriteRequest(const uint16_t* wire);
 
 // Index of text in list, both upper-cased and compared whole; 0 when none matches.
 int FindChoiceIndex(std::string_view text, std::span<const char* const> list);
@@ -94,9 +97,16 @@ int BaudrateIndex(std::string_view text);
 
 // The four requests of the communication page's WRITE: module id (388, function 6,
 // EVT_CONTROL), SNTP block (142, 4), communication block (114, 18) and server block
-// (390, 28), the last three EVT_QUIET; all tag 0.
-std::vector<RequestRecord> ComWriteRequests(uint16_t moduleId, std::span<const uint16_t, 4> sntp,
-                                            std::span<const uint16_t, MOTOR_COM_REGISTERS> com,
-                                            std::span<const uint16_t, 28> server);
+// (390, 28), the last three EVT_QUIET; all tag 0. The blocks' registers in wire
+// order, kept with the requests that point into them.
+struct ComWrite {
+    ComWrite(uint16_t moduleId, std::span<const uint16_t, 4> sntp,
+             std::span<const uint16_t, MOTOR_COM_REGISTERS> com, std::span<const uint16_t, 28> server);
+    ComWrite(const ComWrite&) = delete;
+    ComWrite& operator=(const ComWrite&) = delete;
+
+    std::vector<uint16_t> module, sntp, com, server;
+    std::array<orvi::SettingRequest, 4> requests;
+};
 // READ: 18 registers from 114, EVT_CONTROL, tag 30.
-RequestRecord ComReadRequest();
+orvi::SettingRequest ComReadRequest();

@@ -271,48 +271,37 @@ std::span<const int> ProtectDependants(int switchRow) {
     }
 }
 
-std::vector<RequestRecord> ProtectionReadRequests(int firmwareNumber) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    r.nCommand = CMD_READ_HOLDING;
-    r.nStart = REG_MOTOR_PROTECTION + 1;
-    r.nCount = MOTOR_PROTECTION_REGISTERS - 1;
-    r.nSpare = PROTECTION_READ_SPARE;
-    r.nEvent = EVT_NONE;
-    r.nTag = PROTECTION_TAG;
-    out.push_back(r);
+std::vector<orvi::SettingRequest> ProtectionReadRequests(int firmwareNumber) {
+    std::vector<orvi::SettingRequest> out{{CMD_READ_HOLDING, REG_MOTOR_PROTECTION + 1,
+                                           MOTOR_PROTECTION_REGISTERS - 1, EVT_NONE, PROTECTION_TAG}};
     if (firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO) out.push_back(ProtectionRatioReadRequest());
     return out;
 }
 
-RequestRecord ProtectionRatioReadRequest() {
-    RequestRecord r = MotorRequest(CMD_READ_HOLDING, REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS,
-                                   EVT_NONE, PROTECTION_RATIO_TAG);
-    r.nSpare = PROTECTION_READ_SPARE;
-    return r;
+orvi::SettingRequest ProtectionRatioReadRequest() {
+    return {CMD_READ_HOLDING, REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS, EVT_NONE,
+            PROTECTION_RATIO_TAG};
 }
 
-std::vector<RequestRecord> ProtectionWriteRequests(const MotorProtectionSettingRecord& prot,
-                                                   const IndividualRatioRecord& ratio, int firmwareNumber,
-                                                   bool withRatio) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    r.nCommand = CMD_WRITE_MULTI;
-    r.nStart = REG_MOTOR_PROTECTION + 1;
-    r.nCount = MOTOR_PROTECTION_REGISTERS - 1;
-    r.nEvent = EVT_CONTROL;
+ProtectionWire ProtectionWireWords(const MotorProtectionSettingRecord& prot,
+                                   const IndividualRatioRecord& ratio) {
+    ProtectionWire wire;
     const MotorProtectionSettingBlock block = SwapMotorProtectionSettingRecord(prot);
-    for (int i = 1; i < MOTOR_PROTECTION_REGISTERS; ++i) r.wData[i - 1] = SwapWord(block[i]);
-    out.push_back(r);
-    if (withRatio && firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO) {
-        RequestRecord q;
-        q.nCommand = CMD_WRITE_MULTI;
-        q.nStart = REG_MOTOR_INDIVIDUAL_RATIO;
-        q.nCount = MOTOR_INDIVIDUAL_RATIO_REGISTERS;
-        q.nEvent = EVT_NONE;
-        const IndividualRatioBlock rb = SwapIndividualRatioRecord(ratio);
-        for (int i = 0; i < MOTOR_INDIVIDUAL_RATIO_REGISTERS; ++i) q.wData[i] = SwapWord(rb[i]);
-        out.push_back(q);
-    }
+    for (int i = 1; i < MOTOR_PROTECTION_REGISTERS; ++i)
+        wire.protection[static_cast<size_t>(i - 1)] = SwapWord(block[i]);
+    const IndividualRatioBlock rb = SwapIndividualRatioRecord(ratio);
+    for (int i = 0; i < MOTOR_INDIVIDUAL_RATIO_REGISTERS; ++i)
+        wire.ratio[static_cast<size_t>(i)] = SwapWord(rb[i]);
+    return wire;
+}
+
+std::vector<orvi::SettingRequest> ProtectionWriteRequests(const ProtectionWire& wire, int firmwareNumber,
+                                                          bool withRatio) {
+    std::vector<orvi::SettingRequest> out{{CMD_WRITE_MULTI, REG_MOTOR_PROTECTION + 1,
+                                           MOTOR_PROTECTION_REGISTERS - 1, EVT_CONTROL, 0,
+                                           wire.protection.data()}};
+    if (withRatio && firmwareNumber >= FIRMWARE_INDIVIDUAL_RATIO)
+        out.push_back({CMD_WRITE_MULTI, REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS,
+                       EVT_NONE, 0, wire.ratio.data()});
     return out;
 }

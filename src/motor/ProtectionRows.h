@@ -11,6 +11,7 @@
 // 0..30, every other row what its registers hold (a 16-bit register 0..65535 after
 // its scaling, a duration what both of its registers hold, a float a finite single).
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,9 +20,9 @@
 
 #include "comm/Queues.h"
 #include "motor/MotorSettingRecords.h"
+#include "settings/SettingRequests.h"
 
 constexpr int PROTECTION_GRID_ROWS = 26;  // row 0 is the heading row
-constexpr int PROTECTION_READ_SPARE = 3;
 constexpr int PROTECTION_TAG = 3;
 // The read of the individual ratio block marks a slot of its own, so that the page
 // knows when that block has come in.
@@ -91,11 +92,17 @@ inline constexpr int kBasicRowUseCt = 22;
 
 // Read: the block at 69 (45 registers), and from firmware 155 on the block at 418
 // (marking PROTECTION_RATIO_TAG).
-std::vector<RequestRecord> ProtectionReadRequests(int firmwareNumber);
-RequestRecord ProtectionRatioReadRequest();
-// Write: registers 69..113 of the record (68 is not sent) with EVT_CONTROL, and from
-// firmware 155 on, when withRatio, the ratio block with EVT_NONE; data in wire byte
-// order.
-std::vector<RequestRecord> ProtectionWriteRequests(const MotorProtectionSettingRecord& prot,
-                                                   const IndividualRatioRecord& ratio, int firmwareNumber,
-                                                   bool withRatio = true);
+std::vector<orvi::SettingRequest> ProtectionReadRequests(int firmwareNumber);
+orvi::SettingRequest ProtectionRatioReadRequest();
+// The two blocks of Write in wire byte order: registers 69..113 of the record (68 is
+// not sent) and the ratio block 418..431.
+struct ProtectionWire {
+    std::array<uint16_t, MOTOR_PROTECTION_REGISTERS - 1> protection{};
+    std::array<uint16_t, MOTOR_INDIVIDUAL_RATIO_REGISTERS> ratio{};
+};
+ProtectionWire ProtectionWireWords(const MotorProtectionSettingRecord& prot,
+                                   const IndividualRatioRecord& ratio);
+// Write: the protection block with EVT_CONTROL, and from firmware 155 on, when
+// withRatio, the ratio block with EVT_NONE; the requests point into wire.
+std::vector<orvi::SettingRequest> ProtectionWriteRequests(const ProtectionWire& wire, int firmwareNumber,
+                                                          bool withRatio = true);

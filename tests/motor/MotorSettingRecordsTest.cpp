@@ -301,12 +301,12 @@ TEST(ProtectionRows, FirmwareChoosesBlocksAndDurations) {
     EXPECT_EQ(ProtectionReadRequests(154).size(), 1u);
     const auto reads = ProtectionReadRequests(155);
     ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[0].nStart, 69);
-    EXPECT_EQ(reads[0].nCount, 45);
-    EXPECT_EQ(reads[0].nTag, 3);
-    EXPECT_EQ(reads[1].nStart, 418);
-    EXPECT_EQ(reads[1].nCount, 14);
-    EXPECT_EQ(reads[1].nCommand, CMD_READ_HOLDING);
+    EXPECT_EQ(reads[0].start, 69);
+    EXPECT_EQ(reads[0].count, 45);
+    EXPECT_EQ(reads[0].tag, 3);
+    EXPECT_EQ(reads[1].start, 418);
+    EXPECT_EQ(reads[1].count, 14);
+    EXPECT_EQ(reads[1].command, CMD_READ_HOLDING);
 }
 
 TEST(ProtectionRows, WriteSendsRegisters69To113InWireOrder) {
@@ -320,29 +320,32 @@ TEST(ProtectionRows, WriteSendsRegisters69To113InWireOrder) {
     IndividualRatioRecord ratio{};
     ratio.wUseIndividualCt = 1;
     ratio.fPtRatio[0] = 10.0f;
-    const auto old = ProtectionWriteRequests(prot, ratio, 154);
+    const ProtectionWire wire = ProtectionWireWords(prot, ratio);
+    const auto old = ProtectionWriteRequests(wire, 154);
     ASSERT_EQ(old.size(), 1u);
-    const auto writes = ProtectionWriteRequests(prot, ratio, 155);
+    const auto writes = ProtectionWriteRequests(wire, 155);
     ASSERT_EQ(writes.size(), 2u);
-    const RequestRecord& w = writes[0];
-    EXPECT_EQ(w.nCommand, CMD_WRITE_MULTI);
-    EXPECT_EQ(w.nStart, 69);
-    EXPECT_EQ(w.nCount, 45);
-    EXPECT_EQ(w.nEvent, EVT_CONTROL);
-    EXPECT_EQ(w.nTag, 0);
-    EXPECT_EQ(SwapWord(w.wData[0]), 1);        // 69
-    EXPECT_EQ(SwapWord(w.wData[1]), 0x4120);   // 70
-    EXPECT_EQ(SwapWord(w.wData[2]), 0x0000);   // 71
-    EXPECT_EQ(SwapWord(w.wData[31]), 0x0000);  // 100
-    EXPECT_EQ(SwapWord(w.wData[32]), 12300);   // 101
-    EXPECT_EQ(SwapWord(w.wData[44]), 150);     // 113
-    EXPECT_EQ(w.wData[45], 0);                 // nothing past the block
-    const RequestRecord& q = writes[1];
-    EXPECT_EQ(q.nStart, 418);
-    EXPECT_EQ(q.nCount, 14);
-    EXPECT_EQ(q.nEvent, EVT_NONE);
-    EXPECT_EQ(SwapWord(q.wData[1]), 1);
-    EXPECT_EQ(SwapWord(q.wData[2]), 0x4120);
+    const orvi::SettingRequest& w = writes[0];
+    EXPECT_EQ(w.command, CMD_WRITE_MULTI);
+    EXPECT_EQ(w.start, 69);
+    EXPECT_EQ(w.count, 45);
+    EXPECT_EQ(w.event, EVT_CONTROL);
+    EXPECT_EQ(w.tag, 0);
+    ASSERT_NE(w.data, nullptr);
+    EXPECT_EQ(SwapWord(w.data[0]), 1);                                            // 69
+    EXPECT_EQ(SwapWord(w.data[1]), 0x4120);                                       // 70
+    EXPECT_EQ(SwapWord(w.data[2]), 0x0000);                                       // 71
+    EXPECT_EQ(SwapWord(w.data[31]), 0x0000);                                      // 100
+    EXPECT_EQ(SwapWord(w.data[32]), 12300);                                       // 101
+    EXPECT_EQ(SwapWord(w.data[44]), 150);                                         // 113
+    EXPECT_EQ(w.data + w.count, wire.protection.data() + wire.protection.size()); // nothing past the block
+    const orvi::SettingRequest& q = writes[1];
+    EXPECT_EQ(q.start, 418);
+    EXPECT_EQ(q.count, 14);
+    EXPECT_EQ(q.event, EVT_NONE);
+    ASSERT_NE(q.data, nullptr);
+    EXPECT_EQ(SwapWord(q.data[1]), 1);
+    EXPECT_EQ(SwapWord(q.data[2]), 0x4120);
 }
 
 // --- status texts -------------------------------------------------------------------
