@@ -214,14 +214,7 @@ void CDlgSettingORVI3100_Sheet_Main::RefreshSettings() {
     g->BeginUpdate();
     for (const CellDef& c : kCells) {
         const SettingField* f = FieldOf(c);
-        if (f == nullptr) continue;
-        if (IsChoice(*f)) {
-            // A value the list does not hold shows the list's first entry.
-            const int index = f->choices->Find(f->choices->TextOf(RecordWord(record, f->offset)));
-            SetComboCell(c.row, c.col + 1, *f->choices, index < 0 ? 0 : index);
-        } else {
-            g->SetItemText(c.row, c.col + 1, QString::fromUtf8(FormatSetting(record, *f)));
-        }
+        if (f != nullptr) ShowSettingCell(g, c.row, c.col + 1, record, *f);
     }
     g->EndUpdate();
     g->Refresh();

@@ -125,16 +125,6 @@ const SettingField* FieldOf(const CellDef& c) {
     return nullptr;
 }
 
-std::span<const char* const> ListOf(const SettingField& f) {
-    return f.choices != nullptr ? f.choices->texts : std::span<const char* const>{};
-}
-
-int IndexInList(std::span<const char* const> list, const std::string& text) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (text == list[i]) return static_cast<int>(i);
-    return 0;
-}
-
 bool IsCloudId(const CellDef& c) {
     return c.part == Part::Main && (c.offset == s3600::SITE_ID || c.offset == s3600::CLOUD_DEVICE_ID);
 }
@@ -187,15 +177,7 @@ std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint1
     const SettingField* f = FieldOf(c);
     if (f == nullptr) return text;
     std::span<uint16_t> words = c.part == Part::Main ? main : config;
-    if (!typed && c.part == Part::Config && f->offset == s3600::FEEDER_COUNT) {
-        SettingField unlimited = *f;
-        unlimited.limit = 0;
-        return ParseSetting(words, unlimited, text);
-    }
     switch (f->kind) {
-        case SettingKind::Choice:
-            SetRecordWord(words, f->offset, static_cast<uint16_t>(IndexInList(ListOf(*f), text)));
-            return text;
         case SettingKind::SignedChoice:
             SetRecordWord(words, f->offset, static_cast<uint16_t>(TimeZoneTable::MinutesOfLabel(text)));
             return text;
@@ -219,7 +201,7 @@ std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint1
         default:
             break;
     }
-    return ParseSetting(words, *f, text);
+    return StoreSetting(words, words, *f, text, typed ? SettingEntry::Typed : SettingEntry::Shown);
 }
 
 std::string FloatText(uint16_t low, uint16_t high) {
@@ -385,20 +367,16 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshMainGrid() {
         if (f == nullptr) continue;
         const std::span<const uint16_t> words =
             c.part == Part::Main ? std::span<const uint16_t>(main) : std::span<const uint16_t>(config);
-        const uint16_t raw = RecordWord(words, f->offset);
         switch (f->kind) {
-            case SettingKind::Choice:
-                SetComboCell(c.row, c.col, ListOf(*f), raw);
-                break;
             case SettingKind::SignedChoice:
                 SetComboCell(c.row, c.col, TimeZoneTable::Labels(),
-                             TimeZoneTable::IndexOfMinutes(static_cast<int16_t>(raw)));
+                             TimeZoneTable::IndexOfMinutes(static_cast<int16_t>(RecordWord(words, f->offset))));
                 break;
             case SettingKind::IPv4Quad:
                 g->SetItemText(c.row, c.col, QString::fromLatin1(AddressText(words, f->offset)));
                 break;
             default:
-                g->SetItemText(c.row, c.col, QString::fromUtf8(FormatSetting(words, *f)));
+                ShowSettingCell(g, c.row, c.col, words, *f);
                 break;
         }
     }
@@ -461,17 +439,15 @@ void CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit(int row, int col) {
     const std::string text = g->GetItemText(row, col).toStdString();
     SettingBlock3600Main& main = SettingCache3600MainEntry(device);
     SettingBlock3600Config& config = SettingCache3600ConfigEntry(device);
-    if (cell->part == Part::Config && f->offset == s3600::FEEDER_COUNT && ParseIntText(text) < 0) {
-        orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
-        g->SetItemText(row, col, QString::fromStdString(FormatSetting(config, *f)));
-        g->Refresh();
+    if (!AcceptCountEdit(g, row, col, cell->part == Part::Main ? std::span<const uint16_t>(main)
+                                                               : std::span<const uint16_t>(config),
+                         *f, this))
         return;
-    }
     const std::string shown = StoreCell(*cell, text, main, config, true);
     if (shown != text) g->SetItemText(row, col, QString::fromStdString(shown));
 
     if (f->kind == SettingKind::Choice) {
-        const int index = IndexInList(ListOf(*f), text);
+        const int index = f->choices->ValueOf(text);
         if (cell->part == Part::Main) {
             if (f->offset == s3600::DHCP) EnableIpRows(index);
             if (f->offset == s3600::SNTP_USE) EnableSntpRows(index);
@@ -520,14 +496,7 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
         if (f == nullptr) continue;
         std::span<const uint16_t> read = c.part == Part::Main ? std::span<const uint16_t>(main)
                                                                : std::span<const uint16_t>(config);
-        const bool badText = f->kind == SettingKind::Text && !DeviceTextWritable(read, *f, text);
-        if (badText || (c.part == Part::Config && f->offset == s3600::FEEDER_COUNT && ParseIntText(text) < 0)) {
-            orvi::ShowMessage(badText ? QStringLiteral("%1: the text has characters the meter cannot hold.")
-                                            .arg(QString::fromLatin1(c.caption).trimmed())
-                                      : QStringLiteral("Feeder Count cannot be negative."),
-                              this);
-            return;
-        }
+        if (!AcceptRefusal(WriteRefusal(read, *f, c.caption, text), this)) return;
     }
     for (const CellDef& c : kCells)
         StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config, false);

@@ -4,7 +4,9 @@
 
 #include "app/MainFrameAccess.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingField.h"
 #include "settings/SettingText.h"
 
 namespace orvi {
@@ -109,6 +111,31 @@ void SetComboChoices(CGridCtrl* g, int row, int col, const QStringList& options,
 int ChoiceIndexOfCell(const CGridCtrl* g, int row, int col, const ChoiceList& list) {
     const int index = list.Find(g->GetItemText(row, col).toStdString());
     return index < 0 ? 0 : index;
+}
+
+void ShowSettingCell(CGridCtrl* grid, int row, int col, std::span<const uint16_t> words, const SettingField& f) {
+    if ((f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice) && f.choices != nullptr) {
+        const uint16_t raw = RecordWord(words, f.offset);
+        const int value = f.kind == SettingKind::SignedChoice ? static_cast<int16_t>(raw) : raw;
+        const int index = f.choices->Find(f.choices->TextOf(value));
+        SetSettingComboCell(grid, row, col, ChoiceOptions(*f.choices), index < 0 ? 0 : index);
+    } else {
+        grid->SetItemText(row, col, QString::fromUtf8(FormatSetting(words, f)));
+    }
+}
+
+bool AcceptRefusal(const std::string& refusal, QWidget* parent) {
+    if (refusal.empty()) return true;
+    ShowMessage(QString::fromStdString(refusal), parent);
+    return false;
+}
+
+bool AcceptCountEdit(CGridCtrl* grid, int row, int col, std::span<const uint16_t> record, const SettingField& f,
+                     QWidget* parent) {
+    if (AcceptRefusal(CountRefusal(f, grid->GetItemText(row, col).toStdString()), parent)) return true;
+    grid->SetItemText(row, col, QString::fromStdString(FormatSetting(record, f)));
+    grid->Refresh();
+    return false;
 }
 
 }  // namespace orvi

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <span>
+#include <string>
 
 class CGridCtrl;
 class QWidget;
@@ -15,6 +16,7 @@ class QWidget;
 namespace orvi {
 
 struct ChoiceList;
+struct SettingField;
 
 inline const QColor kSettingWhite(255, 255, 255);
 inline const QColor kSettingGrey(128, 128, 128);
@@ -61,6 +63,17 @@ void SetSettingComboCell(CGridCtrl* grid, int row, int col, const QStringList& o
 // The cell as a drop-down of the options showing options[index] (the first for an
 // index outside them); its other states as they were.
 void SetComboChoices(CGridCtrl* grid, int row, int col, const QStringList& options, int index);
+
+// The field's value in the cell: a choice as a drop-down at the entry of the stored
+// value (the first entry for a value the list does not hold), else its text.
+void ShowSettingCell(CGridCtrl* grid, int row, int col, std::span<const uint16_t> words, const SettingField& field);
+
+// The count rule at the end of an edit: a refused count shows its message and the
+// cell goes back to what the record holds; false then.
+bool AcceptCountEdit(CGridCtrl* grid, int row, int col, std::span<const uint16_t> record, const SettingField& field,
+                     QWidget* parent);
+// Shows a refusal (WriteRefusal, CountRefusal) when there is one; false then.
+bool AcceptRefusal(const std::string& refusal, QWidget* parent);
 
 // The position of the cell's text in the list; 0 when no entry equals it.
 int ChoiceIndexOfCell(const CGridCtrl* grid, int row, int col, const ChoiceList& list);
