@@ -138,4 +138,48 @@ bool AcceptCountEdit(CGridCtrl* grid, int row, int col, std::span<const uint16_t
     return false;
 }
 
+const SettingField* SettingCellTable::FieldOf(const SettingCell& c) const {
+    if (c.part < 0 || static_cast<size_t>(c.part) >= fields.size()) return nullptr;
+    return FindSettingFieldAt(fields[static_cast<size_t>(c.part)], c.offset);
+}
+
+const SettingCell* SettingCellTable::Find(int row, int valueCol) const {
+    for (const SettingCell& c : cells)
+        if (c.row == row && c.col == valueCol) return &c;
+    return nullptr;
+}
+
+void SettingCellTable::ShowCaptions(CGridCtrl* grid) const {
+    for (const SettingCell& c : cells) {
+        grid->SetItemText(c.row, c.col - 1, QString::fromLatin1(c.caption));
+        if (c.unit != nullptr) grid->SetItemText(c.row, c.col + 1, QString::fromUtf8(c.unit));
+    }
+}
+
+void SettingCellTable::ShowValues(CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> records) const {
+    for (const SettingCell& c : cells)
+        if (const SettingField* f = FieldOf(c)) ShowSettingCell(grid, c.row, c.col, records[static_cast<size_t>(c.part)], *f);
+}
+
+void SettingCellTable::StoreValues(const CGridCtrl* grid, std::array<std::span<uint16_t>, 2> records,
+                                   std::array<std::span<const uint16_t>, 2> read, SettingEntry entry) const {
+    for (const SettingCell& c : cells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        const auto part = static_cast<size_t>(c.part);
+        StoreSetting(records[part], read[part], *f, grid->GetItemText(c.row, c.col).toStdString(), entry);
+    }
+}
+
+bool SettingCellTable::AcceptWrite(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> read,
+                                   QWidget* parent) const {
+    for (const SettingCell& c : cells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        const std::string text = grid->GetItemText(c.row, c.col).toStdString();
+        if (!AcceptRefusal(WriteRefusal(read[static_cast<size_t>(c.part)], *f, c.caption, text), parent)) return false;
+    }
+    return true;
+}
+
 }  // namespace orvi

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@ namespace orvi {
 
 struct ChoiceList;
 struct SettingField;
+enum class SettingEntry;
 
 inline const QColor kSettingWhite(255, 255, 255);
 inline const QColor kSettingGrey(128, 128, 128);
@@ -74,6 +76,37 @@ bool AcceptCountEdit(CGridCtrl* grid, int row, int col, std::span<const uint16_t
                      QWidget* parent);
 // Shows a refusal (WriteRefusal, CountRefusal) when there is one; false then.
 bool AcceptRefusal(const std::string& refusal, QWidget* parent);
+
+// One value cell of a page's table of fields: its row and value column, its caption
+// (in the column before), the page's record it lies in (`part`, 0 or 1) and the word
+// its field starts at there, and the unit shown in the column after (when given).
+struct SettingCell {
+    int row;
+    int col;  // the value column
+    const char* caption;
+    int offset;
+    int part = 0;
+    const char* unit = nullptr;
+};
+
+// A page as a table of value cells over the field tables of its records.
+struct SettingCellTable {
+    std::span<const SettingCell> cells;
+    std::array<std::span<const SettingField>, 2> fields;  // by part
+
+    const SettingField* FieldOf(const SettingCell& cell) const;
+    // The cell at the value column; nullptr when there is none.
+    const SettingCell* Find(int row, int valueCol) const;
+    // The captions (Latin-1) and units (UTF-8) of the cells.
+    void ShowCaptions(CGridCtrl* grid) const;
+    // Every cell from the records as ShowSettingCell shows it.
+    void ShowValues(CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> records) const;
+    // Every cell's text stored into the records with StoreSetting; read: the records as read.
+    void StoreValues(const CGridCtrl* grid, std::array<std::span<uint16_t>, 2> records,
+                     std::array<std::span<const uint16_t>, 2> read, SettingEntry entry) const;
+    // Before a Write: the first cell WriteRefusal refuses shows its message; false then.
+    bool AcceptWrite(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> read, QWidget* parent) const;
+};
 
 // The position of the cell's text in the list; 0 when no entry equals it.
 int ChoiceIndexOfCell(const CGridCtrl* grid, int row, int col, const ChoiceList& list);
