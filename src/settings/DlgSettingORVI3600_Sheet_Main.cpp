@@ -30,7 +30,6 @@
 #include "settings/SettingField.h"
 #include "settings/SettingGrid.h"
 #include "settings/SettingRequests.h"
-#include "settings/TimeZoneTable.h"
 
 namespace {
 
@@ -160,9 +159,6 @@ std::string StoreCell(const SettingCell& c, const std::string& text, std::span<u
     if (f == nullptr) return text;
     std::span<uint16_t> words = c.part == kMain ? main : config;
     switch (f->kind) {
-        case SettingKind::SignedChoice:
-            SetRecordWord(words, f->offset, static_cast<uint16_t>(TimeZoneTable::MinutesOfLabel(text)));
-            return text;
         case SettingKind::IPv4Quad: {
             uint16_t octets[4];
             ParseAddress3600(text, octets);
@@ -308,10 +304,6 @@ void CDlgSettingORVI3600_Sheet_Main::FitMainGridHeader() {
     m_gridMain->Refresh();
 }
 
-void CDlgSettingORVI3600_Sheet_Main::SetComboCell(int row, int col, std::span<const char* const> list, int index) {
-    SetSettingComboCell(m_gridMain, row, col, TextOptions(list), index);
-}
-
 void CDlgSettingORVI3600_Sheet_Main::SetCellEnabled(int row, int col, bool enabled) {
     const unsigned state = m_gridMain->GetItemState(row, col);
     m_gridMain->SetItemState(row, col, enabled ? state & ~GVIS_READONLY : state | GVIS_READONLY);
@@ -349,18 +341,11 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshMainGrid() {
         if (f == nullptr) continue;
         const std::span<const uint16_t> words =
             c.part == kMain ? std::span<const uint16_t>(main) : std::span<const uint16_t>(config);
-        switch (f->kind) {
-            case SettingKind::SignedChoice:
-                SetComboCell(c.row, c.col, TimeZoneTable::Labels(),
-                             TimeZoneTable::IndexOfMinutes(static_cast<int16_t>(RecordWord(words, f->offset))));
-                break;
-            case SettingKind::IPv4Quad:
-                g->SetItemText(c.row, c.col, QString::fromLatin1(AddressText(words, f->offset)));
-                break;
-            default:
-                ShowSettingCell(g, c.row, c.col, words, *f);
-                break;
-        }
+        // Addresses show their registers whole (16 bits each).
+        if (f->kind == SettingKind::IPv4Quad)
+            g->SetItemText(c.row, c.col, QString::fromLatin1(AddressText(words, f->offset)));
+        else
+            ShowSettingCell(g, c.row, c.col, words, *f);
     }
     EnableDoResetCell(config[s3600::DO_SELECT]);
     EnableIpRows(main[s3600::DHCP]);
