@@ -35,80 +35,61 @@ const QColor kDemandValueColour(255, 251, 208);
 // The degree-Celsius sign.
 const char* const kDegreeC = "\u2103";
 
-// One row of a column group: the name at (row, col), the value at (row, col + 1),
-// the field of the main record it shows and, in the TEMP and ETC groups, its unit
-// at (row, col + 2).
-struct CellDef {
-    int row;
-    int col;
-    const char* caption;
-    int offset;
-    const char* unit = nullptr;
-};
-
-const CellDef kCells[] = {
+// The value cells of the four column groups over the main record's fields; the
+// TEMP and ETC groups show their units after the values.
+const SettingCell kCells[] = {
     // CONFIG
-    {1, 0, "orvi Type", ORVI_TYPE},
-    {2, 0, "Feeder Count", FEEDER_COUNT},
-    {3, 0, "Frequency", FREQUENCY},
-    {4, 0, "Voltage Type", VOLTAGE_TYPE},
-    {5, 0, "EXT.DI Count", EXT_DI},
-    {6, 0, "EXT.DO Count", EXT_DO},
-    {7, 0, "EXT.AI Count", EXT_AI},
-    {8, 0, "EXT.ZCT Count", EXT_ZCT},
-    {9, 0, "DO Alarm", DO_ALARM},
-    {10, 0, "DO Reset", DO_RESET},
-    {11, 0, "DO Control", DO_CONTROL},
-    {12, 0, "PF Sign", PF_SIGN},
-    {13, 0, "VA Type", VA_TYPE},
+    {1, 1, "orvi Type", ORVI_TYPE},
+    {2, 1, "Feeder Count", FEEDER_COUNT},
+    {3, 1, "Frequency", FREQUENCY},
+    {4, 1, "Voltage Type", VOLTAGE_TYPE},
+    {5, 1, "EXT.DI Count", EXT_DI},
+    {6, 1, "EXT.DO Count", EXT_DO},
+    {7, 1, "EXT.AI Count", EXT_AI},
+    {8, 1, "EXT.ZCT Count", EXT_ZCT},
+    {9, 1, "DO Alarm", DO_ALARM},
+    {10, 1, "DO Reset", DO_RESET},
+    {11, 1, "DO Control", DO_CONTROL},
+    {12, 1, "PF Sign", PF_SIGN},
+    {13, 1, "VA Type", VA_TYPE},
     // TEMP, CT/PT
-    {1, 2, "AI #1 Temp Select", AI1_TEMP_SELECT, ""},
-    {2, 2, "   Min Value", AI1_MIN, kDegreeC},
-    {3, 2, "   Max Value", AI1_MAX, kDegreeC},
-    {4, 2, "AI #2 Temp Select", AI2_TEMP_SELECT, ""},
-    {5, 2, "   Min Value", AI2_MIN, kDegreeC},
-    {6, 2, "   Max Value", AI2_MAX, kDegreeC},
-    {7, 2, "Alarm Level", ALARM_LEVEL, kDegreeC},
-    {8, 2, "1st PT ratio", PT1, ""},
-    {9, 2, "2nd PT ratio", PT2, ""},
-    {10, 2, "1st CT ratio", CT1, ""},
-    {11, 2, "Incoming Mode", INCOMING_MODE, ""},
+    {1, 3, "AI #1 Temp Select", AI1_TEMP_SELECT, 0, ""},
+    {2, 3, "   Min Value", AI1_MIN, 0, kDegreeC},
+    {3, 3, "   Max Value", AI1_MAX, 0, kDegreeC},
+    {4, 3, "AI #2 Temp Select", AI2_TEMP_SELECT, 0, ""},
+    {5, 3, "   Min Value", AI2_MIN, 0, kDegreeC},
+    {6, 3, "   Max Value", AI2_MAX, 0, kDegreeC},
+    {7, 3, "Alarm Level", ALARM_LEVEL, 0, kDegreeC},
+    {8, 3, "1st PT ratio", PT1, 0, ""},
+    {9, 3, "2nd PT ratio", PT2, 0, ""},
+    {10, 3, "1st CT ratio", CT1, 0, ""},
+    {11, 3, "Incoming Mode", INCOMING_MODE, 0, ""},
     // ETC
-    {1, 5, "Sag   Level", SAG_LEVEL, "V"},
-    {2, 5, "Sag   Period", SAG_PERIOD, "Half Cycle"},
-    {3, 5, "Swell Level", SWELL_LEVEL, "V"},
-    {4, 5, "Swell Period", SWELL_PERIOD, "Half Cycle"},
-    {5, 5, "Starting Current", STARTING_CURRENT, "A"},
-    {6, 5, "Deadband", DEADBAND, "%"},
-    {7, 5, "Overcurrent Delay Time", OC_DELAY, "sec"},
-    {8, 5, "Target Power", TARGET_POWER, "KW"},
-    {9, 5, "Demand Time", DEMAND_TIME, "Min"},
-    {10, 5, "Alarm Level #1", DEMAND_ALARM_1, "%"},
-    {11, 5, "Alarm Level #2", DEMAND_ALARM_2, "%"},
-    {12, 5, "Alarm Level #3", DEMAND_ALARM_3, "%"},
+    {1, 6, "Sag   Level", SAG_LEVEL, 0, "V"},
+    {2, 6, "Sag   Period", SAG_PERIOD, 0, "Half Cycle"},
+    {3, 6, "Swell Level", SWELL_LEVEL, 0, "V"},
+    {4, 6, "Swell Period", SWELL_PERIOD, 0, "Half Cycle"},
+    {5, 6, "Starting Current", STARTING_CURRENT, 0, "A"},
+    {6, 6, "Deadband", DEADBAND, 0, "%"},
+    {7, 6, "Overcurrent Delay Time", OC_DELAY, 0, "sec"},
+    {8, 6, "Target Power", TARGET_POWER, 0, "KW"},
+    {9, 6, "Demand Time", DEMAND_TIME, 0, "Min"},
+    {10, 6, "Alarm Level #1", DEMAND_ALARM_1, 0, "%"},
+    {11, 6, "Alarm Level #2", DEMAND_ALARM_2, 0, "%"},
+    {12, 6, "Alarm Level #3", DEMAND_ALARM_3, 0, "%"},
     // COMMUNICATION
-    {1, 8, "Protocol", PROTOCOL},
-    {2, 8, "Modbus ID", MODBUS_ID},
-    {3, 8, "485 port", PORT_485},
-    {4, 8, "485 baudrate", BAUD_485},
-    {5, 8, "TCP port", TCP_PORT},
-    {6, 8, "IP Address", IP_ADDRESS},
-    {7, 8, "Gateway", GATEWAY},
-    {8, 8, "Subnet", SUBNET},
-    {9, 8, "Mac Address", MAC_ADDRESS},
+    {1, 9, "Protocol", PROTOCOL},
+    {2, 9, "Modbus ID", MODBUS_ID},
+    {3, 9, "485 port", PORT_485},
+    {4, 9, "485 baudrate", BAUD_485},
+    {5, 9, "TCP port", TCP_PORT},
+    {6, 9, "IP Address", IP_ADDRESS},
+    {7, 9, "Gateway", GATEWAY},
+    {8, 9, "Subnet", SUBNET},
+    {9, 9, "Mac Address", MAC_ADDRESS},
 };
 
-const SettingField* FieldOf(const CellDef& c) {
-    for (const SettingField& f : Setting3100Fields())
-        if (f.offset == c.offset) return &f;
-    return nullptr;
-}
-
-const CellDef* FindValueCell(int row, int col) {
-    for (const CellDef& c : kCells)
-        if (c.row == row && c.col + 1 == col) return &c;
-    return nullptr;
-}
+const SettingCellTable kTable{kCells, {Setting3100Fields()}};
 
 bool IsChoice(const SettingField& f) { return f.kind == SettingKind::Choice; }
 
@@ -163,10 +144,7 @@ void CDlgSettingORVI3100_Sheet_Main::InitGrids() {
     static constexpr int kNameCols[] = {0, 2, 5, 8};
     SetNameColumns(g, kNameCols, kNameColour);
     for (int r = 10; r < kRows; ++r) SetCellReadOnly(g, r, 9, true);
-    for (const CellDef& c : kCells) {
-        g->SetItemText(c.row, c.col, QString::fromLatin1(c.caption));
-        if (c.unit != nullptr) g->SetItemText(c.row, c.col + 2, QString::fromUtf8(c.unit));
-    }
+    kTable.ShowCaptions(g);
     for (int r = 6; r <= 9; ++r) g->SetItemBkColour(r, 9, kAddressColour);
     for (int r = 9; r <= 12; ++r) {  // Demand Time and the demand alarm levels
         g->SetItemBkColour(r, 5, kDemandNameColour);
@@ -185,17 +163,17 @@ void CDlgSettingORVI3100_Sheet_Main::InitGrids() {
 void CDlgSettingORVI3100_Sheet_Main::FillDefaults() {
     CGridCtrl* g = m_GridSetting;
     g->SetItemText(0, 1, QString(19, QLatin1Char('1')));
-    for (const CellDef& c : kCells) {
+    for (const SettingCell& c : kCells) {
         const char* text = nullptr;
         for (const SettingDefaultText& d : Setting3100DefaultTexts())
             if (std::string_view(d.label) == c.caption) text = d.text;
-        const SettingField* f = FieldOf(c);
+        const SettingField* f = kTable.FieldOf(c);
         if (text == nullptr || f == nullptr) continue;
         if (IsChoice(*f)) {
             const int index = f->choices->Find(text);
-            SetComboCell(c.row, c.col + 1, *f->choices, index < 0 ? 0 : index);
+            SetComboCell(c.row, c.col, *f->choices, index < 0 ? 0 : index);
         } else {
-            g->SetItemText(c.row, c.col + 1, QString::fromLatin1(text));
+            g->SetItemText(c.row, c.col, QString::fromLatin1(text));
         }
     }
     SizeColumns();
@@ -212,17 +190,7 @@ void CDlgSettingORVI3100_Sheet_Main::RefreshSettings() {
 
     CGridCtrl* g = m_GridSetting;
     g->BeginUpdate();
-    for (const CellDef& c : kCells) {
-        const SettingField* f = FieldOf(c);
-        if (f == nullptr) continue;
-        if (IsChoice(*f)) {
-            // A value the list does not hold shows the list's first entry.
-            const int index = f->choices->Find(f->choices->TextOf(RecordWord(record, f->offset)));
-            SetComboCell(c.row, c.col + 1, *f->choices, index < 0 ? 0 : index);
-        } else {
-            g->SetItemText(c.row, c.col + 1, QString::fromUtf8(FormatSetting(record, *f)));
-        }
-    }
+    kTable.ShowValues(g, {record});
     g->EndUpdate();
     g->Refresh();
 }
@@ -255,12 +223,11 @@ void CDlgSettingORVI3100_Sheet_Main::OnTimer(int id) {
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit(int row, int col) {
-    const CellDef* cell = FindValueCell(row, col);
-    if (cell == nullptr) return;
-    const SettingField* f = FieldOf(*cell);
+    const SettingCell* cell = kTable.Find(row, col);
+    const SettingField* f = cell != nullptr ? kTable.FieldOf(*cell) : nullptr;
     if (f == nullptr) return;
     MainSetting3100Record& cache = SettingCache3100Entry(m_nDevice);
-    ParseSetting(cache, *f, Utf8(m_GridSetting->GetItemText(row, col)));
+    StoreSetting(cache, cache, *f, Utf8(m_GridSetting->GetItemText(row, col)), SettingEntry::Typed);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnRead() {
@@ -280,10 +247,7 @@ void CDlgSettingORVI3100_Sheet_Main::OnRead() {
 void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
     const int device = ClampDeviceIndex(m_nDevice);
     MainSetting3100Record record{};
-    for (const CellDef& c : kCells) {
-        const SettingField* f = FieldOf(c);
-        if (f != nullptr) ParseSetting(record, *f, Utf8(m_GridSetting->GetItemText(c.row, c.col + 1)));
-    }
+    kTable.StoreValues(m_GridSetting, {record}, {record}, SettingEntry::Shown);
     const MainSetting3100Record wire = Encode3100MainSetting(record);
 
     // The input block and the feeder table go out as the image holds them.

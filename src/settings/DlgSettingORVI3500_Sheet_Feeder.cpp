@@ -304,31 +304,37 @@ void CDlgSettingORVI3500_Sheet_Feeder::RefreshFeederGrid() {
         const FeederSetting3500Record rec = ReadFeederSetting3500(device, row - 1);
         g->SetItemText(row, FIRST, IntStr(rec.ctPrimary));
         ApplyWiringRefresh(row, rec);
-        for (int k = 0; k < 3; ++k) SetComboCell(row, CH1 + k, m_channelList, rec.channel[k], QStringLiteral("0"));
         double starting = rec.startingCurrent / 1000.0;
         if (rec.ctType == 2) starting = 2.4;
         else if (rec.ctType == 3) starting = rec.ctPrimary / 1000.0;
         g->SetItemText(row, STARTING, Fmt("%.3f", starting));
-        g->SetItemText(row, OC_LEVEL, Fmt("%.2f", rec.ocLevel));
-        g->SetItemText(row, TARGET, IntStr(rec.targetDemand));
-        g->SetItemText(row, DO_ID, IntStr(rec.demandDoId));
-        g->SetItemText(row, DO_POINT, IntStr(rec.demandDoPoint));
-        if (rec.demandAlarm == 2) EnableGridCell(row, DO_ID), EnableGridCell(row, DO_POINT);
-        else DisableGridCell(row, DO_ID), DisableGridCell(row, DO_POINT);
-        SetListCell(row, WIRE, choices::kFeederWiring3500, rec.wiring, "1");
-        SetListCell(row, TYPE, choices::kFeederCtType3500, rec.ctType, "0");
+        ShowCommonCells(row, rec, OC_LEVEL);
         if (rec.ctType == 2) {
             g->SetItemText(row, FIRST, QStringLiteral(" ------ "));
             DisableGridCell(row, FIRST);
         }
-        SetListCell(row, SECOND, choices::kFeederCtSecondary3500, rec.ctSecondary, "0");
-        SetListCell(row, TURN, choices::kFeederTurns, choices::kFeederTurns.Find(IntText(rec.turns)), "1");
-        SetListCell(row, WIRE_LENGTH, choices::kFeederWireLength, rec.wireLength, "0");
-        for (int k = 0; k < 3; ++k) SetListCell(row, DIR1 + k, choices::kFeederDirection, rec.direction[k], "0");
-        SetListCell(row, ALARM, choices::kFeederDemandAlarm3500, rec.demandAlarm, "0:not used");
     }
     g->EndUpdate();
     g->Refresh();
+}
+
+void CDlgSettingORVI3500_Sheet_Feeder::ShowCommonCells(int row, const FeederSetting3500Record& rec, int ocLevelCol) {
+    CGridCtrl* g = m_grid;
+    const int target = ocLevelCol + 1, alarm = ocLevelCol + 2, doId = ocLevelCol + 3, doPoint = ocLevelCol + 4;
+    g->SetItemText(row, ocLevelCol, Fmt("%.2f", rec.ocLevel));
+    g->SetItemText(row, target, IntStr(rec.targetDemand));
+    g->SetItemText(row, doId, IntStr(rec.demandDoId));
+    g->SetItemText(row, doPoint, IntStr(rec.demandDoPoint));
+    if (rec.demandAlarm == 2) EnableGridCell(row, doId), EnableGridCell(row, doPoint);
+    else DisableGridCell(row, doId), DisableGridCell(row, doPoint);
+    for (int k = 0; k < 3; ++k) SetComboCell(row, CH1 + k, m_channelList, rec.channel[k], QStringLiteral("0"));
+    SetListCell(row, WIRE, choices::kFeederWiring3500, rec.wiring, "1");
+    SetListCell(row, TYPE, choices::kFeederCtType3500, rec.ctType, "0");
+    SetListCell(row, SECOND, choices::kFeederCtSecondary3500, rec.ctSecondary, "0");
+    SetListCell(row, TURN, choices::kFeederTurns, choices::kFeederTurns.Find(IntText(rec.turns)), "1");
+    SetListCell(row, WIRE_LENGTH, choices::kFeederWireLength, rec.wireLength, "0");
+    for (int k = 0; k < 3; ++k) SetListCell(row, DIR1 + k, choices::kFeederDirection, rec.direction[k], "0");
+    SetListCell(row, alarm, choices::kFeederDemandAlarm3500, rec.demandAlarm, "0:not used");
 }
 
 void CDlgSettingORVI3500_Sheet_Feeder::EditStartingCurrent(int row, int col, FeederSetting3500Record& rec,

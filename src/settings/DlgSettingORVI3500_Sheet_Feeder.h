@@ -67,6 +67,10 @@ protected:
     virtual bool EditColumn(int row, int col, orvi::FeederSetting3500Record& rec, const QString& text);
     bool EditSharedColumn(int row, int col, orvi::FeederSetting3500Record& rec, const QString& text);
     void ApplyWiringRefresh(int row, const orvi::FeederSetting3500Record& rec);
+    // The cells the 3500 and 3512 rows show alike: the channels, the list columns and
+    // the demand cells, which lie from ocLevelCol on (OC level, target demand, demand
+    // alarm, DO id, DO point). The CT primary, rated and starting currents are the page's.
+    void ShowCommonCells(int row, const orvi::FeederSetting3500Record& rec, int ocLevelCol);
     void ApplyWiringEdit(int row, orvi::FeederSetting3500Record& rec);
     // Starting current: below 0.001 stores 0 and shows "0.000".
     void EditStartingCurrent(int row, int col, orvi::FeederSetting3500Record& rec, const QString& text);

@@ -186,18 +186,7 @@ void CDlgSettingORVI3500_Sheet_Main::StoreCellText(const CellDef& c, const QStri
     std::span<uint16_t> words = c.part == Part::Names ? std::span<uint16_t>(names) : std::span<uint16_t>(settings);
     std::span<const uint16_t> read = c.part == Part::Names ? std::span<const uint16_t>(readNames)
                                                             : std::span<const uint16_t>(readSettings);
-    if (f->kind == SettingKind::Text && DeviceTextUnchanged(read, *f, Utf8(text))) {
-        CopyRecordField(words, read, *f);
-        return;
-    }
-    if (f->offset == s3500::FEEDER_COUNT && c.part == Part::Settings) {
-        // The edit limits what is typed; a count read from the meter goes back as it is.
-        SettingField unlimited = *f;
-        unlimited.limit = 0;
-        ParseSetting(words, unlimited, Utf8(text));
-        return;
-    }
-    ParseSetting(words, *f, Utf8(text));
+    StoreSetting(words, read, *f, Utf8(text), SettingEntry::Shown);
 }
 
 const CellDef* CDlgSettingORVI3500_Sheet_Main::FindCell(int row, int valueCol) const {
@@ -385,14 +374,7 @@ void CDlgSettingORVI3500_Sheet_Main::RefreshMainSettings() {
         if (f == nullptr) continue;
         std::span<const uint16_t> words = c.part == Part::Names ? std::span<const uint16_t>(m_names)
                                                                  : std::span<const uint16_t>(settings);
-        if (IsChoice(*f)) {
-            const uint16_t raw = RecordWord(words, f->offset);
-            const int value = f->kind == SettingKind::SignedChoice ? static_cast<int16_t>(raw) : raw;
-            const int index = f->choices->Find(f->choices->TextOf(value));
-            SetComboCell(c.row, col, *f->choices, index < 0 ? 0 : index);
-        } else {
-            g->SetItemText(c.row, col, QString::fromUtf8(FormatSetting(words, *f)));
-        }
+        ShowSettingCell(g, c.row, col, words, *f);
     }
     ApplyRowRules();
     g->EndUpdate();
@@ -461,12 +443,7 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
         text = text.left(8);
         g->SetItemText(row, col, text);
     }
-    if (field == "Feeder Count" && ParseIntText(Utf8(text)) < 0) {
-        orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
-        g->SetItemText(row, col, QString::fromStdString(FormatSetting(cache, *f)));
-        g->Refresh();
-        return;
-    }
+    if (!AcceptCountEdit(g, row, col, cache, *f, this)) return;
     if (IsNominalLimit(*cell)) {
         SetRecordWord(cache, f->offset, NominalValue(text));
     } else {
@@ -526,21 +503,11 @@ bool CDlgSettingORVI3500_Sheet_Main::CheckWritableCells() const {
     for (const CellDef& c : m_cells) {
         const SettingField* f = FieldOf(c);
         if (f == nullptr) continue;
-        const std::string text = Utf8(m_gridSettings->GetItemText(c.row, c.col + 1));
-        if (f->kind == SettingKind::Text) {
-            std::span<const uint16_t> read = c.part == Part::Names ? std::span<const uint16_t>(names)
-                                                                    : std::span<const uint16_t>(settings);
-            if (!DeviceTextWritable(read, *f, text)) {
-                orvi::ShowMessage(QStringLiteral("%1: the text has characters the meter cannot hold.")
-                                      .arg(QString::fromLatin1(c.caption).trimmed()),
-                                  const_cast<CDlgSettingORVI3500_Sheet_Main*>(this));
-                return false;
-            }
-        } else if (c.part == Part::Settings && f->offset == s3500::FEEDER_COUNT && ParseIntText(text) < 0) {
-            orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."),
-                              const_cast<CDlgSettingORVI3500_Sheet_Main*>(this));
+        std::span<const uint16_t> read = c.part == Part::Names ? std::span<const uint16_t>(names)
+                                                                : std::span<const uint16_t>(settings);
+        if (!AcceptRefusal(WriteRefusal(read, *f, c.caption, Utf8(m_gridSettings->GetItemText(c.row, c.col + 1))),
+                           const_cast<CDlgSettingORVI3500_Sheet_Main*>(this)))
             return false;
-        }
     }
     return true;
 }

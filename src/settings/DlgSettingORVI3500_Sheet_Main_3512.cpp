@@ -153,13 +153,8 @@ void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {
     const QString text = g->GetItemText(row, col);
     if (row == 1 && col == 1) {  // Feeder Count: at most the meter's 12 feeders
         SettingField f = Field("Feeder Count");
-        if (ParseIntText(Utf8(text)) < 0) {
-            orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
-            g->SetItemText(row, col, QString::fromStdString(FormatSetting(cache, f)));
-            g->Refresh();
-            return;
-        }
         f.limit = kMaxFeeders;
+        if (!AcceptCountEdit(g, row, col, cache, f, this)) return;
         const std::string shown = ParseSetting(cache, f, Utf8(text));
         if (shown != Utf8(text)) g->SetItemText(row, col, QString::fromUtf8(shown));
         g_nTagState[device][TAG_3500_FEEDER] = 3;
@@ -208,10 +203,6 @@ void CDlgSettingORVI3500_Sheet_Main_3512::CollectWriteBlocks(SettingBlock3500Nam
                 CopyRecordField(settings, readSettings, Field("Password"));
             else
                 SetRecordText(settings, s3500::WIFI_PASSWORD, s3500::WIFI_TEXT_CHARS, kept);
-        } else if (c.row == 1 && c.col == 0) {
-            SettingField f = Field("Feeder Count");
-            f.limit = 0;
-            ParseSetting(settings, f, Utf8(text));
         } else {
             StoreCellText(c, text, names, settings, readNames, readSettings);
         }

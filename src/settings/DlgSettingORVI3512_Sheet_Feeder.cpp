@@ -100,22 +100,9 @@ void CDlgSettingORVI3512_Sheet_Feeder::RefreshFeederGrid() {
         ApplyWiringRefresh(row, rec);
         g->SetItemText(row, RATED, Fmt("%.2f", rec.ratedCurrent));
         g->SetItemText(row, STARTING, Fmt("%.3f", rec.startingCurrent / 1000.0));
-        g->SetItemText(row, OC_LEVEL, Fmt("%.2f", rec.ocLevel));
-        g->SetItemText(row, TARGET, IntStr(rec.targetDemand));
-        g->SetItemText(row, DO_ID, IntStr(rec.demandDoId));
-        g->SetItemText(row, DO_POINT, IntStr(rec.demandDoPoint));
-        if (rec.demandAlarm == 2) EnableGridCell(row, DO_ID), EnableGridCell(row, DO_POINT);
-        else DisableGridCell(row, DO_ID), DisableGridCell(row, DO_POINT);
-        for (int k = 0; k < 3; ++k) SetComboCell(row, CH1 + k, m_channelList, rec.channel[k], QStringLiteral("0"));
-        SetListCell(row, WIRE, choices::kFeederWiring3500, rec.wiring, "1");
-        SetListCell(row, TYPE, choices::kFeederCtType3500, rec.ctType, "0");
+        ShowCommonCells(row, rec, OC_LEVEL);
         g->SetItemText(row, FIRST, IntStr(rec.ctPrimary));
         EnableGridCell(row, FIRST);
-        SetListCell(row, SECOND, choices::kFeederCtSecondary3500, rec.ctSecondary, "0");
-        SetListCell(row, TURN, choices::kFeederTurns, choices::kFeederTurns.Find(IntText(rec.turns)), "1");
-        SetListCell(row, WIRE_LENGTH, choices::kFeederWireLength, rec.wireLength, "0");
-        for (int k = 0; k < 3; ++k) SetListCell(row, DIR1 + k, choices::kFeederDirection, rec.direction[k], "0");
-        SetListCell(row, ALARM, choices::kFeederDemandAlarm3500, rec.demandAlarm, "0:not used");
     }
     g->EndUpdate();
     g->Refresh();

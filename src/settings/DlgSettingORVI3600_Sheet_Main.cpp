@@ -30,7 +30,6 @@
 #include "settings/SettingField.h"
 #include "settings/SettingGrid.h"
 #include "settings/SettingRequests.h"
-#include "settings/TimeZoneTable.h"
 
 namespace {
 
@@ -39,72 +38,65 @@ using namespace orvi;
 const QColor kGrey(128, 128, 128);
 const QColor kWhite(255, 255, 255);
 
-enum class Part { Main, Config };
+// The page's two records: the main block and the configuration block.
+enum Part : int { kMain, kConfig };
 
-// One value cell of grid 1221: its caption at (row, col - 1), the field it shows.
-struct CellDef {
-    int row;
-    int col;  // the value column: 1, 3 or 5
-    const char* caption;
-    Part part;
-    int offset;  // word in the part
-};
-
-const CellDef kCells[] = {
+// The value cells of grid 1221 (value columns 1, 3 and 5).
+const SettingCell kCells[] = {
     // CONFIG
-    {1, 1, "Frequency", Part::Config, s3600::FREQUENCY},
-    {2, 1, "Wiring Mode", Part::Config, s3600::WIRING_MODE},
-    {3, 1, "Feeder Count", Part::Config, s3600::FEEDER_COUNT},
-    {4, 1, "PF Sign", Part::Config, s3600::PF_SIGN},
-    {5, 1, "PT 1", Part::Config, s3600::PT1},
-    {6, 1, "PT 2", Part::Config, s3600::PT2},
-    {7, 1, "VA Type", Part::Config, s3600::VA_TYPE},
-    {8, 1, "Sag Enable", Part::Config, s3600::SAG_ENABLE},
-    {9, 1, "Sag Level(%)", Part::Config, s3600::SAG_LEVEL},
-    {10, 1, "Sag Cycle(1/2 cycle)", Part::Config, s3600::SAG_DURATION},
-    {11, 1, "Swell Enable", Part::Config, s3600::SWELL_ENABLE},
-    {12, 1, "Swell Level(%)", Part::Config, s3600::SWELL_LEVEL},
-    {13, 1, "Swell Cycle(1/2 cycle)", Part::Config, s3600::SWELL_DURATION},
-    {14, 1, "Deadband", Part::Config, s3600::DEADBAND},
-    {15, 1, "OC Cycle", Part::Config, s3600::OC_CYCLE},
-    {16, 1, "Demand Time", Part::Config, s3600::DEMAND_TIME},
-    {17, 1, "Noload Time", Part::Config, s3600::NOLOAD_TIME},
-    {18, 1, "Noload Freq", Part::Config, s3600::NOLOAD_FREQ},
-    {19, 1, "Noload Volt", Part::Config, s3600::NOLOAD_VOLT},
-    {20, 1, "Nominal Volt", Part::Config, s3600::NOMINAL_VOLT},
-    {21, 1, "Nominal Temp", Part::Config, s3600::NOMINAL_TEMP},
-    {22, 1, "Do Select", Part::Config, s3600::DO_SELECT},
-    {23, 1, "Do Reset", Part::Config, s3600::DO_RESET},
+    {1, 1, "Frequency", s3600::FREQUENCY, kConfig},
+    {2, 1, "Wiring Mode", s3600::WIRING_MODE, kConfig},
+    {3, 1, "Feeder Count", s3600::FEEDER_COUNT, kConfig},
+    {4, 1, "PF Sign", s3600::PF_SIGN, kConfig},
+    {5, 1, "PT 1", s3600::PT1, kConfig},
+    {6, 1, "PT 2", s3600::PT2, kConfig},
+    {7, 1, "VA Type", s3600::VA_TYPE, kConfig},
+    {8, 1, "Sag Enable", s3600::SAG_ENABLE, kConfig},
+    {9, 1, "Sag Level(%)", s3600::SAG_LEVEL, kConfig},
+    {10, 1, "Sag Cycle(1/2 cycle)", s3600::SAG_DURATION, kConfig},
+    {11, 1, "Swell Enable", s3600::SWELL_ENABLE, kConfig},
+    {12, 1, "Swell Level(%)", s3600::SWELL_LEVEL, kConfig},
+    {13, 1, "Swell Cycle(1/2 cycle)", s3600::SWELL_DURATION, kConfig},
+    {14, 1, "Deadband", s3600::DEADBAND, kConfig},
+    {15, 1, "OC Cycle", s3600::OC_CYCLE, kConfig},
+    {16, 1, "Demand Time", s3600::DEMAND_TIME, kConfig},
+    {17, 1, "Noload Time", s3600::NOLOAD_TIME, kConfig},
+    {18, 1, "Noload Freq", s3600::NOLOAD_FREQ, kConfig},
+    {19, 1, "Noload Volt", s3600::NOLOAD_VOLT, kConfig},
+    {20, 1, "Nominal Volt", s3600::NOMINAL_VOLT, kConfig},
+    {21, 1, "Nominal Temp", s3600::NOMINAL_TEMP, kConfig},
+    {22, 1, "Do Select", s3600::DO_SELECT, kConfig},
+    {23, 1, "Do Reset", s3600::DO_RESET, kConfig},
     // COMMUNICATION
-    {1, 3, "Modbus Protocol", Part::Main, s3600::PROTOCOL},
-    {2, 3, "Device ID", Part::Main, s3600::MODBUS_ID},
-    {3, 3, "Modbus TCP Port", Part::Main, s3600::TCP_PORT},
-    {4, 3, "485 Port", Part::Main, s3600::PORT_485},
-    {5, 3, "485 Buaudrate", Part::Main, s3600::BAUD_485},
-    {6, 3, "DHCP Enabled", Part::Main, s3600::DHCP},
-    {7, 3, "  IP Address", Part::Main, s3600::IP_ADDRESS},
-    {8, 3, "  Gateway", Part::Main, s3600::GATEWAY},
-    {9, 3, "  SubnetMask", Part::Main, s3600::SUBNET},
-    {10, 3, "  DNS 1", Part::Main, s3600::DNS1},
-    {11, 3, "  DNS 2", Part::Main, s3600::DNS2},
-    {12, 3, "SNTP USE", Part::Main, s3600::SNTP_USE},
-    {13, 3, "  SNTP Timezone", Part::Main, s3600::SNTP_TIMEZONE},
-    {14, 3, "  SNTP IP", Part::Main, s3600::SNTP_IP},
-    {15, 3, "  Server Domain Name", Part::Main, s3600::SNTP_NAME},
+    {1, 3, "Modbus Protocol", s3600::PROTOCOL, kMain},
+    {2, 3, "Device ID", s3600::MODBUS_ID, kMain},
+    {3, 3, "Modbus TCP Port", s3600::TCP_PORT, kMain},
+    {4, 3, "485 Port", s3600::PORT_485, kMain},
+    {5, 3, "485 Buaudrate", s3600::BAUD_485, kMain},
+    {6, 3, "DHCP Enabled", s3600::DHCP, kMain},
+    {7, 3, "  IP Address", s3600::IP_ADDRESS, kMain},
+    {8, 3, "  Gateway", s3600::GATEWAY, kMain},
+    {9, 3, "  SubnetMask", s3600::SUBNET, kMain},
+    {10, 3, "  DNS 1", s3600::DNS1, kMain},
+    {11, 3, "  DNS 2", s3600::DNS2, kMain},
+    {12, 3, "SNTP USE", s3600::SNTP_USE, kMain},
+    {13, 3, "  SNTP Timezone", s3600::SNTP_TIMEZONE, kMain},
+    {14, 3, "  SNTP IP", s3600::SNTP_IP, kMain},
+    {15, 3, "  Server Domain Name", s3600::SNTP_NAME, kMain},
     // CLOUD
-    {1, 5, "SITE ID", Part::Main, s3600::SITE_ID},
-    {2, 5, "Device ID", Part::Main, s3600::CLOUD_DEVICE_ID},
-    {3, 5, "Sampling Period(ms)", Part::Main, s3600::SAMPLING_PERIOD},
-    {4, 5, "Device Name", Part::Main, s3600::DEVICE_NAME},
-    {5, 5, "Cloud 1 Use", Part::Main, s3600::CLOUD1_USE},
-    {6, 5, "Cloud 1 Port", Part::Main, s3600::CLOUD1_PORT},
-    {7, 5, "Cloud 1 IP", Part::Main, s3600::CLOUD1_IP},
-    {8, 5, "Cloud 1 HostName", Part::Main, s3600::CLOUD1_NAME},
-    {9, 5, "Cloud 2 Use", Part::Main, s3600::CLOUD2_USE},
-    {10, 5, "Cloud 2 Port", Part::Main, s3600::CLOUD2_PORT},
-    {11, 5, "Cloud 2 IP", Part::Main, s3600::CLOUD2_IP},
-    {12, 5, "Cloud 2 HostName", Part::Main, s3600::CLOUD2_NAME},
-    {13, 5, "Data Update Preiod", Part::Main, s3600::DATA_UPDATE},
+    {1, 5, "SITE ID", s3600::SITE_ID, kMain},
+    {2, 5, "Device ID", s3600::CLOUD_DEVICE_ID, kMain},
+    {3, 5, "Sampling Period(ms)", s3600::SAMPLING_PERIOD, kMain},
+    {4, 5, "Device Name", s3600::DEVICE_NAME, kMain},
+    {5, 5, "Cloud 1 Use", s3600::CLOUD1_USE, kMain},
+    {6, 5, "Cloud 1 Port", s3600::CLOUD1_PORT, kMain},
+    {7, 5, "Cloud 1 IP", s3600::CLOUD1_IP, kMain},
+    {8, 5, "Cloud 1 HostName", s3600::CLOUD1_NAME, kMain},
+    {9, 5, "Cloud 2 Use", s3600::CLOUD2_USE, kMain},
+    {10, 5, "Cloud 2 Port", s3600::CLOUD2_PORT, kMain},
+    {11, 5, "Cloud 2 IP", s3600::CLOUD2_IP, kMain},
+    {12, 5, "Cloud 2 HostName", s3600::CLOUD2_NAME, kMain},
+    {13, 5, "Data Update Preiod", s3600::DATA_UPDATE, kMain},
 };
 
 const char* const kInfoCaptions[] = {"Operation Hearbit", "# DI", "# DO", "R Sag", "S Sag", "T Sag",
@@ -112,31 +104,10 @@ const char* const kInfoCaptions[] = {"Operation Hearbit", "# DI", "# DO", "R Sag
                                      "Frequency", "Serial Num   ", "HW Version   ", "FW Version   ",
                                      "FW Build   ", "HW Type   "};
 
-const CellDef* FindCell(int row, int col) {
-    for (const CellDef& c : kCells)
-        if (c.row == row && c.col == col) return &c;
-    return nullptr;
-}
+const SettingCellTable kTable{kCells, {Setting3600MainFields(), Setting3600ConfigFields()}};
 
-const SettingField* FieldOf(const CellDef& c) {
-    const auto table = c.part == Part::Main ? Setting3600MainFields() : Setting3600ConfigFields();
-    for (const SettingField& f : table)
-        if (f.offset == c.offset) return &f;
-    return nullptr;
-}
-
-std::span<const char* const> ListOf(const SettingField& f) {
-    return f.choices != nullptr ? f.choices->texts : std::span<const char* const>{};
-}
-
-int IndexInList(std::span<const char* const> list, const std::string& text) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (text == list[i]) return static_cast<int>(i);
-    return 0;
-}
-
-bool IsCloudId(const CellDef& c) {
-    return c.part == Part::Main && (c.offset == s3600::SITE_ID || c.offset == s3600::CLOUD_DEVICE_ID);
+bool IsCloudId(const SettingCell& c) {
+    return c.part == kMain && (c.offset == s3600::SITE_ID || c.offset == s3600::CLOUD_DEVICE_ID);
 }
 
 // "%lld" of a text, as strtoll: leading blanks, a sign, digits; saturates.
@@ -182,23 +153,12 @@ std::string AddressText(std::span<const uint16_t> words, int offset) {
 // cell shows afterwards (the typed one unless a limit changed the value).
 // typed: the text was just typed (its edit limits apply); otherwise it is what the
 // cell shows on Write, where a Feeder Count read from the meter goes back as read.
-std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint16_t> main,
+std::string StoreCell(const SettingCell& c, const std::string& text, std::span<uint16_t> main,
                       std::span<uint16_t> config, bool typed) {
-    const SettingField* f = FieldOf(c);
+    const SettingField* f = kTable.FieldOf(c);
     if (f == nullptr) return text;
-    std::span<uint16_t> words = c.part == Part::Main ? main : config;
-    if (!typed && c.part == Part::Config && f->offset == s3600::FEEDER_COUNT) {
-        SettingField unlimited = *f;
-        unlimited.limit = 0;
-        return ParseSetting(words, unlimited, text);
-    }
+    std::span<uint16_t> words = c.part == kMain ? main : config;
     switch (f->kind) {
-        case SettingKind::Choice:
-            SetRecordWord(words, f->offset, static_cast<uint16_t>(IndexInList(ListOf(*f), text)));
-            return text;
-        case SettingKind::SignedChoice:
-            SetRecordWord(words, f->offset, static_cast<uint16_t>(TimeZoneTable::MinutesOfLabel(text)));
-            return text;
         case SettingKind::IPv4Quad: {
             uint16_t octets[4];
             ParseAddress3600(text, octets);
@@ -219,7 +179,7 @@ std::string StoreCell(const CellDef& c, const std::string& text, std::span<uint1
         default:
             break;
     }
-    return ParseSetting(words, *f, text);
+    return StoreSetting(words, words, *f, text, typed ? SettingEntry::Typed : SettingEntry::Shown);
 }
 
 std::string FloatText(uint16_t low, uint16_t high) {
@@ -314,7 +274,7 @@ void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {
     for (int c = 0; c < kCols; ++c) g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
     for (int r = 1; r < kRows; ++r)
         for (int c : {0, 2, 4}) SetCellReadOnly(g, r, c, true);
-    for (const CellDef& c : kCells) g->SetItemText(c.row, c.col - 1, QString::fromLatin1(c.caption));
+    kTable.ShowCaptions(g);
     for (int c : {1, 3, 5}) g->SetItemText(1, c, QString(32, QLatin1Char(' ')));
     static constexpr SettingColGroup kGroups[] = {{0, 2, " CONFIG"}, {2, 2, " COMMUNICATION"}, {4, 2, " CLOUD"}};
     AddSettingColGroups(g, kGroups);
@@ -342,10 +302,6 @@ void CDlgSettingORVI3600_Sheet_Main::FitMainGridHeader() {
     m_gridMain->AutoSize();
     m_gridMain->SetRowHeight(0, m_gridMain->GetRowHeight(0) * 2 + 5);
     m_gridMain->Refresh();
-}
-
-void CDlgSettingORVI3600_Sheet_Main::SetComboCell(int row, int col, std::span<const char* const> list, int index) {
-    SetSettingComboCell(m_gridMain, row, col, TextOptions(list), index);
 }
 
 void CDlgSettingORVI3600_Sheet_Main::SetCellEnabled(int row, int col, bool enabled) {
@@ -380,27 +336,16 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshMainGrid() {
 
     CGridCtrl* g = m_gridMain;
     g->BeginUpdate();
-    for (const CellDef& c : kCells) {
-        const SettingField* f = FieldOf(c);
+    for (const SettingCell& c : kCells) {
+        const SettingField* f = kTable.FieldOf(c);
         if (f == nullptr) continue;
         const std::span<const uint16_t> words =
-            c.part == Part::Main ? std::span<const uint16_t>(main) : std::span<const uint16_t>(config);
-        const uint16_t raw = RecordWord(words, f->offset);
-        switch (f->kind) {
-            case SettingKind::Choice:
-                SetComboCell(c.row, c.col, ListOf(*f), raw);
-                break;
-            case SettingKind::SignedChoice:
-                SetComboCell(c.row, c.col, TimeZoneTable::Labels(),
-                             TimeZoneTable::IndexOfMinutes(static_cast<int16_t>(raw)));
-                break;
-            case SettingKind::IPv4Quad:
-                g->SetItemText(c.row, c.col, QString::fromLatin1(AddressText(words, f->offset)));
-                break;
-            default:
-                g->SetItemText(c.row, c.col, QString::fromUtf8(FormatSetting(words, *f)));
-                break;
-        }
+            c.part == kMain ? std::span<const uint16_t>(main) : std::span<const uint16_t>(config);
+        // Addresses show their registers whole (16 bits each).
+        if (f->kind == SettingKind::IPv4Quad)
+            g->SetItemText(c.row, c.col, QString::fromLatin1(AddressText(words, f->offset)));
+        else
+            ShowSettingCell(g, c.row, c.col, words, *f);
     }
     EnableDoResetCell(config[s3600::DO_SELECT]);
     EnableIpRows(main[s3600::DHCP]);
@@ -452,27 +397,24 @@ void CDlgSettingORVI3600_Sheet_Main::OnTimer(int id) {
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit(int row, int col) {
-    const CellDef* cell = FindCell(row, col);
-    if (cell == nullptr) return;
-    const SettingField* f = FieldOf(*cell);
+    const SettingCell* cell = kTable.Find(row, col);
+    const SettingField* f = cell != nullptr ? kTable.FieldOf(*cell) : nullptr;
     if (f == nullptr) return;
     const int device = ClampDeviceIndex(m_nDevice);
     CGridCtrl* g = m_gridMain;
     const std::string text = g->GetItemText(row, col).toStdString();
     SettingBlock3600Main& main = SettingCache3600MainEntry(device);
     SettingBlock3600Config& config = SettingCache3600ConfigEntry(device);
-    if (cell->part == Part::Config && f->offset == s3600::FEEDER_COUNT && ParseIntText(text) < 0) {
-        orvi::ShowMessage(QStringLiteral("Feeder Count cannot be negative."), this);
-        g->SetItemText(row, col, QString::fromStdString(FormatSetting(config, *f)));
-        g->Refresh();
+    if (!AcceptCountEdit(g, row, col, cell->part == kMain ? std::span<const uint16_t>(main)
+                                                          : std::span<const uint16_t>(config),
+                         *f, this))
         return;
-    }
     const std::string shown = StoreCell(*cell, text, main, config, true);
     if (shown != text) g->SetItemText(row, col, QString::fromStdString(shown));
 
     if (f->kind == SettingKind::Choice) {
-        const int index = IndexInList(ListOf(*f), text);
-        if (cell->part == Part::Main) {
+        const int index = f->choices->ValueOf(text);
+        if (cell->part == kMain) {
             if (f->offset == s3600::DHCP) EnableIpRows(index);
             if (f->offset == s3600::SNTP_USE) EnableSntpRows(index);
             if (f->offset == s3600::CLOUD1_USE) EnableCloud1Rows(index);
@@ -514,22 +456,8 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
     SettingBlock3600Config config{};
     CopyRegisters(device, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_REGS, main.data());
     CopyRegisters(device, REG_3600_SETTING_CONFIG, SETTING_3600_CONFIG_REGS, config.data());
-    for (const CellDef& c : kCells) {
-        const SettingField* f = FieldOf(c);
-        const std::string text = m_gridMain->GetItemText(c.row, c.col).toStdString();
-        if (f == nullptr) continue;
-        std::span<const uint16_t> read = c.part == Part::Main ? std::span<const uint16_t>(main)
-                                                               : std::span<const uint16_t>(config);
-        const bool badText = f->kind == SettingKind::Text && !DeviceTextWritable(read, *f, text);
-        if (badText || (c.part == Part::Config && f->offset == s3600::FEEDER_COUNT && ParseIntText(text) < 0)) {
-            orvi::ShowMessage(badText ? QStringLiteral("%1: the text has characters the meter cannot hold.")
-                                            .arg(QString::fromLatin1(c.caption).trimmed())
-                                      : QStringLiteral("Feeder Count cannot be negative."),
-                              this);
-            return;
-        }
-    }
-    for (const CellDef& c : kCells)
+    if (!kTable.AcceptWrite(m_gridMain, {main, config}, this)) return;
+    for (const SettingCell& c : kCells)
         StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config, false);
 
     const SettingBlock3600Main wireMain = Encode3600MainBlock(main);

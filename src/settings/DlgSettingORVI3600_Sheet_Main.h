@@ -64,7 +64,6 @@ public:
 private:
     void BuildMainGrids();
     void FitMainGridHeader();
-    void SetComboCell(int row, int col, std::span<const char* const> list, int index);
     void SetCellEnabled(int row, int col, bool enabled);
     void EnableSntpRows(int v);
     void EnableCloud1Rows(int v);

@@ -41,7 +41,8 @@ std::array<uint16_t, N> SwapEveryRegister(std::array<uint16_t, N> block) {
 
 const SettingField kFields[] = {
     // CONFIG
-    {"Feeder Count", FEEDER_COUNT, K::Integer16, nullptr, 1, 0, 0, SETTING_3500_MAX_FEEDERS},
+    {"Feeder Count", FEEDER_COUNT, K::Integer16, nullptr, 1, 0, 0, SETTING_3500_MAX_FEEDERS,
+     MissingOctet::RepeatRest, SettingRule::Count},
     {"Channel Type", CHANNEL_TYPE, K::Choice, &choices::kChannelType3500},
     {"Frequency", FREQUENCY, K::Choice, &choices::kFrequency},
     {"Voltage Type", VOLTAGE_TYPE, K::Choice, &choices::kVoltageType3500},

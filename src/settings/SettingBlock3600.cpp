@@ -54,7 +54,8 @@ const SettingField kMainFields[] = {
 const SettingField kConfigFields[] = {
     {"Frequency", FREQUENCY, K::Choice, &choices::kFrequency},
     {"Wiring Mode", WIRING_MODE, K::Choice, &choices::kWiringMode3600},
-    {"Feeder Count", FEEDER_COUNT, K::Integer16, nullptr, 1, 0, 0, SETTING_3600_MAX_FEEDERS},
+    {"Feeder Count", FEEDER_COUNT, K::Integer16, nullptr, 1, 0, 0, SETTING_3600_MAX_FEEDERS,
+     MissingOctet::RepeatRest, SettingRule::Count},
     {"PF Sign", PF_SIGN, K::Choice, &choices::kPfSign},
     {"PT 1", PT1, K::Signed32},
     {"PT 2", PT2, K::Signed32},

@@ -183,6 +183,43 @@ bool DeviceTextWritable(std::span<const uint16_t> read, const SettingField& f, s
     return DeviceTextUnchanged(read, f, shownUtf8) || Utf8ToDeviceText(shownUtf8).has_value();
 }
 
+std::string StoreSetting(std::span<uint16_t> words, std::span<const uint16_t> read, const SettingField& f,
+                         std::string_view text, SettingEntry entry) {
+    if (f.kind == SettingKind::Text && DeviceTextUnchanged(read, f, text)) {
+        CopyRecordField(words, read, f);
+        return std::string(text);
+    }
+    if (entry == SettingEntry::Shown && f.rule == SettingRule::Count) {
+        SettingField unlimited = f;
+        unlimited.limit = 0;
+        return ParseSetting(words, unlimited, text);
+    }
+    return ParseSetting(words, f, text);
+}
+
+std::string CountRefusal(const SettingField& f, std::string_view text) {
+    if (f.rule == SettingRule::Count && ParseIntText(text) < 0)
+        return std::string(f.label) + " cannot be negative.";
+    return {};
+}
+
+std::string WriteRefusal(std::span<const uint16_t> read, const SettingField& f, std::string_view caption,
+                         std::string_view text) {
+    if (f.kind != SettingKind::Text) return CountRefusal(f, text);
+    if (DeviceTextWritable(read, f, text)) return {};
+    const size_t first = caption.find_first_not_of(" \t");
+    const size_t last = caption.find_last_not_of(" \t");
+    const std::string_view name = first == std::string_view::npos ? std::string_view{}
+                                                                   : caption.substr(first, last - first + 1);
+    return std::string(name) + ": the text has characters the meter cannot hold.";
+}
+
+const SettingField* FindSettingFieldAt(std::span<const SettingField> table, int offset) {
+    for (const SettingField& f : table)
+        if (f.offset == offset) return &f;
+    return nullptr;
+}
+
 const SettingField* FindSettingField(std::span<const SettingField> table, std::string_view label) {
     for (const SettingField& f : table)
         if (label == f.label) return &f;

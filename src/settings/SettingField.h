@@ -31,6 +31,13 @@ enum class SettingKind {
     Text,          // `length` characters, two a word
 };
 
+// The edit rule of a field beyond its kind and limit.
+enum class SettingRule {
+    None,
+    Count,  // a count (the Feeder Count): a negative one is refused; the limit holds
+            // what is typed, while on Write a count read from the meter goes back as read
+};
+
 struct SettingField {
     const char* label;           // the grid's row caption
     int offset;                  // first word in the record
@@ -41,6 +48,7 @@ struct SettingField {
     int length = 0;              // Text: characters
     int limit = 0;               // Integer16: a larger value is stored as the limit (0: none)
     MissingOctet ipRule = MissingOctet::RepeatRest;  // IPv4*
+    SettingRule rule = SettingRule::None;
 
     // Words the field occupies.
     int Words() const;
@@ -80,7 +88,31 @@ std::string FormatSetting(std::span<const uint16_t> words, const SettingField& f
 // typed text itself.
 std::string ParseSetting(std::span<uint16_t> words, const SettingField& field, std::string_view text);
 
+// How a cell's text reaches the record.
+enum class SettingEntry {
+    Typed,  // just typed into the cell: the field's limit holds
+    Shown,  // what the cell shows on Write: a count read from the meter goes back as read
+};
+
+// Stores a cell's text into the field as ParseSetting does, except that a device
+// text the cell still shows as read keeps the words of `read` (the record as read)
+// and that a Shown count is stored without its limit. Returns what
+// ParseSetting returns.
+std::string StoreSetting(std::span<uint16_t> words, std::span<const uint16_t> read, const SettingField& field,
+                         std::string_view text, SettingEntry entry);
+
+// The edit rules the pages share. Each gives the message that refuses the text, or
+// an empty text when the text may be stored.
+// A count cannot be negative.
+std::string CountRefusal(const SettingField& field, std::string_view text);
+// Before a Write, the cell captioned `caption`: a device text changed into one with
+// characters CP949 lacks, then the count rule.
+std::string WriteRefusal(std::span<const uint16_t> read, const SettingField& field, std::string_view caption,
+                         std::string_view text);
+
 // The row of a table whose label equals the text; nullptr when there is none.
 const SettingField* FindSettingField(std::span<const SettingField> table, std::string_view label);
+// The row of a table that starts at the word; nullptr when there is none.
+const SettingField* FindSettingFieldAt(std::span<const SettingField> table, int offset);
 
 }  // namespace orvi

@@ -4,7 +4,9 @@
 
 #include "app/MainFrameAccess.h"
 #include "controls/ColGroup.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingField.h"
 #include "settings/SettingText.h"
 
 namespace orvi {
@@ -109,6 +111,75 @@ void SetComboChoices(CGridCtrl* g, int row, int col, const QStringList& options,
 int ChoiceIndexOfCell(const CGridCtrl* g, int row, int col, const ChoiceList& list) {
     const int index = list.Find(g->GetItemText(row, col).toStdString());
     return index < 0 ? 0 : index;
+}
+
+void ShowSettingCell(CGridCtrl* grid, int row, int col, std::span<const uint16_t> words, const SettingField& f) {
+    if ((f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice) && f.choices != nullptr) {
+        const uint16_t raw = RecordWord(words, f.offset);
+        const int value = f.kind == SettingKind::SignedChoice ? static_cast<int16_t>(raw) : raw;
+        const int index = f.choices->Find(f.choices->TextOf(value));
+        SetSettingComboCell(grid, row, col, ChoiceOptions(*f.choices), index < 0 ? 0 : index);
+    } else {
+        grid->SetItemText(row, col, QString::fromUtf8(FormatSetting(words, f)));
+    }
+}
+
+bool AcceptRefusal(const std::string& refusal, QWidget* parent) {
+    if (refusal.empty()) return true;
+    ShowMessage(QString::fromStdString(refusal), parent);
+    return false;
+}
+
+bool AcceptCountEdit(CGridCtrl* grid, int row, int col, std::span<const uint16_t> record, const SettingField& f,
+                     QWidget* parent) {
+    if (AcceptRefusal(CountRefusal(f, grid->GetItemText(row, col).toStdString()), parent)) return true;
+    grid->SetItemText(row, col, QString::fromStdString(FormatSetting(record, f)));
+    grid->Refresh();
+    return false;
+}
+
+const SettingField* SettingCellTable::FieldOf(const SettingCell& c) const {
+    if (c.part < 0 || static_cast<size_t>(c.part) >= fields.size()) return nullptr;
+    return FindSettingFieldAt(fields[static_cast<size_t>(c.part)], c.offset);
+}
+
+const SettingCell* SettingCellTable::Find(int row, int valueCol) const {
+    for (const SettingCell& c : cells)
+        if (c.row == row && c.col == valueCol) return &c;
+    return nullptr;
+}
+
+void SettingCellTable::ShowCaptions(CGridCtrl* grid) const {
+    for (const SettingCell& c : cells) {
+        grid->SetItemText(c.row, c.col - 1, QString::fromLatin1(c.caption));
+        if (c.unit != nullptr) grid->SetItemText(c.row, c.col + 1, QString::fromUtf8(c.unit));
+    }
+}
+
+void SettingCellTable::ShowValues(CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> records) const {
+    for (const SettingCell& c : cells)
+        if (const SettingField* f = FieldOf(c)) ShowSettingCell(grid, c.row, c.col, records[static_cast<size_t>(c.part)], *f);
+}
+
+void SettingCellTable::StoreValues(const CGridCtrl* grid, std::array<std::span<uint16_t>, 2> records,
+                                   std::array<std::span<const uint16_t>, 2> read, SettingEntry entry) const {
+    for (const SettingCell& c : cells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        const auto part = static_cast<size_t>(c.part);
+        StoreSetting(records[part], read[part], *f, grid->GetItemText(c.row, c.col).toStdString(), entry);
+    }
+}
+
+bool SettingCellTable::AcceptWrite(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> read,
+                                   QWidget* parent) const {
+    for (const SettingCell& c : cells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        const std::string text = grid->GetItemText(c.row, c.col).toStdString();
+        if (!AcceptRefusal(WriteRefusal(read[static_cast<size_t>(c.part)], *f, c.caption, text), parent)) return false;
+    }
+    return true;
 }
 
 }  // namespace orvi

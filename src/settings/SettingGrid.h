@@ -6,8 +6,10 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 class CGridCtrl;
 class QWidget;
@@ -15,6 +17,8 @@ class QWidget;
 namespace orvi {
 
 struct ChoiceList;
+struct SettingField;
+enum class SettingEntry;
 
 inline const QColor kSettingWhite(255, 255, 255);
 inline const QColor kSettingGrey(128, 128, 128);
@@ -61,6 +65,48 @@ void SetSettingComboCell(CGridCtrl* grid, int row, int col, const QStringList& o
 // The cell as a drop-down of the options showing options[index] (the first for an
 // index outside them); its other states as they were.
 void SetComboChoices(CGridCtrl* grid, int row, int col, const QStringList& options, int index);
+
+// The field's value in the cell: a choice as a drop-down at the entry of the stored
+// value (the first entry for a value the list does not hold), else its text.
+void ShowSettingCell(CGridCtrl* grid, int row, int col, std::span<const uint16_t> words, const SettingField& field);
+
+// The count rule at the end of an edit: a refused count shows its message and the
+// cell goes back to what the record holds; false then.
+bool AcceptCountEdit(CGridCtrl* grid, int row, int col, std::span<const uint16_t> record, const SettingField& field,
+                     QWidget* parent);
+// Shows a refusal (WriteRefusal, CountRefusal) when there is one; false then.
+bool AcceptRefusal(const std::string& refusal, QWidget* parent);
+
+// One value cell of a page's table of fields: its row and value column, its caption
+// (in the column before), the page's record it lies in (`part`, 0 or 1) and the word
+// its field starts at there, and the unit shown in the column after (when given).
+struct SettingCell {
+    int row;
+    int col;  // the value column
+    const char* caption;
+    int offset;
+    int part = 0;
+    const char* unit = nullptr;
+};
+
+// A page as a table of value cells over the field tables of its records.
+struct SettingCellTable {
+    std::span<const SettingCell> cells;
+    std::array<std::span<const SettingField>, 2> fields;  // by part
+
+    const SettingField* FieldOf(const SettingCell& cell) const;
+    // The cell at the value column; nullptr when there is none.
+    const SettingCell* Find(int row, int valueCol) const;
+    // The captions (Latin-1) and units (UTF-8) of the cells.
+    void ShowCaptions(CGridCtrl* grid) const;
+    // Every cell from the records as ShowSettingCell shows it.
+    void ShowValues(CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> records) const;
+    // Every cell's text stored into the records with StoreSetting; read: the records as read.
+    void StoreValues(const CGridCtrl* grid, std::array<std::span<uint16_t>, 2> records,
+                     std::array<std::span<const uint16_t>, 2> read, SettingEntry entry) const;
+    // Before a Write: the first cell WriteRefusal refuses shows its message; false then.
+    bool AcceptWrite(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> read, QWidget* parent) const;
+};
 
 // The position of the cell's text in the list; 0 when no entry equals it.
 int ChoiceIndexOfCell(const CGridCtrl* grid, int row, int col, const ChoiceList& list);
