@@ -427,30 +427,33 @@ void CMainFrame::OnWindowNew() {
 
 // ---- File menu ----
 
-void CMainFrame::OnConfigWrite() {
+namespace {
+
+// The "DB Write" (save) or "DB Open" dialog of a configuration file, starting in
+// the current directory.
+std::optional<QString> AskConfigPath(bool save, QWidget* parent) {
     orvi::FileRequest request;
-    request.save = true;
-    request.title = "DB Write";
+    request.save = save;
+    request.title = save ? "DB Write" : "DB Open";
     request.defaultExt = "ini";
     request.initialName = "*.ini";
     request.filter = INI_FILTER;
     request.folder = QDir::currentPath();
-    request.overwritePrompt = true;
-    const std::optional<QString> path = orvi::Dialogs().File(request, this);
+    request.overwritePrompt = save;
+    return orvi::Dialogs().File(request, parent);
+}
+
+}  // namespace
+
+void CMainFrame::OnConfigWrite() {
+    const std::optional<QString> path = AskConfigPath(true, this);
     if (!path || path->isEmpty()) return;
     m_strConfigFile = path->toStdString();
     if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
 }
 
 void CMainFrame::OnConfigRead() {
-    orvi::FileRequest request;
-    request.save = false;
-    request.title = "DB Open";
-    request.defaultExt = "ini";
-    request.initialName = "*.ini";
-    request.filter = INI_FILTER;
-    request.folder = QDir::currentPath();
-    const std::optional<QString> path = orvi::Dialogs().File(request, this);
+    const std::optional<QString> path = AskConfigPath(false, this);
     if (!path || path->isEmpty()) return;
     m_strConfigFile = path->toStdString();
     if (!LoadConfig(m_strConfigFile)) orvi::ShowMessage(QString::fromStdString(m_strConfigProblem), this);
