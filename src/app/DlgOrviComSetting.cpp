@@ -281,15 +281,7 @@ void CDlgOrviComSetting::OnGridClick(int row, int col) {
     m_nSelectRow = row;
     if (col != COL_FILE || row < 1 || row > m_nCount) return;
     if (!IsMeterType(TypeOfName(m_Grid->GetItemText(row, COL_TYPE)))) return;
-    orvi::FileRequest request;
-    request.save = false;
-    request.title = "DB Open";
-    request.defaultExt = "csv";
-    request.initialName = "*.csv";
-    request.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*|";
-    request.folder = QDir::currentPath();
-    request.overwritePrompt = true;
-    const std::optional<QString> path = orvi::Dialogs().File(request, this);
+    const std::optional<QString> path = orvi::AskFileInCurrentFolder(false, "DB Open", "csv", true, this);
     if (!path || path->isEmpty()) return;
     m_Grid->SetItemText(row, COL_FILE, *path);
     RecordOfRow(row).strCsvFile = path->toStdString();

@@ -1,5 +1,6 @@
 #include "platform/DialogLayer.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -93,6 +94,19 @@ void ShowMessageNonModal(const QString& text, QWidget* parent, const QString& ca
     r.caption = caption;
     r.modal = false;
     Dialogs().Message(r, parent);
+}
+
+std::optional<QString> AskFileInCurrentFolder(bool save, const QString& title, const QString& ext,
+                                              bool overwritePrompt, QWidget* parent) {
+    FileRequest request;
+    request.save = save;
+    request.title = title;
+    request.defaultExt = ext;
+    request.initialName = "*." + ext;
+    request.filter = QString("%1 Files(*.%1)|*.%1|All Files(*.*)|*.*|").arg(ext);
+    request.folder = QDir::currentPath();
+    request.overwritePrompt = overwritePrompt;
+    return Dialogs().File(request, parent);
 }
 
 bool AskYesNo(const QString& text, const QString& caption, QWidget* parent) {

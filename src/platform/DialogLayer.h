@@ -70,6 +70,11 @@ MsgAnswer ShowMessage(const QString& text, QWidget* parent = nullptr, MsgButtons
                       const QString& caption = APP_CAPTION, MsgIcon icon = MsgIcon::None);
 // A box that does not block: used from timers, so no timer re-enters itself.
 void ShowMessageNonModal(const QString& text, QWidget* parent = nullptr, const QString& caption = APP_CAPTION);
+// A file dialog starting in the current directory for files of one extension
+// ("csv"): initial name "*.csv", filter "csv Files(*.csv)|*.csv|All Files(*.*)|*.*|".
+// The chosen path, or nothing on Cancel.
+std::optional<QString> AskFileInCurrentFolder(bool save, const QString& title, const QString& ext,
+                                              bool overwritePrompt, QWidget* parent);
 // "Are you sure want to X?"-style question; true on Yes.
 bool AskYesNo(const QString& text, const QString& caption, QWidget* parent = nullptr);
 

@@ -13,15 +13,8 @@ namespace {
 
 // The chosen path without trailing white space; nothing on Cancel or an empty path.
 std::optional<std::string> AskPath(bool save, QWidget* parent) {
-    orvi::FileRequest request;
-    request.save = save;
-    request.title = save ? "Setting File Write" : "Setting File Open";
-    request.defaultExt = "csv";
-    request.initialName = "*.csv";
-    request.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*|";
-    request.folder = QDir::currentPath();
-    request.overwritePrompt = true;
-    return TrimmedChosenPath(orvi::Dialogs().File(request, parent));
+    return TrimmedChosenPath(
+        orvi::AskFileInCurrentFolder(save, save ? "Setting File Write" : "Setting File Open", "csv", true, parent));
 }
 
 }  // namespace

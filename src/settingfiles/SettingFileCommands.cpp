@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kCsvFilter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*|";
 
 // Reply tags of the main and feeder settings pages a read raises.
 struct ReadTags {
@@ -48,15 +47,7 @@ std::optional<std::string> TrimmedChosenPath(const std::optional<QString>& chose
 }
 
 std::optional<QString> AskSettingCsvPath(bool save, QWidget* parent) {
-    orvi::FileRequest request;
-    request.save = save;
-    request.title = save ? "DB Write" : "DB Open";
-    request.defaultExt = "csv";
-    request.initialName = "*.csv";
-    request.filter = kCsvFilter;
-    request.folder = QDir::currentPath();
-    request.overwritePrompt = true;
-    return orvi::Dialogs().File(request, parent);
+    return orvi::AskFileInCurrentFolder(save, save ? "DB Write" : "DB Open", "csv", true, parent);
 }
 
 void SetChildWindowActiveQuery(std::function<bool()> query) { ChildWindowActiveQuery() = std::move(query); }

@@ -50,7 +50,6 @@
 
 namespace {
 
-const char* const INI_FILTER = "ini Files(*.ini)|*.ini|All Files(*.*)|*.*|";
 
 // A 16 x 16 status-bar lamp.
 QPixmap MakeLamp(const QColor& color) {
@@ -432,15 +431,7 @@ namespace {
 // The "DB Write" (save) or "DB Open" dialog of a configuration file, starting in
 // the current directory.
 std::optional<QString> AskConfigPath(bool save, QWidget* parent) {
-    orvi::FileRequest request;
-    request.save = save;
-    request.title = save ? "DB Write" : "DB Open";
-    request.defaultExt = "ini";
-    request.initialName = "*.ini";
-    request.filter = INI_FILTER;
-    request.folder = QDir::currentPath();
-    request.overwritePrompt = save;
-    return orvi::Dialogs().File(request, parent);
+    return orvi::AskFileInCurrentFolder(save, save ? "DB Write" : "DB Open", "ini", save, parent);
 }
 
 }  // namespace
