@@ -1,6 +1,5 @@
 #include "app/DlgOrviComSetting.h"
 
-#include <QDir>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>

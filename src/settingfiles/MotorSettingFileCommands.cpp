@@ -1,6 +1,5 @@
 #include "settingfiles/MotorSettingFileCommands.h"
 
-#include <QDir>
 #include <optional>
 
 #include "app/AppGlobals.h"

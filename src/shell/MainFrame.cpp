@@ -50,7 +50,6 @@
 
 namespace {
 
-
 // A 16 x 16 status-bar lamp.
 QPixmap MakeLamp(const QColor& color) {
     QPixmap pixmap(16, 16);
