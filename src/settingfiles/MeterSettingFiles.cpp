@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <ranges>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "comm/DeviceState.h"
@@ -151,9 +153,19 @@ struct Words {
     uint16_t& operator[](int i) const { return i < firstCount ? first[i] : second[i - firstCount]; }
 };
 
-template <size_t N>
-Words Of(std::array<uint16_t, N>& record) {
-    return {record.data(), static_cast<int>(N), nullptr};
+Words Of(std::span<uint16_t> record) { return {record.data(), static_cast<int>(record.size()), nullptr}; }
+
+// The scratch record `Member` of the files; of a member that holds a run of
+// records, its record i.
+template <auto Member>
+std::span<uint16_t> RecordOf(CMeterSettingFiles& files, int i) {
+    auto& records = files.*Member;
+    if constexpr (std::is_same_v<std::ranges::range_value_t<decltype(records)>, uint16_t>) return records;
+    else return records[static_cast<size_t>(i)];
+}
+template <auto Member>
+Words WordsOf(CMeterSettingFiles& files, int i) {
+    return Of(RecordOf<Member>(files, i));
 }
 
 uint32_t Dword(Words words, int offset) {
@@ -163,11 +175,6 @@ void SetDword(Words words, int offset, uint32_t value) {
     words[offset] = static_cast<uint16_t>(value & 0xFFFFu);
     words[offset + 1] = static_cast<uint16_t>(value >> 16);
 }
-void SetDword(uint16_t* words, int offset, uint32_t value) {
-    words[offset] = static_cast<uint16_t>(value & 0xFFFFu);
-    words[offset + 1] = static_cast<uint16_t>(value >> 16);
-}
-void SwapHalves(uint16_t* words, int offset) { std::swap(words[offset], words[offset + 1]); }
 
 // ------------------------------------------------------------------ texts ----
 // A text field of `bytes` bytes over words. firstHigh: byte 0 of each register is
@@ -654,13 +661,15 @@ constexpr const char* kFeederLabel = "Feeder_%02d";
 
 std::vector<const char*> TextsOf(std::span<const char* const> texts) { return {texts.begin(), texts.end()}; }
 
-using RecordOf = Words (*)(CMeterSettingFiles&, int index);
+using F = CMeterSettingFiles;
+
+using LineRecord = Words (*)(CMeterSettingFiles&, int index);
 
 // The frame the 3500/3512 and 3100 files share: line 0, the main line, the feeder
 // header, the Input line (its column 8 given), then one line per feeder record.
-Layout InputFileLayout(std::span<const char* const> header, std::vector<Column> main, RecordOf mainRecord,
-                       const char* feederHeader, Column column8, RecordOf inputRecord, std::vector<Column> feeder,
-                       int feeders, RecordOf feederRecord) {
+Layout InputFileLayout(std::span<const char* const> header, std::vector<Column> main, LineRecord mainRecord,
+                       const char* feederHeader, Column column8, LineRecord inputRecord, std::vector<Column> feeder,
+                       int feeders, LineRecord feederRecord) {
     Layout l;
     l.push_back({.kind = LineKind::Header, .texts = TextsOf(header)});
     l.push_back({.kind = LineKind::Values, .columns = std::move(main), .record = mainRecord});
@@ -683,11 +692,9 @@ const Layout& Layout3500() {
                                  {K::Int, 12}, {K::Int, 13}, {K::Int, 14}, {K::Zero}, {K::Zero}, {K::Int, 15},
                                  {K::Int, 16},
                                  {.kind = K::Scaled, .word = 9, .decimals = 2}};  // Rated Current
-        return InputFileLayout(
-            kHeader3500, Main3500Columns(), [](CMeterSettingFiles& f, int) { return Of(f.m_CsvMain3500); },
-            kFeederHeader3500, {K::Zero}, [](CMeterSettingFiles& f, int) { return Of(f.m_CsvInput3500); },
-            Join(feeder), FEEDER_3500_SETTING_COUNT,
-            [](CMeterSettingFiles& f, int i) { return Of(f.m_CsvFeeder3500[static_cast<size_t>(i)]); });
+        return InputFileLayout(kHeader3500, Main3500Columns(), WordsOf<&F::m_CsvMain3500>, kFeederHeader3500, {K::Zero},
+                               WordsOf<&F::m_CsvInput3500>, Join(feeder), FEEDER_3500_SETTING_COUNT,
+                               WordsOf<&F::m_CsvFeeder3500>);
     }();
     return layout;
 }
@@ -708,11 +715,9 @@ const Layout& Layout3100() {
             {K::Int, 13}, {K::U32, 14}};
         const Column mainStart{.kind = K::Scaled, .word = s3100::STARTING_CURRENT, .scale = 100, .decimals = 2,
                                .writeBelow = 10, .writeAs = 10, .ofMain = true};
-        return InputFileLayout(
-            kHeader3100, Main3100Columns(), [](CMeterSettingFiles& f, int) { return Of(f.m_CsvMain3100); },
-            kFeederHeader3100, mainStart, [](CMeterSettingFiles& f, int) { return Of(f.m_CsvInput3100); },
-            Join(feeder), FEEDER_3100_SETTING_COUNT,
-            [](CMeterSettingFiles& f, int i) { return Of(f.m_CsvFeeder3100[static_cast<size_t>(i)]); });
+        return InputFileLayout(kHeader3100, Main3100Columns(), WordsOf<&F::m_CsvMain3100>, kFeederHeader3100, mainStart,
+                               WordsOf<&F::m_CsvInput3100>, Join(feeder), FEEDER_3100_SETTING_COUNT,
+                               WordsOf<&F::m_CsvFeeder3100>);
     }();
     return layout;
 }
@@ -729,9 +734,7 @@ const Layout& Layout3600() {
                      }});
         l.push_back({.kind = LineKind::Raw, .texts = {kFeederHeader3600}});
         l.push_back({.kind = LineKind::Values, .columns = Join(kFeeder3600Columns), .count = FEEDER_3600_SETTING_COUNT,
-                     .label = kFeederLabel, .record = [](CMeterSettingFiles& f, int i) {
-                         return Of(f.m_CsvFeeder3600[static_cast<size_t>(i)]);
-                     }});
+                     .label = kFeederLabel, .record = WordsOf<&F::m_CsvFeeder3600>});
         return l;
     }();
     return layout;
@@ -742,12 +745,93 @@ bool WriteFile(CMeterSettingFiles& files, const std::string& path, const Layout&
     return !path.empty() && ReplaceFileContents(path, text);
 }
 
-// The shared course of a read: an unreadable file changes nothing; otherwise the
-// records are reset (prepare), filled from the file or, for a missing file,
-// written out as the new file (create), and applied to the image.
-template <typename Prepare, typename Create, typename Apply>
-SettingFileResult LoadFile(CMeterSettingFiles& files, const std::string& path, const Layout& layout, Prepare prepare,
-                           Create create, Apply apply) {
+// -------------------------------------------------------------- the models ----
+// What a model's file keeps beside its lines: the runs of scratch records, where
+// each lies in the register image, and the values a read starts from.
+
+// When a save takes a run's records from the device.
+enum class Taken {
+    OnFill,   // Fill...FromDevice
+    OnWrite,  // the writer itself, just before it writes
+    Never,    // the records live in the file only: neither taken nor stored
+};
+
+// `count` scratch records of one kind lying one after the other in the image from
+// firstRegister on.
+struct RecordRun {
+    std::span<uint16_t> (*record)(CMeterSettingFiles&, int i);
+    int count = 1;
+    int firstRegister = 0;
+    // The first words of the 32-bit fields: the records keep their low half first,
+    // the image its high half first.
+    std::span<const int> dwords{};
+    Taken taken = Taken::OnFill;
+    // A save from the open settings view takes this copy (in image order) in place
+    // of the image; null: the image.
+    void (*cached)(std::span<uint16_t> out, int device) = nullptr;
+};
+
+// A starting value of the main record. A 32-bit field's first word is its low half.
+struct WordDefault {
+    int word;
+    uint16_t value;
+};
+
+struct ModelFile {
+    const Layout& (*layout)();
+    std::vector<RecordRun> runs;            // the first run's first record is the main record
+    std::span<const WordDefault> defaults;  // of the main record; every other word starts at 0
+    bool marksLoaded = false;               // a read marks the device in g_bSettingLoaded
+};
+
+void SwapDwordHalves(std::span<uint16_t> record, std::span<const int> dwords) {
+    for (int w : dwords) std::swap(record[static_cast<size_t>(w)], record[static_cast<size_t>(w) + 1]);
+}
+
+int RegisterOf(const RecordRun& run, std::span<const uint16_t> record, int i) {
+    return run.firstRegister + static_cast<int>(record.size()) * i;
+}
+
+void ResetRecords(CMeterSettingFiles& files, const ModelFile& model) {
+    for (const RecordRun& run : model.runs)
+        for (int i = 0; i < run.count; ++i) std::ranges::fill(run.record(files, i), uint16_t{0});
+    const std::span<uint16_t> main = model.runs.front().record(files, 0);
+    for (const WordDefault& d : model.defaults) main[static_cast<size_t>(d.word)] = d.value;
+}
+
+// The records into the image; they are left in image order.
+void StoreRecords(CMeterSettingFiles& files, const ModelFile& model, int device) {
+    for (const RecordRun& run : model.runs) {
+        if (run.taken == Taken::Never) continue;
+        for (int i = 0; i < run.count; ++i) {
+            const std::span<uint16_t> record = run.record(files, i);
+            SwapDwordHalves(record, run.dwords);
+            StoreRegisters(device, RegisterOf(run, record, i), record.data(), static_cast<int>(record.size()));
+        }
+    }
+}
+
+// The runs a save takes `when` from the device, in the file's order.
+void TakeRecords(CMeterSettingFiles& files, const ModelFile& model, int device, Taken when, bool fromCache) {
+    for (const RecordRun& run : model.runs) {
+        if (run.taken != when) continue;
+        for (int i = 0; i < run.count; ++i) {
+            const std::span<uint16_t> record = run.record(files, i);
+            if (fromCache && run.cached != nullptr)
+                run.cached(record, device);
+            else
+                CopyRegisters(device, RegisterOf(run, record, i), static_cast<int>(record.size()), record.data());
+            SwapDwordHalves(record, run.dwords);
+        }
+    }
+}
+
+// The course of a read: an unreadable file changes nothing; otherwise the records
+// are reset, filled from the file or, for a missing file, written out as the new
+// file (create), and stored in the image.
+template <typename Create>
+SettingFileResult ReadModelFile(CMeterSettingFiles& files, const ModelFile& model, const std::string& path,
+                                int device, Create create) {
     FileReadResult file = ReadWholeFile(path, MAX_SETTING_FILE_BYTES);
     SettingFileResult result;
     if (file.status == FileReadResult::Status::Unreadable) {
@@ -755,22 +839,102 @@ SettingFileResult LoadFile(CMeterSettingFiles& files, const std::string& path, c
         result.reason = std::move(file.reason);
         return result;
     }
-    prepare();
+    if (model.marksLoaded) g_bSettingLoaded[device].store(1, std::memory_order_relaxed);
+    ResetRecords(files, model);
     if (file.status == FileReadResult::Status::Read) {
-        ReadLayout(files, layout, file.text);
+        ReadLayout(files, model.layout(), file.text);
         result.status = SettingFileResult::Status::Loaded;
     } else {
         result.status = create() ? SettingFileResult::Status::Created : SettingFileResult::Status::CreateFailed;
     }
-    apply();
+    StoreRecords(files, model, device);
     return result;
 }
 
-// Word offsets of the 32-bit fields of a 3100 feeder record.
-constexpr int kFeeder3100Oc = 6;
-constexpr int kFeeder3100Wire = 14;
-// Words 10-11 of a 3500 feeder record: the target demand.
-constexpr int kFeeder3500Demand = 10;
+// ---- 3500 and 3512: offsets are register - 20120 (feeder records: FeederSetting3500Record)
+
+constexpr WordDefault kDefaults3500[] = {
+    {s3500::FEEDER_COUNT, 54}, {s3500::MODBUS_ID, 1}, {s3500::TCP_PORT, 502},
+    // 192.168.7.63, gateway 192.168.7.1, mask 255.255.255.0, the Mac tail
+    {s3500::IP_ADDRESS, 0xC0A8}, {s3500::IP_ADDRESS + 1, 0x073F}, {s3500::GATEWAY, 0xC0A8},
+    {s3500::GATEWAY + 1, 0x0701}, {s3500::SUBNET, 0xFFFF}, {s3500::SUBNET + 1, 0xFF00},
+    {s3500::MAC_TAIL, 0x0D0B}, {s3500::MAC_TAIL + 1, 0x0600},
+    {s3500::PT1, 220}, {s3500::PT2, 220}, {s3500::TEMP_ALARM, 450}, {s3500::OC_TIME, 5},
+    {s3500::SAG_LEVEL, 1800}, {s3500::SAG_PERIOD, 120}, {s3500::SWELL_LEVEL, 2400}, {s3500::SWELL_PERIOD, 120},
+    {s3500::DEMAND_TIME, 15}, {s3500::ALARM_LEVEL_1, 80}, {s3500::ALARM_LEVEL_2, 90}, {s3500::ALARM_LEVEL_3, 100},
+};
+constexpr int kFeederDwords3500[] = {10};  // the target demand
+
+// The open page's copy has its texts in character order; back to image order.
+void Cached3500Main(std::span<uint16_t> out, int device) {
+    std::ranges::copy(Decode3500PageSetting(SettingCache3500Entry(device)), out.begin());
+}
+
+const ModelFile& File3500() {
+    static const ModelFile model{
+        .layout = Layout3500,
+        .runs = {{.record = RecordOf<&F::m_CsvMain3500>, .firstRegister = REG_3500_SETTING_MAIN,
+                  .dwords = Setting3500DwordOffsets(), .cached = Cached3500Main},
+                 {.record = RecordOf<&F::m_CsvInput3500>, .taken = Taken::Never},
+                 {.record = RecordOf<&F::m_CsvFeeder3500>, .count = FEEDER_3500_SETTING_COUNT,
+                  .firstRegister = REG_3500_FEEDER_SETTINGS, .dwords = kFeederDwords3500}},
+        .defaults = kDefaults3500,
+        .marksLoaded = true};
+    return model;
+}
+
+// ---- 3100: offsets are register - 10000 (main), - 10090 (input), feeder records of 40 words
+
+constexpr WordDefault kDefaults3100[] = {
+    {s3100::ORVI_TYPE, 3}, {s3100::FEEDER_COUNT, 99}, {s3100::MODBUS_ID, 1}, {s3100::TCP_PORT, 502},
+    // 192.168.7.63, gateway 192.168.7.1, mask 255.255.255.0, the Mac address
+    {s3100::IP_ADDRESS, 0xC0A8}, {s3100::IP_ADDRESS + 1, 0x073F}, {s3100::GATEWAY, 0xC0A8},
+    {s3100::GATEWAY + 1, 0x0701}, {s3100::SUBNET, 0xFFFF}, {s3100::SUBNET + 1, 0xFF00},
+    {s3100::MAC_ADDRESS, 0x0D0B}, {s3100::MAC_ADDRESS + 1, 0x0600},
+    {s3100::PT1, 220}, {s3100::PT2, 220}, {s3100::ALARM_LEVEL, 450}, {s3100::OC_DELAY, 5},
+    {s3100::SAG_LEVEL, 1800}, {s3100::SAG_PERIOD, 120}, {s3100::SWELL_LEVEL, 2400}, {s3100::SWELL_PERIOD, 120},
+    {s3100::DEMAND_TIME, 15}, {s3100::DEMAND_ALARM_1, 80}, {s3100::DEMAND_ALARM_2, 90}, {s3100::DEMAND_ALARM_3, 100},
+};
+constexpr int kInputDwords3100[] = {s3100::INPUT_OC_LEVEL};
+constexpr int kFeederDwords3100[] = {6, 14};  // the OC level, the CT wire length
+
+const ModelFile& File3100() {
+    static const ModelFile model{
+        .layout = Layout3100,
+        .runs = {{.record = RecordOf<&F::m_CsvMain3100>, .firstRegister = REG_3100_SETTING_MAIN,
+                  .dwords = MainSetting3100DwordOffsets()},
+                 {.record = RecordOf<&F::m_CsvInput3100>, .firstRegister = REG_3100_SETTING_INPUT,
+                  .dwords = kInputDwords3100},
+                 {.record = RecordOf<&F::m_CsvFeeder3100>, .count = FEEDER_3100_SETTING_COUNT,
+                  .firstRegister = REG_3100_SETTING_FEEDERS, .dwords = kFeederDwords3100}},
+        .defaults = kDefaults3100,
+        .marksLoaded = true};
+    return model;
+}
+
+// ---- 3600: the records are the image's words unchanged
+
+constexpr WordDefault kDefaults3600[] = {{s3600::TCP_PORT, 502}};
+
+const ModelFile& File3600() {
+    static const ModelFile model{
+        .layout = Layout3600,
+        .runs = {{.record = RecordOf<&F::m_CsvMain3600>, .firstRegister = REG_3600_SETTING_MAIN,
+                  .cached = [](std::span<uint16_t> out, int device) {
+                      std::ranges::copy(SettingCache3600MainEntry(device), out.begin());
+                  }},
+                 {.record = RecordOf<&F::m_CsvConfig3600>, .firstRegister = REG_3600_SETTING_CONFIG,
+                  .cached = [](std::span<uint16_t> out, int device) {
+                      std::ranges::copy(SettingCache3600ConfigEntry(device), out.begin());
+                  }},
+                 // The feeder lines show the device's feeder registers. The writer takes
+                 // them, so a reader whose file could not be created still stores the
+                 // device's own feeder settings rather than zeros.
+                 {.record = RecordOf<&F::m_CsvFeeder3600>, .count = FEEDER_3600_SETTING_COUNT,
+                  .firstRegister = REG_3600_FEEDER_SETTINGS, .taken = Taken::OnWrite}},
+        .defaults = kDefaults3600};
+    return model;
+}
 
 }  // namespace
 
@@ -793,202 +957,42 @@ std::string UnreadableSettingFileText(const std::string& path, const std::string
     return "The setting file cannot be read; nothing was changed.\n" + path + "\n" + reason;
 }
 
-SettingBlock3500Main Swap3500MainSetting(SettingBlock3500Main block) { return Decode3500MainSetting(block); }
+// ------------------------------------------------- the models' operations ----
 
-InputSetting3100Record Swap3100InputSetting(InputSetting3100Record record) {
-    SwapHalves(record.data(), 0);
-    return record;
-}
-
-FeederSetting3100Block Swap3100FeederSetting(FeederSetting3100Block record) {
-    SwapHalves(record.data(), kFeeder3100Oc);
-    SwapHalves(record.data(), kFeeder3100Wire);
-    return record;
-}
-
-// ------------------------------------------------------------------ 3500 ----
-
-void CMeterSettingFiles::Reset3500() {
-    auto& m = m_CsvMain3500;
-    m.fill(0);
-    m[2] = 54;
-    m[17] = 1;
-    m[18] = 0xC0A8;
-    m[19] = 0x073F;
-    m[20] = 0xC0A8;
-    m[21] = 0x0701;
-    m[22] = 0xFFFF;
-    m[23] = 0xFF00;
-    m[24] = 502;
-    m[25] = 0x0D0B;
-    m[26] = 0x0600;
-    SetDword(m.data(), 34, 450);
-    SetDword(m.data(), 38, 220);
-    SetDword(m.data(), 40, 220);
-    SetDword(m.data(), 42, 1800);
-    SetDword(m.data(), 44, 2400);
-    m[46] = 120;
-    m[47] = 120;
-    m[48] = 5;
-    m[54] = 15;
-    m[55] = 80;
-    m[56] = 90;
-    m[57] = 100;
-    m_CsvInput3500.fill(0);
-    for (auto& f : m_CsvFeeder3500) f.fill(0);
-}
+void CMeterSettingFiles::Reset3500() { ResetRecords(*this, File3500()); }
+void CMeterSettingFiles::Reset3100() { ResetRecords(*this, File3100()); }
+void CMeterSettingFiles::Reset3600() { ResetRecords(*this, File3600()); }
 
 bool CMeterSettingFiles::WriteSettingFile3500(const std::string& path) { return WriteFile(*this, path, Layout3500()); }
-
-SettingFileResult CMeterSettingFiles::ReadSettingFile3500(const std::string& path, int device) {
-    device = ClampDeviceIndex(device);
-    return LoadFile(
-        *this, path, Layout3500(),
-        [&] {
-            g_bSettingLoaded[device].store(1, std::memory_order_relaxed);
-            Reset3500();
-        },
-        [&] { return WriteSettingFile3500(path); }, [&] { ApplySettingFile3500(device); });
-}
-
-void CMeterSettingFiles::ApplySettingFile3500(int device) {
-    device = ClampDeviceIndex(device);
-    m_CsvMain3500 = Swap3500MainSetting(m_CsvMain3500);
-    StoreRegisters(device, REG_3500_SETTING_MAIN, m_CsvMain3500.data(), SETTING_3500_MAIN_REGS);
-    for (int i = 0; i < FEEDER_3500_SETTING_COUNT; ++i) {
-        auto& rec = m_CsvFeeder3500[static_cast<size_t>(i)];
-        SwapHalves(rec.data(), kFeeder3500Demand);
-        StoreRegisters(device, FeederSetting3500FirstRegister(i), rec.data(), FEEDER_3500_SETTING_REGS);
-    }
-}
-
-void CMeterSettingFiles::Fill3500FromDevice(int device, bool fromCache) {
-    device = ClampDeviceIndex(device);
-    // The page's cache has its texts in character order; back to image order first.
-    const SettingBlock3500Main image = fromCache ? Decode3500PageSetting(SettingCache3500Entry(device))
-                                                 : CopyBlock<SETTING_3500_MAIN_REGS>(device, REG_3500_SETTING_MAIN);
-    m_CsvMain3500 = Swap3500MainSetting(image);
-    for (int i = 0; i < FEEDER_3500_SETTING_COUNT; ++i) {
-        auto& rec = m_CsvFeeder3500[static_cast<size_t>(i)];
-        rec = CopyBlock<FEEDER_3500_SETTING_REGS>(device, FeederSetting3500FirstRegister(i));
-        SwapHalves(rec.data(), kFeeder3500Demand);
-    }
-}
-
-// ------------------------------------------------------------------ 3100 ----
-
-void CMeterSettingFiles::Reset3100() {
-    auto& m = m_CsvMain3100;
-    m.fill(0);
-    m[0] = 3;
-    m[1] = 99;
-    m[11] = 1;
-    m[12] = 0xC0A8;
-    m[13] = 0x073F;
-    m[14] = 0xC0A8;
-    m[15] = 0x0701;
-    m[16] = 0xFFFF;
-    m[17] = 0xFF00;
-    m[18] = 502;
-    m[19] = 0x0D0B;
-    m[20] = 0x0600;
-    m[36] = 450;
-    SetDword(m.data(), 40, 220);
-    SetDword(m.data(), 42, 220);
-    SetDword(m.data(), 46, 1800);
-    SetDword(m.data(), 48, 2400);
-    m[50] = 120;
-    m[51] = 120;
-    m[71] = 15;
-    m[72] = 80;
-    m[73] = 90;
-    m[74] = 100;
-    m[75] = 5;
-    m_CsvInput3100.fill(0);
-    for (auto& f : m_CsvFeeder3100) f.fill(0);
-}
-
 bool CMeterSettingFiles::WriteSettingFile3100(const std::string& path) { return WriteFile(*this, path, Layout3100()); }
-
-SettingFileResult CMeterSettingFiles::ReadSettingFile3100(const std::string& path, int device) {
-    device = ClampDeviceIndex(device);
-    return LoadFile(
-        *this, path, Layout3100(),
-        [&] {
-            g_bSettingLoaded[device].store(1, std::memory_order_relaxed);
-            Reset3100();
-        },
-        [&] { return WriteSettingFile3100(path); }, [&] { ApplySettingFile3100(device); });
-}
-
-void CMeterSettingFiles::ApplySettingFile3100(int device) {
-    device = ClampDeviceIndex(device);
-    m_CsvMain3100 = Decode3100MainSetting(m_CsvMain3100);
-    StoreRegisters(device, REG_3100_SETTING_MAIN, m_CsvMain3100.data(), SETTING_3100_MAIN_REGS);
-    m_CsvInput3100 = Swap3100InputSetting(m_CsvInput3100);
-    StoreRegisters(device, REG_3100_SETTING_INPUT, m_CsvInput3100.data(), SETTING_3100_INPUT_REGS);
-    for (int i = 0; i < FEEDER_3100_SETTING_COUNT; ++i) {
-        auto& rec = m_CsvFeeder3100[static_cast<size_t>(i)];
-        rec = Swap3100FeederSetting(rec);
-        StoreRegisters(device, REG_3100_SETTING_FEEDERS + FEEDER_3100_SETTING_REGS * i, rec.data(),
-                       FEEDER_3100_SETTING_REGS);
-    }
-}
-
-void CMeterSettingFiles::Fill3100FromDevice(int device) {
-    device = ClampDeviceIndex(device);
-    m_CsvMain3100 = Decode3100MainSetting(CopyBlock<SETTING_3100_MAIN_REGS>(device, REG_3100_SETTING_MAIN));
-    m_CsvInput3100 = Swap3100InputSetting(CopyBlock<SETTING_3100_INPUT_REGS>(device, REG_3100_SETTING_INPUT));
-    for (int i = 0; i < FEEDER_3100_SETTING_COUNT; ++i)
-        m_CsvFeeder3100[static_cast<size_t>(i)] = Swap3100FeederSetting(
-            CopyBlock<FEEDER_3100_SETTING_REGS>(device, REG_3100_SETTING_FEEDERS + FEEDER_3100_SETTING_REGS * i));
-}
-
-// ------------------------------------------------------------------ 3600 ----
-
-void CMeterSettingFiles::Reset3600() {
-    m_CsvMain3600.fill(0);
-    m_CsvMain3600[s3600::TCP_PORT] = 502;
-    m_CsvConfig3600.fill(0);
-    for (auto& f : m_CsvFeeder3600) f.fill(0);
-}
-
 bool CMeterSettingFiles::WriteSettingFile3600(const std::string& path, int device) {
-    device = ClampDeviceIndex(device);
-    // The feeder lines show the device's feeder registers. They are taken first, so
-    // a reader whose file could not be created still applies the device's own
-    // feeder settings rather than zeros.
-    for (int i = 0; i < FEEDER_3600_SETTING_COUNT; ++i)
-        m_CsvFeeder3600[static_cast<size_t>(i)] =
-            CopyBlock<FEEDER_3600_SETTING_REGS>(device, FeederSetting3600FirstRegister(i));
+    TakeRecords(*this, File3600(), ClampDeviceIndex(device), Taken::OnWrite, false);
     return WriteFile(*this, path, Layout3600());
 }
 
+SettingFileResult CMeterSettingFiles::ReadSettingFile3500(const std::string& path, int device) {
+    return ReadModelFile(*this, File3500(), path, ClampDeviceIndex(device), [&] { return WriteSettingFile3500(path); });
+}
+SettingFileResult CMeterSettingFiles::ReadSettingFile3100(const std::string& path, int device) {
+    return ReadModelFile(*this, File3100(), path, ClampDeviceIndex(device), [&] { return WriteSettingFile3100(path); });
+}
 SettingFileResult CMeterSettingFiles::ReadSettingFile3600(const std::string& path, int device) {
     device = ClampDeviceIndex(device);
-    return LoadFile(
-        *this, path, Layout3600(), [&] { Reset3600(); }, [&] { return WriteSettingFile3600(path, device); },
-        [&] { ApplySettingFile3600(device); });
+    return ReadModelFile(*this, File3600(), path, device, [&] { return WriteSettingFile3600(path, device); });
 }
 
-void CMeterSettingFiles::ApplySettingFile3600(int device) {
-    device = ClampDeviceIndex(device);
-    StoreRegisters(device, REG_3600_SETTING_MAIN, m_CsvMain3600.data(), SETTING_3600_MAIN_REGS);
-    StoreRegisters(device, REG_3600_SETTING_CONFIG, m_CsvConfig3600.data(), SETTING_3600_CONFIG_REGS);
-    for (int i = 0; i < FEEDER_3600_SETTING_COUNT; ++i)
-        StoreRegisters(device, FeederSetting3600FirstRegister(i), m_CsvFeeder3600[static_cast<size_t>(i)].data(),
-                       FEEDER_3600_SETTING_REGS);
-}
+void CMeterSettingFiles::ApplySettingFile3500(int device) { StoreRecords(*this, File3500(), ClampDeviceIndex(device)); }
+void CMeterSettingFiles::ApplySettingFile3100(int device) { StoreRecords(*this, File3100(), ClampDeviceIndex(device)); }
+void CMeterSettingFiles::ApplySettingFile3600(int device) { StoreRecords(*this, File3600(), ClampDeviceIndex(device)); }
 
+void CMeterSettingFiles::Fill3500FromDevice(int device, bool fromCache) {
+    TakeRecords(*this, File3500(), ClampDeviceIndex(device), Taken::OnFill, fromCache);
+}
+void CMeterSettingFiles::Fill3100FromDevice(int device) {
+    TakeRecords(*this, File3100(), ClampDeviceIndex(device), Taken::OnFill, false);
+}
 void CMeterSettingFiles::Fill3600FromDevice(int device, bool fromCache) {
-    device = ClampDeviceIndex(device);
-    if (fromCache) {
-        m_CsvMain3600 = SettingCache3600MainEntry(device);
-        m_CsvConfig3600 = SettingCache3600ConfigEntry(device);
-    } else {
-        m_CsvMain3600 = CopyBlock<SETTING_3600_MAIN_REGS>(device, REG_3600_SETTING_MAIN);
-        m_CsvConfig3600 = CopyBlock<SETTING_3600_CONFIG_REGS>(device, REG_3600_SETTING_CONFIG);
-    }
+    TakeRecords(*this, File3600(), ClampDeviceIndex(device), Taken::OnFill, fromCache);
 }
 
 }  // namespace orvi

@@ -54,11 +54,6 @@ using FeederSetting3100Block = std::array<uint16_t, FEEDER_3100_SETTING_REGS>;
 // follows it), or all of rest when it holds no "," (rest becomes empty).
 std::string NextCsvField(std::string& rest);
 
-// Exchange the 16-bit halves of the block's 32-bit fields; each is its own inverse.
-SettingBlock3500Main Swap3500MainSetting(SettingBlock3500Main block);
-InputSetting3100Record Swap3100InputSetting(InputSetting3100Record record);
-FeederSetting3100Block Swap3100FeederSetting(FeederSetting3100Block record);
-
 class CMeterSettingFiles {
 public:
     // ---- 3500 and 3512 ----

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Reply tags of the main and feeder settings pages a read raises.
 struct ReadTags {
     int main;
@@ -33,8 +32,6 @@ std::function<bool()>& ChildWindowActiveQuery() {
 }
 
 std::string LocalPath(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
-
-std::optional<std::string> AskSavePath(QWidget* parent) { return TrimmedChosenPath(AskSettingCsvPath(true, parent)); }
 
 }  // namespace
 

@@ -407,8 +407,8 @@ QMenu* CORVI_TreeView::ContextMenu(int menuId) const {
 }
 
 // The context menus as one table, in menu order. Each row names the menus it
-// stands in; a row without a command id is a separator, the DO Control rows of the
-// 3500 and 3512 menus go into that submenu.
+// stands in; a separator row has no command, the DO Control rows of the 3500 and
+// 3512 menus go into that submenu.
 struct CORVI_TreeView::MenuEntry {
     enum Menus : unsigned { MOTOR = 1, M3500 = 2, M3512 = 4, M3100 = 8, M3600 = 16 };
     static constexpr unsigned METERS = M3500 | M3512 | M3100 | M3600;
@@ -421,6 +421,8 @@ struct CORVI_TreeView::MenuEntry {
     const char* prompt;  // "status-bar prompt\ntooltip"; null: none
     Handler handler;
     const char* submenu = nullptr;  // the submenu the command goes into
+
+    static constexpr MenuEntry Separator(unsigned menus) { return {menus, 0, nullptr, nullptr, nullptr}; }
 };
 
 std::span<const CORVI_TreeView::MenuEntry> CORVI_TreeView::MenuEntries() {
@@ -442,51 +444,51 @@ std::span<const CORVI_TreeView::MenuEntry> CORVI_TreeView::MenuEntries() {
         {E::MOTOR, ID_LOGIN, "LOGIN", "Login\nLogin", motor},
         {E::MOTOR, ID_LOGOFF, "LOGOFF", "Log Off\nLogoff", motor},
         {E::MOTOR, ID_CHANGE_PASSWORD, "ChangePassword", "Change PassWord\nChangePassWord", motor},
-        {E::MOTOR, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::MOTOR),
         {E::MOTOR, ID_SYSTEM_INFO, "System Info", "System Info\nSystemInfo", [](TV& t, int) { t.OnSystemInfo(); }},
-        {E::MOTOR, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::MOTOR),
         {E::ALL, ID_CONNECT, "&Connect", "communication Connect\nConnect", connect},
         {E::ALL, ID_DISCONNECT, "&DisConnect", "communication Disconnect\nDisconnect",
          [](TV& t, int) { t.OnDisconnect(); }},
-        {E::ALL, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::ALL),
         {E::MOTOR, ID_READ_MOTOR_FILE, "Read Setting File", "ReadSettingFile(CSV)\nRead CSV", motorFile},
         {E::MOTOR, ID_WRITE_MOTOR_FILE, "Write Setting File", "WriteSettingFile(CSV)\nWrite CSV", motorFile},
-        {E::MOTOR, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::MOTOR),
         {E::MOTOR, ID_CONNECT_SETUP, "Connect &Setup", "communication Setup\nComSetup", setup},
         {E::METERS, ID_CONNECT_SETUP, "&Connect Setup", "communication Setup\nComSetup", setup},
-        {E::METERS, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::METERS),
         // 3500 and 3512
         {M35, ID_RESET_3500, "Reset", "Reset\nReset", meter},
         {M35, ID_ROMSAVE_3500, "RomSave", "RomSave\nRomSave", meter},
-        {M35, 0, nullptr, nullptr, nullptr},
+        E::Separator(M35),
         {M35, ID_SD_READ_3500, "SD Memory Read", "SD Memory Read Address Write\nSD Memory Read", meter},
         {E::M3500, ID_SD_SAVE_3500, "SD Memory Save", nullptr, meter},
         {E::M3512, ID_SD_SAVE_3512, "SD Memory Save", nullptr, meter},
-        {M35, 0, nullptr, nullptr, nullptr},
+        E::Separator(M35),
         {E::M3500, ID_WH_CLEAR_3500, "WH Clear", nullptr, meter},
         {E::M3512, ID_WH_CLEAR_3512, "WH Clear", nullptr, meter},
         {E::M3500, ID_EVENT_CLEAR_3500, "Event Clear", nullptr, meter},
         {E::M3512, ID_EVENT_CLEAR_3512, "Event Clear", nullptr, meter},
         {M35, ID_DEMAND_CLEAR_3500, "DEMAND Clear", "Demand clear Address Write\nDemand Clear", meter},
-        {M35, 0, nullptr, nullptr, nullptr},
+        E::Separator(M35),
         {M35, ID_DO_ON, "DO ON", "DO Control\nDO On", meter, "DO Control"},
         {M35, ID_DO_OFF, "DO OFF", "DO Control\nDO Off", meter, "DO Control"},
-        {M35, 0, nullptr, nullptr, nullptr},
+        E::Separator(M35),
         {M35, ID_READ_CSV_3500, "Read Setting File (CSV)", "ReadSettingFile(CSV)\nRead CSV", read3500},
         {M35, ID_WRITE_CSV_3500, "Write Setting File (CSV)", "WriteSettingFile(CSV)\nWrite CSV", write3500},
         // 3100
         {E::M3100, ID_RESET_3100, "Reset", "Reset\nReset", meter},
         {E::M3100, ID_ROMSAVE_3100, "RomSave", "RomSave\nRomSave", meter},
-        {E::M3100, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::M3100),
         {E::M3100, ID_SD_READ_3100, "SD Memory Read", "SD Memory Read Address Write\nSD Memory Read", meter},
         {E::M3100, ID_SD_SAVE_3100, "SD Memory Save", "SD Memory Save Address Write\nSD Memory Save", meter},
-        {E::M3100, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::M3100),
         {E::M3100, ID_WH_CLEAR_3100, "WH Clear", "Wh clear Address Write\nWH Clear", meter},
         {E::M3100, ID_EVENT_CLEAR_3100, "Event Clear", "Event clear Write\nEvent Clear", meter},
-        {E::M3100, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::M3100),
         {E::M3100, ID_LED_ON, "LED ON", "LedOn\nLedOn", meter},
         {E::M3100, ID_LED_OFF, "LED OFF", "LedOff\nLedOff", meter},
-        {E::M3100, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::M3100),
         {E::M3100, ID_READ_CSV_3100, "Read Setting File (CSV)", "ReadSettingFile(CSV)\nRead CSV", read3100},
         {E::M3100, ID_WRITE_CSV_3100, "Write Setting File (CSV)", "WriteSettingFile(CSV)\nWrite CSV", write3100},
         // 3600
@@ -496,14 +498,14 @@ std::span<const CORVI_TreeView::MenuEntry> CORVI_TreeView::MenuEntries() {
         {E::M3600, ID_HW_RESET_3600, "HW Reset", nullptr, meter},
         {E::M3600, ID_EVENT_RESET_3600, "Event Reset", nullptr, meter},
         {E::M3600, ID_DB_RESET_3600, "DB Reset", nullptr, meter},
-        {E::M3600, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::M3600),
         {E::M3600, ID_DB_SAVE_3600, "DB Save", nullptr, meter},
         {E::M3600, ID_TF_SAVE_3600, "TF Save", nullptr, meter},
-        {E::M3600, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::M3600),
         {E::M3600, ID_READ_CSV_3600, "Read Setting File (CSV)", nullptr, read3600},
         {E::M3600, ID_WRITE_CSV_3600, "Write Setting File (CSV)", nullptr, write3600},
         // every meter
-        {E::METERS, 0, nullptr, nullptr, nullptr},
+        E::Separator(E::METERS),
         {E::METERS, ID_ADMIN_LOGIN, "Admin Login", "Admin Login\nAdminLogin", admin},
     };
     return ENTRIES;

@@ -233,6 +233,44 @@ TEST_F(TreePane, ContextMenusOfTheModels) {
     tree->ContextMenu(212)->hide();
 }
 
+// Each menu as the menu lists write it: "label id" per command, "-" per separator,
+// a submenu as "label[its commands]".
+TEST_F(TreePane, ContextMenusKeepTheirSeparatorsAndSubmenus) {
+    Start({{"Motor", DEV_5200}});
+    std::function<QString(const QMenu*)> layout = [&](const QMenu* menu) {
+        QStringList items;
+        for (const QAction* a : menu->actions()) {
+            if (a->isSeparator()) items << "-";
+            else if (a->menu() != nullptr) items << a->text() + "[" + layout(a->menu()) + "]";
+            else items << QStringLiteral("%1 %2").arg(a->text()).arg(a->data().toInt());
+        }
+        return items.join(", ");
+    };
+    const QString meterHead = "&Connect 32777, &DisConnect 32778, -, &Connect Setup 32779, -, ";
+    const QString meterTail = "Read Setting File (CSV) %1, Write Setting File (CSV) %2, -, Admin Login 32813";
+    const std::pair<int, QString> menus[] = {
+        {204, "LOGIN 32794, LOGOFF 32795, ChangePassword 32796, -, System Info 32801, -, &Connect 32777, "
+              "&DisConnect 32778, -, Read Setting File 32823, Write Setting File 32824, -, Connect &Setup 32779"},
+        {209, meterHead + "Reset 32790, RomSave 32791, -, SD Memory Read 32805, SD Memory Save 32844, -, "
+                          "WH Clear 32847, Event Clear 32848, DEMAND Clear 32809, -, "
+                          "DO Control[DO ON 32811, DO OFF 32812], -, " + meterTail.arg(32822).arg(32821)},
+        {211, meterHead + "Reset 32790, RomSave 32791, -, SD Memory Read 32805, SD Memory Save 32845, -, "
+                          "WH Clear 32846, Event Clear 32849, DEMAND Clear 32809, -, "
+                          "DO Control[DO ON 32811, DO OFF 32812], -, " + meterTail.arg(32822).arg(32821)},
+        {210, meterHead + "Reset 32826, RomSave 32827, -, SD Memory Read 32829, SD Memory Save 32828, -, "
+                          "WH Clear 32830, Event Clear 32831, -, LED ON 32838, LED OFF 32839, -, " +
+                  meterTail.arg(32840).arg(32841)},
+        {212, meterHead + "Demand Reset 32860, DO Reset 32850, WH Reset 32851, HW Reset 32852, "
+                          "Event Reset 32854, DB Reset 32855, -, DB Save 32858, TF Save 32859, -, " +
+                  meterTail.arg(32861).arg(32862)},
+    };
+    for (const auto& [menuId, expected] : menus) {
+        SCOPED_TRACE(menuId);
+        ASSERT_NE(tree->ContextMenu(menuId), nullptr);
+        EXPECT_EQ(layout(tree->ContextMenu(menuId)), expected);
+    }
+}
+
 // ---- colours ----
 
 TEST_F(TreePane, MotorMonitorColoursBlink) {
