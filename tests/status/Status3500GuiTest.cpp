@@ -18,6 +18,7 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
+#include "support/FrameTestSupport.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -289,12 +290,7 @@ class Status3500View : public ::testing::Test {
 protected:
     void SetUp() override {
         orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
+        frame = frametest::OfflineFrame(dir);
         SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
         ClearDevice(kDevice);
         frame->m_Device[kDevice].nType = DEV_3500;

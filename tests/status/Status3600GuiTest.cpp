@@ -18,6 +18,7 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
+#include "support/FrameTestSupport.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
@@ -364,27 +365,7 @@ TEST_F(Status3600, VoltageViewShowsVoltagesAndSagSwellTimes) {
 }
 
 // Opened from the frame as the tree does; closing resets the feeder selection.
-class Status3600Frame : public Status3600 {
-protected:
-    void SetUp() override {
-        orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
-        RegisterViewFactories();
-    }
-    void TearDown() override {
-        frame.reset();
-        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
-        orvi::SetDialogs(nullptr);
-        Status3600::TearDown();
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<CMainFrame> frame;
-};
+using Status3600Frame = frametest::FrameFixture<Status3600>;
 
 TEST_F(Status3600Frame, ClosingAViewResetsTheFeederSelection) {
     for (int kind : {VIEW_STATUS_3600, VIEW_VOLTAGE_3600}) {

@@ -1,8 +1,5 @@
 #include "support/SettingsTestSupport.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMouseEvent>
 #include <bit>
 
 #include "comm/DeviceRecord.h"
@@ -11,6 +8,7 @@
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingBlock3600.h"
+#include "support/EngineTestSupport.h"
 #include "support/GuiWait.h"
 #include "support/ResultPump.h"
 
@@ -52,23 +50,9 @@ void FillQueue(int device) {
     }
 }
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
-
 SlaveLink::SlaveLink(int device, int deviceType) : m_device(device), m_slave(peers::TestSlave::Kind::Tcp, 1) {
     if (!m_slave.Start()) return;
-    DeviceRecord record;
-    record.nType = deviceType;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = m_slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    m_comm = std::make_unique<CCommThread>(device, record, CommTiming{10, 200, 5000});
+    m_comm = enginetest::LoopbackThread(device, deviceType, m_slave.Port(), 5000);
     m_started = m_comm->Start() == 1;
     // The start list reads setting blocks too: a test begins once it has run and the
     // thread waits for its next scan, so no start-list answer lands on a page's edits.
@@ -125,15 +109,6 @@ std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int c
     std::vector<uint16_t> out(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = slave.InputRegister(start + i);
     return out;
-}
-
-void Click(QAbstractButton* button) {
-    const QPointF at = QRectF(button->rect()).center();
-    const QPointF global = button->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    QApplication::sendEvent(button, &release);
 }
 
 void FillRandom(std::span<uint16_t> registers, std::mt19937& rng) {

@@ -18,6 +18,7 @@
 #include "comm/DeviceState.h"
 #include "peers/TestSlave.h"
 #include "settings/SettingField.h"
+#include "support/EngineTestSupport.h"
 
 #include <QColor>
 #include <gtest/gtest.h>
@@ -25,8 +26,9 @@
 #include "app/AppGlobals.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "support/UserInput.h"
 
-class QAbstractButton;
+#include <QAbstractButton>
 
 namespace settingstest {
 
@@ -58,7 +60,7 @@ void ClearDevice(int device = 0);
 void PutImageText(int device, int reg, const std::string& text, int chars);
 
 // The requests queued for the device, taken off its queue.
-std::vector<RequestRecord> DrainRequests(int device);
+using enginetest::DrainRequests;
 
 // A TCP slave on 127.0.0.1 and a running communication thread of the given model
 // polling it for the device; Started() once the thread's start list has run.
@@ -121,7 +123,7 @@ inline void ExpectRequests(const std::vector<RequestRecord>& queued, const std::
 }
 
 // A click with the mouse on the button's middle.
-void Click(QAbstractButton* button);
+inline void Click(QAbstractButton* button) { userinput::ClickWidget(button); }
 
 // How a record lays out its 32-bit fields in the registers.
 enum class WordOrder { HighFirst, LowFirst };
