@@ -1,5 +1,6 @@
 #include "support/SettingsTestSupport.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "comm/DeviceRecord.h"
@@ -32,6 +33,22 @@ void PutImageText(int device, int reg, const std::string& text, int chars) {
         const uint8_t lo = k + 1 < text.size() ? static_cast<uint8_t>(text[k + 1]) : 0;
         WriteRegister(device, reg + i / 2, static_cast<uint16_t>(hi << 8 | lo));
     }
+}
+
+void PutRegisters(int device, std::initializer_list<RegValue> values) {
+    for (const RegValue& v : values) WriteRegister(device, v.reg, static_cast<uint16_t>(v.value));
+}
+
+void AppendTableWrite(std::vector<Req>& requests, int command, int start, int blocks, int lastEvent, int lastTag) {
+    for (int k = 0; k < blocks; ++k) {
+        const bool last = k == blocks - 1;
+        requests.push_back({command, start + 120 * k, 120, last ? lastEvent : EVT_QUIET, last ? lastTag : 0});
+    }
+}
+
+void ExpectCells(const CGridCtrl* grid, std::span<const Expect> cells) {
+    for (const Expect& e : cells)
+        EXPECT_EQ(grid->GetItemText(e.row, e.col), QString::fromUtf8(e.text)) << e.row << "," << e.col;
 }
 
 ScriptedMessages::ScriptedMessages() {
@@ -81,6 +98,26 @@ bool SlaveLink::WaitForControlEvent(std::chrono::milliseconds timeout) {
                    (m_events.back() == EVT_CONTROL || m_events.back() == EVT_CONTROL + EVT_FAIL_OFFSET);
         },
         timeout);
+}
+
+bool SlaveLink::WriteAndStop(const std::function<void()>& write) {
+    m_slave.ClearRequests();
+    m_events.clear();
+    write();
+    const bool closed = WaitForControlEvent();
+    Stop();
+    return closed;
+}
+
+long SlaveLink::Count(int event) const { return std::count(m_events.begin(), m_events.end(), event); }
+
+std::vector<std::pair<int, int>> WithTable(std::vector<std::pair<int, int>> head, int start, int blocks) {
+    for (int k = 0; k < blocks; ++k) head.push_back({start + 120 * k, 120});
+    return head;
+}
+
+void ExpectHoldingRegisters(const peers::TestSlave& slave, std::initializer_list<RegValue> expected) {
+    for (const RegValue& e : expected) EXPECT_EQ(slave.HoldingRegister(e.reg), e.value) << "register " << e.reg;
 }
 
 std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <span>
@@ -17,6 +18,15 @@
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
 #include "peers/TestSlave.h"
+#include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3100_Sheet_Main.h"
+#include "settings/DlgSettingORVI3500_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main_3512.h"
+#include "settings/DlgSettingORVI3512_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3600_Sheet_Main.h"
+#include "settings/DlgSettingSheet.h"
 #include "settings/SettingField.h"
 #include "support/EngineTestSupport.h"
 
@@ -59,6 +69,14 @@ void ClearDevice(int device = 0);
 // characters with zeros after the text.
 void PutImageText(int device, int reg, const std::string& text, int chars);
 
+// A register and the value it holds, for tables of prepared or expected registers.
+struct RegValue {
+    int reg;
+    int value;
+};
+// Puts each value into the device's register image.
+void PutRegisters(int device, std::initializer_list<RegValue> values);
+
 // The requests queued for the device, taken off its queue.
 using enginetest::DrainRequests;
 
@@ -77,7 +95,13 @@ public:
     // Clicks nothing itself: pumps until the last event is a Write's closing one
     // (2, or 12 when the meter refused it).
     bool WaitForControlEvent(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // A Write as the user starts it: the slave's request log and the events cleared,
+    // write run, then the closing event awaited and the thread stopped; false when
+    // no closing event came.
+    bool WriteAndStop(const std::function<void()>& write);
     const std::vector<int>& Events() const { return m_events; }
+    // How often event has come so far.
+    long Count(int event) const;
     void ClearEvents() { m_events.clear(); }
     void Stop();
 
@@ -93,6 +117,11 @@ private:
 std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave);
 // Those of them whose first register the filter keeps.
 std::vector<std::pair<int, int>> WritesWithin(const peers::TestSlave& slave, const std::function<bool(int)>& keep);
+// Blocks as (first register, count): head, then a table written in blocks of 120
+// registers from start.
+std::vector<std::pair<int, int>> WithTable(std::vector<std::pair<int, int>> head, int start, int blocks);
+// Each holding register of the slave holds its value.
+void ExpectHoldingRegisters(const peers::TestSlave& slave, std::initializer_list<RegValue> expected);
 std::vector<uint16_t> HoldingBlock(const peers::TestSlave& slave, int start, int count);
 std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int count);
 
@@ -120,6 +149,21 @@ inline void ExpectRequests(const std::vector<RequestRecord>& queued, const std::
         EXPECT_EQ(queued[i].nEvent, expected[i].event);
         EXPECT_EQ(queued[i].nTag, expected[i].tag);
     }
+}
+
+// A table's write: blocks of 120 registers from start, quiet but for the last,
+// which carries the closing event and the reply tag.
+void AppendTableWrite(std::vector<Req>& requests, int command, int start, int blocks, int lastEvent, int lastTag);
+
+// A cell and the text it shows.
+struct Expect {
+    int row, col;
+    const char* text;
+};
+// Each cell of the grid shows its text (UTF-8).
+void ExpectCells(const CGridCtrl* grid, std::span<const Expect> cells);
+inline bool IsReadOnly(const CGridCtrl* grid, int row, int col) {
+    return (grid->GetItemState(row, col) & GVIS_READONLY) != 0;
 }
 
 // A click with the mouse on the button's middle.
@@ -162,15 +206,73 @@ protected:
         g_nAdminLevel = LOGIN_NONE;
     }
 
-    // The main page's settings grid and the feeder grid, set by the model's fixture.
+    // The main page's settings grid and the feeder grid (F), set by the model's
+    // fixture with the main page's end-of-edit handler.
     QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
     QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
+    bool ReadOnly(int row, int col) const { return IsReadOnly(grid, row, col); }
+    bool FReadOnly(int row, int col) const { return IsReadOnly(fgrid, row, col); }
+    // A typed cell whose edit ends: the text in the cell, then the page's handler.
+    void Edit(int row, int col, const QString& text) {
+        grid->SetItemText(row, col, text);
+        endMainEdit(row, col);
+    }
+    void FEdit(int row, int col, const QString& text) {
+        fgrid->SetItemText(row, col, text);
+        feeder->OnGridEndEdit(row, col);
+    }
 
     std::unique_ptr<Sheet> sheet;
     Main* page = nullptr;
     Feeder* feeder = nullptr;
     CGridCtrl* grid = nullptr;
     CGridCtrl* fgrid = nullptr;
+    std::function<void(int, int)> endMainEdit;
+};
+
+// The settings view of each model with its two grids and the main page's handler.
+class Sheet3100Test
+    : public SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, CDlgSettingORVI3100_Sheet_Feeder> {
+protected:
+    void SetUp() override {
+        SheetTest::SetUp();
+        grid = page->m_GridSetting;
+        fgrid = feeder->m_Grid;
+        endMainEdit = [this](int row, int col) { page->OnGridEndEdit(row, col); };
+    }
+};
+
+class Sheet3500Test
+    : public SheetTest<CDlgSettingORVI3500_Sheet, CDlgSettingORVI3500_Sheet_Main, CDlgSettingORVI3500_Sheet_Feeder> {
+protected:
+    void SetUp() override {
+        SheetTest::SetUp();
+        grid = page->m_gridSettings;
+        fgrid = feeder->m_grid;
+        endMainEdit = [this](int row, int col) { page->OnGridEdit(row, col); };
+    }
+};
+
+class Sheet3512Test : public SheetTest<CDlgSettingORVI3512_Sheet, CDlgSettingORVI3500_Sheet_Main_3512,
+                                       CDlgSettingORVI3512_Sheet_Feeder> {
+protected:
+    void SetUp() override {
+        SheetTest::SetUp();
+        grid = page->m_gridSettings;
+        fgrid = feeder->m_grid;
+        endMainEdit = [this](int row, int col) { page->OnGridEdit(row, col); };
+    }
+};
+
+class Sheet3600Test
+    : public SheetTest<CDlgSettingORVI3600_Sheet, CDlgSettingORVI3600_Sheet_Main, CDlgSettingORVI3600_Sheet_Feeder> {
+protected:
+    void SetUp() override {
+        SheetTest::SetUp();
+        grid = page->m_gridMain;
+        fgrid = feeder->m_Grid;
+        endMainEdit = [this](int row, int col) { page->OnMainGridEdit(row, col); };
+    }
 };
 
 }  // namespace settingstest
