@@ -186,8 +186,10 @@ void PutFloat(std::span<uint16_t> registers, int offset, float value, WordOrder 
 float RandomShortFloat(std::mt19937& rng);
 
 // A settings view of one model for device 0 with its main and feeder pages, the
-// device cleared and nobody logged in before and after each test.
-template <class Sheet, class Main, class Feeder>
+// device cleared and nobody logged in before and after each test. MainGrid and
+// FeederGrid are the pages' grid members, EndMainEdit the main page's handler for
+// an ended edit.
+template <class Sheet, class Main, class Feeder, auto MainGrid, auto FeederGrid, auto EndMainEdit>
 class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -199,6 +201,8 @@ protected:
         feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
         ASSERT_NE(page, nullptr);
         ASSERT_NE(feeder, nullptr);
+        grid = page->*MainGrid;
+        fgrid = feeder->*FeederGrid;
     }
     void TearDown() override {
         sheet.reset();
@@ -206,8 +210,7 @@ protected:
         g_nAdminLevel = LOGIN_NONE;
     }
 
-    // The main page's settings grid and the feeder grid (F), set by the model's
-    // fixture with the main page's end-of-edit handler.
+    // The main page's settings grid and the feeder grid (F).
     QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
     QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
     bool ReadOnly(int row, int col) const { return IsReadOnly(grid, row, col); }
@@ -215,7 +218,7 @@ protected:
     // A typed cell whose edit ends: the text in the cell, then the page's handler.
     void Edit(int row, int col, const QString& text) {
         grid->SetItemText(row, col, text);
-        endMainEdit(row, col);
+        (page->*EndMainEdit)(row, col);
     }
     void FEdit(int row, int col, const QString& text) {
         fgrid->SetItemText(row, col, text);
@@ -227,52 +230,22 @@ protected:
     Feeder* feeder = nullptr;
     CGridCtrl* grid = nullptr;
     CGridCtrl* fgrid = nullptr;
-    std::function<void(int, int)> endMainEdit;
 };
 
-// The settings view of each model with its two grids and the main page's handler.
-class Sheet3100Test
-    : public SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, CDlgSettingORVI3100_Sheet_Feeder> {
-protected:
-    void SetUp() override {
-        SheetTest::SetUp();
-        grid = page->m_GridSetting;
-        fgrid = feeder->m_Grid;
-        endMainEdit = [this](int row, int col) { page->OnGridEndEdit(row, col); };
-    }
-};
-
-class Sheet3500Test
-    : public SheetTest<CDlgSettingORVI3500_Sheet, CDlgSettingORVI3500_Sheet_Main, CDlgSettingORVI3500_Sheet_Feeder> {
-protected:
-    void SetUp() override {
-        SheetTest::SetUp();
-        grid = page->m_gridSettings;
-        fgrid = feeder->m_grid;
-        endMainEdit = [this](int row, int col) { page->OnGridEdit(row, col); };
-    }
-};
-
-class Sheet3512Test : public SheetTest<CDlgSettingORVI3512_Sheet, CDlgSettingORVI3500_Sheet_Main_3512,
-                                       CDlgSettingORVI3512_Sheet_Feeder> {
-protected:
-    void SetUp() override {
-        SheetTest::SetUp();
-        grid = page->m_gridSettings;
-        fgrid = feeder->m_grid;
-        endMainEdit = [this](int row, int col) { page->OnGridEdit(row, col); };
-    }
-};
-
-class Sheet3600Test
-    : public SheetTest<CDlgSettingORVI3600_Sheet, CDlgSettingORVI3600_Sheet_Main, CDlgSettingORVI3600_Sheet_Feeder> {
-protected:
-    void SetUp() override {
-        SheetTest::SetUp();
-        grid = page->m_gridMain;
-        fgrid = feeder->m_Grid;
-        endMainEdit = [this](int row, int col) { page->OnMainGridEdit(row, col); };
-    }
-};
+// The settings view of each model: its main grid, feeder grid and the main page's
+// end-of-edit handler.
+using Sheet3100Test = SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, CDlgSettingORVI3100_Sheet_Feeder,
+                                &CDlgSettingORVI3100_Sheet_Main::m_GridSetting, &CDlgSettingORVI3100_Sheet_Feeder::m_Grid,
+                                &CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit>;
+using Sheet3500Test = SheetTest<CDlgSettingORVI3500_Sheet, CDlgSettingORVI3500_Sheet_Main, CDlgSettingORVI3500_Sheet_Feeder,
+                                &CDlgSettingORVI3500_Sheet_Main::m_gridSettings, &CDlgSettingORVI3500_Sheet_Feeder::m_grid,
+                                &CDlgSettingORVI3500_Sheet_Main::OnGridEdit>;
+using Sheet3512Test =
+    SheetTest<CDlgSettingORVI3512_Sheet, CDlgSettingORVI3500_Sheet_Main_3512, CDlgSettingORVI3512_Sheet_Feeder,
+              &CDlgSettingORVI3500_Sheet_Main_3512::m_gridSettings, &CDlgSettingORVI3512_Sheet_Feeder::m_grid,
+              &CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit>;
+using Sheet3600Test = SheetTest<CDlgSettingORVI3600_Sheet, CDlgSettingORVI3600_Sheet_Main, CDlgSettingORVI3600_Sheet_Feeder,
+                                &CDlgSettingORVI3600_Sheet_Main::m_gridMain, &CDlgSettingORVI3600_Sheet_Feeder::m_Grid,
+                                &CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit>;
 
 }  // namespace settingstest
