@@ -201,9 +201,7 @@ TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
 }
 
 TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
-    auto layer = std::make_unique<orvi::ScriptedDialogs>();
-    orvi::ScriptedDialogs* dialogs = layer.get();
-    orvi::SetDialogs(std::move(layer));
+    ScriptedMessages messages;
     struct EditCase {
         int row, col;
         const char* typed;
@@ -266,8 +264,7 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
     Edit(5, 0, "PT 1");  // a caption changes nothing
     Edit(20, 3, "x");    // a row without a value
 
-    EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Feeder Count cannot be negative."});
-    orvi::SetDialogs(nullptr);
+    EXPECT_EQ(messages.Texts(), QStringList{"Feeder Count cannot be negative."});
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
     for (int r = 20014; r < 20180; ++r) ASSERT_EQ(ReadRegister(kDevice, r), 0) << r;
 }
