@@ -86,15 +86,14 @@ TEST_F(MotorSettingFile, WritesTheLinesInTheirFormats) {
         "Protection,OverCurrent Threshold,0.0", "Protection,OverCurrent Duration,1.2",
     };
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(lines[i], first[i]) << i;
-    EXPECT_EQ(lines[20], "Protection,Stall Threshold,2.5");
-    EXPECT_EQ(lines[26], "Protection,GroundFault Threshold,-20");
-    EXPECT_EQ(lines[27], "Protection,GroundFault Duration,0.0");
-    EXPECT_EQ(lines[36], "Diagnostic,input_threshold,12.9");
-    EXPECT_EQ(lines[43], "Diagnostic,connection,-3");
-    EXPECT_EQ(lines[87], "Diagnostic,sensor_calibration[5],0.0");
-    EXPECT_EQ(lines[88], "com setting,Modbus 485_ID,7");
-    EXPECT_EQ(lines[89], "com setting,Modbus 485_Baudrate,115200");
-    EXPECT_EQ(lines[91], "com setting,ethernet_IP,192.168.1.10");
+    const std::pair<size_t, const char*> later[] = {
+        {20, "Protection,Stall Threshold,2.5"},       {26, "Protection,GroundFault Threshold,-20"},
+        {27, "Protection,GroundFault Duration,0.0"},  {36, "Diagnostic,input_threshold,12.9"},
+        {43, "Diagnostic,connection,-3"},             {87, "Diagnostic,sensor_calibration[5],0.0"},
+        {88, "com setting,Modbus 485_ID,7"},          {89, "com setting,Modbus 485_Baudrate,115200"},
+        {91, "com setting,ethernet_IP,192.168.1.10"},
+    };
+    for (const auto& [line, text] : later) EXPECT_EQ(lines[line], text) << line;
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
 

@@ -46,11 +46,6 @@ void AppendTableWrite(std::vector<Req>& requests, int command, int start, int bl
     }
 }
 
-void ExpectCells(const CGridCtrl* grid, std::span<const Expect> cells) {
-    for (const Expect& e : cells)
-        EXPECT_EQ(grid->GetItemText(e.row, e.col), QString::fromUtf8(e.text)) << e.row << "," << e.col;
-}
-
 ScriptedMessages::ScriptedMessages() {
     auto layer = std::make_unique<orvi::ScriptedDialogs>();
     m_dialogs = layer.get();

@@ -36,6 +36,7 @@
 #include "app/AppGlobals.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "support/GridCells.h"
 #include "support/UserInput.h"
 
 #include <QAbstractButton>
@@ -155,13 +156,8 @@ inline void ExpectRequests(const std::vector<RequestRecord>& queued, const std::
 // which carries the closing event and the reply tag.
 void AppendTableWrite(std::vector<Req>& requests, int command, int start, int blocks, int lastEvent, int lastTag);
 
-// A cell and the text it shows.
-struct Expect {
-    int row, col;
-    const char* text;
-};
-// Each cell of the grid shows its text (UTF-8).
-void ExpectCells(const CGridCtrl* grid, std::span<const Expect> cells);
+// A cell and the text it shows (support/GridCells.h).
+using Expect = CellText;
 inline bool IsReadOnly(const CGridCtrl* grid, int row, int col) {
     return (grid->GetItemState(row, col) & GVIS_READONLY) != 0;
 }
