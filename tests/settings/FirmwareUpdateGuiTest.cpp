@@ -133,9 +133,8 @@ TEST_F(FirmwareUpdateGuiTest, VersionComesFromColumnOneOrIsEmpty) {
 
 TEST_F(FirmwareUpdateGuiTest, ClosingThePageDuringAnUploadStopsIt) {
     // A server that accepts and never answers.
-    LoopbackSocket silent;
-    ASSERT_TRUE(silent.Bound());
-    ASSERT_TRUE(silent.Listen());
+    SilentServer silent;
+    ASSERT_TRUE(silent.Ready());
     WriteFile(pc() / "fw.bin", FIRMWARE_MIN_SIZE);
     {
         QWidget other;

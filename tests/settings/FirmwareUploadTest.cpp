@@ -175,9 +175,8 @@ TEST_F(FirmwareUploadTest, InterruptedTransferFails) {
 TEST_F(FirmwareUploadTest, DestroyingARunningJobStopsIt) {
     // A server that accepts and never greets: the job waits for its reply
     // until the owner goes away.
-    LoopbackSocket silent;
-    ASSERT_TRUE(silent.Bound());
-    ASSERT_TRUE(silent.Listen());
+    SilentServer silent;
+    ASSERT_TRUE(silent.Ready());
     WriteFile(pc() / "fw.bin", FIRMWARE_MIN_SIZE);
     {
         FirmwareUploadJob job;

@@ -84,6 +84,16 @@ private:
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 inline int FreePort() { return LoopbackSocket().Port(); }
 
+// A server on 127.0.0.1 that takes connections and never answers them.
+class SilentServer : public LoopbackSocket {
+public:
+    SilentServer() : m_ready(Bound() && Listen()) {}
+    bool Ready() const { return m_ready; }
+
+private:
+    bool m_ready;
+};
+
 inline bool PortOpen(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
