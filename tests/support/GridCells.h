@@ -1,9 +1,9 @@
 #pragma once
 // Tables of the texts a grid's cells show, checked cell by cell.
 
-#include <QString>
 #include <initializer_list>
 #include <span>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct CellText {
 
 inline void ExpectCells(const CGridCtrl* grid, std::span<const CellText> cells) {
     for (const CellText& c : cells)
-        EXPECT_EQ(grid->GetItemText(c.row, c.col), QString::fromUtf8(c.text)) << c.row << "," << c.col;
+        EXPECT_EQ(grid->GetItemText(c.row, c.col).toStdString(), c.text) << "cell " << c.row << "," << c.col;
 }
 
 inline void ExpectCells(const CGridCtrl* grid, std::initializer_list<CellText> cells) {
