@@ -28,6 +28,7 @@
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
+#include "support/SlaveRegisters.h"
 
 namespace {
 
@@ -303,18 +304,14 @@ TEST_F(MotorOldPagesTest, MotorWriteReachesTheDevice) {
     ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 1);
     SendToSlave(slave, 1);
 
-    struct Reg {
-        int reg;
-        uint16_t value;
-    };
-    const Reg regs[] = {
+    const RegValue regs[] = {
         {350, 1234}, {351, 2205}, {352, 0}, {353, 1780}, {354, 4},
         {355, 'A' | 'B' << 8}, {361, 'M' | 'N' << 8}, {362, 'O'},
         {363, 542}, {364, 0},
         {367, 0xA1B0}, {368, 0xAAB3}, {369, 0xD9B4}, {370, '0' | '1' << 8}, {371, 0},
         {378, 65535}, {379, 955}, {380, 36}, {381, 28}, {382, 0}, {399, 0},
     };
-    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+    ExpectHoldingRegisters(slave, regs);
     EXPECT_EQ(slave.HoldingRegister(400), 0);  // nothing beyond the block
 }
 

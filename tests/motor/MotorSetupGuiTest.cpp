@@ -29,6 +29,7 @@
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
+#include "support/SlaveRegisters.h"
 
 namespace {
 
@@ -279,16 +280,12 @@ TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDeviceAndNeverARatioBlockItDidNotR
         EXPECT_EQ(slave.HoldingRegister(r), 0x1111) << r;
     }
 
-    struct Reg {
-        int reg;
-        uint16_t value;
-    };
-    const Reg regs[] = {
+    const RegValue regs[] = {
         {69, 1},      {70, 0x4120}, {71, 0},     {72, 2},     {73, 0x0201}, {74, 0x4020}, {75, 0},
         {76, 25},     {82, 2500},   {79, 25},    {85, 2500},  {97, 25},     {99, 0},      {100, 0},
         {101, 12300}, {106, 0xFFFF}, {107, 0xFFFF}, {111, 0}, {113, 150},
     };
-    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+    ExpectHoldingRegisters(slave, regs);
 
     // Once read, the page shows the device's ratios and WRITE sends the block.
     EXPECT_EQ(page->m_gridBasic->GetItemText(18, 1), "Disable");  // 0x1111 is no list entry

@@ -111,10 +111,6 @@ std::vector<std::pair<int, int>> WithTable(std::vector<std::pair<int, int>> head
     return head;
 }
 
-void ExpectHoldingRegisters(const peers::TestSlave& slave, std::initializer_list<RegValue> expected) {
-    for (const RegValue& e : expected) EXPECT_EQ(slave.HoldingRegister(e.reg), e.value) << "register " << e.reg;
-}
-
 std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave) {
     std::vector<std::pair<int, int>> writes;
     for (const auto& f : slave.Requests()) {

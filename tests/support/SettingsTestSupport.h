@@ -37,6 +37,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/GridCells.h"
+#include "support/SlaveRegisters.h"
 #include "support/UserInput.h"
 
 #include <QAbstractButton>
@@ -70,11 +71,6 @@ void ClearDevice(int device = 0);
 // characters with zeros after the text.
 void PutImageText(int device, int reg, const std::string& text, int chars);
 
-// A register and the value it holds, for tables of prepared or expected registers.
-struct RegValue {
-    int reg;
-    int value;
-};
 // Puts each value into the device's register image.
 void PutRegisters(int device, std::initializer_list<RegValue> values);
 
@@ -121,8 +117,6 @@ std::vector<std::pair<int, int>> WritesWithin(const peers::TestSlave& slave, con
 // Blocks as (first register, count): head, then a table written in blocks of 120
 // registers from start.
 std::vector<std::pair<int, int>> WithTable(std::vector<std::pair<int, int>> head, int start, int blocks);
-// Each holding register of the slave holds its value.
-void ExpectHoldingRegisters(const peers::TestSlave& slave, std::initializer_list<RegValue> expected);
 std::vector<uint16_t> HoldingBlock(const peers::TestSlave& slave, int start, int count);
 std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int count);
 
