@@ -28,7 +28,7 @@
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
-#include "support/SlaveRegisters.h"
+#include "support/RegisterTables.h"
 
 namespace {
 
@@ -64,24 +64,19 @@ void PrepareImage() {
     PutU32(kDevice, 262, static_cast<uint32_t>(-42));
     PutFloat(kDevice, 268, 0.35f);     // drive bearing bfpi x amp
     PutU32(kDevice, 282, 70000);       // anti drive bearing ftf x
-    WriteRegister(kDevice, 310, 0x7FC0);  // Stator Electrical fault Average Level: NaN
-    // Nameplate and bearings.
-    WriteRegister(kDevice, 350, 1234);
-    WriteRegister(kDevice, 351, 2205);
-    WriteRegister(kDevice, 352, 75);
-    WriteRegister(kDevice, 353, 1780);
-    WriteRegister(kDevice, 354, 4);
+    PutRegisters(kDevice, {
+        {310, 0x7FC0},  // Stator Electrical fault Average Level: NaN
+        // Nameplate and bearings.
+        {350, 1234}, {351, 2205}, {352, 75}, {353, 1780}, {354, 4},
+    });
     PutText(355, "6205-2RS");
     WriteRegister(kDevice, 363, 542);
     PutText(367, "NU-310-ECP-C3XYZ");  // 16 characters, no terminating zero
-    WriteRegister(kDevice, 378, 65535);
-    WriteRegister(kDevice, 379, 955);
-    WriteRegister(kDevice, 380, 36);
-    WriteRegister(kDevice, 381, 28);
-    // Alarm levels.
-    WriteRegister(kDevice, 400, 1550);
-    WriteRegister(kDevice, 401, 3);
-    WriteRegister(kDevice, 426, 75);
+    PutRegisters(kDevice, {
+        {378, 65535}, {379, 955}, {380, 36}, {381, 28},
+        // Alarm levels.
+        {400, 1550}, {401, 3}, {426, 75},
+    });
     // Phase order.
     const uint16_t phase[6] = {1, 2, 3, 4, 5, 6};
     StoreRegisters(kDevice, 146, phase, 6);

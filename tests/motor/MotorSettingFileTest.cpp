@@ -13,6 +13,7 @@
 #include "comm/DeviceState.h"
 #include "settingfiles/MotorSettingFile.h"
 #include "support/MotorTestSupport.h"
+#include "support/RegisterTables.h"
 
 namespace {
 
@@ -48,21 +49,15 @@ void PrepareImage() {
     motortest::ClearDevice(kDevice);
     WriteRegister(kDevice, 69, 1);
     motortest::PutFloat(kDevice, 70, 12.5f);
-    WriteRegister(kDevice, 72, 7);  // beyond the list
-    WriteRegister(kDevice, 73, 0x0145);
-    WriteRegister(kDevice, 82, 1234);
-    WriteRegister(kDevice, 93, 2);
-    WriteRegister(kDevice, 94, 0x0005);
-    WriteRegister(kDevice, 97, 25);
-    WriteRegister(kDevice, 99, 31);
+    PutRegisters(kDevice, {
+        {72, 7},  // beyond the list
+        {73, 0x0145}, {82, 1234}, {93, 2}, {94, 0x0005}, {97, 25}, {99, 31},
+    });
     motortest::PutU32(kDevice, 100, static_cast<uint32_t>(-1550));
     motortest::PutU32(kDevice, 106, static_cast<uint32_t>(-20));
     motortest::PutFloat(kDevice, 284, 12.9f);
     motortest::PutFloat(kDevice, 298, -3.7f);  // connection, an integer line
-    WriteRegister(kDevice, 118, 7);
-    WriteRegister(kDevice, 120, 8);
-    WriteRegister(kDevice, 126, 0x0A01);
-    WriteRegister(kDevice, 127, 0xA8C0);
+    PutRegisters(kDevice, {{118, 7}, {120, 8}, {126, 0x0A01}, {127, 0xA8C0}});
 }
 
 class MotorSettingFile : public ::testing::Test {

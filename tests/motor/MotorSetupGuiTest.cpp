@@ -29,7 +29,7 @@
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
-#include "support/SlaveRegisters.h"
+#include "support/RegisterTables.h"
 
 namespace {
 
@@ -380,20 +380,15 @@ void PrepareStatusImage() {
     PutFloat(kDevice, 26, 0.0125f);      // Leakage Current, A
     PutU32(kDevice, 34, 3725);           // Running Time
     PutU32(kDevice, 36, 1500);           // Total Whr
-    WriteRegister(kDevice, 56, 87);      // Themal Capacity
-    WriteRegister(kDevice, 58, 0x0500);
-    WriteRegister(kDevice, 59, 0x0105);
-    WriteRegister(kDevice, 60, 0x0001);
-    WriteRegister(kDevice, 62, 40);      // Leakage Max
-    WriteRegister(kDevice, 64, 1);       // Leakage Alarm
-    WriteRegister(kDevice, 245, 2);
-    WriteRegister(kDevice, 167, 0x0200);  // Full Line
-    WriteRegister(kDevice, 168, 0x0302);
-    WriteRegister(kDevice, 169, 0x0005);
-    WriteRegister(kDevice, 121, 1);
-    WriteRegister(kDevice, 1548, 0x3412);
-    WriteRegister(kDevice, 1549, 0x7856);
-    WriteRegister(kDevice, 1550, 0xBC9A);
+    PutRegisters(kDevice, {
+        {56, 87},  // Themal Capacity
+        {58, 0x0500}, {59, 0x0105}, {60, 0x0001},
+        {62, 40},  // Leakage Max
+        {64, 1},   // Leakage Alarm
+        {245, 2},
+        {167, 0x0200},  // Full Line
+        {168, 0x0302}, {169, 0x0005}, {121, 1}, {1548, 0x3412}, {1549, 0x7856}, {1550, 0xBC9A},
+    });
 }
 
 TEST_F(MotorSetupTest, StatusViewShowsTheImage) {

@@ -23,7 +23,7 @@
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
-#include "support/SlaveRegisters.h"
+#include "support/RegisterTables.h"
 
 namespace {
 

@@ -35,10 +35,6 @@ void PutImageText(int device, int reg, const std::string& text, int chars) {
     }
 }
 
-void PutRegisters(int device, std::initializer_list<RegValue> values) {
-    for (const RegValue& v : values) WriteRegister(device, v.reg, static_cast<uint16_t>(v.value));
-}
-
 void AppendTableWrite(std::vector<Req>& requests, int command, int start, int blocks, int lastEvent, int lastTag) {
     for (int k = 0; k < blocks; ++k) {
         const bool last = k == blocks - 1;

@@ -37,7 +37,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/GridCells.h"
-#include "support/SlaveRegisters.h"
+#include "support/RegisterTables.h"
 #include "support/UserInput.h"
 
 #include <QAbstractButton>
@@ -70,9 +70,6 @@ void ClearDevice(int device = 0);
 // A text in image form (first character in the high byte of each register), chars
 // characters with zeros after the text.
 void PutImageText(int device, int reg, const std::string& text, int chars);
-
-// Puts each value into the device's register image.
-void PutRegisters(int device, std::initializer_list<RegValue> values);
 
 // The requests queued for the device, taken off its queue.
 using enginetest::DrainRequests;
