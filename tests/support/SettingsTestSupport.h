@@ -89,9 +89,9 @@ public:
     // Clicks nothing itself: pumps until the last event is a Write's closing one
     // (2, or 12 when the meter refused it).
     bool WaitForControlEvent(std::chrono::milliseconds timeout = std::chrono::seconds(15));
-    // A Write as the user starts it: the slave's request log and the events cleared,
-    // write run, then the closing event awaited and the thread stopped; false when
-    // no closing event came.
+    // A Write from a clean start: the slave's request log and the events cleared,
+    // write run (the page's Write), then the closing event awaited and the thread
+    // stopped; false when no closing event came.
     bool WriteAndStop(const std::function<void()>& write);
     const std::vector<int>& Events() const { return m_events; }
     // How often event has come so far.
