@@ -24,6 +24,7 @@
 #include "app/ViewKinds.h"
 #include "comm/NetnsTestSupport.h"
 #include "peers/TestSlave.h"
+#include "support/EngineTestSupport.h"
 
 extern char** environ;
 
@@ -116,14 +117,8 @@ TEST_P(ProgramExit, EndsTheProcessAndTheSlaveHearsNothingMore) {
     ASSERT_TRUE(folder.PlaceProgram());
     CDeviceList list;
     list.m_nDeviceCount = 1;
-    DeviceRecord& meter = list.m_Device[0];
-    meter.strName = "Meter A";
-    meter.nType = DEV_3500;
-    meter.nComType = COM_TCP;
-    meter.strIp = "127.0.0.1";
-    meter.nTcpPort = slave.Port();
-    meter.nCommCycle = 1;
-    meter.nCommWait = 10;
+    list.m_Device[0] = enginetest::TcpDevice(DEV_3500, slave.Port(), 1, "Meter A");
+    list.m_Device[0].nCommWait = 10;
     ASSERT_TRUE(list.SaveConfig((folder.path / "TZR_Config.ini").string()));
 
     const pid_t pid = StartProgram(folder, "online," + GetParam().steps);

@@ -2,6 +2,7 @@
 
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
+#include "support/UserInput.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -45,15 +46,7 @@ QModelIndex IndexOf(const CGridCtrl& grid, int row, int col) {
 void DoubleClick(CGridCtrl& grid, int row, int col) {
     QRect rect;
     ASSERT_TRUE(grid.GetCellRect(row, col, rect));
-    QWidget* vp = grid.View()->viewport();
-    const QPointF pos = vp->mapFrom(&grid, rect.center());
-    const QPointF global = vp->mapToGlobal(pos);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
-        QMouseEvent event(type, pos, global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &event);
-    }
-    QApplication::processEvents();
+    userinput::DoubleClickInGrid(grid, rect);
 }
 
 void Click(QWidget* target, QPoint pos) {

@@ -25,6 +25,7 @@
 #include "motor/DlgAlarmBNX.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "support/GridCells.h"
 
 namespace {
 
@@ -139,10 +140,9 @@ TEST_F(MotorAlarm, CurrentsAndExtendedErrorCode) {
     PutFloat(kDevice, 8, 0.0125f);
     WriteRegister(kDevice, 256, 0x1234);
     CDlgAlarmBNX view;
-    EXPECT_EQ(Cell(view.m_GridCurrent, 1, 0), "R : 10.00");
-    EXPECT_EQ(Cell(view.m_GridCurrent, 1, 1), "S : 0.00");
-    EXPECT_EQ(Cell(view.m_GridCurrent, 2, 0), "T : 123.46");
-    EXPECT_EQ(Cell(view.m_GridCurrent, 2, 1), "G : 12.50");
+    ExpectCells(view.m_GridCurrent, {
+        {1, 0, "R : 10.00"}, {1, 1, "S : 0.00"}, {2, 0, "T : 123.46"}, {2, 1, "G : 12.50"},
+    });
     EXPECT_EQ(Cell(view.m_GridExtended, 1, 0), "1234");
     EXPECT_FLOAT_EQ(view.m_Status.currentR, 10.0f);
 

@@ -28,6 +28,7 @@
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
+#include "support/RegisterTables.h"
 
 namespace {
 
@@ -63,24 +64,19 @@ void PrepareImage() {
     PutU32(kDevice, 262, static_cast<uint32_t>(-42));
     PutFloat(kDevice, 268, 0.35f);     // drive bearing bfpi x amp
     PutU32(kDevice, 282, 70000);       // anti drive bearing ftf x
-    WriteRegister(kDevice, 310, 0x7FC0);  // Stator Electrical fault Average Level: NaN
-    // Nameplate and bearings.
-    WriteRegister(kDevice, 350, 1234);
-    WriteRegister(kDevice, 351, 2205);
-    WriteRegister(kDevice, 352, 75);
-    WriteRegister(kDevice, 353, 1780);
-    WriteRegister(kDevice, 354, 4);
+    PutRegisters(kDevice, {
+        {310, 0x7FC0},  // Stator Electrical fault Average Level: NaN
+        // Nameplate and bearings.
+        {350, 1234}, {351, 2205}, {352, 75}, {353, 1780}, {354, 4},
+    });
     PutText(355, "6205-2RS");
     WriteRegister(kDevice, 363, 542);
     PutText(367, "NU-310-ECP-C3XYZ");  // 16 characters, no terminating zero
-    WriteRegister(kDevice, 378, 65535);
-    WriteRegister(kDevice, 379, 955);
-    WriteRegister(kDevice, 380, 36);
-    WriteRegister(kDevice, 381, 28);
-    // Alarm levels.
-    WriteRegister(kDevice, 400, 1550);
-    WriteRegister(kDevice, 401, 3);
-    WriteRegister(kDevice, 426, 75);
+    PutRegisters(kDevice, {
+        {378, 65535}, {379, 955}, {380, 36}, {381, 28},
+        // Alarm levels.
+        {400, 1550}, {401, 3}, {426, 75},
+    });
     // Phase order.
     const uint16_t phase[6] = {1, 2, 3, 4, 5, 6};
     StoreRegisters(kDevice, 146, phase, 6);
@@ -303,18 +299,14 @@ TEST_F(MotorOldPagesTest, MotorWriteReachesTheDevice) {
     ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 1);
     SendToSlave(slave, 1);
 
-    struct Reg {
-        int reg;
-        uint16_t value;
-    };
-    const Reg regs[] = {
+    const RegValue regs[] = {
         {350, 1234}, {351, 2205}, {352, 0}, {353, 1780}, {354, 4},
         {355, 'A' | 'B' << 8}, {361, 'M' | 'N' << 8}, {362, 'O'},
         {363, 542}, {364, 0},
         {367, 0xA1B0}, {368, 0xAAB3}, {369, 0xD9B4}, {370, '0' | '1' << 8}, {371, 0},
         {378, 65535}, {379, 955}, {380, 36}, {381, 28}, {382, 0}, {399, 0},
     };
-    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+    ExpectHoldingRegisters(slave, regs);
     EXPECT_EQ(slave.HoldingRegister(400), 0);  // nothing beyond the block
 }
 

@@ -13,6 +13,7 @@
 #include "comm/DeviceState.h"
 #include "settingfiles/MotorSettingFile.h"
 #include "support/MotorTestSupport.h"
+#include "support/RegisterTables.h"
 
 namespace {
 
@@ -48,21 +49,15 @@ void PrepareImage() {
     motortest::ClearDevice(kDevice);
     WriteRegister(kDevice, 69, 1);
     motortest::PutFloat(kDevice, 70, 12.5f);
-    WriteRegister(kDevice, 72, 7);  // beyond the list
-    WriteRegister(kDevice, 73, 0x0145);
-    WriteRegister(kDevice, 82, 1234);
-    WriteRegister(kDevice, 93, 2);
-    WriteRegister(kDevice, 94, 0x0005);
-    WriteRegister(kDevice, 97, 25);
-    WriteRegister(kDevice, 99, 31);
+    PutRegisters(kDevice, {
+        {72, 7},  // beyond the list
+        {73, 0x0145}, {82, 1234}, {93, 2}, {94, 0x0005}, {97, 25}, {99, 31},
+    });
     motortest::PutU32(kDevice, 100, static_cast<uint32_t>(-1550));
     motortest::PutU32(kDevice, 106, static_cast<uint32_t>(-20));
     motortest::PutFloat(kDevice, 284, 12.9f);
     motortest::PutFloat(kDevice, 298, -3.7f);  // connection, an integer line
-    WriteRegister(kDevice, 118, 7);
-    WriteRegister(kDevice, 120, 8);
-    WriteRegister(kDevice, 126, 0x0A01);
-    WriteRegister(kDevice, 127, 0xA8C0);
+    PutRegisters(kDevice, {{118, 7}, {120, 8}, {126, 0x0A01}, {127, 0xA8C0}});
 }
 
 class MotorSettingFile : public ::testing::Test {
@@ -86,15 +81,14 @@ TEST_F(MotorSettingFile, WritesTheLinesInTheirFormats) {
         "Protection,OverCurrent Threshold,0.0", "Protection,OverCurrent Duration,1.2",
     };
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(lines[i], first[i]) << i;
-    EXPECT_EQ(lines[20], "Protection,Stall Threshold,2.5");
-    EXPECT_EQ(lines[26], "Protection,GroundFault Threshold,-20");
-    EXPECT_EQ(lines[27], "Protection,GroundFault Duration,0.0");
-    EXPECT_EQ(lines[36], "Diagnostic,input_threshold,12.9");
-    EXPECT_EQ(lines[43], "Diagnostic,connection,-3");
-    EXPECT_EQ(lines[87], "Diagnostic,sensor_calibration[5],0.0");
-    EXPECT_EQ(lines[88], "com setting,Modbus 485_ID,7");
-    EXPECT_EQ(lines[89], "com setting,Modbus 485_Baudrate,115200");
-    EXPECT_EQ(lines[91], "com setting,ethernet_IP,192.168.1.10");
+    const std::pair<size_t, const char*> later[] = {
+        {20, "Protection,Stall Threshold,2.5"},       {26, "Protection,GroundFault Threshold,-20"},
+        {27, "Protection,GroundFault Duration,0.0"},  {36, "Diagnostic,input_threshold,12.9"},
+        {43, "Diagnostic,connection,-3"},             {87, "Diagnostic,sensor_calibration[5],0.0"},
+        {88, "com setting,Modbus 485_ID,7"},          {89, "com setting,Modbus 485_Baudrate,115200"},
+        {91, "com setting,ethernet_IP,192.168.1.10"},
+    };
+    for (const auto& [line, text] : later) EXPECT_EQ(lines[line], text) << line;
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
 

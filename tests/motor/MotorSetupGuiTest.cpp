@@ -29,6 +29,7 @@
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
+#include "support/RegisterTables.h"
 
 namespace {
 
@@ -279,16 +280,12 @@ TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDeviceAndNeverARatioBlockItDidNotR
         EXPECT_EQ(slave.HoldingRegister(r), 0x1111) << r;
     }
 
-    struct Reg {
-        int reg;
-        uint16_t value;
-    };
-    const Reg regs[] = {
+    const RegValue regs[] = {
         {69, 1},      {70, 0x4120}, {71, 0},     {72, 2},     {73, 0x0201}, {74, 0x4020}, {75, 0},
         {76, 25},     {82, 2500},   {79, 25},    {85, 2500},  {97, 25},     {99, 0},      {100, 0},
         {101, 12300}, {106, 0xFFFF}, {107, 0xFFFF}, {111, 0}, {113, 150},
     };
-    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+    ExpectHoldingRegisters(slave, regs);
 
     // Once read, the page shows the device's ratios and WRITE sends the block.
     EXPECT_EQ(page->m_gridBasic->GetItemText(18, 1), "Disable");  // 0x1111 is no list entry
@@ -383,20 +380,15 @@ void PrepareStatusImage() {
     PutFloat(kDevice, 26, 0.0125f);      // Leakage Current, A
     PutU32(kDevice, 34, 3725);           // Running Time
     PutU32(kDevice, 36, 1500);           // Total Whr
-    WriteRegister(kDevice, 56, 87);      // Themal Capacity
-    WriteRegister(kDevice, 58, 0x0500);
-    WriteRegister(kDevice, 59, 0x0105);
-    WriteRegister(kDevice, 60, 0x0001);
-    WriteRegister(kDevice, 62, 40);      // Leakage Max
-    WriteRegister(kDevice, 64, 1);       // Leakage Alarm
-    WriteRegister(kDevice, 245, 2);
-    WriteRegister(kDevice, 167, 0x0200);  // Full Line
-    WriteRegister(kDevice, 168, 0x0302);
-    WriteRegister(kDevice, 169, 0x0005);
-    WriteRegister(kDevice, 121, 1);
-    WriteRegister(kDevice, 1548, 0x3412);
-    WriteRegister(kDevice, 1549, 0x7856);
-    WriteRegister(kDevice, 1550, 0xBC9A);
+    PutRegisters(kDevice, {
+        {56, 87},  // Themal Capacity
+        {58, 0x0500}, {59, 0x0105}, {60, 0x0001},
+        {62, 40},  // Leakage Max
+        {64, 1},   // Leakage Alarm
+        {245, 2},
+        {167, 0x0200},  // Full Line
+        {168, 0x0302}, {169, 0x0005}, {121, 1}, {1548, 0x3412}, {1549, 0x7856}, {1550, 0xBC9A},
+    });
 }
 
 TEST_F(MotorSetupTest, StatusViewShowsTheImage) {

@@ -23,6 +23,7 @@
 #include "platform/GridCtrl.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
+#include "support/RegisterTables.h"
 
 namespace {
 
@@ -180,16 +181,12 @@ TEST_F(MotorPagesTest, ParameterAndCommissioningWritesReachTheDevice) {
     ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 4);
 
     SendToSlave(slave, 4);
-    struct Reg {
-        int reg;
-        uint16_t value;
-    };
-    const Reg regs[] = {
+    const RegValue regs[] = {
         {292, 0x4148}, {293, 0},      {338, 0x4220}, {339, 0},      {284, 0},      {285, 0},
         {270, 0x43C8}, {272, 0x41CC}, {274, 0x4248}, {276, 0x44B9}, {280, 0x42C8}, {282, 0},
         {283, 0},
     };
-    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+    ExpectHoldingRegisters(slave, regs);
 }
 
 TEST_F(MotorPagesTest, ComGridsShowTheImageAfterTag30) {
@@ -252,18 +249,14 @@ TEST_F(MotorPagesTest, ComWriteSendsTheCellsAndKeepsTheRest) {
     EXPECT_EQ(ReadRegister(kDevice, 120), 8);  // the image is left to the next poll
     SendToSlave(slave, 4);
 
-    struct Reg {
-        int reg;
-        uint16_t value;
-    };
-    const Reg regs[] = {
+    const RegValue regs[] = {
         {388, 42},     {142, 0x0403}, {143, 0x0201}, {144, 9},      {145, 1},      {114, 11},
         {115, 12},     {116, 13},     {117, 14},     {118, 5},      {119, 15},     {120, 2},
         {121, 0},      {122, 16},     {123, 77}, {126, 0x0505}, {127, 0x000A}, {128, 0x00FF},
         {390, 0x6161}, {405, 0x6161}, {406, 0x0808}, {408, 0x0A01}, {409, 0xA8C0}, {414, 502},
         {416, 0xAB0C}, {417, 77},
     };
-    for (const Reg& r : regs) EXPECT_EQ(slave.HoldingRegister(r.reg), r.value) << "register " << r.reg;
+    ExpectHoldingRegisters(slave, regs);
     EXPECT_EQ(g->GetItemText(2, 2), "4800");  // the cells keep the entries
 
     // A name over 32 characters is refused; the rest still goes out.

@@ -133,25 +133,18 @@ TEST_F(FirmwareUpdateGuiTest, VersionComesFromColumnOneOrIsEmpty) {
 
 TEST_F(FirmwareUpdateGuiTest, ClosingThePageDuringAnUploadStopsIt) {
     // A server that accepts and never answers.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd, 1), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    SilentServer silent;
+    ASSERT_TRUE(silent.Ready());
     WriteFile(pc() / "fw.bin", FIRMWARE_MIN_SIZE);
     {
         QWidget other;
         auto* own = new CFirmwareUpdate(&other);
         own->m_strSecurityFile = update.m_strSecurityFile;
-        Script(ntohs(addr.sin_port), pc() / "fw.bin");
+        Script(silent.Port(), pc() / "fw.bin");
         own->OnFirmwareUpdate(device, "1");
         EXPECT_TRUE(own->Busy());
     }  // the page goes, its updater cancels and waits
     EXPECT_EQ(dialogs->messages.size(), 1u);  // only the question: no result is shown
-    ::close(fd);
 }
 
 }  // namespace

@@ -175,24 +175,17 @@ TEST_F(FirmwareUploadTest, InterruptedTransferFails) {
 TEST_F(FirmwareUploadTest, DestroyingARunningJobStopsIt) {
     // A server that accepts and never greets: the job waits for its reply
     // until the owner goes away.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd, 1), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    SilentServer silent;
+    ASSERT_TRUE(silent.Ready());
     WriteFile(pc() / "fw.bin", FIRMWARE_MIN_SIZE);
     {
         FirmwareUploadJob job;
-        FirmwareUploadRequest r = Request(ntohs(addr.sin_port), pc() / "fw.bin");
+        FirmwareUploadRequest r = Request(silent.Port(), pc() / "fw.bin");
         r.replyTimeoutS = 30;
         ASSERT_TRUE(job.Start(r));
         std::this_thread::sleep_for(50ms);
         EXPECT_FALSE(job.Done());
     }  // the destructor cancels and joins
-    ::close(fd);
 }
 
 }  // namespace

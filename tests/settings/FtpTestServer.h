@@ -54,18 +54,45 @@ inline std::string ReadAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A TCP socket bound to a port of 127.0.0.1 the system chose; closed with the object.
+class LoopbackSocket {
+public:
+    LoopbackSocket() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        socklen_t len = sizeof addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~LoopbackSocket() { ::close(m_fd); }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+
+    bool Bound() const { return m_bound; }
+    int Port() const { return m_port; }
+    // Accepts connections from now on (into the backlog) and never answers them.
+    bool Listen() { return ::listen(m_fd, 1) == 0; }
+
+private:
+    int m_fd;
+    bool m_bound = false;
+    int m_port = 0;
+};
+
 // A TCP port on 127.0.0.1 that nothing listens on right now.
-inline int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+inline int FreePort() { return LoopbackSocket().Port(); }
+
+// A server on 127.0.0.1 that takes connections and never answers them.
+class SilentServer : public LoopbackSocket {
+public:
+    SilentServer() : m_ready(Bound() && Listen()) {}
+    bool Ready() const { return m_ready; }
+
+private:
+    bool m_ready;
+};
 
 inline bool PortOpen(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

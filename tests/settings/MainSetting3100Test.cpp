@@ -10,18 +10,16 @@
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "settings/MainSetting3100.h"
+#include "support/SettingFieldCases.h"
 
 using namespace orvi;
 namespace r = orvi::s3100;
 
 namespace {
 
-const SettingField& Field(const char* label) {
-    const SettingField* f = FindSettingField(Setting3100Fields(), label);
-    EXPECT_NE(f, nullptr) << label;
-    static const SettingField none{"", -1, SettingKind::Integer16};
-    return f ? *f : none;
-}
+using settingstest::FieldEditCase;
+
+const SettingField& Field(const char* label) { return settingstest::FieldNamed({Setting3100Fields()}, label); }
 
 TEST(MainSetting3100, ImageToRecordToWireLeavesTheRegistersUnchanged) {
     MainSetting3100Record image{};
@@ -50,17 +48,8 @@ TEST(MainSetting3100, PtRatioDecodesAndGoesOutHighWordFirst) {
     EXPECT_EQ(bytes[3], 0xA0);
 }
 
-struct EditCase {
-    const char* label;
-    const char* typed;
-    int offset;
-    uint32_t stored;
-    bool dword;
-    const char* shown;
-};
-
 TEST(MainSetting3100, ValueCellsParseAndShow) {
-    const EditCase cases[] = {
+    const FieldEditCase cases[] = {
         {"   Min Value", "-20", r::AI1_MIN, 0xFFEC, false, "-20"},
         {"IP Address", "10.1.2.3", r::IP_ADDRESS, 0x02030A01, true, " 10.  1.  2.  3"},
         {"IP Address", "10.1", r::IP_ADDRESS, 0x00000A01, true, " 10.  1.  0.  0"},
@@ -75,13 +64,7 @@ TEST(MainSetting3100, ValueCellsParseAndShow) {
     };
     for (const auto& c : cases) {
         MainSetting3100Record record{};
-        const SettingField& f = Field(c.label);
-        ParseSetting(record, f, c.typed);
-        if (c.dword)
-            EXPECT_EQ(RecordDword(record, c.offset), c.stored) << c.label << " " << c.typed;
-        else
-            EXPECT_EQ(RecordWord(record, c.offset), c.stored) << c.label << " " << c.typed;
-        EXPECT_EQ(FormatSetting(record, f), c.shown) << c.label << " " << c.typed;
+        settingstest::ExpectParseAndShow(record, Field(c.label), c);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "settings/SettingBlock3500.h"
+#include "support/SettingFieldCases.h"
 
 using namespace orvi;
 namespace r = orvi::s3500;
@@ -35,12 +36,10 @@ uint8_t WireByte(const std::array<uint16_t, N>& wire, int index) {
     return reinterpret_cast<const uint8_t*>(wire.data())[index];
 }
 
+using settingstest::FieldEditCase;
+
 const SettingField& Field(const char* label) {
-    const SettingField* f = FindSettingField(Setting3500Fields(), label);
-    if (!f) f = FindSettingField(Setting3500NameFields(), label);
-    EXPECT_NE(f, nullptr) << label;
-    static const SettingField none{"", -1, SettingKind::Integer16};
-    return f ? *f : none;
+    return settingstest::FieldNamed({Setting3500Fields(), Setting3500NameFields()}, label);
 }
 
 // Clears the registers the tests write (a whole image reset takes seconds).
@@ -103,17 +102,8 @@ TEST_F(Block3500, EditedCacheGoesOutHighByteAndHighWordFirst) {
     EXPECT_EQ(WireByte(wire, ta + 3), 123);
 }
 
-struct EditCase {
-    const char* label;
-    const char* typed;
-    int offset;          // word checked
-    uint32_t stored;     // word, or dword for 32-bit fields
-    bool dword;
-    const char* shown;   // the cell text shown from the record afterwards
-};
-
 TEST_F(Block3500, ValueCellsParseAndShow) {
-    const EditCase cases[] = {
+    const FieldEditCase cases[] = {
         {"Channel Type", "Hask TZR 18", r::CHANNEL_TYPE, 4, false, "Hask TZR 18"},
         {"Channel Type", "junk", r::CHANNEL_TYPE, 0, false, "Hask TZR 9"},
         {"Frequency", "70Hz", r::FREQUENCY, 0, false, "60Hz"},
@@ -141,13 +131,7 @@ TEST_F(Block3500, ValueCellsParseAndShow) {
     };
     for (const auto& c : cases) {
         SettingBlock3500Main block{};
-        const SettingField& f = Field(c.label);
-        ParseSetting(block, f, c.typed);
-        if (c.dword)
-            EXPECT_EQ(RecordDword(block, c.offset), c.stored) << c.label << " " << c.typed;
-        else
-            EXPECT_EQ(RecordWord(block, c.offset), c.stored) << c.label << " " << c.typed;
-        EXPECT_EQ(FormatSetting(block, f), c.shown) << c.label << " " << c.typed;
+        settingstest::ExpectParseAndShow(block, Field(c.label), c);
     }
 }
 

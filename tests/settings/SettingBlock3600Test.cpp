@@ -10,6 +10,7 @@
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "settings/SettingBlock3600.h"
+#include "support/SettingFieldCases.h"
 
 using namespace orvi;
 namespace r = orvi::s3600;
@@ -27,10 +28,7 @@ void PutFloat(std::span<uint16_t> words, int offset, float value) {
 }
 
 const SettingField& Field(std::span<const SettingField> table, const char* label) {
-    const SettingField* f = FindSettingField(table, label);
-    EXPECT_NE(f, nullptr) << label;
-    static const SettingField none{"", -1, SettingKind::Integer16};
-    return f ? *f : none;
+    return settingstest::FieldNamed({table}, label);
 }
 
 TEST(Block3600, EncodersRoundTripEveryRegister) {
@@ -90,44 +88,35 @@ TEST(Block3600, TextFields) {
     EXPECT_EQ(text[0], 0x4142);
 }
 
+// A field of the configuration part (config) or of the main part.
 struct EditCase {
     bool config;
-    const char* label;
-    const char* typed;
-    int offset;
-    uint32_t stored;
-    bool dword;
-    const char* shown;
+    settingstest::FieldEditCase edit;
 };
 
 TEST(Block3600, ValueCellsParseAndShow) {
     const EditCase cases[] = {
-        {true, "Feeder Count", "80", r::FEEDER_COUNT, 72, false, "72"},
-        {true, "Wiring Mode", "1P3W", r::WIRING_MODE, 4, false, "1P3W"},
-        {true, "Wiring Mode", "2P2W", r::WIRING_MODE, 0, false, "3P4W"},
-        {true, "PT 1", "-22900", r::PT1, static_cast<uint32_t>(-22900), true, "-22900"},
-        {true, "Deadband", "0.25", r::DEADBAND, std::bit_cast<uint32_t>(0.25f), true, "0.25"},
-        {true, "Nominal Volt", "x", r::NOMINAL_VOLT, 0, true, "0.00"},
-        {true, "Nominal Temp", "1e60", r::NOMINAL_TEMP, std::bit_cast<uint32_t>(3.40282347e38f), true,
-         "340282346638528859811704183484516925440.00"},
-        {false, "  SNTP Timezone", "UTC  00:00", r::SNTP_TIMEZONE, 0, false, "UTC  00:00"},
-        {false, "  SNTP Timezone", "?", r::SNTP_TIMEZONE, 0xFD30, false, "UTC -12:00"},
-        {false, "  IP Address", "192.168.7", r::IP_ADDRESS + 3, 7, false, "192.168.  7.  7"},
-        {false, "  Gateway", "10.0.0.1", r::GATEWAY, 10, false, " 10.  0.  0.  1"},
-        {false, "Cloud 2 Use", "JSON", r::CLOUD2_USE, 2, false, "JSON"},
-        {false, "Data Update Preiod", "1", r::DATA_UPDATE, 1, false, "1"},
-        {false, "SITE ID", "abc", r::SITE_ID, 0, true, "0"},
+        {true, {"Feeder Count", "80", r::FEEDER_COUNT, 72, false, "72"}},
+        {true, {"Wiring Mode", "1P3W", r::WIRING_MODE, 4, false, "1P3W"}},
+        {true, {"Wiring Mode", "2P2W", r::WIRING_MODE, 0, false, "3P4W"}},
+        {true, {"PT 1", "-22900", r::PT1, static_cast<uint32_t>(-22900), true, "-22900"}},
+        {true, {"Deadband", "0.25", r::DEADBAND, std::bit_cast<uint32_t>(0.25f), true, "0.25"}},
+        {true, {"Nominal Volt", "x", r::NOMINAL_VOLT, 0, true, "0.00"}},
+        {true,
+         {"Nominal Temp", "1e60", r::NOMINAL_TEMP, std::bit_cast<uint32_t>(3.40282347e38f), true,
+          "340282346638528859811704183484516925440.00"}},
+        {false, {"  SNTP Timezone", "UTC  00:00", r::SNTP_TIMEZONE, 0, false, "UTC  00:00"}},
+        {false, {"  SNTP Timezone", "?", r::SNTP_TIMEZONE, 0xFD30, false, "UTC -12:00"}},
+        {false, {"  IP Address", "192.168.7", r::IP_ADDRESS + 3, 7, false, "192.168.  7.  7"}},
+        {false, {"  Gateway", "10.0.0.1", r::GATEWAY, 10, false, " 10.  0.  0.  1"}},
+        {false, {"Cloud 2 Use", "JSON", r::CLOUD2_USE, 2, false, "JSON"}},
+        {false, {"Data Update Preiod", "1", r::DATA_UPDATE, 1, false, "1"}},
+        {false, {"SITE ID", "abc", r::SITE_ID, 0, true, "0"}},
     };
     for (const auto& c : cases) {
         std::array<uint16_t, SETTING_3600_MAIN_REGS> words{};
         const auto table = c.config ? Setting3600ConfigFields() : Setting3600MainFields();
-        const SettingField& f = Field(table, c.label);
-        ParseSetting(words, f, c.typed);
-        if (c.dword)
-            EXPECT_EQ(RecordDword(words, c.offset), c.stored) << c.label << " " << c.typed;
-        else
-            EXPECT_EQ(RecordWord(words, c.offset), c.stored) << c.label << " " << c.typed;
-        EXPECT_EQ(FormatSetting(words, f), c.shown) << c.label << " " << c.typed;
+        settingstest::ExpectParseAndShow(words, Field(table, c.edit.label), c.edit);
     }
 }
 

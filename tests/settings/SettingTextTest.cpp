@@ -28,12 +28,14 @@ TEST(SettingText, IntegersReadLikePercentD) {
     for (const auto& c : cases) EXPECT_EQ(ParseIntText(c.text), c.expected) << '"' << c.text << '"';
 }
 
+struct BitsCase { const char* text; uint32_t expected; };
+
 TEST(SettingText, ThirtyTwoBitFieldsTakeEveryUnsignedValue) {
-    EXPECT_EQ(ParseInt32BitsText("4294967295"), 0xFFFFFFFFu);
-    EXPECT_EQ(ParseInt32BitsText("-1"), 0xFFFFFFFFu);
-    EXPECT_EQ(ParseInt32BitsText("70000"), 70000u);
-    EXPECT_EQ(ParseInt32BitsText("99999999999"), 0xFFFFFFFFu);
-    EXPECT_EQ(ParseInt32BitsText("-99999999999"), 0x80000000u);
+    const BitsCase cases[] = {
+        {"4294967295", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu},           {"70000", 70000u},
+        {"99999999999", 0xFFFFFFFFu}, {"-99999999999", 0x80000000u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseInt32BitsText(c.text), c.expected) << c.text;
 }
 
 struct ScaledCase { const char* text; double factor; int32_t expected; };
@@ -48,11 +50,10 @@ TEST(SettingText, ScaledValuesTruncateTowardZero) {
 }
 
 TEST(SettingText, HexadecimalTexts) {
-    EXPECT_EQ(ParseHexText("1F"), 0x1Fu);
-    EXPECT_EQ(ParseHexText(" 0xff"), 0xFFu);
-    EXPECT_EQ(ParseHexText("zz"), 0u);
-    EXPECT_EQ(ParseHexText("DEADBEEF"), 0xDEADBEEFu);
-    EXPECT_EQ(ParseHexText("123456789"), 0xFFFFFFFFu);
+    const BitsCase cases[] = {
+        {"1F", 0x1Fu}, {" 0xff", 0xFFu}, {"zz", 0u}, {"DEADBEEF", 0xDEADBEEFu}, {"123456789", 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseHexText(c.text), c.expected) << c.text;
     EXPECT_EQ(HexText(0xAB, 8), "000000AB");
 }
 

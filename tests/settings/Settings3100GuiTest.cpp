@@ -38,28 +38,8 @@ using namespace settingstest;
 
 std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::DrainRequests(device); }
 
-struct Expect {
-    int row, col;
-    const char* text;
-};
-
-class Settings3100
-    : public settingstest::SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, Feeder> {
+class Settings3100 : public settingstest::Sheet3100Test {
 protected:
-    void SetUp() override {
-        SheetTest::SetUp();
-        grid = page->m_GridSetting;
-        fgrid = feeder->m_Grid;
-    }
-    bool FReadOnly(int row, int col) const { return (fgrid->GetItemState(row, col) & GVIS_READONLY) != 0; }
-    void Edit(int row, int col, const QString& text) {
-        grid->SetItemText(row, col, text);
-        page->OnGridEndEdit(row, col);
-    }
-    void FEdit(int row, int col, const QString& text) {
-        fgrid->SetItemText(row, col, text);
-        feeder->OnGridEndEdit(row, col);
-    }
     void RefreshFeeders() {
         ASSERT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3100_FEEDER, TIMER_SETTING_3100_FEEDER));
     }
@@ -78,23 +58,14 @@ TEST_F(Settings3100, MainPageRedrawsFromTheImageOnTag35) {
     EXPECT_EQ(grid->GetItemBkColour(9, 5), QColor(209, 232, 252));
     EXPECT_NE(grid->GetItemState(11, 9) & GVIS_READONLY, 0u);
 
-    WriteRegister(kDevice, 10000, 7);   // no such type
-    WriteRegister(kDevice, 10001, 12);
-    WriteRegister(kDevice, 10003, 1);
-    WriteRegister(kDevice, 10011, 17);
-    WriteRegister(kDevice, 10012, 0xC0A8), WriteRegister(kDevice, 10013, 0x074A);
-    WriteRegister(kDevice, 10031, 0xFFF6);
-    WriteRegister(kDevice, 10036, 453);
-    WriteRegister(kDevice, 10040, 1), WriteRegister(kDevice, 10041, 4464);  // 70000, high word first
-    WriteRegister(kDevice, 10046, 0), WriteRegister(kDevice, 10047, 1800);
-    WriteRegister(kDevice, 10053, 28);
-    WriteRegister(kDevice, 10071, 30);
-    WriteRegister(kDevice, 10022, 4);
-    // Status registers.
-    WriteRegister(kDevice, 8, 0xFFF6);
-    WriteRegister(kDevice, 16, 0x5);
-    WriteRegister(kDevice, 10, 6001);
-    WriteRegister(kDevice, 11, 0xF705);
+    PutRegisters(kDevice, {
+        {10000, 7},  // no such type
+        {10001, 12}, {10003, 1}, {10011, 17}, {10012, 0xC0A8}, {10013, 0x074A}, {10031, 0xFFF6}, {10036, 453},
+        {10040, 1}, {10041, 4464},  // 70000, high word first
+        {10046, 0}, {10047, 1800}, {10053, 28}, {10071, 30}, {10022, 4},
+        // Status registers.
+        {8, 0xFFF6}, {16, 0x5}, {10, 6001}, {11, 0xF705},
+    });
 
     page->OnTimer(TIMER_SETTING_3100_MAIN);  // tag 35 still 0: nothing changes
     EXPECT_EQ(Cell(2, 1), "0");
@@ -105,7 +76,7 @@ TEST_F(Settings3100, MainPageRedrawsFromTheImageOnTag35) {
         {2, 3, "-10"},  {7, 3, "45.3"},   {8, 3, "70000"}, {1, 6, "180.0"}, {5, 6, "0.28"},
         {9, 6, "30"},   {4, 9, "115200"}, {3, 1, "60Hz"},
     };
-    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromUtf8(e.text)) << e.row << "," << e.col;
+    ExpectCells(grid, cases);
     EXPECT_EQ(SettingCache3100Entry(kDevice)[s3100::FEEDER_COUNT], 12);
 
     WriteRegister(kDevice, 10071, 20);  // not in the list
@@ -181,9 +152,7 @@ TEST_F(Settings3100, ReadAndWriteQueueTheirRequestsWhole) {
         if (level == LOGIN_ADMIN) expected.push_back({CMD_WRITE_MULTI_10K, 20019, 2, EVT_MARK, 0});
         expected.push_back({CMD_WRITE_MULTI_10K, 20021, 69, EVT_MARK, 0});
         expected.push_back({CMD_WRITE_MULTI_10K, 20090, 30, EVT_MARK, 0});
-        for (int k = 0; k < 33; ++k)
-            expected.push_back({CMD_WRITE_MULTI_10K, 20120 + 120 * k, 120, k == 32 ? EVT_CONTROL : EVT_QUIET,
-                                k == 32 ? TAG_3100_FEEDER : 0});
+        AppendTableWrite(expected, CMD_WRITE_MULTI_10K, 20120, 33, EVT_CONTROL, TAG_3100_FEEDER);
         ExpectRequests(queued, expected);
         ASSERT_EQ(queued.size(), level == LOGIN_ADMIN ? 37u : 36u);
         // Wire order: every register high byte first.
@@ -220,7 +189,7 @@ TEST_F(Settings3100, FeederGridShowsTheImageAndGreysUnusedCells) {
         {2, 13, "5"},     {2, 14, "6"},      {2, 15, "11"},     {2, 16, "12"},      {3, 1, "not used"},
         {3, 5, "1"},      {3, 6, "10m"},     {4, 1, "3P4w"},
     };
-    for (const Expect& e : cases) EXPECT_EQ(FCell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    ExpectCells(fgrid, cases);
 
     for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16}) EXPECT_TRUE(FReadOnly(1, c)) << c;
     for (int c : {11, 12, 13, 14}) EXPECT_FALSE(FReadOnly(1, c)) << c;
@@ -345,28 +314,15 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     Edit(9, 9, "1.2.3.4");        // Mac Address
     FEdit(3, 3, "777");           // feeder 2 "1st"
     FEdit(100, 16, "65");         // feeder 99 "LED Y"
-    slave.ClearRequests();
-    link.ClearEvents();
-    page->OnWrite();
-    ASSERT_TRUE(link.WaitForControlEvent());
-    link.Stop();
+    ASSERT_TRUE(link.WriteAndStop([&] { page->OnWrite(); }));
     EXPECT_EQ(link.Events().back(), EVT_CONTROL);
-    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
+    EXPECT_EQ(link.Count(EVT_CONTROL), 1);
 
-    const auto writes = settingstest::WritesWithin(slave, [](int address) { return address >= 10000; });  // not the clock writes
-    std::vector<std::pair<int, int>> expected = {{10000, 19}, {10019, 2}, {10021, 69}, {10090, 30}};
-    for (int k = 0; k < 33; ++k) expected.push_back({10120 + 120 * k, 120});
-    EXPECT_EQ(writes, expected);
-
-    EXPECT_EQ(slave.HoldingRegister(10001), 3);
-    EXPECT_EQ(slave.HoldingRegister(10011), 17);
-    EXPECT_EQ(slave.HoldingRegister(10019), 0x0102);
-    EXPECT_EQ(slave.HoldingRegister(10020), 0x0304);
-    EXPECT_EQ(slave.HoldingRegister(10053), 150);
-    EXPECT_EQ(slave.HoldingRegister(10091), 250);
-    EXPECT_EQ(slave.HoldingRegister(10120), 5);
-    EXPECT_EQ(slave.HoldingRegister(10161), 777);
-    EXPECT_EQ(slave.HoldingRegister(14040 + 9), 65);
+    // Not the clock writes.
+    EXPECT_EQ(WritesWithin(slave, [](int address) { return address >= 10000; }),
+              WithTable({{10000, 19}, {10019, 2}, {10021, 69}, {10090, 30}}, 10120, 33));
+    ExpectHoldingRegisters(slave, {{10001, 3}, {10011, 17}, {10019, 0x0102}, {10020, 0x0304}, {10053, 150},
+                                   {10091, 250}, {10120, 5}, {10161, 777}, {14040 + 9, 65}});
     for (int i = 1; i < 3960; i += 37) {
         if (i != 40 && i != 41 && i != 3929) {
             ASSERT_EQ(slave.HoldingRegister(10120 + i), 0x2000 + i) << i;

@@ -47,38 +47,7 @@ std::vector<RequestRecord> Drain(int device = kDevice) { return settingstest::Dr
 // Registers in image form: a text with its first character in the high byte.
 void PutText(int reg, const std::string& text, int chars) { settingstest::PutImageText(kDevice, reg, text, chars); }
 
-class Settings3500 : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ClearDevice();
-        g_nSelectDevice = kDevice;
-        g_nAdminLevel = LOGIN_NONE;
-        sheet = std::make_unique<CDlgSettingORVI3500_Sheet>();
-        page = dynamic_cast<CDlgSettingORVI3500_Sheet_Main*>(sheet->m_pageMain);
-        ASSERT_NE(page, nullptr);
-        grid = page->m_gridSettings;
-    }
-    void TearDown() override {
-        sheet.reset();
-        ClearDevice();
-        g_nAdminLevel = LOGIN_NONE;
-    }
-    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
-    bool ReadOnly(int row, int col) const { return (grid->GetItemState(row, col) & GVIS_READONLY) != 0; }
-    void Edit(int row, int col, const QString& text) {
-        grid->SetItemText(row, col, text);
-        page->OnGridEdit(row, col);
-    }
-
-    std::unique_ptr<CDlgSettingORVI3500_Sheet> sheet;
-    CDlgSettingORVI3500_Sheet_Main* page = nullptr;
-    CGridCtrl* grid = nullptr;
-};
-
-struct Expect {
-    int row, col;
-    const char* text;
-};
+using Settings3500 = settingstest::Sheet3500Test;
 
 }  // namespace
 
@@ -119,8 +88,8 @@ TEST_F(Settings3500, HostHasTwoTabsRegistersAndStretchesTheGrids) {
 TEST_F(Settings3500, NeverReadPageShowsZerosAndDefaults) {
     const Expect cases[] = {{1, 1, "0"},          {3, 1, "60Hz"},         {4, 1, "3P4w"},
                             {14, 6, "UTC  00:00"}, {9, 6, "00-1F-00-00-00-00"}, {0, 1, "Value"},
-                            {1, 4, "\xB0" "C"},    {10, 3, "15"},           {6, 6, "  0.  0.  0.  0"}};
-    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+                            {1, 4, "\u00B0C"},     {10, 3, "15"},           {6, 6, "  0.  0.  0.  0"}};
+    ExpectCells(grid, cases);
     EXPECT_EQ(grid->GetItemBkColour(6, 1), kGrey);   // DO Reset
     for (int r = 13; r <= 15; ++r) EXPECT_EQ(grid->GetItemBkColour(r, 6), kGrey);
     for (int r : {10, 11, 12, 14, 15, 16}) EXPECT_EQ(grid->GetItemBkColour(r, 8), kGrey) << r;
@@ -128,33 +97,21 @@ TEST_F(Settings3500, NeverReadPageShowsZerosAndDefaults) {
 }
 
 TEST_F(Settings3500, RedrawsFromTheImageWhenTag32Reads3) {
-    // Settings part, image form.
-    WriteRegister(kDevice, 20122, 12);
-    WriteRegister(kDevice, 20132, 3);
-    WriteRegister(kDevice, 20124, 1);
-    WriteRegister(kDevice, 20125, 2);
-    WriteRegister(kDevice, 20126, 1);
-    WriteRegister(kDevice, 20174, 45);
-    WriteRegister(kDevice, 20154, 0), WriteRegister(kDevice, 20155, 253);
-    WriteRegister(kDevice, 20158, 1), WriteRegister(kDevice, 20159, 4464);  // 70000
-    WriteRegister(kDevice, 20184, 0x12AB), WriteRegister(kDevice, 20185, 0x34CD);
-    WriteRegister(kDevice, 20180, 0xFFFF), WriteRegister(kDevice, 20181, 0xFFFF);
-    WriteRegister(kDevice, 20138, 0xC0A8), WriteRegister(kDevice, 20139, 0x074A);
-    WriteRegister(kDevice, 20145, 0xABCD), WriteRegister(kDevice, 20146, 0x0EF7);
-    WriteRegister(kDevice, 20191, 100);
-    WriteRegister(kDevice, 20188, 1);
-    WriteRegister(kDevice, 20239, 1);
-    WriteRegister(kDevice, 20238, 2);
+    PutRegisters(kDevice, {
+        // Settings part, image form.
+        {20122, 12}, {20132, 3}, {20124, 1}, {20125, 2}, {20126, 1}, {20174, 45}, {20154, 0}, {20155, 253},
+        {20158, 1}, {20159, 4464},  // 70000
+        {20184, 0x12AB}, {20185, 0x34CD}, {20180, 0xFFFF}, {20181, 0xFFFF}, {20138, 0xC0A8}, {20139, 0x074A},
+        {20145, 0xABCD}, {20146, 0x0EF7}, {20191, 100}, {20188, 1}, {20239, 1}, {20238, 2},
+        // Names part.
+        {20072, 3},
+        // Status registers.
+        {1, 0xFFF6}, {2, 6001}, {3, 0x0123}, {8, 1},
+    });
     PutText(20194, "METER-A", 16);
-    // Names part: a 40-character Cloud 1 Name shows nothing of Cloud 2 Name.
+    // A 40-character Cloud 1 Name shows nothing of Cloud 2 Name.
     PutText(20010, std::string(40, 'x'), 40);
     PutText(20030, "second", 40);
-    WriteRegister(kDevice, 20072, 3);
-    // Status registers.
-    WriteRegister(kDevice, 1, 0xFFF6);
-    WriteRegister(kDevice, 2, 6001);
-    WriteRegister(kDevice, 3, 0x0123);
-    WriteRegister(kDevice, 8, 1);
 
     page->OnTimer(TIMER_SETTING_3500_MAIN);  // tag 32 still 0: nothing changes
     EXPECT_EQ(Cell(1, 1), "0");
@@ -171,7 +128,7 @@ TEST_F(Settings3500, RedrawsFromTheImageWhenTag32Reads3) {
         {12, 8, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}, {16, 8, "second"},
         {13, 8, "MQTT"},      {9, 8, "JSON"},             {1, 8, "Used"},
     };
-    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    ExpectCells(grid, cases);
 
     // Row rules: DHCP greys out the addresses, the SNTP and cloud rows open up.
     for (int r = 6; r <= 11; ++r) {
@@ -287,8 +244,7 @@ TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
         if (level == LOGIN_ADMIN) expected.push_back({CMD_WRITE_MULTI_20K, 20145, 2, 4, 0});
         expected.push_back({CMD_WRITE_MULTI_20K, 20147, 33, 4, 0});
         expected.push_back({CMD_WRITE_MULTI_20K, 20180, 60, 4, 0});
-        for (int k = 0; k < 9; ++k)
-            expected.push_back({CMD_WRITE_MULTI_20K, 20240 + 120 * k, 120, k == 8 ? 2 : 11, k == 8 ? 20 : 0});
+        AppendTableWrite(expected, CMD_WRITE_MULTI_20K, 20240, 9, 2, 20);
         ExpectRequests(Drain(), expected);
     }
 }
@@ -322,36 +278,21 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     Edit(2, 6, "17");                          // Modbus ID
     grid->SetItemText(9, 6, "00-1F-AB-CD-0E-F7");  // the Mac Address as shown
     Edit(12, 8, "cloud.example");              // a names-part cell
-    slave.ClearRequests();
-    link.ClearEvents();
-    page->OnWrite();
-    ASSERT_TRUE(link.WaitForControlEvent());
-    link.Stop();
+    ASSERT_TRUE(link.WriteAndStop([&] { page->OnWrite(); }));
 
     EXPECT_EQ(link.Events().back(), EVT_CONTROL);  // "Control Success", reported once for the whole Write
-    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
-    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_QUIET), 8);
+    EXPECT_EQ(link.Count(EVT_CONTROL), 1);
+    EXPECT_EQ(link.Count(EVT_QUIET), 8);
 
-    // The writes the slave received: addresses and sizes in order, none over 120.
-    const auto writes =
-        settingstest::WritesWithin(slave, [](int address) { return address >= 10 && address < 1320; });  // not the clock writes
-    std::vector<std::pair<int, int>> expected = {{10, 64}, {120, 25}, {145, 2}, {147, 33}, {180, 60}};
-    for (int k = 0; k < 9; ++k) expected.push_back({240 + 120 * k, 120});
-    EXPECT_EQ(writes, expected);
+    // The writes the slave received (not the clock writes): addresses and sizes in
+    // order, none over 120.
+    EXPECT_EQ(WritesWithin(slave, [](int address) { return address >= 10 && address < 1320; }),
+              WithTable({{10, 64}, {120, 25}, {145, 2}, {147, 33}, {180, 60}}, 240, 9));
 
-    EXPECT_EQ(slave.HoldingRegister(121), GuardWord());
-    EXPECT_EQ(slave.HoldingRegister(122), 5);
-    EXPECT_EQ(slave.HoldingRegister(137), 17);
-    EXPECT_EQ(slave.HoldingRegister(145), 0xABCD);
-    EXPECT_EQ(slave.HoldingRegister(146), 0x0EF7);
-    EXPECT_EQ(slave.HoldingRegister(156), 0);
-    EXPECT_EQ(slave.HoldingRegister(157), 123);
-    EXPECT_EQ(slave.HoldingRegister(194), 'M' << 8 | 'X');
-    EXPECT_EQ(slave.HoldingRegister(205), 0x7777);
-    EXPECT_EQ(slave.HoldingRegister(10), 'c' << 8 | 'l');
-    EXPECT_EQ(slave.HoldingRegister(13), 'e' << 8 | 'x');
-    EXPECT_EQ(slave.HoldingRegister(16), 'e' << 8);
-    EXPECT_EQ(slave.HoldingRegister(17), 0);
+    ExpectHoldingRegisters(slave, {
+        {121, GuardWord()}, {122, 5}, {137, 17}, {145, 0xABCD}, {146, 0x0EF7}, {156, 0}, {157, 123},
+        {194, 'M' << 8 | 'X'}, {205, 0x7777}, {10, 'c' << 8 | 'l'}, {13, 'e' << 8 | 'x'}, {16, 'e' << 8}, {17, 0},
+    });
     for (int i = 0; i < 1080; i += 7) ASSERT_EQ(slave.HoldingRegister(240 + i), 0x1000 + i) << i;
     EXPECT_EQ(slave.HoldingRegister(1319), 0x1000 + 1079);
 }

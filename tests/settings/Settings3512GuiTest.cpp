@@ -52,50 +52,27 @@ FeederSetting3500Record Rec(uint16_t wiring, uint16_t ch1, uint16_t ch2, uint16_
     return r;
 }
 
-struct Expect {
-    int row, col;
-    const char* text;
-};
-
-template <class Sheet, class Main, class Feeder>
-class SheetFixture : public settingstest::SheetTest<Sheet, Main, Feeder> {
-    using Base = settingstest::SheetTest<Sheet, Main, Feeder>;
-
+// The feeder tests: Refresh() is the frame's answer to the feeder table's Read.
+template <class Base>
+class FeederFixture : public Base {
 protected:
-    void SetUp() override {
-        Base::SetUp();
-        main = Base::page;
-        feeder = Base::feeder;
-        grid = feeder->m_grid;
-    }
     void Refresh() {
         g_nTagState[kDevice][TAG_3500_FEEDER] = 3;
-        feeder->OnTimer(TIMER_SETTING_3500_FEEDER);
+        this->feeder->OnTimer(TIMER_SETTING_3500_FEEDER);
     }
-    QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
-    bool ReadOnly(int row, int col) const { return (grid->GetItemState(row, col) & GVIS_READONLY) != 0; }
-    void Edit(int row, int col, const QString& text) {
-        grid->SetItemText(row, col, text);
-        feeder->OnGridEndEdit(row, col);
-    }
-
-    Main* main = nullptr;
-    Feeder* feeder = nullptr;
-    CGridCtrl* grid = nullptr;
 };
 
-using Feeder3500 =
-    SheetFixture<CDlgSettingORVI3500_Sheet, CDlgSettingORVI3500_Sheet_Main, CDlgSettingORVI3500_Sheet_Feeder>;
-using Feeder3512 =
-    SheetFixture<CDlgSettingORVI3512_Sheet, CDlgSettingORVI3500_Sheet_Main_3512, CDlgSettingORVI3512_Sheet_Feeder>;
+using Feeder3500 = FeederFixture<settingstest::Sheet3500Test>;
+using Feeder3512 = FeederFixture<settingstest::Sheet3512Test>;
+using Main3512 = Feeder3512;
 
 }  // namespace
 
 TEST_F(Feeder3500, RedrawsTheTableWhenTag33Reads3) {
-    EXPECT_EQ(grid->GetRowCount(), 55);
-    EXPECT_EQ(grid->GetColumnCount(), 19);
+    EXPECT_EQ(fgrid->GetRowCount(), 55);
+    EXPECT_EQ(fgrid->GetColumnCount(), 19);
     EXPECT_TRUE(feeder->IsTimerRunning());
-    EXPECT_EQ(Cell(54, 0), "#54");
+    EXPECT_EQ(FCell(54, 0), "#54");
 
     FeederSetting3500Record r1 = Rec(5, 4, 5, 6);  // 3P4w on 02-1, 02-2, 02-3
     r1.ctPrimary = 150, r1.startingCurrent = 1500, r1.ocLevel = 120, r1.targetDemand = 70000;
@@ -110,7 +87,7 @@ TEST_F(Feeder3500, RedrawsTheTableWhenTag33Reads3) {
     Put(4, Rec(99, 0, 0, 0));
 
     feeder->OnTimer(TIMER_SETTING_3500_FEEDER);  // tag 33 still 0: nothing changes
-    EXPECT_EQ(Cell(1, 3), "0");
+    EXPECT_EQ(FCell(1, 3), "0");
     Refresh();
     EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FEEDER], 0);
 
@@ -121,28 +98,28 @@ TEST_F(Feeder3500, RedrawsTheTableWhenTag33Reads3) {
         {2, 7, "03-1"}, {2, 8, "None"}, {3, 2, "Clamp CT(mV)"}, {3, 13, "0.500"}, {3, 5, "1"},
         {3, 8, "None"}, {4, 1, "not used"}, {1, 16, "2:External DO use"},
     };
-    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    ExpectCells(fgrid, cases);
 
     // Wiring rules: 3P4w opens all three channels, one CT only #1, an unknown wiring none.
-    for (int c = 7; c <= 9; ++c) EXPECT_EQ(grid->GetItemBkColour(1, c), kWhite) << c;
-    EXPECT_EQ(grid->GetItemBkColour(2, 7), kWhite);
-    EXPECT_EQ(grid->GetItemBkColour(2, 8), kGrey);
-    for (int c = 7; c <= 9; ++c) EXPECT_EQ(grid->GetItemBkColour(4, c), kGrey) << c;
-    EXPECT_EQ(grid->GetItemBkColour(2, 3), kGrey);
-    EXPECT_FALSE(ReadOnly(1, 17));
-    EXPECT_TRUE(ReadOnly(2, 17));
+    for (int c = 7; c <= 9; ++c) EXPECT_EQ(fgrid->GetItemBkColour(1, c), kWhite) << c;
+    EXPECT_EQ(fgrid->GetItemBkColour(2, 7), kWhite);
+    EXPECT_EQ(fgrid->GetItemBkColour(2, 8), kGrey);
+    for (int c = 7; c <= 9; ++c) EXPECT_EQ(fgrid->GetItemBkColour(4, c), kGrey) << c;
+    EXPECT_EQ(fgrid->GetItemBkColour(2, 3), kGrey);
+    EXPECT_FALSE(FReadOnly(1, 17));
+    EXPECT_TRUE(FReadOnly(2, 17));
 
     // The lists of feeder 1 and 2 mark the other feeders' channels; feeder 3's #2
     // (channel 60) ends the rebuild, so its #2 and #3 and feeder 4 keep plain lists.
-    const QStringList own = grid->GetItemOptions(1, 7);
+    const QStringList own = fgrid->GetItemOptions(1, 7);
     ASSERT_EQ(own.size(), 55);
     EXPECT_EQ(own[4], "02-1");
     EXPECT_EQ(own[5], "02-2(used)");
     EXPECT_EQ(own[7], "03-1(used)");
     EXPECT_EQ(own[1], "01-1");
-    EXPECT_EQ(grid->GetItemOptions(3, 7)[7], "03-1(used)");
-    EXPECT_EQ(grid->GetItemOptions(3, 9)[7], "03-1");
-    EXPECT_EQ(grid->GetItemOptions(4, 7)[4], "02-1");
+    EXPECT_EQ(fgrid->GetItemOptions(3, 7)[7], "03-1(used)");
+    EXPECT_EQ(fgrid->GetItemOptions(3, 9)[7], "03-1");
+    EXPECT_EQ(fgrid->GetItemOptions(4, 7)[4], "02-1");
 }
 
 TEST_F(Feeder3500, EditsGoIntoTheRegisterImage) {
@@ -150,73 +127,73 @@ TEST_F(Feeder3500, EditsGoIntoTheRegisterImage) {
     Put(2, Rec(5, 0, 0, 0));
     Refresh();
 
-    Edit(2, 7, "05-2(used)");
+    FEdit(2, 7, "05-2(used)");
     EXPECT_EQ(Record(2).channel[0], 0);
-    EXPECT_EQ(Cell(2, 7), "None");
-    Edit(2, 7, "05-2");  // typed plain, but in use
+    EXPECT_EQ(FCell(2, 7), "None");
+    FEdit(2, 7, "05-2");  // typed plain, but in use
     EXPECT_EQ(Record(2).channel[0], 0);
-    Edit(2, 8, "06-1");
+    FEdit(2, 8, "06-1");
     EXPECT_EQ(Record(2).channel[1], 16);
-    EXPECT_EQ(grid->GetItemOptions(5, 7)[16], "06-1(used)");
-    EXPECT_EQ(grid->GetItemOptions(2, 8)[16], "06-1");
+    EXPECT_EQ(fgrid->GetItemOptions(5, 7)[16], "06-1(used)");
+    EXPECT_EQ(fgrid->GetItemOptions(2, 8)[16], "06-1");
 
     // A wiring text in no entry stores "not used" and frees the channels.
-    Edit(2, 1, "bogus");
+    FEdit(2, 1, "bogus");
     EXPECT_EQ(Record(2).wiring, 0);
     EXPECT_EQ(Record(2).channel[1], 0);
     for (int c = 7; c <= 9; ++c) {
-        EXPECT_EQ(Cell(2, c), "None");
-        EXPECT_EQ(grid->GetItemBkColour(2, c), kGrey);
+        EXPECT_EQ(FCell(2, c), "None");
+        EXPECT_EQ(fgrid->GetItemBkColour(2, c), kGrey);
     }
 
     // Feeder 1 on a 3P3w meter: 3P3w(2CT) takes channels 1, 2, 3, greyed.
     SettingCache3500Entry(kDevice)[s3500::VOLTAGE_TYPE] = 1;
-    Edit(1, 1, "3P3w(2CT)");
+    FEdit(1, 1, "3P3w(2CT)");
     const auto r1 = Record(1);
     EXPECT_EQ(r1.wiring, 4);
     EXPECT_EQ(r1.channel[0], 1);
     EXPECT_EQ(r1.channel[1], 2);
     EXPECT_EQ(r1.channel[2], 3);
-    EXPECT_EQ(Cell(1, 9), "01-3");
-    EXPECT_EQ(grid->GetItemBkColour(1, 8), kGrey);
+    EXPECT_EQ(FCell(1, 9), "01-3");
+    EXPECT_EQ(fgrid->GetItemBkColour(1, 8), kGrey);
 
     // Rogowski Coil and back.
-    Edit(3, 2, "Rogowski Coil");
+    FEdit(3, 2, "Rogowski Coil");
     EXPECT_EQ(Record(3).ctPrimary, 3000);
     EXPECT_EQ(Record(3).startingCurrent, 2400);
-    EXPECT_EQ(Cell(3, 3), " ------ ");
-    EXPECT_TRUE(ReadOnly(3, 13));
-    Edit(3, 2, "Ring CT");
-    EXPECT_EQ(Cell(3, 3), "3000");
-    EXPECT_EQ(Cell(3, 13), "2.4");
-    EXPECT_FALSE(ReadOnly(3, 3));
+    EXPECT_EQ(FCell(3, 3), " ------ ");
+    EXPECT_TRUE(FReadOnly(3, 13));
+    FEdit(3, 2, "Ring CT");
+    EXPECT_EQ(FCell(3, 3), "3000");
+    EXPECT_EQ(FCell(3, 13), "2.4");
+    EXPECT_FALSE(FReadOnly(3, 3));
 
     struct Starting { const char* text; uint16_t stored; const char* shown; };
     const Starting starting[] = {{"0", 0, "0.000"}, {"-1", 0, "0.000"}, {"0.0004", 0, "0.000"}, {"1.5", 1500, "1.5"}};
     for (const Starting& s : starting) {
-        Edit(6, 13, s.text);
+        FEdit(6, 13, s.text);
         EXPECT_EQ(Record(6).startingCurrent, s.stored) << s.text;
-        EXPECT_EQ(Cell(6, 13), s.shown) << s.text;
+        EXPECT_EQ(FCell(6, 13), s.shown) << s.text;
     }
-    Edit(6, 15, "70000");
+    FEdit(6, 15, "70000");
     EXPECT_EQ(ReadRegister(kDevice, 20240 + 5 * 20 + 10), 1);
     EXPECT_EQ(ReadRegister(kDevice, 20240 + 5 * 20 + 11), 4464);
-    Edit(6, 16, "2:External DO use");
-    EXPECT_FALSE(ReadOnly(6, 17));
-    Edit(6, 16, "1:Internal DO use");
-    EXPECT_TRUE(ReadOnly(6, 18));
-    EXPECT_EQ(grid->GetItemBkColour(6, 18), kGrey);
-    Edit(6, 14, "70000.9");  // low 16 bits
+    FEdit(6, 16, "2:External DO use");
+    EXPECT_FALSE(FReadOnly(6, 17));
+    FEdit(6, 16, "1:Internal DO use");
+    EXPECT_TRUE(FReadOnly(6, 18));
+    EXPECT_EQ(fgrid->GetItemBkColour(6, 18), kGrey);
+    FEdit(6, 14, "70000.9");  // low 16 bits
     EXPECT_EQ(Record(6).ocLevel, 70000 & 0xFFFF);
-    Edit(0, 3, "5");  // the header row changes nothing
+    FEdit(0, 3, "5");  // the header row changes nothing
     EXPECT_EQ(Record(0 + 1).ctPrimary, 0);
     EXPECT_EQ(feeder->HeaderTooltip(14).left(20), "Over current setting");
 }
 
 TEST_F(Feeder3512, TwelveFeedersAndTheRatedCurrent) {
-    EXPECT_EQ(grid->GetRowCount(), 13);
-    EXPECT_EQ(grid->GetColumnCount(), 20);
-    EXPECT_EQ(Cell(0, 13), "Rated Current(%)");
+    EXPECT_EQ(fgrid->GetRowCount(), 13);
+    EXPECT_EQ(fgrid->GetColumnCount(), 20);
+    EXPECT_EQ(FCell(0, 13), "Rated Current(%)");
     FeederSetting3500Record r2 = Rec(5, 0, 0, 0);
     r2.ratedCurrent = 80, r2.startingCurrent = 10, r2.ctType = 2, r2.ctPrimary = 100;
     Put(2, r2);
@@ -225,131 +202,112 @@ TEST_F(Feeder3512, TwelveFeedersAndTheRatedCurrent) {
     Refresh();
     const Expect cases[] = {{2, 13, "80.00"}, {2, 14, "0.010"}, {2, 3, "100"}, {2, 2, "Rogowski Coil"},
                             {2, 17, "0:not used"}};
-    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
-    EXPECT_EQ(grid->GetItemOptions(2, 7).size(), 13);
-    EXPECT_EQ(grid->GetItemOptions(2, 7)[1], "01-1");  // offered unmarked ...
+    ExpectCells(fgrid, cases);
+    EXPECT_EQ(fgrid->GetItemOptions(2, 7).size(), 13);
+    EXPECT_EQ(fgrid->GetItemOptions(2, 7)[1], "01-1");  // offered unmarked ...
 
-    Edit(2, 7, "01-1");  // ... but taken by record 20
+    FEdit(2, 7, "01-1");  // ... but taken by record 20
     EXPECT_EQ(Record(2).channel[0], 0);
-    EXPECT_EQ(Cell(2, 7), "None");
-    Edit(2, 8, "04-3");
+    EXPECT_EQ(FCell(2, 7), "None");
+    FEdit(2, 8, "04-3");
     EXPECT_EQ(Record(2).channel[1], 12);
-    EXPECT_EQ(grid->GetItemOptions(1, 7)[12], "04-3(used)");
+    EXPECT_EQ(fgrid->GetItemOptions(1, 7)[12], "04-3(used)");
 
-    Edit(2, 2, "Ring CT");
+    FEdit(2, 2, "Ring CT");
     EXPECT_EQ(Record(2).ctType, 0);
     EXPECT_EQ(Record(2).ctPrimary, 100);
-    Edit(2, 2, "Rogowski Coil");
+    FEdit(2, 2, "Rogowski Coil");
     EXPECT_EQ(Record(2).ctType, 2);
     EXPECT_EQ(Record(2).ctPrimary, 100);
-    EXPECT_EQ(Cell(2, 14), "0.010");
-    EXPECT_FALSE(ReadOnly(2, 3));
-    Edit(2, 13, "55.7");
+    EXPECT_EQ(FCell(2, 14), "0.010");
+    EXPECT_FALSE(FReadOnly(2, 3));
+    FEdit(2, 13, "55.7");
     EXPECT_EQ(Record(2).ratedCurrent, 55);
-    Edit(2, 14, "0.0001");
-    EXPECT_EQ(Cell(2, 14), "0.000");
-    Edit(2, 17, "2:External DO use");
-    EXPECT_FALSE(ReadOnly(2, 18));
+    FEdit(2, 14, "0.0001");
+    EXPECT_EQ(FCell(2, 14), "0.000");
+    FEdit(2, 17, "2:External DO use");
+    EXPECT_FALSE(FReadOnly(2, 18));
 
     // A wiring change leaves the marks until a channel edit.
-    Edit(2, 1, "not used");
+    FEdit(2, 1, "not used");
     EXPECT_EQ(Record(2).channel[1], 0);
-    EXPECT_EQ(grid->GetItemOptions(1, 7)[12], "04-3(used)");
+    EXPECT_EQ(fgrid->GetItemOptions(1, 7)[12], "04-3(used)");
     EXPECT_FALSE(feeder->HeaderTooltip(13).isEmpty());
 }
 
-namespace {
-
-class Main3512 : public Feeder3512 {
-protected:
-    void SetUp() override {
-        Feeder3512::SetUp();
-        mgrid = main->m_gridSettings;
-    }
-    QString M(int row, int col) const { return mgrid->GetItemText(row, col); }
-    bool MReadOnly(int row, int col) const { return (mgrid->GetItemState(row, col) & GVIS_READONLY) != 0; }
-    void MEdit(int row, int col, const QString& text) {
-        mgrid->SetItemText(row, col, text);
-        main->OnGridEdit(row, col);
-    }
-    CGridCtrl* mgrid = nullptr;
-};
-
-}  // namespace
-
 TEST_F(Main3512, RedrawsWithTheWifiGroupWhenTag32Reads3) {
-    EXPECT_EQ(mgrid->GetColumnCount(), 11);
-    EXPECT_EQ(main->m_gridStatus->GetRowCount(), 3);
-    WriteRegister(kDevice, 20122, 12);
-    WriteRegister(kDevice, 20145, 0x0F02), WriteRegister(kDevice, 20146, 0x0501);
-    WriteRegister(kDevice, 20202, 1);  // station
-    WriteRegister(kDevice, 20203, 1);  // DHCP
+    EXPECT_EQ(grid->GetColumnCount(), 11);
+    EXPECT_EQ(page->m_gridStatus->GetRowCount(), 3);
+    PutRegisters(kDevice, {
+        {20122, 12}, {20145, 0x0F02}, {20146, 0x0501},
+        {20202, 1},  // station
+        {20203, 1},  // DHCP
+        {20224, 0xC0A8}, {20225, 0x0102},
+        {20239, 0},  // DHCP Use "Not Used"
+        {2, 6001}, {3, 0x0123},
+    });
     PutText(20204, "home-net", 20);
     PutText(20214, "secret!", 20);
-    WriteRegister(kDevice, 20224, 0xC0A8), WriteRegister(kDevice, 20225, 0x0102);
-    WriteRegister(kDevice, 20239, 0);  // DHCP Use "Not Used"
-    WriteRegister(kDevice, 2, 6001);
-    WriteRegister(kDevice, 3, 0x0123);
     g_nTagState[kDevice][TAG_3500_MAIN] = 3;
-    main->OnTimer(TIMER_SETTING_3500_MAIN);
-    main->OnTimer(TIMER_SETTING_MAIN_STATUS);
+    page->OnTimer(TIMER_SETTING_3500_MAIN);
+    page->OnTimer(TIMER_SETTING_MAIN_STATUS);
     EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FACTORY], 3);
 
     const Expect cases[] = {{1, 1, "12"},         {9, 6, " 15.  2.  5.  1"}, {1, 10, "station"},
                             {2, 10, "Used"},      {3, 10, "home-net"},       {4, 10, "*******"},
                             {5, 10, "192.168.  1.  2"}, {4, 2, "Sag Level"}, {9, 2, "Demand Time"},
                             {8, 9, "DNS"},        {0, 1, "Value"}};
-    for (const Expect& e : cases) EXPECT_EQ(M(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
-    EXPECT_EQ(main->m_gridStatus->GetItemText(2, 1), "1.23");
-    EXPECT_EQ(main->m_gridStatus->GetItemText(1, 1), "60.0 Hz");
+    ExpectCells(grid, cases);
+    EXPECT_EQ(page->m_gridStatus->GetItemText(2, 1), "1.23");
+    EXPECT_EQ(page->m_gridStatus->GetItemText(1, 1), "60.0 Hz");
     // Station with DHCP: addresses grey, the rest editable; DHCP Use off: six green rows.
-    for (int r = 2; r <= 4; ++r) EXPECT_FALSE(MReadOnly(r, 10)) << r;
-    for (int r = 5; r <= 8; ++r) EXPECT_EQ(mgrid->GetItemBkColour(r, 10), kGrey) << r;
+    for (int r = 2; r <= 4; ++r) EXPECT_FALSE(ReadOnly(r, 10)) << r;
+    for (int r = 5; r <= 8; ++r) EXPECT_EQ(grid->GetItemBkColour(r, 10), kGrey) << r;
     for (int r = 6; r <= 11; ++r) {
-        EXPECT_EQ(mgrid->GetItemBkColour(r, 6), kGreen) << r;
-        EXPECT_FALSE(MReadOnly(r, 6)) << r;
+        EXPECT_EQ(grid->GetItemBkColour(r, 6), kGreen) << r;
+        EXPECT_FALSE(ReadOnly(r, 6)) << r;
     }
 }
 
 TEST_F(Main3512, EditsChangeTheCache) {
     const auto& cache = SettingCache3500Entry(kDevice);
-    MEdit(1, 1, "20");
-    EXPECT_EQ(M(1, 1), "12");
+    Edit(1, 1, "20");
+    EXPECT_EQ(Cell(1, 1), "12");
     EXPECT_EQ(cache[s3500::FEEDER_COUNT], 12);
     EXPECT_EQ(g_nTagState[kDevice][TAG_3500_FEEDER], 3);
-    MEdit(1, 1, "7");
-    EXPECT_EQ(M(1, 1), "7");
+    Edit(1, 1, "7");
+    EXPECT_EQ(Cell(1, 1), "7");
 
-    MEdit(9, 6, "0.31.200.9");
+    Edit(9, 6, "0.31.200.9");
     EXPECT_EQ(cache[s3500::MAC_TAIL], 0x001F);
     EXPECT_EQ(cache[s3500::MAC_TAIL + 1], 0xC809);
 
-    MEdit(1, 10, "Not Used");
-    for (int r = 2; r <= 8; ++r) EXPECT_TRUE(MReadOnly(r, 10)) << r;
-    MEdit(1, 10, "ap mode");
+    Edit(1, 10, "Not Used");
+    for (int r = 2; r <= 8; ++r) EXPECT_TRUE(ReadOnly(r, 10)) << r;
+    Edit(1, 10, "ap mode");
     EXPECT_EQ(cache[s3500::WIFI_MODE], 2);
-    EXPECT_FALSE(MReadOnly(5, 10));
-    MEdit(2, 10, "Used");
-    EXPECT_TRUE(MReadOnly(5, 10));
-    EXPECT_FALSE(MReadOnly(3, 10));
+    EXPECT_FALSE(ReadOnly(5, 10));
+    Edit(2, 10, "Used");
+    EXPECT_TRUE(ReadOnly(5, 10));
+    EXPECT_FALSE(ReadOnly(3, 10));
 
-    MEdit(3, 10, "abcdefghijklmnopqrstuvwx");  // 24 characters, cut to 20
+    Edit(3, 10, "abcdefghijklmnopqrstuvwx");  // 24 characters, cut to 20
     EXPECT_EQ(RecordText(cache, s3500::WIFI_SSID, 20), "abcdefghijklmnopqrst");
     EXPECT_EQ(RecordText(cache, s3500::WIFI_PASSWORD, 20), "");
-    MEdit(4, 10, "pa55word  ");
+    Edit(4, 10, "pa55word  ");
     EXPECT_EQ(RecordText(cache, s3500::WIFI_PASSWORD, 20), "pa55word");
-    EXPECT_EQ(M(4, 10), "********");
-    MEdit(4, 10, "********");  // the mask itself keeps the password
+    EXPECT_EQ(Cell(4, 10), "********");
+    Edit(4, 10, "********");  // the mask itself keeps the password
     EXPECT_EQ(RecordText(cache, s3500::WIFI_PASSWORD, 20), "pa55word");
 
-    MEdit(3, 1, "3P3w");
+    Edit(3, 1, "3P3w");
     EXPECT_EQ(ReadRegister(kDevice, 20240), 4);
     EXPECT_EQ(ReadRegister(kDevice, 20246), 3);
 
-    main->OnGridClick(4, 0);
-    EXPECT_FALSE(main->m_picHelpA->isHidden());
-    main->OnGridClick(2, 0);
-    EXPECT_TRUE(main->m_picHelpA->isHidden());
+    page->OnGridClick(4, 0);
+    EXPECT_FALSE(page->m_picHelpA->isHidden());
+    page->OnGridClick(2, 0);
+    EXPECT_TRUE(page->m_picHelpA->isHidden());
 }
 
 TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
@@ -365,42 +323,33 @@ TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
     for (int i = 0; i < 1080; ++i) slave.SetHoldingRegister(240 + i, 0);
 
 
-    main->OnRead();
+    page->OnRead();
     bool feederSeen = false;
     ASSERT_TRUE(link.PumpUntil(
         [&] {
             feederSeen = feederSeen || g_nTagState[kDevice][TAG_3500_FEEDER] == 3;
-            main->OnTimer(TIMER_SETTING_3500_MAIN);
+            page->OnTimer(TIMER_SETTING_3500_MAIN);
             feeder->OnTimer(TIMER_SETTING_3500_FEEDER);
-            return M(1, 1) == "4" && feederSeen;
+            return Cell(1, 1) == "4" && feederSeen;
         },
         10s));
-    EXPECT_EQ(M(4, 10), "***");
+    EXPECT_EQ(Cell(4, 10), "***");
 
     g_nAdminLevel = LOGIN_ADMIN;
-    MEdit(2, 6, "17");
-    MEdit(3, 10, "abcdefghijklmnopqrst");  // exactly 20 characters
-    Edit(3, 1, "3P4w");  // a feeder edit goes out with the table
-    Edit(3, 3, "250");
-    slave.ClearRequests();
-    link.ClearEvents();
-    main->OnWrite();
-    ASSERT_TRUE(link.WaitForControlEvent());
-    link.Stop();
+    Edit(2, 6, "17");
+    Edit(3, 10, "abcdefghijklmnopqrst");  // exactly 20 characters
+    FEdit(3, 1, "3P4w");  // a feeder edit goes out with the table
+    FEdit(3, 3, "250");
+    ASSERT_TRUE(link.WriteAndStop([&] { page->OnWrite(); }));
     EXPECT_EQ(link.Events().back(), EVT_CONTROL);
 
-    EXPECT_EQ(slave.HoldingRegister(121), GuardWord());
-    EXPECT_EQ(slave.HoldingRegister(122), 4);
-    EXPECT_EQ(slave.HoldingRegister(125), 0);
-    EXPECT_EQ(slave.HoldingRegister(132), 0);
-    EXPECT_EQ(slave.HoldingRegister(137), 17);
-    EXPECT_EQ(slave.HoldingRegister(145), 0x0F02);
-    EXPECT_EQ(slave.HoldingRegister(146), 0x0501);
-    EXPECT_EQ(slave.HoldingRegister(202), 1);
-    EXPECT_EQ(slave.HoldingRegister(204), 'a' << 8 | 'b');
-    EXPECT_EQ(slave.HoldingRegister(213), 's' << 8 | 't');  // no terminator
-    EXPECT_EQ(slave.HoldingRegister(214), 'p' << 8 | 'w');  // the password itself, not the mask
-    EXPECT_EQ(slave.HoldingRegister(215), '1' << 8);
-    EXPECT_EQ(slave.HoldingRegister(240 + 40), 5);           // feeder 3 wiring
-    EXPECT_EQ(slave.HoldingRegister(240 + 41), 250);         // feeder 3 CT primary
+    ExpectHoldingRegisters(slave, {
+        {121, GuardWord()}, {122, 4}, {125, 0}, {132, 0}, {137, 17}, {145, 0x0F02}, {146, 0x0501}, {202, 1},
+        {204, 'a' << 8 | 'b'},
+        {213, 's' << 8 | 't'},  // no terminator
+        {214, 'p' << 8 | 'w'},  // the password itself, not the mask
+        {215, '1' << 8},
+        {240 + 40, 5},    // feeder 3 wiring
+        {240 + 41, 250},  // feeder 3 CT primary
+    });
 }

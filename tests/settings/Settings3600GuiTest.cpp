@@ -68,34 +68,14 @@ void PutText(int reg, const std::string& text) {
     }
 }
 
-struct Expect {
-    int row, col;
-    const char* text;
-};
-
-class Settings3600 : public settingstest::SheetTest<CDlgSettingORVI3600_Sheet, CDlgSettingORVI3600_Sheet_Main,
-                                                     CDlgSettingORVI3600_Sheet_Feeder> {
+class Settings3600 : public settingstest::Sheet3600Test {
 protected:
-    void SetUp() override {
-        SheetTest::SetUp();
-        grid = page->m_gridMain;
-        fgrid = feeder->m_Grid;
-    }
     QString Info(int row) const { return page->m_gridInfo->GetItemText(row, 1); }
-    bool ReadOnly(const CGridCtrl* g, int row, int col) const { return (g->GetItemState(row, col) & GVIS_READONLY) != 0; }
     bool Disabled(const CGridCtrl* g, int row, int col) const {
-        return ReadOnly(g, row, col) && g->GetItemBkColour(row, col) == kGrey;
+        return IsReadOnly(g, row, col) && g->GetItemBkColour(row, col) == kGrey;
     }
     bool Enabled(const CGridCtrl* g, int row, int col) const {
-        return !ReadOnly(g, row, col) && g->GetItemBkColour(row, col) == kWhite;
-    }
-    void Edit(int row, int col, const QString& text) {
-        grid->SetItemText(row, col, text);
-        page->OnMainGridEdit(row, col);
-    }
-    void FEdit(int row, int col, const QString& text) {
-        fgrid->SetItemText(row, col, text);
-        feeder->OnGridEndEdit(row, col);
+        return !IsReadOnly(g, row, col) && g->GetItemBkColour(row, col) == kWhite;
     }
     Rec Feeder(int i) const { return ReadFeederSetting3600(kDevice, i); }
     void PutFeeder(int i, const Rec& r) { WriteFeederSetting3600(kDevice, i, r); }
@@ -114,7 +94,7 @@ TEST_F(Settings3600, NeverReadPagesShowZerosAndFollowTheRulesForZero) {
                             {14, 1, "0.00"},      {23, 1, "Status Change"}, {7, 3, "  0.  0.  0.  0"},
                             {13, 3, "UTC  00:00"}, {15, 3, ""},             {5, 5, "Not Used "},
                             {13, 5, "0.5"},       {5, 2, "485 Buaudrate"},  {13, 4, "Data Update Preiod"}};
-    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    ExpectCells(grid, cases);
     EXPECT_TRUE(Disabled(grid, 23, 1));
     for (int r = 13; r <= 15; ++r) EXPECT_TRUE(Disabled(grid, r, 3)) << r;
     for (int r : {6, 7, 8, 10, 11, 12}) EXPECT_TRUE(Disabled(grid, r, 5)) << r;
@@ -146,37 +126,34 @@ TEST_F(Settings3600, NeverReadPagesShowZerosAndFollowTheRulesForZero) {
 }
 
 TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
-    WriteRegister(kDevice, 20142, 1);            // 50Hz
-    WriteRegister(kDevice, 20143, 7);            // beyond the wiring list: entry 0
-    WriteRegister(kDevice, 20144, 12);
-    WriteRegister(kDevice, 20146, 0x5E00), WriteRegister(kDevice, 20147, 0xB2D0);  // PT 1 = 3,000,000,000
-    PutFloat(20158, 12.5f);                      // Deadband
-    PutFloat(20164, 220.25f);                    // Nominal Volt
-    WriteRegister(kDevice, 20168, 1);            // DO select: Do Reset opens
-    WriteRegister(kDevice, 20169, 2);
-    WriteRegister(kDevice, 20018, 4);            // 115200
-    WriteRegister(kDevice, 20019, 1);            // DHCP: address rows closed
-    for (int k = 0; k < 4; ++k) WriteRegister(kDevice, 20020 + k, std::array<uint16_t, 4>{192, 168, 7, 74}[k]);
-    WriteRegister(kDevice, 20040, 1);            // SNTP on
-    WriteRegister(kDevice, 20041, static_cast<uint16_t>(-300));
-    PutText(20046, "pool.ntp.org");
-    WriteRegister(kDevice, 20062, 0x5E00), WriteRegister(kDevice, 20063, 0xB2D0);  // SITE ID
-    PutText(20068, "METER-A");
-    WriteRegister(kDevice, 20084, 3);            // Cloud 1 MQTT
-    WriteRegister(kDevice, 20128, 1);
-    // Live registers.
-    WriteRegister(kDevice, 0, 77);
-    WriteRegister(kDevice, 1, (1 << 0) | (1 << 10) | (1 << 15));
     const uint32_t seconds = 32400 + 86400 + 3661;
-    WriteRegister(kDevice, 2, static_cast<uint16_t>(seconds & 0xFFFF));
-    WriteRegister(kDevice, 3, static_cast<uint16_t>(seconds >> 16));
+    PutRegisters(kDevice, {
+        {20142, 1},  // 50Hz
+        {20143, 7},  // beyond the wiring list: entry 0
+        {20144, 12},
+        {20146, 0x5E00}, {20147, 0xB2D0},  // PT 1 = 3,000,000,000
+        {20168, 1},                        // DO select: Do Reset opens
+        {20169, 2},
+        {20018, 4},  // 115200
+        {20019, 1},  // DHCP: address rows closed
+        {20020, 192}, {20021, 168}, {20022, 7}, {20023, 74},
+        {20040, 1},  // SNTP on
+        {20041, static_cast<uint16_t>(-300)},
+        {20062, 0x5E00}, {20063, 0xB2D0},  // SITE ID
+        {20084, 3},                        // Cloud 1 MQTT
+        {20128, 1},
+        // Live registers.
+        {0, 77}, {1, (1 << 0) | (1 << 10) | (1 << 15)},
+        {2, static_cast<int>(seconds & 0xFFFF)}, {3, static_cast<int>(seconds >> 16)},
+        {20000, 1}, {20001, 2}, {20002, 3}, {20003, 4}, {20004, 5}, {20005, 6},
+        {20006, 0x0102}, {20007, 0x1A0B}, {20008, 24}, {20009, 5}, {20010, 9}, {20011, 2},
+    });
+    PutFloat(20158, 12.5f);   // Deadband
+    PutFloat(20164, 220.25f);  // Nominal Volt
+    PutText(20046, "pool.ntp.org");
+    PutText(20068, "METER-A");
     PutFloat(4, 25.5f);
     PutFloat(6, 59.99f);
-    for (int k = 0; k < 6; ++k) WriteRegister(kDevice, 20000 + k, static_cast<uint16_t>(k + 1));
-    WriteRegister(kDevice, 20006, 0x0102);
-    WriteRegister(kDevice, 20007, 0x1A0B);
-    WriteRegister(kDevice, 20008, 24), WriteRegister(kDevice, 20009, 5), WriteRegister(kDevice, 20010, 9);
-    WriteRegister(kDevice, 20011, 2);
 
     page->OnTimer(TIMER_SETTING_3600_MAIN);  // tag 51 still 0: nothing changes
     EXPECT_EQ(Cell(1, 1), "60Hz");
@@ -189,7 +166,7 @@ TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
         {5, 3, "115200"}, {6, 3, "Used"},         {7, 3, "192.168.  7. 74"}, {13, 3, "UTC -05:00"},
         {15, 3, "pool.ntp.org"}, {1, 5, "-1294967296"}, {4, 5, "METER-A"}, {5, 5, "MQTT"}, {13, 5, "1"},
     };
-    for (const Expect& e : cases) EXPECT_EQ(Cell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    ExpectCells(grid, cases);
     EXPECT_TRUE(Enabled(grid, 23, 1));
     for (int r = 7; r <= 11; ++r) EXPECT_TRUE(Disabled(grid, r, 3)) << r;
     for (int r = 13; r <= 15; ++r) EXPECT_TRUE(Enabled(grid, r, 3)) << r;
@@ -224,9 +201,7 @@ TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
 }
 
 TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
-    auto layer = std::make_unique<orvi::ScriptedDialogs>();
-    orvi::ScriptedDialogs* dialogs = layer.get();
-    orvi::SetDialogs(std::move(layer));
+    ScriptedMessages messages;
     struct EditCase {
         int row, col;
         const char* typed;
@@ -289,8 +264,7 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
     Edit(5, 0, "PT 1");  // a caption changes nothing
     Edit(20, 3, "x");    // a row without a value
 
-    EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Feeder Count cannot be negative."});
-    orvi::SetDialogs(nullptr);
+    EXPECT_EQ(messages.Texts(), QStringList{"Feeder Count cannot be negative."});
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
     for (int r = 20014; r < 20180; ++r) ASSERT_EQ(ReadRegister(kDevice, r), 0) << r;
 }
@@ -322,7 +296,7 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
     const Expect shown[] = {{2, F::COL_WIRE, "3P4w"}, {2, F::COL_TURN, "1"},      {2, F::COL_FIRST, "100.00"},
                             {2, F::COL_TYPE, "Rogowski Coil"}, {2, F::COL_CH2, "02-2"}, {3, F::COL_CH1, "24-3"},
                             {3, F::COL_TURN, "10"}, {6, F::COL_CH1, "04-1"}};
-    for (const Expect& e : shown) EXPECT_EQ(FCell(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+    ExpectCells(fgrid, shown);
     for (int col = F::COL_CH1; col <= F::COL_CH3; ++col) EXPECT_TRUE(Enabled(fgrid, 2, col));
     EXPECT_TRUE(Enabled(fgrid, 3, F::COL_CH1));
     EXPECT_TRUE(Disabled(fgrid, 3, F::COL_CH2));
@@ -366,10 +340,10 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
     FEdit(1, F::COL_WIRE, "3P3w(2CT)");
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(Feeder(0).Word(Rec::CHANNEL + k), k + 1);
-        EXPECT_TRUE(ReadOnly(fgrid, 1, F::COL_CH1 + k));
+        EXPECT_TRUE(IsReadOnly(fgrid, 1, F::COL_CH1 + k));
     }
     EXPECT_EQ(FCell(1, F::COL_CH2), "01-2");
-    EXPECT_TRUE(ReadOnly(fgrid, 1, F::COL_WIRE));
+    EXPECT_TRUE(IsReadOnly(fgrid, 1, F::COL_WIRE));
 
     // Numbers with their lower limits.
     struct NumCase {
@@ -435,8 +409,7 @@ TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
     EXPECT_EQ(g_RequestQueue[kOther].Pending(), 0);
     std::vector<Req> writes = {{CMD_WRITE_MULTI_SWAP, 22363, 1, 11, 0}, {CMD_WRITE_MULTI_SWAP, 20014, 120, 4, 0},
                                {CMD_WRITE_MULTI_SWAP, 20142, 40, 4, 0}};
-    for (int k = 0; k < 18; ++k)
-        writes.push_back({CMD_WRITE_MULTI_SWAP, 20196 + 120 * k, 120, k == 17 ? 2 : 11, k == 17 ? 52 : 0});
+    AppendTableWrite(writes, CMD_WRITE_MULTI_SWAP, 20196, 18, 2, 52);
     const auto queued = Drain();
     ExpectRequests(queued, writes);
     ASSERT_FALSE(queued.empty());
@@ -486,41 +459,30 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     slave.ClearRequests();
     link.ClearEvents();
     page->OnWrite();
-    ASSERT_TRUE(link.PumpUntil(
-        [&] {
-            return std::find(link.Events().begin(), link.Events().end(), EVT_CONTROL) != link.Events().end() ||
-                   std::find(link.Events().begin(), link.Events().end(), EVT_CONTROL + EVT_FAIL_OFFSET) != link.Events().end();
-        },
-        10s));
+    ASSERT_TRUE(link.PumpUntil([&] { return link.Count(EVT_CONTROL) + link.Count(EVT_CONTROL + EVT_FAIL_OFFSET) > 0; }, 10s));
     EXPECT_TRUE(link.PumpUntil([&] { feeder->OnTimer(TIMER_SETTING_3600_FEEDER); return g_nTagState[kDevice][TAG_3600_FEEDER] == 0; }, 5s));
     link.Stop();
-    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL), 1);
-    EXPECT_EQ(std::count(link.Events().begin(), link.Events().end(), EVT_CONTROL + EVT_FAIL_OFFSET), 0);
+    EXPECT_EQ(link.Count(EVT_CONTROL), 1);
+    EXPECT_EQ(link.Count(EVT_CONTROL + EVT_FAIL_OFFSET), 0);
 
-    // The writes in order, none over 120 registers.
-    const auto writes = settingstest::WritesWithin(slave, [](int address) { return address >= 20014 && address <= 22363; });  // not the clock writes
-    std::vector<std::pair<int, int>> expected = {{22363, 1}, {20014, 120}, {20142, 40}};
-    for (int k = 0; k < 18; ++k) expected.push_back({20196 + 120 * k, 120});
-    EXPECT_EQ(writes, expected);
+    // The writes in order (not the clock writes), none over 120 registers.
+    EXPECT_EQ(WritesWithin(slave, [](int address) { return address >= 20014 && address <= 22363; }),
+              WithTable({{22363, 1}, {20014, 120}, {20142, 40}}, 20196, 18));
 
-    EXPECT_EQ(slave.HoldingRegister(22363), GuardWord());
-    EXPECT_EQ(slave.HoldingRegister(20015), 17);
-    EXPECT_EQ(slave.HoldingRegister(20062), 0x5E00);       // SITE ID back as 3,000,000,000
-    EXPECT_EQ(slave.HoldingRegister(20063), 0xB2D0);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(slave.HoldingRegister(20020 + k), (std::array<int, 4>{192, 168, 7, 7}[k]));
-    for (int k = 0; k < 16; ++k) EXPECT_EQ(slave.HoldingRegister(20068 + k), 'z' << 8 | 'z') << k;
-    EXPECT_EQ(slave.HoldingRegister(20084), 0);            // "Not Used " right behind the name
-    EXPECT_EQ(slave.HoldingRegister(20130), 0x7777);
-    EXPECT_EQ(slave.HoldingRegister(20144), 72);
     const uint32_t written = std::bit_cast<uint32_t>(7.25f);
-    EXPECT_EQ(slave.HoldingRegister(20158), written & 0xFFFF);  // low half first
-    EXPECT_EQ(slave.HoldingRegister(20159), written >> 16);
-    EXPECT_EQ(slave.HoldingRegister(20179), 0x4444);
-    EXPECT_EQ(slave.HoldingRegister(20180), 0);
-    EXPECT_EQ(slave.HoldingRegister(20181), 0);
-    // The feeder table, the edited target demand low half first.
-    EXPECT_EQ(slave.HoldingRegister(20196 + Rec::TARGET_DEMAND), 0x0000);
-    EXPECT_EQ(slave.HoldingRegister(20196 + Rec::TARGET_DEMAND + 1), 0x4148);
+    ExpectHoldingRegisters(slave, {
+        {22363, GuardWord()}, {20015, 17},
+        {20062, 0x5E00}, {20063, 0xB2D0},  // SITE ID back as 3,000,000,000
+        {20020, 192}, {20021, 168}, {20022, 7}, {20023, 7},
+        {20084, 0},  // "Not Used " right behind the name
+        {20130, 0x7777}, {20144, 72},
+        {20158, static_cast<int>(written & 0xFFFF)},  // low half first
+        {20159, static_cast<int>(written >> 16)},
+        {20179, 0x4444}, {20180, 0}, {20181, 0},
+        // The feeder table, the edited target demand low half first.
+        {20196 + Rec::TARGET_DEMAND, 0x0000}, {20196 + Rec::TARGET_DEMAND + 1, 0x4148},
+    });
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(slave.HoldingRegister(20068 + k), 'z' << 8 | 'z') << k;
     for (int i = 30; i < 2160; i += 7) {
         if (i % 30 >= Rec::CHANNEL && i % 30 < Rec::CHANNEL + 3) continue;
         if (i % 30 == 0) continue;

@@ -20,6 +20,7 @@
 #include "app/DeviceView.h"
 #include "app/ViewKinds.h"
 #include "shell/MainFrame.h"
+#include "support/FrameTestSupport.h"
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
@@ -61,12 +62,7 @@ class Status3100 : public ::testing::Test {
 protected:
     void SetUp() override {
         orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
+        frame = frametest::OfflineFrame(dir);
     }
     void TearDown() override {
         frame.reset();

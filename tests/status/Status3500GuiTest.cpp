@@ -18,6 +18,7 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
+#include "support/FrameTestSupport.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -25,6 +26,7 @@
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "support/GridCells.h"
 #include "status/DlgStatusAllORVI3500_Pages.h"
 #include "status/DlgStatusORVI3500.h"
 #include "status/RecordConverters.h"
@@ -119,13 +121,8 @@ TEST(Status3500Pages, AllPageShowsEveryValueOfAFeederRow) {
     EXPECT_EQ(RowTexts(grid, 2), expected);
 
     // A feeder never polled: zeros, "not used", status "0".
-    const std::vector<std::string> row1 = RowTexts(grid, 1);
-    EXPECT_EQ(row1[0], "#1");
-    EXPECT_EQ(row1[1], "not used");
-    EXPECT_EQ(row1[2], "0.00");
-    EXPECT_EQ(row1[9], "0.0");
-    EXPECT_EQ(row1[10], "0");
-    EXPECT_EQ(row1[13], "       0.0");
+    ExpectCells(grid, {{1, 0, "#1"}, {1, 1, "not used"}, {1, 2, "0.00"}, {1, 9, "0.0"}, {1, 10, "0"},
+                       {1, 13, "       0.0"}});
     EXPECT_EQ(RowTexts(grid, 54)[0], "#54");
 
     // Status word 0x4000: only "DI state".
@@ -289,12 +286,7 @@ class Status3500View : public ::testing::Test {
 protected:
     void SetUp() override {
         orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
+        frame = frametest::OfflineFrame(dir);
         SetViewFactory(VIEW_STATUS_3500, [] { return new CDlgStatusORVI3500; });
         ClearDevice(kDevice);
         frame->m_Device[kDevice].nType = DEV_3500;

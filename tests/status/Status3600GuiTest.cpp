@@ -18,12 +18,14 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
+#include "support/FrameTestSupport.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "support/GridCells.h"
 #include "status/DlgStatusAllORVI3600_SheetAll.h"
 #include "status/DlgStatusAllSheet.h"
 #include "status/DlgStatusORVI3600.h"
@@ -125,35 +127,20 @@ TEST_F(Status3600, LiveViewShowsTheSelectedFeedersBlocks) {
     EXPECT_TRUE(view.IsTimerRunning());
 
     const CGridCtrl* common = view.m_GridCommon;
-    EXPECT_EQ(Cell(common, 1, 1), "2");
-    EXPECT_EQ(Cell(common, 2, 1), "3P4w");
-    EXPECT_EQ(Cell(common, 3, 1), "Occur");
-    EXPECT_EQ(Cell(common, 4, 1), "Not Occur");
-    EXPECT_EQ(Cell(common, 5, 1), "Occur");
-    EXPECT_EQ(Cell(common, 6, 1), "Not Use");
+    ExpectCells(common, {
+        {1, 1, "2"}, {2, 1, "3P4w"}, {3, 1, "Occur"}, {4, 1, "Not Occur"}, {5, 1, "Occur"}, {6, 1, "Not Use"},
+    });
 
     const CGridCtrl* m = view.m_GridMeasure;
-    EXPECT_EQ(Cell(m, 1, 1), "400.000");
-    EXPECT_EQ(Cell(m, 7, 1), "12.346");
-    EXPECT_EQ(Cell(m, 12, 1), "7.250");
-    EXPECT_EQ(Cell(m, 2, 1), "");
-    EXPECT_EQ(Cell(m, 1, 2), "230.500");
-    EXPECT_EQ(Cell(m, 1, 3), "231.250");
-    EXPECT_EQ(Cell(m, 2, 3), "-120.000");
-    EXPECT_EQ(Cell(m, 3, 4), "12.000");
-    EXPECT_EQ(Cell(m, 4, 2), "30.000");
-    EXPECT_EQ(Cell(m, 10, 4), "0.875");
-    EXPECT_EQ(Cell(m, 11, 2), "");
+    ExpectCells(m, {
+        {1, 1, "400.000"}, {7, 1, "12.346"}, {12, 1, "7.250"}, {2, 1, ""}, {1, 2, "230.500"}, {1, 3, "231.250"},
+        {2, 3, "-120.000"}, {3, 4, "12.000"}, {4, 2, "30.000"}, {10, 4, "0.875"}, {11, 2, ""}, {15, 0, "I Unbalance"},
+    });
     EXPECT_EQ(Cell(m, 0, 0), std::string(21, ' '));
-    EXPECT_EQ(Cell(m, 15, 0), "I Unbalance");
 
-    EXPECT_EQ(Cell(view.m_GridEnergy, 1, 1), "12.500");
-    EXPECT_EQ(Cell(view.m_GridEnergy, 5, 3), "429496729.500");
-    EXPECT_EQ(Cell(view.m_GridEnergy, 0, 2), "This Month");
+    ExpectCells(view.m_GridEnergy, {{1, 1, "12.500"}, {5, 3, "429496729.500"}, {0, 2, "This Month"}});
 
-    EXPECT_EQ(Cell(view.m_GridFundamental, 1, 1), "5.500");
-    EXPECT_EQ(Cell(view.m_GridFundamental, 2, 2), "1.500");
-    EXPECT_EQ(Cell(view.m_GridFundamental, 5, 4), "0.950");
+    ExpectCells(view.m_GridFundamental, {{1, 1, "5.500"}, {2, 2, "1.500"}, {5, 4, "0.950"}});
 
     EXPECT_EQ(view.m_Chart.m_nKind, 0);
     EXPECT_EQ(view.m_Chart.GetDlgCtrlID(), 102);
@@ -252,23 +239,11 @@ TEST_F(Status3600, StatusAllPageShowsEveryFeederRowFromItsRegisters) {
     EXPECT_TRUE(page.IsTimerRunning());
     EXPECT_EQ(page.TimerId(), 9411);
 
-    EXPECT_EQ(Cell(grid, 72, 0), "#72");
-    EXPECT_EQ(Cell(grid, 72, 1), "3P3w(2CT)");
-    EXPECT_EQ(Cell(grid, 72, 2), "230.46");
-    EXPECT_EQ(Cell(grid, 72, 10), "0.50");
-    EXPECT_EQ(Cell(grid, 72, 31), "400.00");
-    EXPECT_EQ(Cell(grid, 72, 33), "-120.00");
-    EXPECT_EQ(Cell(grid, 72, 40), "0.25");
-    EXPECT_EQ(Cell(grid, 72, 41), "123.40");
-    EXPECT_EQ(Cell(grid, 72, 55), "0.70");
-    EXPECT_EQ(Cell(grid, 5, 0), "#5");
-    EXPECT_EQ(Cell(grid, 5, 1), "1P3w");
-    EXPECT_EQ(Cell(grid, 5, 17), "1500.50");
-    EXPECT_EQ(Cell(grid, 5, 46), "5.50");
-    EXPECT_EQ(Cell(grid, 3, 1), "not used");
-    EXPECT_EQ(Cell(grid, 4, 1), "3P4w");
-    EXPECT_EQ(Cell(grid, 1, 1), "not used");
-    EXPECT_EQ(Cell(grid, 1, 41), "0.00");
+    ExpectCells(grid, {
+        {72, 0, "#72"}, {72, 1, "3P3w(2CT)"}, {72, 2, "230.46"}, {72, 10, "0.50"}, {72, 31, "400.00"},
+        {72, 33, "-120.00"}, {72, 40, "0.25"}, {72, 41, "123.40"}, {72, 55, "0.70"}, {5, 0, "#5"}, {5, 1, "1P3w"},
+        {5, 17, "1500.50"}, {5, 46, "5.50"}, {3, 1, "not used"}, {4, 1, "3P4w"}, {1, 1, "not used"}, {1, 41, "0.00"},
+    });
 
     // The heading row and its groups.
     const char* const headings[] = {"NUM", "Wire", "Voltage", "Current", "Current Total", "Leak Current",
@@ -336,25 +311,17 @@ TEST_F(Status3600, VoltageViewShowsVoltagesAndSagSwellTimes) {
     CDlgVoltageORVI3600 view;
     EXPECT_TRUE(view.IsTimerRunning());
     const CGridCtrl* v = view.m_GridVoltage;
-    EXPECT_EQ(Cell(v, 1, 3), "230.00");
-    EXPECT_EQ(Cell(v, 1, 4), "231.50");
-    EXPECT_EQ(Cell(v, 1, 1), "230.75");
-    EXPECT_EQ(Cell(v, 1, 2), "0.50");
-    EXPECT_EQ(Cell(v, 2, 5), "3.25");
-    EXPECT_EQ(Cell(v, 3, 4), "400.25");
-    EXPECT_EQ(Cell(v, 3, 2), "1.50");
-    EXPECT_EQ(Cell(v, 4, 5), "2.25");
-    EXPECT_EQ(Cell(v, 5, 1), "229.50");
-    EXPECT_EQ(Cell(v, 5, 5), "228.00");
+    ExpectCells(v, {
+        {1, 3, "230.00"}, {1, 4, "231.50"}, {1, 1, "230.75"}, {1, 2, "0.50"}, {2, 5, "3.25"}, {3, 4, "400.25"},
+        {3, 2, "1.50"}, {4, 5, "2.25"}, {5, 1, "229.50"}, {5, 5, "228.00"},
+    });
     for (auto [r, c] : {std::pair{2, 1}, {2, 2}, {4, 1}, {4, 2}, {5, 2}}) EXPECT_EQ(Cell(v, r, c), "") << r << c;
     EXPECT_EQ(Cell(v, 5, 0), "Fundamental ");
     EXPECT_EQ(Cell(v, 0, 3), "L 1\t\t" + std::string(14, ' '));
 
     const CGridCtrl* e = view.m_GridEvents;
     EXPECT_EQ(e->GetFixedRowCount(), 0);
-    EXPECT_EQ(Cell(e, 0, 0), "Sag               ");
-    EXPECT_EQ(Cell(e, 0, 1), "2024-03-07 14:05:09 ");
-    EXPECT_EQ(Cell(e, 1, 1), "0000-00-00 00:00:00 ");
+    ExpectCells(e, {{0, 0, "Sag               "}, {0, 1, "2024-03-07 14:05:09 "}, {1, 1, "0000-00-00 00:00:00 "}});
 
     // Any timer message refreshes.
     const uint16_t swell[6] = {2025, 12, 31, 23, 59, 58};
@@ -364,27 +331,7 @@ TEST_F(Status3600, VoltageViewShowsVoltagesAndSagSwellTimes) {
 }
 
 // Opened from the frame as the tree does; closing resets the feeder selection.
-class Status3600Frame : public Status3600 {
-protected:
-    void SetUp() override {
-        orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
-        RegisterViewFactories();
-    }
-    void TearDown() override {
-        frame.reset();
-        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
-        orvi::SetDialogs(nullptr);
-        Status3600::TearDown();
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<CMainFrame> frame;
-};
+using Status3600Frame = frametest::FrameFixture<Status3600>;
 
 TEST_F(Status3600Frame, ClosingAViewResetsTheFeederSelection) {
     for (int kind : {VIEW_STATUS_3600, VIEW_VOLTAGE_3600}) {

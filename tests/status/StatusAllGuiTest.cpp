@@ -23,6 +23,7 @@
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "shell/MainFrame.h"
+#include "support/FrameTestSupport.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
@@ -55,12 +56,7 @@ protected:
     void SetUp() override {
         dialogs = new orvi::ScriptedDialogs;
         orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
-        MainFrameOptions options;
-        options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
+        frame = frametest::OfflineFrame(dir);
         RegisterStatusAllViews();
     }
     void TearDown() override {

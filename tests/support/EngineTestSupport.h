@@ -2,11 +2,15 @@
 // communication threads against test peers on 127.0.0.1.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "comm/CommThread.h"
 #include "comm/ConnectionControl.h"
 #include "comm/Defs.h"
 #include "comm/DeviceRecord.h"
+#include "comm/Queues.h"
 
 namespace enginetest {
 
@@ -24,6 +28,16 @@ inline DeviceRecord TcpDevice(int type, int port, int commCycle, std::string nam
     return r;
 }
 
+// The first connection attempt at once, a retry soon after a failure, and giving up
+// after giveUpMs.
+inline CommTiming QuickCommTiming(int giveUpMs) {
+    CommTiming t;
+    t.nFirstAttemptMs = 10;
+    t.nRetryMs = 200;
+    t.nGiveUpMs = giveUpMs;
+    return t;
+}
+
 // Short pauses so the tests run in seconds; the program keeps its defaults.
 inline ConnectionTiming FastTiming(int giveUpMs) {
     ConnectionTiming t;
@@ -31,10 +45,23 @@ inline ConnectionTiming FastTiming(int giveUpMs) {
     t.nRestartPauseMs = 50;
     t.nConnectStaggerMs = 0;
     t.nDisconnectPauseMs = 0;
-    t.comm.nFirstAttemptMs = 10;
-    t.comm.nRetryMs = 200;
-    t.comm.nGiveUpMs = giveUpMs;
+    t.comm = QuickCommTiming(giveUpMs);
     return t;
+}
+
+// A communication thread for a TCP device on 127.0.0.1:port that polls every second
+// and connects quickly.
+inline std::unique_ptr<CCommThread> LoopbackThread(int device, int type, int port, int giveUpMs,
+                                                   std::string name = "dev") {
+    return std::make_unique<CCommThread>(device, TcpDevice(type, port, 1, std::move(name)), QuickCommTiming(giveUpMs));
+}
+
+// Every request waiting on the device's queue, taken off it in order.
+inline std::vector<RequestRecord> DrainRequests(int device) {
+    std::vector<RequestRecord> out;
+    RequestRecord r;
+    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
+    return out;
 }
 
 }  // namespace enginetest

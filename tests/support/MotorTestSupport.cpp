@@ -1,30 +1,16 @@
 #include "support/MotorTestSupport.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QTableView>
-#include <thread>
-
 #include "app/AppGlobals.h"
-#include "app/Application.h"
-#include "shell/MainFrame.h"
-#include "app/ViewKinds.h"
 #include "comm/ByteOrder.h"
 #include "comm/CommThread.h"
 #include "comm/PollTables.h"
 #include "peers/TestSlave.h"
-#include "platform/GridCtrl.h"
+#include "support/EngineTestSupport.h"
+#include "support/GuiWait.h"
+
+using namespace std::chrono_literals;
 
 namespace motortest {
-
-std::vector<RequestRecord> Drain(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
 
 std::vector<uint16_t> Registers(const RequestRecord& r) {
     std::vector<uint16_t> regs;
@@ -33,21 +19,17 @@ std::vector<uint16_t> Registers(const RequestRecord& r) {
 }
 
 namespace {
+// Write frames (functions 5, 6, 16) the slave has taken so far.
+size_t WriteFrames(const peers::TestSlave& slave) {
+    size_t n = 0;
+    for (const auto& f : slave.Requests())
+        if (f.size() > 7 && (f[7] == 16 || f[7] == 6 || f[7] == 5)) ++n;
+    return n;
+}
+
 // The communication thread of a 5200 motor monitor on 127.0.0.1:port, quick to connect.
 std::unique_ptr<CCommThread> MotorThread(int device, int port) {
-    DeviceRecord record;
-    record.strName = "motor";
-    record.nType = DEV_5200;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = port;
-    record.nCommCycle = 1;
-    record.nCommWait = 0;
-    CommTiming timing;
-    timing.nFirstAttemptMs = 10;
-    timing.nRetryMs = 200;
-    timing.nGiveUpMs = 2000;
-    return std::make_unique<CCommThread>(device, record, timing);
+    return enginetest::LoopbackThread(device, DEV_5200, port, 2000, "motor");
 }
 }  // namespace
 
@@ -109,22 +91,15 @@ void SlaveLink::Pump() {
 }
 
 bool SlaveLink::WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        Pump();
-        if (cond()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return WaitFor(
+        [&] {
+            Pump();
+            return cond();
+        },
+        timeout);
 }
 
-size_t SlaveLink::Writes() const {
-    size_t n = 0;
-    for (const auto& f : m_slave->Requests())
-        if (f.size() > 7 && (f[7] == 16 || f[7] == 6 || f[7] == 5)) ++n;
-    return n;
-}
+size_t SlaveLink::Writes() const { return WriteFrames(*m_slave); }
 
 bool SlaveLink::WroteAt(int start) const {
     for (const auto& f : m_slave->Requests())
@@ -134,83 +109,14 @@ bool SlaveLink::WroteAt(int start) const {
 
 bool SendQueuedRequests(int device, peers::TestSlave& slave, size_t writes) {
     BuildPollTables();
-    const std::unique_ptr<CCommThread> motor = MotorThread(device, slave.Port());
-    CCommThread& thread = *motor;
-    if (thread.Start() != 1) return false;
-    auto taken = [&] {
-        size_t n = 0;
-        for (const auto& f : slave.Requests())
-            if (f.size() > 7 && (f[7] == 16 || f[7] == 6 || f[7] == 5)) ++n;
-        return n;
-    };
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (taken() < writes && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    thread.Stop();
-    return taken() >= writes;
+    const std::unique_ptr<CCommThread> thread = MotorThread(device, slave.Port());
+    if (thread->Start() != 1) return false;
+    WaitFor([&] { return WriteFrames(slave) >= writes; }, 5s);
+    thread->Stop();
+    return WriteFrames(slave) >= writes;
 }
 
 void SelectDevice(int device) { g_nSelectDevice = device; }
-
-void FrameTest::SetUp() {
-    orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
-    MainFrameOptions options;
-    options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
-    options.connectAtStart = false;
-    options.startTimers = false;
-    frame = std::make_unique<CMainFrame>(options);
-    frame->show();
-    RegisterViewFactories();
-}
-
-void FrameTest::TearDown() {
-    frame.reset();
-    for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
-    orvi::SetDialogs(nullptr);
-    g_nSelectDevice = 0;
-}
-
-void DoubleClickCell(CGridCtrl& grid, int row, int col) {
-    grid.View()->scrollTo(grid.Model()->index(row - grid.GetFixedRowCount(), col - grid.GetFixedColumnCount()));
-    QApplication::processEvents();
-    QRect rect;
-    if (!grid.GetCellRect(row, col, rect)) return;
-    QWidget* vp = grid.View()->viewport();
-    const QPointF pos = vp->mapFrom(&grid, rect.center());
-    const QPointF global = vp->mapToGlobal(pos);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
-        QMouseEvent event(type, pos, global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &event);
-    }
-    QApplication::processEvents();
-}
-
-void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
-    DoubleClickCell(grid, row, col);
-    QWidget* editor = grid.View()->indexWidget(
-        grid.Model()->index(row - grid.GetFixedRowCount(), col - grid.GetFixedColumnCount()));
-    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
-    if (edit == nullptr && editor != nullptr) edit = editor->findChild<QLineEdit*>();
-    if (edit == nullptr) return;
-    edit->selectAll();
-    edit->insert(text);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(editor, &enter);
-    QApplication::processEvents();
-}
-
-void ClickWidget(QWidget* widget) {
-    const QPointF pos = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-    QApplication::processEvents();
-}
 
 std::optional<QString> AcceptingDialogs::Prompt(const orvi::PromptRequest& request, QWidget* parent) {
     if (!promptAnswers.empty()) return ScriptedDialogs::Prompt(request, parent);

@@ -16,6 +16,7 @@
 
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "support/EngineTestSupport.h"
 
 namespace motortest {
 
@@ -34,7 +35,7 @@ inline void PutU32(int device, int reg, uint32_t value) {
 inline void PutFloat(int device, int reg, float value) { PutU32(device, reg, std::bit_cast<uint32_t>(value)); }
 
 // Every request waiting on the device's queue, taken off it.
-std::vector<RequestRecord> Drain(int device);
+inline std::vector<RequestRecord> Drain(int device) { return enginetest::DrainRequests(device); }
 // The registers of a queued write, in host order.
 std::vector<uint16_t> Registers(const RequestRecord& r);
 
@@ -47,10 +48,9 @@ std::vector<uint16_t> Registers(const RequestRecord& r);
 #include <QTemporaryDir>
 
 #include "platform/DialogLayer.h"
+#include "support/FrameTestSupport.h"
+#include "support/UserInput.h"
 
-class CGridCtrl;
-class CMainFrame;
-class QWidget;
 namespace peers {
 class TestSlave;
 }
@@ -123,20 +123,12 @@ protected:
 // A main frame with a configuration file of its own (nothing connects, no timers),
 // scripted dialogs and every view factory registered; the factories are cleared
 // again afterwards.
-class FrameTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    QTemporaryDir dir;
-    std::unique_ptr<CMainFrame> frame;
-};
+using FrameTest = frametest::FrameFixture<>;
 
-// A user's double click on a cell of a grid (the view must be shown).
-void DoubleClickCell(CGridCtrl& grid, int row, int col);
-// A user's edit of a text cell: double click, type the text, Enter.
-void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text);
-// A user's click on a widget (left button, at its centre).
-void ClickWidget(QWidget* widget);
+// A user's double click on a cell, typing into a cell, and click on a widget.
+using userinput::ClickWidget;
+using userinput::DoubleClickCell;
+using userinput::TypeIntoCell;
 
 // Scripted dialogs that take every value dialog as offered (Ok with the text
 // shown) once the scripted answers are used up.

@@ -1,8 +1,6 @@
 #include "support/SettingsTestSupport.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMouseEvent>
+#include <algorithm>
 #include <bit>
 
 #include "comm/DeviceRecord.h"
@@ -11,6 +9,7 @@
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingBlock3600.h"
+#include "support/EngineTestSupport.h"
 #include "support/GuiWait.h"
 #include "support/ResultPump.h"
 
@@ -36,6 +35,13 @@ void PutImageText(int device, int reg, const std::string& text, int chars) {
     }
 }
 
+void AppendTableWrite(std::vector<Req>& requests, int command, int start, int blocks, int lastEvent, int lastTag) {
+    for (int k = 0; k < blocks; ++k) {
+        const bool last = k == blocks - 1;
+        requests.push_back({command, start + 120 * k, 120, last ? lastEvent : EVT_QUIET, last ? lastTag : 0});
+    }
+}
+
 ScriptedMessages::ScriptedMessages() {
     auto layer = std::make_unique<orvi::ScriptedDialogs>();
     m_dialogs = layer.get();
@@ -52,23 +58,9 @@ void FillQueue(int device) {
     }
 }
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) == 1) out.push_back(r);
-    return out;
-}
-
 SlaveLink::SlaveLink(int device, int deviceType) : m_device(device), m_slave(peers::TestSlave::Kind::Tcp, 1) {
     if (!m_slave.Start()) return;
-    DeviceRecord record;
-    record.nType = deviceType;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = m_slave.Port();
-    record.nCommWait = 0;
-    record.nCommCycle = 1;
-    m_comm = std::make_unique<CCommThread>(device, record, CommTiming{10, 200, 5000});
+    m_comm = enginetest::LoopbackThread(device, deviceType, m_slave.Port(), 5000);
     m_started = m_comm->Start() == 1;
     // The start list reads setting blocks too: a test begins once it has run and the
     // thread waits for its next scan, so no start-list answer lands on a page's edits.
@@ -99,6 +91,22 @@ bool SlaveLink::WaitForControlEvent(std::chrono::milliseconds timeout) {
         timeout);
 }
 
+bool SlaveLink::WriteAndStop(const std::function<void()>& write) {
+    m_slave.ClearRequests();
+    m_events.clear();
+    write();
+    const bool closed = WaitForControlEvent();
+    Stop();
+    return closed;
+}
+
+long SlaveLink::Count(int event) const { return std::count(m_events.begin(), m_events.end(), event); }
+
+std::vector<std::pair<int, int>> WithTable(std::vector<std::pair<int, int>> head, int start, int blocks) {
+    for (int k = 0; k < blocks; ++k) head.push_back({start + 120 * k, 120});
+    return head;
+}
+
 std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave) {
     std::vector<std::pair<int, int>> writes;
     for (const auto& f : slave.Requests()) {
@@ -125,15 +133,6 @@ std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int c
     std::vector<uint16_t> out(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = slave.InputRegister(start + i);
     return out;
-}
-
-void Click(QAbstractButton* button) {
-    const QPointF at = QRectF(button->rect()).center();
-    const QPointF global = button->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    QApplication::sendEvent(button, &release);
 }
 
 void FillRandom(std::span<uint16_t> registers, std::mt19937& rng) {

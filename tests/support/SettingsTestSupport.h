@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <span>
@@ -17,7 +18,17 @@
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
 #include "peers/TestSlave.h"
+#include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3100_Sheet_Main.h"
+#include "settings/DlgSettingORVI3500_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main.h"
+#include "settings/DlgSettingORVI3500_Sheet_Main_3512.h"
+#include "settings/DlgSettingORVI3512_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3600_Sheet_Main.h"
+#include "settings/DlgSettingSheet.h"
 #include "settings/SettingField.h"
+#include "support/EngineTestSupport.h"
 
 #include <QColor>
 #include <gtest/gtest.h>
@@ -25,8 +36,11 @@
 #include "app/AppGlobals.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "support/GridCells.h"
+#include "support/RegisterTables.h"
+#include "support/UserInput.h"
 
-class QAbstractButton;
+#include <QAbstractButton>
 
 namespace settingstest {
 
@@ -58,7 +72,7 @@ void ClearDevice(int device = 0);
 void PutImageText(int device, int reg, const std::string& text, int chars);
 
 // The requests queued for the device, taken off its queue.
-std::vector<RequestRecord> DrainRequests(int device);
+using enginetest::DrainRequests;
 
 // A TCP slave on 127.0.0.1 and a running communication thread of the given model
 // polling it for the device; Started() once the thread's start list has run.
@@ -75,7 +89,13 @@ public:
     // Clicks nothing itself: pumps until the last event is a Write's closing one
     // (2, or 12 when the meter refused it).
     bool WaitForControlEvent(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // A Write from a clean start: the slave's request log and the events cleared,
+    // write run (the page's Write), then the closing event awaited and the thread
+    // stopped; false when no closing event came.
+    bool WriteAndStop(const std::function<void()>& write);
     const std::vector<int>& Events() const { return m_events; }
+    // How often event has come so far.
+    long Count(int event) const;
     void ClearEvents() { m_events.clear(); }
     void Stop();
 
@@ -91,6 +111,9 @@ private:
 std::vector<std::pair<int, int>> WrittenBlocks(const peers::TestSlave& slave);
 // Those of them whose first register the filter keeps.
 std::vector<std::pair<int, int>> WritesWithin(const peers::TestSlave& slave, const std::function<bool(int)>& keep);
+// Blocks as (first register, count): head, then a table written in blocks of 120
+// registers from start.
+std::vector<std::pair<int, int>> WithTable(std::vector<std::pair<int, int>> head, int start, int blocks);
 std::vector<uint16_t> HoldingBlock(const peers::TestSlave& slave, int start, int count);
 std::vector<uint16_t> InputBlock(const peers::TestSlave& slave, int start, int count);
 
@@ -120,8 +143,18 @@ inline void ExpectRequests(const std::vector<RequestRecord>& queued, const std::
     }
 }
 
+// A table's write: blocks of 120 registers from start, quiet but for the last,
+// which carries the closing event and the reply tag.
+void AppendTableWrite(std::vector<Req>& requests, int command, int start, int blocks, int lastEvent, int lastTag);
+
+// A cell and the text it shows (support/GridCells.h).
+using Expect = CellText;
+inline bool IsReadOnly(const CGridCtrl* grid, int row, int col) {
+    return (grid->GetItemState(row, col) & GVIS_READONLY) != 0;
+}
+
 // A click with the mouse on the button's middle.
-void Click(QAbstractButton* button);
+inline void Click(QAbstractButton* button) { userinput::ClickWidget(button); }
 
 // How a record lays out its 32-bit fields in the registers.
 enum class WordOrder { HighFirst, LowFirst };
@@ -140,8 +173,10 @@ void PutFloat(std::span<uint16_t> registers, int offset, float value, WordOrder 
 float RandomShortFloat(std::mt19937& rng);
 
 // A settings view of one model for device 0 with its main and feeder pages, the
-// device cleared and nobody logged in before and after each test.
-template <class Sheet, class Main, class Feeder>
+// device cleared and nobody logged in before and after each test. MainGrid and
+// FeederGrid are the pages' grid members, EndMainEdit the main page's handler for
+// an ended edit.
+template <class Sheet, class Main, class Feeder, auto MainGrid, auto FeederGrid, auto EndMainEdit>
 class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,6 +188,8 @@ protected:
         feeder = dynamic_cast<Feeder*>(sheet->m_pageFeeder);
         ASSERT_NE(page, nullptr);
         ASSERT_NE(feeder, nullptr);
+        grid = page->*MainGrid;
+        fgrid = feeder->*FeederGrid;
     }
     void TearDown() override {
         sheet.reset();
@@ -160,9 +197,20 @@ protected:
         g_nAdminLevel = LOGIN_NONE;
     }
 
-    // The main page's settings grid and the feeder grid, set by the model's fixture.
+    // The main page's settings grid and the feeder grid (F).
     QString Cell(int row, int col) const { return grid->GetItemText(row, col); }
     QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
+    bool ReadOnly(int row, int col) const { return IsReadOnly(grid, row, col); }
+    bool FReadOnly(int row, int col) const { return IsReadOnly(fgrid, row, col); }
+    // A typed cell whose edit ends: the text in the cell, then the page's handler.
+    void Edit(int row, int col, const QString& text) {
+        grid->SetItemText(row, col, text);
+        (page->*EndMainEdit)(row, col);
+    }
+    void FEdit(int row, int col, const QString& text) {
+        fgrid->SetItemText(row, col, text);
+        feeder->OnGridEndEdit(row, col);
+    }
 
     std::unique_ptr<Sheet> sheet;
     Main* page = nullptr;
@@ -170,5 +218,21 @@ protected:
     CGridCtrl* grid = nullptr;
     CGridCtrl* fgrid = nullptr;
 };
+
+// The settings view of each model: its main grid, feeder grid and the main page's
+// end-of-edit handler.
+using Sheet3100Test = SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, CDlgSettingORVI3100_Sheet_Feeder,
+                                &CDlgSettingORVI3100_Sheet_Main::m_GridSetting, &CDlgSettingORVI3100_Sheet_Feeder::m_Grid,
+                                &CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit>;
+using Sheet3500Test = SheetTest<CDlgSettingORVI3500_Sheet, CDlgSettingORVI3500_Sheet_Main, CDlgSettingORVI3500_Sheet_Feeder,
+                                &CDlgSettingORVI3500_Sheet_Main::m_gridSettings, &CDlgSettingORVI3500_Sheet_Feeder::m_grid,
+                                &CDlgSettingORVI3500_Sheet_Main::OnGridEdit>;
+using Sheet3512Test =
+    SheetTest<CDlgSettingORVI3512_Sheet, CDlgSettingORVI3500_Sheet_Main_3512, CDlgSettingORVI3512_Sheet_Feeder,
+              &CDlgSettingORVI3500_Sheet_Main_3512::m_gridSettings, &CDlgSettingORVI3512_Sheet_Feeder::m_grid,
+              &CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit>;
+using Sheet3600Test = SheetTest<CDlgSettingORVI3600_Sheet, CDlgSettingORVI3600_Sheet_Main, CDlgSettingORVI3600_Sheet_Feeder,
+                                &CDlgSettingORVI3600_Sheet_Main::m_gridMain, &CDlgSettingORVI3600_Sheet_Feeder::m_Grid,
+                                &CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit>;
 
 }  // namespace settingstest

@@ -23,6 +23,7 @@
 #include "peers/TestSlave.h"
 #include "platform/ChartCtrl.h"
 #include "platform/DialogLayer.h"
+#include "support/EngineTestSupport.h"
 #include "support/GuiWait.h"
 #include "trends/DlgWaveFormBNX.h"
 #include "trends/DlgWaveFormTRELKOD.h"
@@ -293,20 +294,8 @@ TEST_F(MotorWaveTest, OneReadCycleAgainstASlaveFillsTheImageAndDraws) {
     CDlgWaveFormBNX view;
     view.m_btnRead->click();
 
-    DeviceRecord record;
-    record.strName = "motor";
-    record.nType = DEV_5000;
-    record.nComType = COM_TCP;
-    record.strIp = "127.0.0.1";
-    record.nTcpPort = slave.Port();
-    record.nCommCycle = 1;
-    record.nCommWait = 0;
-    CommTiming timing;
-    timing.nFirstAttemptMs = 10;
-    timing.nRetryMs = 200;
-    timing.nGiveUpMs = 2000;
-    CCommThread thread(kDevice, record, timing);
-    ASSERT_EQ(thread.Start(), 1);
+    const auto thread = enginetest::LoopbackThread(kDevice, DEV_5000, slave.Port(), 2000, "motor");
+    ASSERT_EQ(thread->Start(), 1);
 
     // The main frame's part: the trigger's answer marks tag 6 with 3.
     bool answered = false;
@@ -318,7 +307,7 @@ TEST_F(MotorWaveTest, OneReadCycleAgainstASlaveFillsTheImageAndDraws) {
             return answered;
         },
         10s));
-    thread.Stop();
+    thread->Stop();
     EXPECT_TRUE(slave.Coil(WAVE_BNX_TRIGGER_COIL));
 
     EXPECT_TRUE(view.IsWaiting());

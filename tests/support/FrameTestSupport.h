@@ -1,0 +1,52 @@
+#pragma once
+// A main frame for GUI tests: a configuration file of its own in the test's
+// temporary folder, no connection at start and no timers; shown, so that views open
+// in its MDI area as they do for a user.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/ViewKinds.h"
+#include "platform/DialogLayer.h"
+#include "shell/MainFrame.h"
+
+namespace frametest {
+
+inline std::unique_ptr<CMainFrame> OfflineFrame(const QTemporaryDir& dir) {
+    MainFrameOptions options;
+    options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
+    options.connectAtStart = false;
+    options.startTimers = false;
+    auto frame = std::make_unique<CMainFrame>(options);
+    frame->show();
+    return frame;
+}
+
+// A test with such a frame, scripted dialogs and every view factory registered; the
+// factories are cleared again afterwards. Base's own set-up runs first and its
+// tear-down last.
+template <class Base = ::testing::Test>
+class FrameFixture : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        orvi::SetDialogs(std::make_unique<orvi::ScriptedDialogs>());
+        frame = OfflineFrame(dir);
+        RegisterViewFactories();
+    }
+    void TearDown() override {
+        frame.reset();
+        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
+        orvi::SetDialogs(nullptr);
+        g_nSelectDevice = 0;
+        Base::TearDown();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+}  // namespace frametest

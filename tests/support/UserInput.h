@@ -1,0 +1,67 @@
+#pragma once
+// What a user does with the mouse and keyboard, as events sent to the widgets: a
+// click on a widget, a double click on a grid cell, a text typed into a cell.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QWidget>
+
+#include "platform/GridCtrl.h"
+
+namespace userinput {
+
+// A click with the left button at the widget's centre; the events it posts run.
+inline void ClickWidget(QWidget* widget) {
+    const QPointF pos = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
+// A double click at the centre of rect (grid coordinates) on the grid's viewport.
+inline void DoubleClickInGrid(CGridCtrl& grid, const QRect& rect) {
+    QWidget* vp = grid.View()->viewport();
+    const QPointF pos = vp->mapFrom(&grid, rect.center());
+    const QPointF global = vp->mapToGlobal(pos);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+        QMouseEvent event(type, pos, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &event);
+    }
+    QApplication::processEvents();
+}
+
+inline QModelIndex CellIndex(const CGridCtrl& grid, int row, int col) {
+    return grid.Model()->index(row - grid.GetFixedRowCount(), col - grid.GetFixedColumnCount());
+}
+
+// A double click on a cell of a grid, scrolled into sight first (the view must be
+// shown); nothing when the cell has no place on the screen.
+inline void DoubleClickCell(CGridCtrl& grid, int row, int col) {
+    grid.View()->scrollTo(CellIndex(grid, row, col));
+    QApplication::processEvents();
+    QRect rect;
+    if (grid.GetCellRect(row, col, rect)) DoubleClickInGrid(grid, rect);
+}
+
+// An edit of a text cell: double click, the text typed over the old one, Enter.
+inline void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    DoubleClickCell(grid, row, col);
+    QWidget* editor = grid.View()->indexWidget(CellIndex(grid, row, col));
+    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit == nullptr && editor != nullptr) edit = editor->findChild<QLineEdit*>();
+    if (edit == nullptr) return;
+    edit->selectAll();
+    edit->insert(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QApplication::processEvents();
+}
+
+}  // namespace userinput
