@@ -13,8 +13,4 @@ class CDlgSettingORVI3100_QUON_Sheet : public CFactoryViewHost {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3100_QUON_Sheet(QWidget* parent = nullptr);
-
-    // The pages, in table order.
-    CDlgSettingORVI3100_QUON_Sheet_CAL* m_pageCalibration = nullptr;
-    CDlgSettingORVI3100_QUON_Sheet_KWH* m_pageKwh = nullptr;
 };

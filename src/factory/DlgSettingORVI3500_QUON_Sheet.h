@@ -17,10 +17,4 @@ class CDlgSettingORVI3500_QUON_Sheet : public CFactoryViewHost {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3500_QUON_Sheet(QWidget* parent = nullptr);
-
-    // The pages, in tab order.
-    CDlgSettingORVI3500_QUON_Sheet_CAL* m_pageCalibration = nullptr;
-    CDlgSettingORVI3500_QUON_Sheet_KWH* m_pageKwh = nullptr;
-    CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT* m_pageKwhExport = nullptr;
-    CDlgSettingORVI3500_QUON_Sheet_Demand* m_pageDemand = nullptr;
 };

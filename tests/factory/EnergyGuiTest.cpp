@@ -180,15 +180,16 @@ TEST_F(EnergyTest, The3600DemandPageShowsTheDefaultsAndSendsNothing) {
 TEST_F(EnergyTest, TheDemandGridsFollowTheViewSize) {
     g_nSelectDevice = kDevice;
     CDlgSettingORVI3500_QUON_Sheet view;
-    ASSERT_NE(view.m_pageDemand, nullptr);
-    EXPECT_EQ(view.m_pageDemand->m_nDevice, kDevice);
+    auto* demand = view.FindPage<CDlgSettingORVI3500_QUON_Sheet_Demand>();
+    ASSERT_NE(demand, nullptr);
+    EXPECT_EQ(demand->m_nDevice, kDevice);
     view.OnSize(805, 625);
     // The grids fill the tab control's page area but 5 px on the right.
     const QRect page = SheetPageArea(view.m_wndTab);
-    EXPECT_EQ(view.m_pageDemand->m_gridValues->geometry().right() + 1, page.width() - 5);
-    EXPECT_EQ(view.m_pageDemand->m_gridValues->geometry().bottom() + 1, 100);
-    EXPECT_EQ(view.m_pageDemand->m_gridFeeders->geometry().top(), 100);
-    EXPECT_EQ(view.m_pageDemand->m_gridFeeders->geometry().bottom() + 1, page.height());
+    EXPECT_EQ(demand->m_gridValues->geometry().right() + 1, page.width() - 5);
+    EXPECT_EQ(demand->m_gridValues->geometry().bottom() + 1, 100);
+    EXPECT_EQ(demand->m_gridFeeders->geometry().top(), 100);
+    EXPECT_EQ(demand->m_gridFeeders->geometry().bottom() + 1, page.height());
 }
 
 // ---- energy counters ----
@@ -197,7 +198,7 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
     g_nSelectDevice = kDevice;
     {
         CDlgSettingORVI3100_QUON_Sheet view;
-        auto* kwh = qobject_cast<CDlgSettingORVI3100_QUON_Sheet_KWH*>(view.m_pageKwh);
+        auto* kwh = view.FindPage<CDlgSettingORVI3100_QUON_Sheet_KWH>();
         ASSERT_NE(kwh, nullptr);
         EXPECT_EQ(kwh->m_nDevice, kDevice);
         EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), TAB_3100_KWH);
@@ -207,9 +208,9 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
         EXPECT_EQ(kwh->m_gridEnergy->geometry().bottom() + 1, page.height());
     }
     CDlgSettingORVI3600_QUON_Sheet view;
-    auto* kwh = qobject_cast<CDlgSettingORVI3600_QUON_Sheet_KWH*>(view.m_pageKwh);
-    auto* demand = qobject_cast<CDlgSettingORVI3600_QUON_Sheet_Demand*>(view.m_pageDemand);
-    auto* exportPage = qobject_cast<CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT*>(view.m_pageKwhExport);
+    auto* kwh = view.FindPage<CDlgSettingORVI3600_QUON_Sheet_KWH>();
+    auto* demand = view.FindPage<CDlgSettingORVI3600_QUON_Sheet_Demand>();
+    auto* exportPage = view.FindPage<CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT>();
     ASSERT_TRUE(kwh && demand && exportPage);
     EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), TAB_3600_KWH);
     EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(demand)), TAB_3600_DEMAND);

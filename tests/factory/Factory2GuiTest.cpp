@@ -316,7 +316,9 @@ TEST_F(Factory2Test, ViewsShowTheirTabsByLoginLevel) {
         EXPECT_EQ(page->m_nDevice, kDevice);
         EXPECT_TRUE(page->IsTimerRunning());
         if (auto* v3600 = qobject_cast<CDlgSettingORVI3600_QUON_Sheet*>(view.get())) {
-            EXPECT_EQ(tab->indexOf(v3600->m_pageKwhExport), -1);  // never shown
+            auto* exportPage = v3600->FindPage<CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT>();
+            ASSERT_NE(exportPage, nullptr);
+            EXPECT_EQ(tab->indexOf(exportPage), -1);  // never shown
         }
         if (auto* v3100 = qobject_cast<CDlgSettingORVI3100_QUON_Sheet*>(view.get())) v3100->OnSize(800, 600);
         if (auto* v3600 = qobject_cast<CDlgSettingORVI3600_QUON_Sheet*>(view.get())) v3600->OnSize(800, 600);

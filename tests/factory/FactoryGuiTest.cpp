@@ -193,11 +193,15 @@ TEST_F(FactoryTest, TheTreeOpensTheFactoryViewOfKind37WithItsTabs) {
         for (int k = 0; k < view->m_wndTab->count(); ++k) tabs.push_back(view->m_wndTab->tabText(k));
         EXPECT_EQ(tabs, c.tabs) << "level " << c.level;
         // The calibration page exists and runs at every level.
-        EXPECT_EQ(view->m_pageCalibration->m_nDevice, 9);
-        EXPECT_EQ(view->m_pageKwh->m_nDevice, 9);
-        EXPECT_EQ(view->m_pageKwhExport->m_nDevice, 9);
-        EXPECT_TRUE(view->m_pageCalibration->IsTimerRunning());
-        EXPECT_TRUE(view->m_pageKwhExport->IsTimerRunning());
+        auto* calibration = view->FindPage<CDlgSettingORVI3500_QUON_Sheet_CAL>();
+        auto* kwh = view->FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>();
+        auto* kwhExport = view->FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>();
+        ASSERT_TRUE(calibration && kwh && kwhExport);
+        EXPECT_EQ(calibration->m_nDevice, 9);
+        EXPECT_EQ(kwh->m_nDevice, 9);
+        EXPECT_EQ(kwhExport->m_nDevice, 9);
+        EXPECT_TRUE(calibration->IsTimerRunning());
+        EXPECT_TRUE(kwhExport->IsTimerRunning());
         // A later logout leaves the open view's tabs alone.
         g_nAdminLevel = LOGIN_NONE;
         view->OnSize(700, 550);
@@ -214,15 +218,19 @@ TEST_F(FactoryTest, SizingStretchesThePageGridsToTheViewMinusTheMargins) {
     QApplication::processEvents();
     // The page area is where the tab control really puts its pages.
     const QRect area = SheetPageArea(view.m_wndTab);
-    EXPECT_EQ(area.size(), view.m_pageCalibration->size());
-    EXPECT_EQ(area.topLeft(), view.m_pageCalibration->mapTo(view.m_wndTab, QPoint(0, 0)));
+    auto* calibration = view.FindPage<CDlgSettingORVI3500_QUON_Sheet_CAL>();
+    ASSERT_NE(calibration, nullptr);
+    EXPECT_EQ(area.size(), calibration->size());
+    EXPECT_EQ(area.topLeft(), calibration->mapTo(view.m_wndTab, QPoint(0, 0)));
     view.OnSize(800, 600);
-    const QRect cal = view.m_pageCalibration->m_gridCalibration->geometry();
+    const QRect cal = calibration->m_gridCalibration->geometry();
     EXPECT_EQ(cal.top(), 160);
     EXPECT_EQ(cal.left() + cal.width(), area.width() - 5);
     EXPECT_EQ(cal.top() + cal.height(), area.height());
-    for (CEnergyPresetPage* page : {static_cast<CEnergyPresetPage*>(view.m_pageKwh),
-                                    static_cast<CEnergyPresetPage*>(view.m_pageKwhExport)}) {
+    const std::initializer_list<CEnergyPresetPage*> energyPages = {
+        view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>(), view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>()};
+    for (CEnergyPresetPage* page : energyPages) {
+        ASSERT_NE(page, nullptr);
         const QRect g = page->m_gridEnergy->geometry();
         EXPECT_EQ(g.top(), 0);
         EXPECT_EQ(g.left() + g.width(), area.width() - 5);
@@ -414,7 +422,8 @@ TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
 
     g_nSelectDevice = device;
     CDlgSettingORVI3500_QUON_Sheet view;
-    CDlgSettingORVI3500_QUON_Sheet_KWH& page = *view.m_pageKwh;
+    ASSERT_NE(view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>(), nullptr);
+    CDlgSettingORVI3500_QUON_Sheet_KWH& page = *view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>();
     ASSERT_EQ(page.m_gridEnergy->GetItemText(54, 0), "#54");
     page.m_gridEnergy->SetItemText(1, 1, "1234.5");
     page.m_gridEnergy->SetItemText(7, 7, "7.7");     // the first register of the second write
@@ -444,7 +453,8 @@ TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
     for (const auto& [reg, value] : data) EXPECT_EQ(slave.HoldingRegister(reg), value) << reg;
 
     // The export page reads its counters on Refresh and shows them at its tag.
-    CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT& exportPage = *view.m_pageKwhExport;
+    ASSERT_NE(view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>(), nullptr);
+    CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT& exportPage = *view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>();
     exportPage.m_btnRefresh->click();
     // Stands in for the main frame, which raises the reply tags the thread reports.
     const auto raiseTags = [&] {
