@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr int ENERGY_3100_FEEDERS = 99;
+constexpr int ENERGY_3100_FIRST_REGISTER = 8000;
+constexpr int ENERGY_3100_TRIGGER_REGISTER = 24532;
+
 constexpr int COLUMNS = 12;
 constexpr const char* HEADERS[COLUMNS] = {
     "Number",       "전일 kWh",   "금일 kWh",   "누적 kWh",   "금월 kWh",  "전월 kWh",
@@ -49,8 +53,8 @@ CDlgSettingORVI3100_QUON_Sheet_KWH::CDlgSettingORVI3100_QUON_Sheet_KWH(QWidget* 
 }
 
 void CDlgSettingORVI3100_QUON_Sheet_KWH::SetupGrid() {
-    StyleGridFromStatic();
     CGridCtrl* grid = m_gridEnergy;
+    StyleGridFromStatic(grid);
     grid->BeginUpdate();
     grid->SetRowCount(ENERGY_3100_FEEDERS + 2);
     grid->SetColumnCount(COLUMNS);
@@ -98,24 +102,9 @@ std::vector<RequestRecord> BuildEnergyPreset3100(const CGridCtrl& grid) {
     const std::vector<uint16_t> block = EncodeCounters(counters);
 
     std::vector<RequestRecord> out;
-    for (int at = 0; at < ENERGY_3100_BLOCK_REGISTERS; at += PRESET_CHUNK_REGISTERS) {
-        const int n = std::min(PRESET_CHUNK_REGISTERS, ENERGY_3100_BLOCK_REGISTERS - at);
-        RequestRecord r;
-        r.nCommand = CMD_WRITE_MULTI_10K;
-        r.nStart = static_cast<uint16_t>(ENERGY_3100_FIRST_REGISTER + at);
-        r.nCount = static_cast<uint16_t>(n);
-        r.nEvent = EVT_QUIET;
-        std::copy_n(block.begin() + at, n, r.wData);
-        out.push_back(r);
-    }
-    RequestRecord trigger;
-    trigger.nCommand = CMD_WRITE_MULTI_10K;
-    trigger.nStart = ENERGY_3100_TRIGGER_REGISTER;
-    trigger.nCount = 1;
-    trigger.nEvent = EVT_CONTROL;
-    trigger.nTag = ENERGY_3100_TRIGGER_TAG;
-    trigger.wData[0] = SwapWord(GuardWord());
-    out.push_back(trigger);
+    AppendBlockWrites(out, CMD_WRITE_MULTI_10K, ENERGY_3100_FIRST_REGISTER, block);
+    out.push_back(GuardWordWrite(CMD_WRITE_MULTI_10K, ENERGY_3100_TRIGGER_REGISTER, EVT_CONTROL,
+                                 ENERGY_3100_TRIGGER_TAG));
     return out;
 }
 

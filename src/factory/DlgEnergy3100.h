@@ -7,12 +7,7 @@
 
 #include "comm/Queues.h"
 #include "factory/EnergyPageBase.h"
-#include "factory/FactoryPage.h"
 
-constexpr int ENERGY_3100_FEEDERS = 99;
-constexpr int ENERGY_3100_FIRST_REGISTER = 8000;
-constexpr int ENERGY_3100_BLOCK_REGISTERS = 22 + 18 * ENERGY_3100_FEEDERS;  // 1804
-constexpr int ENERGY_3100_TRIGGER_REGISTER = 24532;
 constexpr int ENERGY_3100_TRIGGER_TAG = 45;
 
 class CDlgSettingORVI3100_QUON_Sheet_KWH : public CEnergyPageBase {
@@ -32,7 +27,3 @@ protected:
 // 8000, the last 4 registers at 9800, then the guard word to the trigger with
 // EVT_CONTROL and tag 45.
 std::vector<RequestRecord> BuildEnergyPreset3100(const CGridCtrl& grid);
-
-inline CDlgSettingORVI3100_QUON_Sheet_KWH* CreateEnergyPage3100(QWidget* tabControl, int device) {
-    return CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(tabControl, device);
-}

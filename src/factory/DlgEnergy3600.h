@@ -4,21 +4,12 @@
 // preset of all of them in one guarded write that reports once. Also the export
 // page the 3600 view creates without a tab.
 
-#include <QTimer>
-
 #include <vector>
 
 #include "comm/Queues.h"
 #include "factory/EnergyPageBase.h"
-#include "factory/FactoryPage.h"
 
-constexpr int ENERGY_3600_FEEDERS = 72;
-constexpr int ENERGY_3600_COUNTERS = 15;
-constexpr int ENERGY_3600_GUARD_REGISTER = 6530;
-constexpr int ENERGY_3600_FIRST_REGISTER = 6532;
-constexpr int ENERGY_3600_BLOCK_REGISTERS = 30 * ENERGY_3600_FEEDERS;  // 2160
 constexpr int TIMER_EXPORT_ENERGY_3600 = 9454;
-constexpr int EXPORT_ENERGY_3600_TAG = 58;
 
 class CDlgSettingORVI3600_QUON_Sheet_KWH : public CEnergyPageBase {
     Q_OBJECT
@@ -41,19 +32,9 @@ class CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT : public CEnergyPageBase {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT(QWidget* parent = nullptr);
-    ~CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT() override;
-
-    void OnTimer(int id);
-    bool IsTimerRunning() const { return m_timer.isActive(); }
+    void OnTimer(int id) override;
 
 protected:
     void SetupGrid() override;
     void AfterInit() override;
-
-private:
-    QTimer m_timer;
 };
-
-inline CDlgSettingORVI3600_QUON_Sheet_KWH* CreateEnergyPage3600(QWidget* tabControl, int device) {
-    return CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(tabControl, device);
-}

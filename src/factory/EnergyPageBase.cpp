@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/MainFrameAccess.h"
 #include "platform/GridCtrl.h"
 
 void CEnergyPageBase::OnInitDialog() {
@@ -18,12 +17,6 @@ void CEnergyPageBase::CreateEnergyControls() {
     m_gridEnergy = CreateGridRightOfButtons("IDC_GRID_ENERGY");
     connect(m_btnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
     connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
-}
-
-void CEnergyPageBase::StyleGridFromStatic() {
-    m_gridEnergy->setFont(m_fontSource->font());
-    m_gridEnergy->SetFontSize(MainFrameFontSize());
-    m_gridEnergy->SetGridBkColor(QColor(255, 255, 255));
 }
 
 void CEnergyPageBase::LayoutGrid(int right, int bottom) {

@@ -22,7 +22,7 @@ public:
     void LayoutGrid(int right, int bottom);
 
 protected:
-    explicit CEnergyPageBase(QWidget* parent) : CFactoryPage(parent) {}
+    explicit CEnergyPageBase(QWidget* parent, int timerId = 0) : CFactoryPage(parent, timerId) {}
     virtual void SetupGrid() = 0;
     // By default the page shows the image at once and counts as initialised.
     virtual void AfterInit() {
@@ -31,8 +31,6 @@ protected:
     }
     // The buttons (clicks go to OnRefresh and OnSet) and the empty grid.
     void CreateEnergyControls();
-    // The grid in the font of static 1121 at the frame's font size, on white.
-    void StyleGridFromStatic();
 };
 
 // The columns of the export energy grid (the 3500's export page; the 3600's page

@@ -53,7 +53,7 @@ TEST_F(EnergyTest, The3500DemandPageShowsTheImageNormalisedAndKeepsTheNormalised
     WriteRegister(kDevice, 21511 + 6 * 53, 250);   // feeder 54 target
     WriteRegister(kDevice, 21505, 0x1234);         // not shown, kept
 
-    CDlgSettingORVI3500_QUON_Sheet_Demand* page = CreateDemandPage3500(nullptr, kDevice);
+    CDlgSettingORVI3500_QUON_Sheet_Demand* page = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& v = *page->m_gridValues;
     const CGridCtrl& f = *page->m_gridFeeders;
@@ -89,7 +89,7 @@ TEST_F(EnergyTest, The3500DemandPageShowsTheImageNormalisedAndKeepsTheNormalised
 
 TEST_F(EnergyTest, DemandEditsGoIntoTheImageAndSetSendsItGuarded) {
     SetGuardWord(0x1357);
-    CDlgSettingORVI3500_QUON_Sheet_Demand* page = CreateDemandPage3500(nullptr, kDevice);
+    CDlgSettingORVI3500_QUON_Sheet_Demand* page = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     EXPECT_EQ(page->m_gridValues->GetItemText(1, 0), "0");  // the image, not the defaults
 
@@ -159,7 +159,7 @@ TEST_F(EnergyTest, DemandEditsGoIntoTheImageAndSetSendsItGuarded) {
 
 TEST_F(EnergyTest, The3600DemandPageShowsTheDefaultsAndSendsNothing) {
     WriteRegister(kDevice, 21500, 77);
-    CDlgSettingORVI3600_QUON_Sheet_Demand* page = CreateDemandPage3600(nullptr, kDevice);
+    CDlgSettingORVI3600_QUON_Sheet_Demand* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const char* defaults[] = {"15", "80", "90", "100", "N"};
     for (int c = 0; c < 5; ++c) EXPECT_EQ(page->m_gridValues->GetItemText(1, c), defaults[c]);
@@ -238,7 +238,7 @@ TEST_F(EnergyTest, The3100PageShowsTheInputAndNinetyNineFeeders) {
     for (int k = 0; k < 11; ++k) Put32High(kDevice, 8000 + 2 * k, static_cast<uint32_t>(10 * (k + 1)));  // 1.0 .. 11.0
     for (int k = 0; k < 9; ++k) Put32High(kDevice, 8022 + 18 * 98 + 2 * k, 100u * (k + 1) + 5);
     Put32High(kDevice, 8022, 0xFFFFFFFF);
-    CDlgSettingORVI3100_QUON_Sheet_KWH* page = CreateEnergyPage3100(nullptr, kDevice);
+    CDlgSettingORVI3100_QUON_Sheet_KWH* page = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& g = *page->m_gridEnergy;
     ASSERT_EQ(g.GetRowCount(), 101);
@@ -266,7 +266,7 @@ TEST_F(EnergyTest, The3600PageShowsFifteenCountersLowWordFirst) {
     WriteRegister(kDevice, 6532, 0x0002);
     WriteRegister(kDevice, 6533, 0x0001);
     WriteRegister(kDevice, 6532 + 30 * 71 + 28, 1234);  // feeder 72, last kVAh
-    CDlgSettingORVI3600_QUON_Sheet_KWH* page = CreateEnergyPage3600(nullptr, kDevice);
+    CDlgSettingORVI3600_QUON_Sheet_KWH* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& g = *page->m_gridEnergy;
     ASSERT_EQ(g.GetRowCount(), 73);
@@ -288,9 +288,9 @@ TEST_F(EnergyTest, The3600PageShowsFifteenCountersLowWordFirst) {
 
 // All or none: a preset that does not fit the queue sends nothing and reports a failure.
 TEST_F(EnergyTest, APresetThatDoesNotFitTheQueueIsRefusedWhole) {
-    CDlgSettingORVI3100_QUON_Sheet_KWH* p3100 = CreateEnergyPage3100(nullptr, kDevice);
-    CDlgSettingORVI3600_QUON_Sheet_KWH* p3600 = CreateEnergyPage3600(nullptr, kDevice);
-    CDlgSettingORVI3500_QUON_Sheet_Demand* demand = CreateDemandPage3500(nullptr, kDevice);
+    CDlgSettingORVI3100_QUON_Sheet_KWH* p3100 = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
+    CDlgSettingORVI3600_QUON_Sheet_KWH* p3600 = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
+    CDlgSettingORVI3500_QUON_Sheet_Demand* demand = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> o1(p3100), o2(p3600), o3(demand);
     const struct {
         const char* name;
@@ -332,7 +332,7 @@ TEST_F(EnergyTest, The3600PresetReachesTheMeterGuardedAndReportsOnce) {
     ASSERT_TRUE(slave.Start()) << slave.Error();
     slave.SetHoldingRegister(8691, 0x7777);
     g_nSelectDevice = 6;  // another device selected meanwhile: the page keeps its own
-    CDlgSettingORVI3600_QUON_Sheet_KWH* page = CreateEnergyPage3600(nullptr, kDevice);
+    CDlgSettingORVI3600_QUON_Sheet_KWH* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     page->m_gridEnergy->SetItemText(1, 1, "1234.5");
     page->m_gridEnergy->SetItemText(5, 9, "70000.5");  // 700005 = 0x000AAE65
@@ -359,7 +359,7 @@ TEST_F(EnergyTest, The3100PresetWritesTheCountersThenTheTrigger) {
     peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
     ASSERT_TRUE(slave.Start()) << slave.Error();
     slave.SetHoldingRegister(9803, 0x7777);
-    CDlgSettingORVI3100_QUON_Sheet_KWH* page = CreateEnergyPage3100(nullptr, kDevice);
+    CDlgSettingORVI3100_QUON_Sheet_KWH* page = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     CGridCtrl& g = *page->m_gridEnergy;
     g.SetItemText(1, 1, "1234.5");   // input yesterday: block registers 2, 3

@@ -114,7 +114,7 @@ TEST_F(Cal3100Test, StatusFieldsShowTemperatureInputsFrequencyVersionAndLeakage)
         WriteRegister(kDevice, 216, c.leak);
         for (int state : {CONN_ONLINE, CONN_OFFLINE}) {  // shown whether or not the meter answers
             g_nConnectState[kDevice] = state;
-            page.OnTimer(TIMER_CALIBRATION_3100);
+            page.OnTimer(page.TimerId());
             EXPECT_EQ(page.Edit(1130)->text(), QString::fromUtf8(c.tempText));
             EXPECT_EQ(page.Edit(1135)->text(), c.freqText);
             EXPECT_EQ(page.Edit(1136)->text(), c.versionText);
@@ -129,6 +129,7 @@ TEST_F(Cal3100Test, StatusFieldsShowTemperatureInputsFrequencyVersionAndLeakage)
 TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
     EXPECT_TRUE(page.IsTimerRunning());
     EXPECT_EQ(page.TimerInterval(), 1000);
+    EXPECT_EQ(page.TimerId(), 9461);
     EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 103);
     EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 7);
     EXPECT_EQ(page.m_gridCalibration->GetItemText(3, 0), "INPUT T");
@@ -158,7 +159,7 @@ TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
     PutHighFirst(kDevice, f99 + 6, 23);
     PutHighFirst(kDevice, f99 + 8, 1106);
     g_nConnectState[kDevice] = CONN_ONLINE;
-    page.OnTimer(TIMER_CALIBRATION_3100);
+    page.OnTimer(page.TimerId());
 
     ExpectGridRows(*page.m_gridCalibration, {
         {1, {"INPUT R", "220.00", "5.00", "1100", "0", "1100", "12.34"}, {W, W, W, W, W}},
@@ -169,7 +170,7 @@ TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
     });
 
     g_nConnectState[kDevice] = CONN_OFFLINE;
-    page.OnTimer(TIMER_CALIBRATION_3100);
+    page.OnTimer(page.TimerId());
     for (int r : {1, 3, 4, 102}) {
         EXPECT_EQ(Row(page, r, 7), (std::vector<QString>{page.m_gridCalibration->GetItemText(r, 0), "---", "---",
                                                           "---", "---", "---", "---"}));
@@ -219,6 +220,7 @@ protected:
 
 TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
     EXPECT_EQ(page.TimerInterval(), 1000);
+    EXPECT_EQ(page.TimerId(), 9451);
     EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 73);
     EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 9);
     EXPECT_EQ(Row(page, 0, 9), (std::vector<QString>{"Number", "V", "I", "In", "W", "Var", "VA", "Cur Phase",
@@ -231,7 +233,7 @@ TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
     Feeder(72, {221.2f, 4.97f, 5.02f, 1078.0f, 23.0f, 1105.6f, 0, 0});
     g_nConnectState[kDevice] = CONN_ONLINE;
     g_nTagState[kDevice][62] = 3;
-    page.OnTimer(TIMER_CALIBRATION_3600);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(g_nTagState[kDevice][62].load(), 0);
 
     EXPECT_EQ(page.Edit(1131)->text(), "200.00");
@@ -244,7 +246,7 @@ TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
 
     WriteRegister(kDevice, 1, 0x0002);
     g_nConnectState[kDevice] = CONN_OFFLINE;
-    page.OnTimer(TIMER_CALIBRATION_3600);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(page.Edit(1132)->text(), "ON");  // the fields are left alone while offline
     for (int r : {1, 72}) {
         EXPECT_EQ(Colours(page, r, 1, 8), std::vector<QColor>(8, A));

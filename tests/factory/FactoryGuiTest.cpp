@@ -265,6 +265,7 @@ protected:
 TEST_F(CalibrationPageTest, ShowsEveryFeederAgainstTheDefaultBands) {
     EXPECT_TRUE(page.IsTimerRunning());
     EXPECT_EQ(page.TimerInterval(), 1000);
+    EXPECT_EQ(page.TimerId(), 9451);
     EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 55);
     EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 7);
 
@@ -272,7 +273,7 @@ TEST_F(CalibrationPageTest, ShowsEveryFeederAgainstTheDefaultBands) {
     Feeder(2, 22111, 498, 1106, -23, 1094, 0);       // V, W, Var, VA just outside
     Feeder(3, 22110, 502, 1095, 22, 1105, 0);        // limits and just inside
     Feeder(54, 21889, 497, -1, 23, 1200, 1);
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
 
     const QColor W = kWhite, A = kAmber;
     ExpectGridRows(*page.m_gridCalibration, {
@@ -287,7 +288,7 @@ TEST_F(CalibrationPageTest, ShowsEveryFeederAgainstTheDefaultBands) {
     // The bands follow what is typed: at 90 degrees W gets +/- 22, Var +/- 0.5 %.
     page.Edit(1114)->setText("90");
     Feeder(5, 22000, 500, 21, 1105, 1100, 9000);
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(RowColours(5), (std::vector<QColor>{W, W, W, W, W}));
     EXPECT_EQ(RowColours(1), (std::vector<QColor>{W, W, A, A, W}));
 }
@@ -296,7 +297,7 @@ TEST_F(CalibrationPageTest, OfflineShowsDashesOnAmberUntilTheDeviceIsBack) {
     Feeder(1, 22000, 500, 1100, 0, 1100, 100);
     g_nConnectState[kDevice] = CONN_OFFLINE;
     page.Edit(1109)->setText("230");
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     for (int r : {1, 27, 54})
         for (int c = 1; c <= 6; ++c) {
             EXPECT_EQ(page.m_gridCalibration->GetItemText(r, c), "---");
@@ -306,7 +307,7 @@ TEST_F(CalibrationPageTest, OfflineShowsDashesOnAmberUntilTheDeviceIsBack) {
 
     g_nConnectState[kDevice] = CONN_ONLINE;
     page.Edit(1109)->setText("220");
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(RowTexts(*page.m_gridCalibration, 1, 7)[1], "220.00");
     EXPECT_EQ(RowColours(1), (std::vector<QColor>{kWhite, kWhite, kWhite, kWhite, kWhite}));
     EXPECT_EQ(page.m_gridCalibration->GetItemBkColour(1, 6), kAmber);  // nothing repaints the phase column
@@ -319,10 +320,10 @@ TEST_F(CalibrationPageTest, MacAndSerialAreReadAgainWhenTheMainSettingsArrive) {
     WriteRegister(kDevice, 20146, 0x0600);
     WriteRegister(kDevice, 20184, 0x1A2B);
     WriteRegister(kDevice, 20185, 0x3C4D);
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(page.Edit(1112)->text(), "  0.  0.  0.  0");  // no tag yet
     g_nTagState[kDevice][18] = 3;
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(page.Edit(1112)->text(), " 13. 11.  6.  0");
     EXPECT_EQ(page.Edit(1239)->text(), "1A2B3C4D");
     EXPECT_EQ(g_nTagState[kDevice][18].load(), 0);
