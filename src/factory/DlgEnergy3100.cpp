@@ -15,6 +15,7 @@ namespace {
 constexpr int ENERGY_3100_FEEDERS = 99;
 constexpr int ENERGY_3100_FIRST_REGISTER = 8000;
 constexpr int ENERGY_3100_TRIGGER_REGISTER = 24532;
+constexpr int ENERGY_3100_TRIGGER_TAG = 45;
 
 constexpr int COLUMNS = 12;
 constexpr const char* HEADERS[COLUMNS] = {
@@ -91,7 +92,7 @@ void CDlgSettingORVI3100_QUON_Sheet_KWH::RefreshGrid() {
     m_gridEnergy->Refresh();
 }
 
-std::vector<RequestRecord> BuildEnergyPreset3100(const CGridCtrl& grid) {
+std::vector<RequestRecord> CDlgSettingORVI3100_QUON_Sheet_KWH::BuildPreset(const CGridCtrl& grid) const {
     std::vector<uint32_t> counters(In::COUNT + Fd::COUNT * ENERGY_3100_FEEDERS, 0);
     for (int c = 1; c < COLUMNS; ++c) counters[static_cast<size_t>(INPUT_COUNTER[c])] = CellCounter(grid, 1, c);
     for (int f = 1; f <= ENERGY_3100_FEEDERS; ++f)
@@ -106,10 +107,4 @@ std::vector<RequestRecord> BuildEnergyPreset3100(const CGridCtrl& grid) {
     out.push_back(GuardWordWrite(CMD_WRITE_MULTI_10K, ENERGY_3100_TRIGGER_REGISTER, EVT_CONTROL,
                                  ENERGY_3100_TRIGGER_TAG));
     return out;
-}
-
-void CDlgSettingORVI3100_QUON_Sheet_KWH::OnSet() {
-    if (m_gridEnergy == nullptr) return;
-    // All or none: a half-queued preset would report the trigger's outcome for counters never sent.
-    QueueGuardedBlockWrite(m_nDevice, BuildEnergyPreset3100(*m_gridEnergy));
 }

@@ -17,6 +17,7 @@ constexpr int ENERGY_3600_FEEDERS = 72;
 constexpr int ENERGY_3600_COUNTERS = 15;
 constexpr int ENERGY_3600_GUARD_REGISTER = 6530;
 constexpr int ENERGY_3600_FIRST_REGISTER = 6532;
+constexpr int TIMER_EXPORT_ENERGY_3600 = 9454;
 constexpr int EXPORT_ENERGY_3600_TAG = 58;
 constexpr int EXPORT_FEEDERS = 54;
 
@@ -65,7 +66,7 @@ void CDlgSettingORVI3600_QUON_Sheet_KWH::RefreshGrid() {
     m_gridEnergy->Refresh();
 }
 
-std::vector<RequestRecord> BuildEnergyPreset3600(const CGridCtrl& grid) {
+std::vector<RequestRecord> CDlgSettingORVI3600_QUON_Sheet_KWH::BuildPreset(const CGridCtrl& grid) const {
     // Each counter low word first, each word high byte first.
     std::vector<uint16_t> block;
     block.reserve(2 * ENERGY_3600_COUNTERS * ENERGY_3600_FEEDERS);
@@ -79,12 +80,6 @@ std::vector<RequestRecord> BuildEnergyPreset3600(const CGridCtrl& grid) {
     std::vector<RequestRecord> out{GuardWordWrite(CMD_WRITE_MULTI_SWAP, ENERGY_3600_GUARD_REGISTER, EVT_QUIET)};
     AppendBlockWrites(out, CMD_WRITE_MULTI_SWAP, ENERGY_3600_FIRST_REGISTER, block, EVT_CONTROL);
     return out;
-}
-
-void CDlgSettingORVI3600_QUON_Sheet_KWH::OnSet() {
-    if (m_gridEnergy == nullptr) return;
-    // All or none, on the page's own device.
-    QueueGuardedBlockWrite(m_nDevice, BuildEnergyPreset3600(*m_gridEnergy));
 }
 
 // ---- export, without a tab ----

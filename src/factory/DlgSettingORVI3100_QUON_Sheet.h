@@ -6,9 +6,6 @@
 #include "factory/DlgSettingORVI3100_QUON_Sheet_CAL.h"
 #include "factory/FactoryViewHost.h"
 
-inline constexpr const char* TAB_3100_CALIBRATION = "Calibration ";
-inline constexpr const char* TAB_3100_KWH = "KWH         ";
-
 class CDlgSettingORVI3100_QUON_Sheet : public CFactoryViewHost {
     Q_OBJECT
 public:

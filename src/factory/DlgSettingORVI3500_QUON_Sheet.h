@@ -8,11 +8,6 @@
 #include "factory/DlgSettingORVI3500_QUON_Sheet_KWH.h"
 #include "factory/FactoryViewHost.h"
 
-inline constexpr const char* TAB_3500_CALIBRATION = "Calibration  ";
-inline constexpr const char* TAB_3500_IMPORT_KWH = "Import   kWh ";
-inline constexpr const char* TAB_3500_EXPORT_KWH = "Export   kWh ";
-inline constexpr const char* TAB_3500_DEMAND = "Demand       ";
-
 class CDlgSettingORVI3500_QUON_Sheet : public CFactoryViewHost {
     Q_OBJECT
 public:

@@ -39,15 +39,13 @@ void CEnergyPresetPage::ShowCounters(int feeder, const uint32_t* counters) {
         m_gridEnergy->SetItemText(feeder, c, QString::fromStdString(orvi::FormatTenths(counters[c - 1])));
 }
 
-void CEnergyPresetPage::OnSet() {
-    if (m_gridEnergy == nullptr) return;
+std::vector<RequestRecord> CEnergyPresetPage::BuildPreset(const CGridCtrl& grid) const {
     std::vector<uint32_t> counters;
     counters.reserve(static_cast<size_t>(ENERGY_FEEDERS * m_layout.nCounters));
     for (int f = 1; f <= ENERGY_FEEDERS; ++f)
         for (int c = 1; c <= m_layout.nCounters; ++c)
-            counters.push_back(CounterFromText(m_gridEnergy->GetItemText(f, c).toStdString()));
-    const std::vector<uint16_t> block = EncodeBlock(counters);
-    QueueGuardedBlockWrite(m_nDevice, BuildGuardedBlockWrite(m_layout.where, block));
+            counters.push_back(CounterFromText(grid.GetItemText(f, c).toStdString()));
+    return BuildGuardedBlockWrite(m_layout.where, EncodeBlock(counters));
 }
 
 // ---- import ----

@@ -14,10 +14,6 @@ constexpr int TIMER_EXPORT_ENERGY_3500 = 9454;
 // What the two pages share: the grid of 54 feeders, Refresh and SET.
 class CEnergyPresetPage : public CEnergyPageBase {
     Q_OBJECT
-public:
-    // Reads the counters from the grid and queues the preset.
-    void OnSet() override;
-
 protected:
     struct Layout {
         int nCounters;
@@ -27,6 +23,8 @@ protected:
     };
     CEnergyPresetPage(const Layout& layout, QWidget* parent, int timerId = 0);
     void SetupGrid() override;
+    // The counters from the grid as one guarded block write.
+    std::vector<RequestRecord> BuildPreset(const CGridCtrl& grid) const override;
     // Puts the counters of feeder f (1..54) into its row, "%.1f" of value / 10.
     void ShowCounters(int feeder, const uint32_t* counters);
     // The preset block in wire order, feeder 1 first.

@@ -8,10 +8,6 @@
 #include "factory/DlgSettingORVI3600_QUON_Sheet_CAL.h"
 #include "factory/FactoryViewHost.h"
 
-inline constexpr const char* TAB_3600_CALIBRATION = "Calibration  ";
-inline constexpr const char* TAB_3600_KWH = "kWh          ";
-inline constexpr const char* TAB_3600_DEMAND = "Demand       ";
-
 class CDlgSettingORVI3600_QUON_Sheet : public CFactoryViewHost {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
 
 void CEnergyPageBase::OnInitDialog() {
@@ -17,6 +18,12 @@ void CEnergyPageBase::CreateEnergyControls() {
     m_gridEnergy = CreateGridRightOfButtons("IDC_GRID_ENERGY");
     connect(m_btnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
     connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
+}
+
+void CEnergyPageBase::OnSet() {
+    if (m_gridEnergy == nullptr) return;
+    const std::vector<RequestRecord> requests = BuildPreset(*m_gridEnergy);
+    if (!requests.empty()) QueueGuardedBlockWrite(m_nDevice, requests);
 }
 
 void CEnergyPageBase::LayoutGrid(int right, int bottom) {

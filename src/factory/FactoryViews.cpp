@@ -14,23 +14,23 @@ using L = CFactoryViewHost::PageLayout;
 template <class P>
 constexpr auto Make = CreateFactoryPageWidget<P>;
 
-// Tab label (null: created without a tab), whether it is the calibration tab, the
-// page, its layout.
+// Tab label with its trailing blanks (null: created without a tab), whether it is
+// the calibration tab, the page, its layout.
 const Page PAGES_3100[] = {
-    {TAB_3100_CALIBRATION, true, Make<CDlgSettingORVI3100_QUON_Sheet_CAL>, L::Calibration},
-    {TAB_3100_KWH, false, Make<CDlgSettingORVI3100_QUON_Sheet_KWH>, L::Energy},
+    {"Calibration ", true, Make<CDlgSettingORVI3100_QUON_Sheet_CAL>, L::Calibration},
+    {"KWH         ", false, Make<CDlgSettingORVI3100_QUON_Sheet_KWH>, L::Energy},
 };
 const Page PAGES_3500[] = {
-    {TAB_3500_CALIBRATION, true, Make<CDlgSettingORVI3500_QUON_Sheet_CAL>, L::Calibration},
-    {TAB_3500_IMPORT_KWH, false, Make<CDlgSettingORVI3500_QUON_Sheet_KWH>, L::Energy},
-    {TAB_3500_EXPORT_KWH, false, Make<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>, L::Energy},
-    {TAB_3500_DEMAND, false, Make<CDlgSettingORVI3500_QUON_Sheet_Demand>, L::Demand},
+    {"Calibration  ", true, Make<CDlgSettingORVI3500_QUON_Sheet_CAL>, L::Calibration},
+    {"Import   kWh ", false, Make<CDlgSettingORVI3500_QUON_Sheet_KWH>, L::Energy},
+    {"Export   kWh ", false, Make<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>, L::Energy},
+    {"Demand       ", false, Make<CDlgSettingORVI3500_QUON_Sheet_Demand>, L::Demand},
 };
 const Page PAGES_3600[] = {
-    {TAB_3600_CALIBRATION, true, Make<CDlgSettingORVI3600_QUON_Sheet_CAL>, L::Calibration},
-    {TAB_3600_KWH, false, Make<CDlgSettingORVI3600_QUON_Sheet_KWH>, L::Energy},
+    {"Calibration  ", true, Make<CDlgSettingORVI3600_QUON_Sheet_CAL>, L::Calibration},
+    {"kWh          ", false, Make<CDlgSettingORVI3600_QUON_Sheet_KWH>, L::Energy},
     {nullptr, false, Make<CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT>, L::Energy},
-    {TAB_3600_DEMAND, false, Make<CDlgSettingORVI3600_QUON_Sheet_Demand>, L::Demand},
+    {"Demand       ", false, Make<CDlgSettingORVI3600_QUON_Sheet_Demand>, L::Demand},
 };
 
 }  // namespace

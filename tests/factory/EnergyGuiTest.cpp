@@ -201,7 +201,7 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
         auto* kwh = view.FindPage<CDlgSettingORVI3100_QUON_Sheet_KWH>();
         ASSERT_NE(kwh, nullptr);
         EXPECT_EQ(kwh->m_nDevice, kDevice);
-        EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), TAB_3100_KWH);
+        EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), QString("KWH         "));
         view.OnSize(905, 725);
         const QRect page = SheetPageArea(view.m_wndTab);
         EXPECT_EQ(kwh->m_gridEnergy->geometry().right() + 1, page.width() - 5);
@@ -212,8 +212,8 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
     auto* demand = view.FindPage<CDlgSettingORVI3600_QUON_Sheet_Demand>();
     auto* exportPage = view.FindPage<CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT>();
     ASSERT_TRUE(kwh && demand && exportPage);
-    EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), TAB_3600_KWH);
-    EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(demand)), TAB_3600_DEMAND);
+    EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), QString("kWh          "));
+    EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(demand)), QString("Demand       "));
     EXPECT_EQ(view.m_wndTab->indexOf(exportPage), -1);  // never a tab
     EXPECT_EQ(exportPage->m_gridEnergy->GetRowCount(), 55);
     EXPECT_TRUE(exportPage->IsTimerRunning());
@@ -371,7 +371,7 @@ TEST_F(EnergyTest, The3100PresetWritesTheCountersThenTheTrigger) {
     const PresetRun run = RunAgainstSlave(slave, DEV_3100, [&] { page->m_btnSet->click(); });
     ASSERT_EQ(run.shown.size(), 1u);
     EXPECT_EQ(run.shown[0].nEvent, EVT_CONTROL);
-    EXPECT_EQ(run.shown[0].nTag, ENERGY_3100_TRIGGER_TAG);
+    EXPECT_EQ(run.shown[0].nTag, 45);  // the trigger's tag
     std::vector<int> expected;
     for (int k = 0; k < 15; ++k) expected.push_back(8000 + 120 * k);
     expected.push_back(9800);
