@@ -50,6 +50,15 @@ int PositionIn(const QStringList& list, const QString& text) {
 
 CDemandPage::CDemandPage(QWidget* parent) : CFactoryPage(parent, TIMER_DEMAND) {}
 
+void CDemandPage::OnInitDialog() {
+    if (m_bInitialised) return;
+    CreateControls();
+    SetupGrid();
+    RefreshGrid();
+    m_bInitialised = 1;
+    StartTimer();
+}
+
 void CDemandPage::CreateControls() {
     m_arAlarmUse = {"0:not used", "1:Internal DO use", "2:External DO use"};
     m_arYesNo = {"N", "Y"};
@@ -117,15 +126,6 @@ void CDemandPage::LayoutDemandGrids(int right, int bottom) {
 
 CDlgSettingORVI3500_QUON_Sheet_Demand::CDlgSettingORVI3500_QUON_Sheet_Demand(QWidget* parent) : CDemandPage(parent) {
     setObjectName("CDlgSettingORVI3500_QUON_Sheet_Demand");
-}
-
-void CDlgSettingORVI3500_QUON_Sheet_Demand::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateControls();
-    SetupGrid();
-    RefreshGrid();
-    m_bInitialised = 1;
-    StartTimer();
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_Demand::RefreshGrid() {
@@ -203,14 +203,6 @@ void CDlgSettingORVI3500_QUON_Sheet_Demand::OnTimer(int id) {
 
 CDlgSettingORVI3600_QUON_Sheet_Demand::CDlgSettingORVI3600_QUON_Sheet_Demand(QWidget* parent) : CDemandPage(parent) {
     setObjectName("CDlgSettingORVI3600_QUON_Sheet_Demand");
-}
-
-void CDlgSettingORVI3600_QUON_Sheet_Demand::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateControls();
-    SetupGrid();
-    m_bInitialised = 1;
-    StartTimer();
 }
 
 void CDlgSettingORVI3600_QUON_Sheet_Demand::OnTimer(int id) {

@@ -27,7 +27,9 @@ public:
     QStringList m_arAlarmUse;
     QStringList m_arYesNo;
 
-    virtual void OnInitDialog() = 0;
+    // Controls, grids, the first showing of the image, then the timer.
+    void OnInitDialog();
+    virtual void RefreshGrid() {}
     virtual void OnGet() {}
     virtual void OnSet() {}
     virtual void OnEndEditValues(int, int) {}
@@ -54,8 +56,7 @@ class CDlgSettingORVI3500_QUON_Sheet_Demand : public CDemandPage {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3500_QUON_Sheet_Demand(QWidget* parent = nullptr);
-    void OnInitDialog() override;
-    void RefreshGrid();
+    void RefreshGrid() override;
     void OnGet() override;
     void OnSet() override;
     void OnEndEditValues(int row, int col) override;
@@ -67,7 +68,6 @@ class CDlgSettingORVI3600_QUON_Sheet_Demand : public CDemandPage {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet_Demand(QWidget* parent = nullptr);
-    void OnInitDialog() override;
     void OnTimer(int id) override;
 };
 

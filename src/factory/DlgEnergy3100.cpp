@@ -18,6 +18,7 @@ constexpr int ENERGY_3100_TRIGGER_REGISTER = 24532;
 constexpr int ENERGY_3100_TRIGGER_TAG = 45;
 
 constexpr int COLUMNS = 12;
+constexpr int WIDTHS[COLUMNS] = {75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75};
 constexpr const char* HEADERS[COLUMNS] = {
     "Number",       "전일 kWh",   "금일 kWh",   "누적 kWh",   "금월 kWh",  "전월 kWh",
     "누적 kVarh", "금월 kVarh", "전월 kVarh", "누적 kVah", "금월 kVah", "전월 kVah",
@@ -57,22 +58,15 @@ void CDlgSettingORVI3100_QUON_Sheet_KWH::SetupGrid() {
     CGridCtrl* grid = m_gridEnergy;
     StyleGridFromStatic(grid);
     grid->BeginUpdate();
-    grid->SetRowCount(ENERGY_3100_FEEDERS + 2);
-    grid->SetColumnCount(COLUMNS);
-    grid->SetFixedRowCount(1);
-    grid->SetFixedColumnCount(1);
-    for (int c = 0; c < COLUMNS; ++c) grid->SetItemText(0, c, QString::fromUtf8(HEADERS[c]));
+    // The input's row, then the feeders'; every row 24 px high.
+    SetupCentredGrid(grid, 1 + ENERGY_3100_FEEDERS, 1, HEADERS, WIDTHS);
+    for (int r = 0; r <= ENERGY_3100_FEEDERS + 1; ++r) grid->SetRowHeight(r, 24);
     grid->SetItemText(1, 0, "Input");
     for (int r = 2; r <= ENERGY_3100_FEEDERS + 1; ++r) {
         grid->SetItemText(r, 0, QString::asprintf("#%02d", r - 1));
         DisableGridCell(grid, r, 1);
         DisableGridCell(grid, r, 2);
     }
-    for (int r = 0; r <= ENERGY_3100_FEEDERS + 1; ++r) {
-        grid->SetRowHeight(r, 24);
-        for (int c = 0; c < COLUMNS; ++c) grid->SetItemFormat(r, c, grid->GetItemFormat(r, c) | DT_CENTER);
-    }
-    for (int c = 0; c < COLUMNS; ++c) grid->SetColumnWidth(c, 75);
     grid->EndUpdate();
     grid->Refresh();
 }
