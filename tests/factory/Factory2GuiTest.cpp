@@ -135,29 +135,17 @@ TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
     EXPECT_EQ(page.m_gridCalibration->GetItemText(3, 0), "INPUT T");
     EXPECT_EQ(page.m_gridCalibration->GetItemText(102, 0), "#99 Feeder");
 
-    // INPUT R: 220.00 V, 5.00 A, 1100 W, 0 var, 1100 VA, 12.34 degrees.
-    PutHighFirst(kDevice, 150, 22000);
-    PutHighFirst(kDevice, 154, 500);
-    PutHighFirst(kDevice, 156, 1100);
-    PutHighFirst(kDevice, 160, 1100);
-    WriteRegister(kDevice, 164, 1234);
-    // INPUT T: current just outside, negative power.
-    PutHighFirst(kDevice, 186, 22110);
-    PutHighFirst(kDevice, 190, 503);
-    PutHighFirst(kDevice, 192, static_cast<uint32_t>(-5));
-    // Feeder 1 (row 4) and feeder 99 (row 102), first phase group.
-    const int f1 = 230, f99 = 230 + 60 * 98;
-    PutHighFirst(kDevice, f1 + 0, 22000);
-    PutHighFirst(kDevice, f1 + 2, 500);
-    PutHighFirst(kDevice, f1 + 4, 1100);
-    PutHighFirst(kDevice, f1 + 6, 22);
-    PutHighFirst(kDevice, f1 + 8, 1100);
-    WriteRegister(kDevice, f1 + 11, 9000);
-    PutHighFirst(kDevice, f99 + 0, 21889);
-    PutHighFirst(kDevice, f99 + 2, 500);
-    PutHighFirst(kDevice, f99 + 4, 1094);
-    PutHighFirst(kDevice, f99 + 6, 23);
-    PutHighFirst(kDevice, f99 + 8, 1106);
+    const struct {
+        int base;
+        PhaseLayout at;
+        PhaseValues values;
+    } phases[] = {
+        {150, INPUT_3100_PHASE, {22000, 500, 1100, 0, 1100, 1234}},  // INPUT R: on the references, 12.34 degrees
+        {186, INPUT_3100_PHASE, {22110, 503, -5, 0, 0, 0}},          // INPUT T: current just outside, negative W
+        {230, FEEDER_3100_PHASE, {22000, 500, 1100, 22, 1100, 9000}},         // feeder 1 (row 4), first group
+        {230 + 60 * 98, FEEDER_3100_PHASE, {21889, 500, 1094, 23, 1106, 0}},  // feeder 99 (row 102)
+    };
+    for (const auto& p : phases) PutPhase(kDevice, p.base, p.at, p.values);
     g_nConnectState[kDevice] = CONN_ONLINE;
     page.OnTimer(page.TimerId());
 

@@ -250,13 +250,7 @@ protected:
     }
     // First phase group of feeder row r (1-based).
     static void Feeder(int r, uint32_t v, uint32_t i, int32_t w, int32_t var, int32_t va, uint16_t angle) {
-        const int base = 2420 + 64 * (r - 1) + 16;
-        PutHighFirst(kDevice, base + 0, v);
-        PutHighFirst(kDevice, base + 2, i);
-        PutHighFirst(kDevice, base + 4, static_cast<uint32_t>(w));
-        PutHighFirst(kDevice, base + 6, static_cast<uint32_t>(var));
-        PutHighFirst(kDevice, base + 8, static_cast<uint32_t>(va));
-        WriteRegister(kDevice, base + 12, angle);
+        PutPhase(kDevice, 2420 + 64 * (r - 1) + 16, FEEDER_3500_PHASE, {v, i, w, var, va, angle});
     }
     std::vector<QColor> RowColours(int r) const { return factorytest::RowColours(*page.m_gridCalibration, r, 1, 5); }
     CDlgSettingORVI3500_QUON_Sheet_CAL page;

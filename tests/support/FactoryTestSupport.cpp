@@ -56,6 +56,20 @@ void PutHighFirst(int device, int reg, uint32_t value) {
     WriteRegister(device, reg + 1, static_cast<uint16_t>(value & 0xFFFF));
 }
 
+void PutPhase(int device, int base, const PhaseLayout& at, const PhaseValues& p) {
+    PutHighFirst(device, base + at.v, p.v);
+    PutHighFirst(device, base + at.i, p.i);
+    PutHighFirst(device, base + at.w, static_cast<uint32_t>(p.w));
+    PutHighFirst(device, base + at.var, static_cast<uint32_t>(p.var));
+    PutHighFirst(device, base + at.va, static_cast<uint32_t>(p.va));
+    WriteRegister(device, base + at.angle, p.angle);
+}
+
+void ExpectCellTexts(const CGridCtrl& grid, std::initializer_list<CellText> cells) {
+    for (const CellText& c : cells)
+        EXPECT_EQ(grid.GetItemText(c.row, c.col), QString::fromUtf8(c.text)) << "cell (" << c.row << ", " << c.col << ")";
+}
+
 void PutFloat3600(int device, int reg, float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     WriteRegister(device, reg, static_cast<uint16_t>(bits & 0xFFFF));
