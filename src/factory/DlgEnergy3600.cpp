@@ -15,11 +15,6 @@ namespace {
 
 constexpr int ENERGY_3600_FEEDERS = 72;
 constexpr int ENERGY_3600_COUNTERS = 15;
-constexpr int ENERGY_3600_GUARD_REGISTER = 6530;
-constexpr int ENERGY_3600_FIRST_REGISTER = 6532;
-constexpr int TIMER_EXPORT_ENERGY_3600 = 9454;
-constexpr int EXPORT_ENERGY_3600_TAG = 58;
-constexpr int EXPORT_FEEDERS = 54;
 
 // "Number", then the five counters of each group.
 constexpr const char* HEADERS[ENERGY_3600_COUNTERS + 1] = {
@@ -30,6 +25,11 @@ constexpr const char* HEADERS[ENERGY_3600_COUNTERS + 1] = {
 };
 constexpr int WIDTHS[ENERGY_3600_COUNTERS + 1] = {75, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90};
 constexpr const char* GROUP_CAPTIONS[3] = {" Total", " This Month", " Last Month"};
+
+// The export page: 54 feeders; its timer only clears its tag.
+constexpr int EXPORT_FEEDERS = 54;
+constexpr int TIMER_EXPORT_ENERGY_3600 = 9454;
+constexpr int EXPORT_ENERGY_3600_TAG = 58;
 
 }  // namespace
 
@@ -77,6 +77,8 @@ std::vector<RequestRecord> CDlgSettingORVI3600_QUON_Sheet_KWH::BuildPreset(const
             block.push_back(SwapWord(static_cast<uint16_t>(v >> 16)));
         }
     // The guard word, then the 2160 registers; the last write reports.
+    constexpr int ENERGY_3600_GUARD_REGISTER = 6530;
+    constexpr int ENERGY_3600_FIRST_REGISTER = 6532;
     std::vector<RequestRecord> out{GuardWordWrite(CMD_WRITE_MULTI_SWAP, ENERGY_3600_GUARD_REGISTER, EVT_QUIET)};
     AppendBlockWrites(out, CMD_WRITE_MULTI_SWAP, ENERGY_3600_FIRST_REGISTER, block, EVT_CONTROL);
     return out;

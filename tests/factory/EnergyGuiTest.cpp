@@ -177,9 +177,8 @@ TEST_F(EnergyTest, The3600DemandPageShowsTheDefaultsAndSendsNothing) {
 TEST_F(EnergyTest, TheDemandGridsFollowTheViewSize) {
     g_nSelectDevice = kDevice;
     CDlgSettingORVI3500_QUON_Sheet view;
-    auto* demand = view.FindPage<CDlgSettingORVI3500_QUON_Sheet_Demand>();
-    ASSERT_NE(demand, nullptr);
-    EXPECT_EQ(demand->m_nDevice, kDevice);
+    CDlgSettingORVI3500_QUON_Sheet_Demand* demand = nullptr;
+    ASSERT_TRUE(HostsPage(view, demand));
     view.OnSize(805, 625);
     // The grids fill the tab control's page area but 5 px on the right.
     const QRect page = SheetPageArea(view.m_wndTab);
@@ -195,9 +194,8 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
     g_nSelectDevice = kDevice;
     {
         CDlgSettingORVI3100_QUON_Sheet view;
-        auto* kwh = view.FindPage<CDlgSettingORVI3100_QUON_Sheet_KWH>();
-        ASSERT_NE(kwh, nullptr);
-        EXPECT_EQ(kwh->m_nDevice, kDevice);
+        CDlgSettingORVI3100_QUON_Sheet_KWH* kwh = nullptr;
+        ASSERT_TRUE(HostsPage(view, kwh));
         EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), QString("KWH         "));
         view.OnSize(905, 725);
         const QRect page = SheetPageArea(view.m_wndTab);

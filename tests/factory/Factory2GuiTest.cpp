@@ -127,11 +127,7 @@ TEST_F(Cal3100Test, StatusFieldsShowTemperatureInputsFrequencyVersionAndLeakage)
 }
 
 TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
-    EXPECT_TRUE(page.IsTimerRunning());
-    EXPECT_EQ(page.TimerInterval(), 1000);
-    EXPECT_EQ(page.TimerId(), 9461);
-    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 103);
-    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 7);
+    ExpectCalibrationPage(page, 9461, 103, 7);
     EXPECT_EQ(page.m_gridCalibration->GetItemText(3, 0), "INPUT T");
     EXPECT_EQ(page.m_gridCalibration->GetItemText(102, 0), "#99 Feeder");
 
@@ -207,10 +203,7 @@ protected:
 };
 
 TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
-    EXPECT_EQ(page.TimerInterval(), 1000);
-    EXPECT_EQ(page.TimerId(), 9451);
-    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 73);
-    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 9);
+    ExpectCalibrationPage(page, 9451, 73, 9);
     EXPECT_EQ(Row(page, 0, 9), (std::vector<QString>{"Number", "V", "I", "In", "W", "Var", "VA", "Cur Phase",
                                                       "V Phase"}));
     WriteRegister(kDevice, 4, 0x0000);

@@ -257,11 +257,7 @@ protected:
 };
 
 TEST_F(CalibrationPageTest, ShowsEveryFeederAgainstTheDefaultBands) {
-    EXPECT_TRUE(page.IsTimerRunning());
-    EXPECT_EQ(page.TimerInterval(), 1000);
-    EXPECT_EQ(page.TimerId(), 9451);
-    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 55);
-    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 7);
+    ExpectCalibrationPage(page, 9451, 55, 7);
 
     Feeder(1, 22000, 500, 1100, 0, 1100, 12345);     // right on the references
     Feeder(2, 22111, 498, 1106, -23, 1094, 0);       // V, W, Var, VA just outside

@@ -9,6 +9,7 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "comm/PollTables.h"
+#include "factory/CalibrationPageBase.h"
 #include "platform/GridCtrl.h"
 #include "support/EngineTestSupport.h"
 #include "support/GuiWait.h"
@@ -63,6 +64,14 @@ void PutPhase(int device, int base, const PhaseLayout& at, const PhaseValues& p)
     PutHighFirst(device, base + at.var, static_cast<uint32_t>(p.var));
     PutHighFirst(device, base + at.va, static_cast<uint32_t>(p.va));
     WriteRegister(device, base + at.angle, p.angle);
+}
+
+void ExpectCalibrationPage(const CCalibrationPageBase& page, int timerId, int rows, int columns) {
+    EXPECT_TRUE(page.IsTimerRunning());
+    EXPECT_EQ(page.TimerInterval(), 1000);
+    EXPECT_EQ(page.TimerId(), timerId);
+    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), rows);
+    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), columns);
 }
 
 void ExpectCellTexts(const CGridCtrl& grid, std::initializer_list<CellText> cells) {

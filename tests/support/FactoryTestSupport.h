@@ -14,11 +14,14 @@
 #include <memory>
 #include <vector>
 
+#include "app/AppGlobals.h"
 #include "comm/ConnectionControl.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "factory/FactoryViewHost.h"
 #include "peers/TestSlave.h"
 
+class CCalibrationPageBase;
 class CGridCtrl;
 
 namespace factorytest {
@@ -65,6 +68,21 @@ inline constexpr PhaseLayout FEEDER_3500_PHASE{0, 2, 4, 6, 8, 12};
 // The values into the image from register base, the 32-bit ones high word first
 // (3100, 3500).
 void PutPhase(int device, int base, const PhaseLayout& at, const PhaseValues& values);
+
+// The calibration page's timer runs every second under timerId, and its grid has
+// rows x columns cells, the header row and column included.
+void ExpectCalibrationPage(const CCalibrationPageBase& page, int timerId, int rows, int columns);
+
+// The view hosts a page of class P for the device selected in the tree; *page is
+// set to it.
+template <class P>
+::testing::AssertionResult HostsPage(const CFactoryViewHost& view, P*& page) {
+    page = view.FindPage<P>();
+    if (page == nullptr) return ::testing::AssertionFailure() << "no " << P::staticMetaObject.className();
+    if (page->m_nDevice != g_nSelectDevice)
+        return ::testing::AssertionFailure() << "the page shows device " << page->m_nDevice;
+    return ::testing::AssertionSuccess();
+}
 
 // One expected cell text.
 struct CellText {
