@@ -111,6 +111,7 @@ protected:
     void CreateGrid(int widthDlu);
     // Called by OnInitDialog after SetupGrid, before the page counts as initialised.
     virtual void AfterSetup() {}
+    // Called on the timer once the page's reply tag was answered.
     virtual void OnReply() {}
     void SetupCalibrationGrid(const GridLayout& layout);
     // Columns 1..6 of a row: V, I (0.01), W, Var, VA, phase angle (0.01).
