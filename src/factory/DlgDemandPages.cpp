@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"

@@ -1,10 +1,6 @@
 #include "factory/DlgEnergy3100.h"
 
-#include <algorithm>
-
-#include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
-#include "comm/GuardWord.h"
 #include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
 #include "platform/Formatting.h"

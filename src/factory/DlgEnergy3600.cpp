@@ -1,10 +1,7 @@
 #include "factory/DlgEnergy3600.h"
 
-#include <algorithm>
-
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
-#include "comm/GuardWord.h"
 #include "controls/ColGroup.h"
 #include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
