@@ -20,7 +20,9 @@ constexpr const char* HEADERS[ENERGY_3600_COUNTERS + 1] = {
     "Import kWh", "Export kWh", "Import kVarh", "Export kVarh", "kVAh",  // This Month
     "Import kWh", "Export kWh", "Import kVarh", "Export kVarh", "kVAh",  // Last Month
 };
-constexpr int WIDTHS[ENERGY_3600_COUNTERS + 1] = {75, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90};
+constexpr int WIDTHS[ENERGY_3600_COUNTERS + 1] = {
+    75, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90,
+};
 constexpr const char* GROUP_CAPTIONS[3] = {" Total", " This Month", " Last Month"};
 
 // The export page: 54 feeders; its timer only clears its tag.
@@ -76,7 +78,8 @@ std::vector<RequestRecord> CDlgSettingORVI3600_QUON_Sheet_KWH::BuildPreset(const
     // The guard word, then the 2160 registers; the last write reports.
     constexpr int ENERGY_3600_GUARD_REGISTER = 6530;
     constexpr int ENERGY_3600_FIRST_REGISTER = 6532;
-    std::vector<RequestRecord> out{GuardWordWrite(CMD_WRITE_MULTI_SWAP, ENERGY_3600_GUARD_REGISTER, EVT_QUIET)};
+    std::vector<RequestRecord> out{
+        GuardWordWrite(CMD_WRITE_MULTI_SWAP, ENERGY_3600_GUARD_REGISTER, EVT_QUIET)};
     AppendBlockWrites(out, CMD_WRITE_MULTI_SWAP, ENERGY_3600_FIRST_REGISTER, block, EVT_CONTROL);
     return out;
 }

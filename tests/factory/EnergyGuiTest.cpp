@@ -53,7 +53,7 @@ TEST_F(EnergyTest, The3500DemandPageShowsTheImageNormalisedAndKeepsTheNormalised
     WriteRegister(kDevice, 21511 + 6 * 53, 250);   // feeder 54 target
     WriteRegister(kDevice, 21505, 0x1234);         // not shown, kept
 
-    CDlgSettingORVI3500_QUON_Sheet_Demand* page = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& v = *page->m_gridValues;
     const CGridCtrl& f = *page->m_gridFeeders;
@@ -86,7 +86,7 @@ TEST_F(EnergyTest, The3500DemandPageShowsTheImageNormalisedAndKeepsTheNormalised
 
 TEST_F(EnergyTest, DemandEditsGoIntoTheImageAndSetSendsItGuarded) {
     SetGuardWord(0x1357);
-    CDlgSettingORVI3500_QUON_Sheet_Demand* page = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     EXPECT_EQ(page->m_gridValues->GetItemText(1, 0), "0");  // the image, not the defaults
 
@@ -156,7 +156,7 @@ TEST_F(EnergyTest, DemandEditsGoIntoTheImageAndSetSendsItGuarded) {
 
 TEST_F(EnergyTest, The3600DemandPageShowsTheDefaultsAndSendsNothing) {
     WriteRegister(kDevice, 21500, 77);
-    CDlgSettingORVI3600_QUON_Sheet_Demand* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_Demand>(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const char* defaults[] = {"15", "80", "90", "100", "N"};
     for (int c = 0; c < 5; ++c) EXPECT_EQ(page->m_gridValues->GetItemText(1, c), defaults[c]);
@@ -233,7 +233,7 @@ TEST_F(EnergyTest, The3100PageShowsTheInputAndNinetyNineFeeders) {
     for (int k = 0; k < 11; ++k) Put32High(kDevice, 8000 + 2 * k, static_cast<uint32_t>(10 * (k + 1)));  // 1.0 .. 11.0
     for (int k = 0; k < 9; ++k) Put32High(kDevice, 8022 + 18 * 98 + 2 * k, 100u * (k + 1) + 5);
     Put32High(kDevice, 8022, 0xFFFFFFFF);
-    CDlgSettingORVI3100_QUON_Sheet_KWH* page = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& g = *page->m_gridEnergy;
     ASSERT_EQ(g.GetRowCount(), 101);
@@ -261,12 +261,13 @@ TEST_F(EnergyTest, The3600PageShowsFifteenCountersLowWordFirst) {
     WriteRegister(kDevice, 6532, 0x0002);
     WriteRegister(kDevice, 6533, 0x0001);
     WriteRegister(kDevice, 6532 + 30 * 71 + 28, 1234);  // feeder 72, last kVAh
-    CDlgSettingORVI3600_QUON_Sheet_KWH* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& g = *page->m_gridEnergy;
     ASSERT_EQ(g.GetRowCount(), 73);
     ASSERT_EQ(g.GetColumnCount(), 16);
-    ExpectCellTexts(g, {{1, 1, "6553.8"}, {72, 0, "#72"}, {72, 15, "123.4"}, {0, 14, "Export kVarh"}, {0, 15, "kVAh"}});
+    ExpectCellTexts(g, {{1, 1, "6553.8"}, {72, 0, "#72"}, {72, 15, "123.4"}});
+    ExpectCellTexts(g, {{0, 14, "Export kVarh"}, {0, 15, "kVAh"}});
     const struct { int col; const char* caption; } groups[] = {{1, " Total"}, {10, " This Month"}, {11, " Last Month"}};
     for (const auto& gr : groups) {
         int first = 0, last = 0;
@@ -279,9 +280,9 @@ TEST_F(EnergyTest, The3600PageShowsFifteenCountersLowWordFirst) {
 
 // All or none: a preset that does not fit the queue sends nothing and reports a failure.
 TEST_F(EnergyTest, APresetThatDoesNotFitTheQueueIsRefusedWhole) {
-    CDlgSettingORVI3100_QUON_Sheet_KWH* p3100 = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
-    CDlgSettingORVI3600_QUON_Sheet_KWH* p3600 = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
-    CDlgSettingORVI3500_QUON_Sheet_Demand* demand = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
+    auto* p3100 = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
+    auto* p3600 = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
+    auto* demand = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> o1(p3100), o2(p3600), o3(demand);
     const struct {
         const char* name;
@@ -323,7 +324,7 @@ TEST_F(EnergyTest, The3600PresetReachesTheMeterGuardedAndReportsOnce) {
     ASSERT_TRUE(slave.Start()) << slave.Error();
     slave.SetHoldingRegister(8691, 0x7777);
     g_nSelectDevice = 6;  // another device selected meanwhile: the page keeps its own
-    CDlgSettingORVI3600_QUON_Sheet_KWH* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     page->m_gridEnergy->SetItemText(1, 1, "1234.5");
     page->m_gridEnergy->SetItemText(5, 9, "70000.5");  // 700005 = 0x000AAE65
@@ -350,7 +351,7 @@ TEST_F(EnergyTest, The3100PresetWritesTheCountersThenTheTrigger) {
     peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
     ASSERT_TRUE(slave.Start()) << slave.Error();
     slave.SetHoldingRegister(9803, 0x7777);
-    CDlgSettingORVI3100_QUON_Sheet_KWH* page = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     CGridCtrl& g = *page->m_gridEnergy;
     g.SetItemText(1, 1, "1234.5");   // input yesterday: block registers 2, 3

@@ -136,9 +136,9 @@ TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
         PhaseLayout at;
         PhaseValues values;
     } phases[] = {
-        {150, INPUT_3100_PHASE, {22000, 500, 1100, 0, 1100, 1234}},  // INPUT R: on the references, 12.34 degrees
-        {186, INPUT_3100_PHASE, {22110, 503, -5, 0, 0, 0}},          // INPUT T: current just outside, negative W
-        {230, FEEDER_3100_PHASE, {22000, 500, 1100, 22, 1100, 9000}},         // feeder 1 (row 4), first group
+        {150, INPUT_3100_PHASE, {22000, 500, 1100, 0, 1100, 1234}},           // INPUT R: on the references
+        {186, INPUT_3100_PHASE, {22110, 503, -5, 0, 0, 0}},                   // INPUT T: I outside, W < 0
+        {230, FEEDER_3100_PHASE, {22000, 500, 1100, 22, 1100, 9000}},         // feeder 1 (row 4)
         {230 + 60 * 98, FEEDER_3100_PHASE, {21889, 500, 1094, 23, 1106, 0}},  // feeder 99 (row 102)
     };
     for (const auto& p : phases) PutPhase(kDevice, p.base, p.at, p.values);

@@ -228,7 +228,8 @@ TEST_F(FactoryTest, SizingStretchesThePageGridsToTheViewMinusTheMargins) {
     EXPECT_EQ(cal.left() + cal.width(), area.width() - 5);
     EXPECT_EQ(cal.top() + cal.height(), area.height());
     const std::initializer_list<CEnergyPresetPage*> energyPages = {
-        view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>(), view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>()};
+        view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>(),
+        view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>()};
     for (CEnergyPresetPage* page : energyPages) {
         ASSERT_NE(page, nullptr);
         const QRect g = page->m_gridEnergy->geometry();
@@ -445,7 +446,7 @@ TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
 
     // The export page reads its counters on Refresh and shows them at its tag.
     ASSERT_NE(view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>(), nullptr);
-    CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT& exportPage = *view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>();
+    auto& exportPage = *view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>();
     exportPage.m_btnRefresh->click();
     // Stands in for the main frame, which raises the reply tags the thread reports.
     const auto raiseTags = [&] {

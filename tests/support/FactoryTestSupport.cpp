@@ -76,7 +76,8 @@ void ExpectCalibrationPage(const CCalibrationPageBase& page, int timerId, int ro
 
 void ExpectCellTexts(const CGridCtrl& grid, std::initializer_list<CellText> cells) {
     for (const CellText& c : cells)
-        EXPECT_EQ(grid.GetItemText(c.row, c.col), QString::fromUtf8(c.text)) << "cell (" << c.row << ", " << c.col << ")";
+        EXPECT_EQ(grid.GetItemText(c.row, c.col), QString::fromUtf8(c.text))
+            << "cell (" << c.row << ", " << c.col << ")";
 }
 
 void PutFloat3600(int device, int reg, float value) {
