@@ -80,6 +80,9 @@ std::array<uint16_t, 4> BuildMacSerialBlock(std::string_view macText, std::strin
 // A write of the words of a block ('u' of the 3500/3512), EVT_QUIET and tag 0.
 RequestRecord MakeQuietBlockWrite(uint16_t command, uint16_t start, std::span<const uint16_t> wireWords);
 
+// The reference block of the 3100 calibration page.
+constexpr int CAL3100_REFERENCE_START = 24500;
+
 // Registers of the 3500/3512 calibration page.
 constexpr int CAL3500_REFERENCE_START = 21400;
 constexpr int CAL3500_MAC_SERIAL_START = 21396;

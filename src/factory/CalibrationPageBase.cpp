@@ -34,13 +34,23 @@ const CCalibrationPageBase::Place CCalibrationPageBase::STEP_PLACES_3500[20] = {
     {1039, 404, 57, 48, 17}, {1034, 454, 39, 48, 35}, {1040, 453, 0, 48, 17},  {1041, 453, 19, 48, 17},
 };
 
-CCalibrationPageBase::CCalibrationPageBase(CalibrationModel model, int timerId, QWidget* parent)
-    : CFactoryPage(parent), m_model(model), m_nTimerId(timerId) {
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(m_nTimerId); });
+const CCalibrationPageBase::ReferenceEdits CCalibrationPageBase::FEEDER_REFERENCE_EDITS = {
+    {"Start Feeder Number", "End Feeder Number", "Volt", "A", "Phase", "Error Rate", "Temp #1", "Temp #2"},
+    {95, 172, 263, 348},
+    1129,
+};
+
+CCalibrationPageBase::CCalibrationPageBase(CalibrationModel model, int timerId, QWidget* parent,
+                                           const GridLayout& grid, int replyTag)
+    : CFactoryPage(parent, timerId), m_model(model), m_gridLayout(grid), m_replyTag(replyTag) {}
+
+void CCalibrationPageBase::OnTimer(int id) {
+    if (id != m_nTimerId) return;
+    RefreshGrid();
+    if (m_replyTag >= 0 && TakeReplyTag(m_replyTag)) OnReply();
 }
 
-CCalibrationPageBase::~CCalibrationPageBase() { m_timer.stop(); }
+void CCalibrationPageBase::SetupGrid() { SetupCalibrationGrid(m_gridLayout); }
 
 QLineEdit* CCalibrationPageBase::AddEdit(int control, const char* label, int x, int y, QString* member,
                                          bool digitsOnly, bool readOnly, const QString& widestText) {
@@ -65,15 +75,21 @@ QLineEdit* CCalibrationPageBase::AddEdit(int control, const char* label, int x, 
     return edit;
 }
 
-void CCalibrationPageBase::AddFeederReferenceEdits(QString* temp2) {
-    AddEdit(1107, "Start Feeder Number", 95, 6, &m_strStartNumber, true);
-    AddEdit(1108, "End Feeder Number", 95, 23, &m_strEndNumber, true);
-    AddEdit(1109, "Volt", 172, 6, &m_strVolt, true);
-    AddEdit(1110, "A", 172, 23, &m_strCurrent, false);
-    AddEdit(1114, "Phase", 263, 6, &m_strPhase, false);
-    AddEdit(1111, "Error Rate", 263, 23, &m_strErrorRate, false);
-    AddEdit(1128, "Temp #1", 348, 6, &m_strTemp1, false);
-    AddEdit(1129, "Temp #2", 348, 23, temp2, false);
+void CCalibrationPageBase::AddReferenceEdits(const ReferenceEdits& e, QString* sixth) {
+    m_sixth = sixth;
+    // In creation order, down each column: the upper edit at y 6, the lower at 23.
+    const struct {
+        int control;
+        QString* member;
+        bool digitsOnly;
+    } edits[8] = {
+        {1107, &m_strStartNumber, true}, {1108, &m_strEndNumber, true}, {1109, &m_strVolt, true},
+        {1110, &m_strCurrent, false},    {1114, &m_strPhase, false},    {1111, &m_strErrorRate, false},
+        {1128, &m_strTemp1, false},      {e.sixthControl, sixth, false},
+    };
+    for (int k = 0; k < 8; ++k)
+        AddEdit(edits[k].control, e.labels[k], e.columns[k / 2], k % 2 == 0 ? 6 : 23, edits[k].member,
+                edits[k].digitsOnly);
 }
 
 QPushButton* CCalibrationPageBase::AddButton(int control, const QString& caption, int x, int y, int w, int h) {
@@ -131,7 +147,7 @@ void CCalibrationPageBase::OnInitDialog() {
     if (m_bInitialised) return;
     CreateControls();
     UpdateData(false);
-    m_timer.start();
+    StartTimer();
     SetupGrid();
     AfterSetup();
     m_bInitialised = 1;
@@ -154,8 +170,7 @@ void CCalibrationPageBase::OnReport() {
 }
 
 void CCalibrationPageBase::OnCalibrationStep(int control) {
-    if (const auto request = MakeCalibrationStepRequest(m_model, control))
-        g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(*request);
+    if (const auto request = MakeCalibrationStepRequest(m_model, control)) QueueRequest(*request);
 }
 
 void CCalibrationPageBase::ComputeBands() {
@@ -218,12 +233,13 @@ void CCalibrationPageBase::PaintPhaseRow(int row) {
     for (int c = 1; c <= 5; ++c) PaintAgainstBand(row, c, bands[c - 1]);
 }
 
-void CCalibrationPageBase::WriteReference(const QString& sixth) {
+void CCalibrationPageBase::OnWrite() {
+    if (m_sixth == nullptr) return;
     UpdateData(true);
     UpdateData(false);
     const std::string start = m_strStartNumber.toStdString(), end = m_strEndNumber.toStdString(),
                       volt = m_strVolt.toStdString(), current = m_strCurrent.toStdString(),
-                      temp = m_strTemp1.toStdString(), last = sixth.toStdString();
+                      temp = m_strTemp1.toStdString(), last = m_sixth->toStdString();
     RequestRecord request;
     switch (m_model) {
     case CalibrationModel::M3600:
@@ -239,5 +255,5 @@ void CCalibrationPageBase::WriteReference(const QString& sixth) {
                                       BuildCalibrationReferenceBlock({start, end, volt, current, temp, last}));
         break;
     }
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(request);
+    QueueRequest(request);
 }

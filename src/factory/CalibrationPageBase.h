@@ -7,10 +7,10 @@
 // the grid's columns and rows, the registers.
 //
 // A page queues its writes on the device's request queue (EVT_QUIET, tag 0) and
-// reads the register image on its timer; it never waits for an answer.
+// reads the register image on its timer; it never waits for an answer. The timer
+// also takes the page's reply tag, when it has one, and calls OnReply.
 
 #include <QString>
-#include <QTimer>
 #include <map>
 #include <span>
 #include <vector>
@@ -22,17 +22,15 @@ class CGridCtrl;
 class QLineEdit;
 class QPushButton;
 
-constexpr int IDC_CAL_WRITE = 1161;
-constexpr int IDC_CAL_REPORT = 1237;
-constexpr int IDC_CAL_SETTING = 1238;
-constexpr int CAL3100_REFERENCE_START = 24500;
+// The page's own buttons.
+enum CalibrationButton : int { IDC_CAL_WRITE = 1161, IDC_CAL_REPORT = 1237, IDC_CAL_SETTING = 1238 };
 
 class CCalibrationPageBase : public CFactoryPage {
     Q_OBJECT
 public:
-    ~CCalibrationPageBase() override;
-
     CGridCtrl* m_gridCalibration = nullptr;  // control 1169
+    // The columns of a grid of phase rows (3100 and 3500/3512).
+    static constexpr const char* PHASE_HEADERS[] = {"Number", "V", "I", "W", "Var", "VA", "Phase"};
 
     // Reference edits shared by the families.
     QString m_strStartNumber = "0";
@@ -46,10 +44,14 @@ public:
     // Builds the controls, starts the timer, sets up the grid. The host calls it
     // once after setting m_nDevice.
     void OnInitDialog();
-    virtual void OnTimer(int id) = 0;
-    virtual void SetupGrid() = 0;
+    // Its own timer id: RefreshGrid, then OnReply once the reply tag is answered.
+    void OnTimer(int id) override;
+    // By default the grid of the page's GridLayout.
+    virtual void SetupGrid();
     virtual void RefreshGrid() = 0;
-    virtual void OnWrite() = 0;
+    // WRITE: the reference edits to the model's reference block, EVT_QUIET and
+    // tag 0. The sixth value is Temp #2 on the 3100 and 3500, In on the 3600.
+    void OnWrite();
     // The calibration test report of the page's grid (REPORT, control 1237).
     void OnReport();
     // A calibration step button (control id of CalibrationCommandRegisters).
@@ -61,14 +63,22 @@ public:
     const CalibrationBands& Bands() const { return m_bands; }
     QPushButton* Button(int control) const;
     QLineEdit* Edit(int control) const;
-    bool IsTimerRunning() const { return m_timer.isActive(); }
-    int TimerInterval() const { return m_timer.interval(); }
-    int TimerId() const { return m_nTimerId; }
 
 protected:
     struct Place {
         int control, x, y, w, h;
     };
+    // The eight reference edits in four columns of two: start and end number,
+    // Volt and A, Phase and Error Rate, the temperature and the sixth value of the
+    // reference block (Temp #2 or In). The family's labels, the columns' x and the
+    // sixth edit's control are data.
+    struct ReferenceEdits {
+        const char* labels[8];
+        int columns[4];
+        int sixthControl;
+    };
+    // Those of the 3100 and 3500/3512 pages, the sixth Temp #2.
+    static const ReferenceEdits FEEDER_REFERENCE_EDITS;
     // The grid's columns and rows: "Number" and the data columns, the data rows
     // (the first inputRows are "INPUT R", "INPUT S", "INPUT T", then "#n Feeder").
     struct GridLayout {
@@ -79,7 +89,10 @@ protected:
         int inputRows;
     };
 
-    CCalibrationPageBase(CalibrationModel model, int timerId, QWidget* parent);
+    // grid: the page's grid (SetupGrid); replyTag: the tag whose answer calls
+    // OnReply (-1: none).
+    CCalibrationPageBase(CalibrationModel model, int timerId, QWidget* parent, const GridLayout& grid = {},
+                         int replyTag = -1);
 
     virtual void CreateControls() = 0;
     // An edit with its caption on its left. The caption grows leftwards and
@@ -87,8 +100,8 @@ protected:
     // widestText is the longest text the edit shows.
     QLineEdit* AddEdit(int control, const char* label, int x, int y, QString* member, bool digitsOnly,
                        bool readOnly = false, const QString& widestText = QString());
-    // The eight reference edits of the 3100 and 3500/3512 pages, Temp #2 into temp2.
-    void AddFeederReferenceEdits(QString* temp2);
+    // The reference edits, the sixth bound to *sixth.
+    void AddReferenceEdits(const ReferenceEdits& edits, QString* sixth);
     QPushButton* AddButton(int control, const QString& caption, int x, int y, int w, int h);
     // The places of the step buttons on the 3100 and 3500 pages and the 3500 view.
     static const Place STEP_PLACES_3500[20];
@@ -98,15 +111,13 @@ protected:
     void CreateGrid(int widthDlu);
     // Called by OnInitDialog after SetupGrid, before the page counts as initialised.
     virtual void AfterSetup() {}
+    // Called on the timer once the page's reply tag was answered.
+    virtual void OnReply() {}
     void SetupCalibrationGrid(const GridLayout& layout);
     // Columns 1..6 of a row: V, I (0.01), W, Var, VA, phase angle (0.01).
     void ShowPhaseRow(int row, uint32_t v, uint32_t i, int32_t w, int32_t var, int32_t va, uint16_t angle);
     // Columns 1..5 of a row against the V, I, W, Var and VA bands.
     void PaintPhaseRow(int row);
-    // WRITE: the reference edits to the model's reference block, EVT_QUIET and
-    // tag 0. The sixth value is Temp #2 on the 3100 and 3500, In on the 3600.
-    void WriteReference(const QString& sixth);
-
     void ComputeBands();
     // Paints the cell white when its displayed text is inside the band, amber outside.
     void PaintAgainstBand(int row, int col, const float band[2]);
@@ -114,11 +125,12 @@ protected:
     void ShowOffline(int rows, int cols);
 
     CalibrationModel m_model;
-    int m_nTimerId;
     CalibrationBands m_bands{};
-    QTimer m_timer;
 
 private:
+    GridLayout m_gridLayout;
+    int m_replyTag;
+    QString* m_sixth = nullptr;  // the reference edits' sixth value
     std::map<int, QLineEdit*> m_edits;
     std::map<int, QPushButton*> m_buttons;
     std::vector<std::pair<QLineEdit*, QString*>> m_bindings;

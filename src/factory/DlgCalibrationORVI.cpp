@@ -51,19 +51,22 @@ int CCalibrationViewForm::Columns() const { return m_model == CalibrationModel::
 
 void CCalibrationViewForm::CreateControls() {
     const bool is3600 = m_model == CalibrationModel::M3600;
-    AddEdit(1107, "Start Chip Number", 95, 6, &m_strStartNumber, true);
-    AddEdit(1108, "End Chip Number", 95, 23, &m_strEndNumber, true);
-    AddEdit(1109, "Volt", 172, 6, &m_strVolt, true);
-    AddEdit(1110, "A", 172, 23, &m_strCurrent, false);
-    AddEdit(1114, "Phase", 263, 6, &m_strPhase, false);
-    AddEdit(1111, "Error Rate", 263, 23, &m_strErrorRate, false);
+    static const ReferenceEdits reference3500 = {
+        {"Start Chip Number", "End Chip Number", "Volt", "A", "Phase", "Error Rate", "Temp #1", "Temp #2"},
+        {95, 172, 263, 348},
+        1129,
+    };
+    // The 3600's sixth value is In; its Temp #2 edit stays, hidden, at the same place.
+    static const ReferenceEdits reference3600 = {
+        {"Start Chip Number", "End Chip Number", "Volt", "A", "Phase", "Error Rate", "Temp", "In"},
+        {95, 172, 263, 348},
+        1130,
+    };
     if (is3600) {
-        AddEdit(1128, "Temp", 348, 6, &m_strTemp1, false);
+        AddReferenceEdits(reference3600, &m_strIn);
         AddEdit(1129, nullptr, 348, 23, &m_strTemp2, false)->hide();
-        AddEdit(1130, "In", 348, 23, &m_strIn, false);
     } else {
-        AddEdit(1128, "Temp #1", 348, 6, &m_strTemp1, false);
-        AddEdit(1129, "Temp #2", 348, 23, &m_strTemp2, false);
+        AddReferenceEdits(reference3500, &m_strTemp2);
     }
 
     static const Place steps3600[] = {
@@ -108,9 +111,8 @@ void CCalibrationViewForm::SetupGrid() {
     grid->SetColumnCount(cols);
     grid->SetFixedRowCount(1);
     grid->SetFixedColumnCount(1);
-    static const char* const headers3500[] = {"Number", "V", "I", "W", "Var", "VA", "Phase"};
     static const char* const headers3600[] = {"Number", "V", "I", "W", "Var", "VA", "Cur Phase", "V Phase"};
-    const char* const* headers = m_model == CalibrationModel::M3600 ? headers3600 : headers3500;
+    const char* const* headers = m_model == CalibrationModel::M3600 ? headers3600 : PHASE_HEADERS;
     for (int c = 0; c < cols; ++c) {
         grid->SetItemText(0, c, QString::fromLatin1(headers[c]));
         grid->SetItemFormat(0, c, grid->GetItemFormat(0, c) | DT_CENTER);
@@ -124,11 +126,6 @@ void CCalibrationViewForm::SetupGrid() {
     for (int r = 0; r < rows; ++r) grid->SetRowHeight(r, ROW_HEIGHT);
     for (int c = 0; c < cols; ++c) grid->SetColumnWidth(c, grid->GetColumnWidth(c) + 30);
     grid->Refresh();
-}
-
-void CCalibrationViewForm::OnTimer(int id) {
-    if (id != TIMER_CALIBRATION_VIEW) return;
-    RefreshGrid();
 }
 
 void CCalibrationViewForm::RefreshGrid() {

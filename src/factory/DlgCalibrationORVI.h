@@ -26,10 +26,8 @@ public:
     int Chips() const;
     int Columns() const;
 
-    void OnTimer(int id) override;
     void SetupGrid() override;
     void RefreshGrid() override;
-    void OnWrite() override { WriteReference(m_model == CalibrationModel::M3600 ? m_strIn : m_strTemp2); }
     // A step button of the view (hidden ones included).
     void OnStepButton(int control);
     // The grid keeps its left edge and fills from CALIBRATION_VIEW_GRID_TOP down.

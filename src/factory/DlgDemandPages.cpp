@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
@@ -16,9 +15,15 @@
 
 namespace {
 
+constexpr int DEMAND_FEEDERS = 54;
+constexpr int DEMAND_FIRST_REGISTER = 21500;
+constexpr int DEMAND_BLOCK_REGISTERS = 334;  // 21500 to 21833
+constexpr int DEMAND_SET_REGISTERS = 330;    // 21500 to 21829 are read and written
+constexpr int DEMAND_GUARD_REGISTER = 121;
 
 constexpr const char* VALUE_HEADERS[] = {"Demand Time", "Alarm 1 Level", "Alarm 2 Level", "Alarm 3 Level",
                                          "Demand Max Reset"};
+constexpr int VALUE_WIDTHS[] = {120, 120, 120, 120, 120};
 constexpr const char* VALUE_DEFAULTS[] = {"15", "80", "90", "100"};
 constexpr const char* FEEDER_HEADERS[] = {"Number", "Demand Alarm Use", "Taget Demand KW"};
 constexpr int FEEDER_WIDTHS[] = {120, 200, 200};
@@ -38,20 +43,20 @@ int PositionIn(const QStringList& list, const QString& text) {
     return at < 0 ? 0 : at;
 }
 
-void CentreCell(CGridCtrl* grid, int row, int col) {
-    grid->SetItemFormat(row, col, grid->GetItemFormat(row, col) | DT_CENTER);
-}
-
 }  // namespace
 
 // ---- shared ----
 
-CDemandPage::CDemandPage(QWidget* parent) : CFactoryPage(parent) {
-    m_timer.setInterval(DEMAND_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_DEMAND); });
-}
+CDemandPage::CDemandPage(QWidget* parent) : CFactoryPage(parent, TIMER_DEMAND) {}
 
-CDemandPage::~CDemandPage() { m_timer.stop(); }
+void CDemandPage::OnInitDialog() {
+    if (m_bInitialised) return;
+    CreateControls();
+    SetupGrid();
+    RefreshGrid();
+    m_bInitialised = 1;
+    StartTimer();
+}
 
 void CDemandPage::CreateControls() {
     m_arAlarmUse = {"0:not used", "1:Internal DO use", "2:External DO use"};
@@ -68,43 +73,20 @@ void CDemandPage::CreateControls() {
 }
 
 void CDemandPage::SetupGrid() {
-    for (CGridCtrl* grid : {m_gridValues, m_gridFeeders}) {
-        grid->setFont(m_fontSource->font());
-        grid->SetFontSize(MainFrameFontSize());
-        grid->SetGridBkColor(QColor(255, 255, 255));
-    }
+    for (CGridCtrl* grid : {m_gridValues, m_gridFeeders}) StyleGridFromStatic(grid);
 
     CGridCtrl* v = m_gridValues;
-    v->SetRowCount(2);
-    v->SetColumnCount(5);
-    v->SetFixedRowCount(1);
-    v->SetFixedColumnCount(0);
-    v->SetRowHeight(0, 32);
-    for (int c = 0; c < 5; ++c) {
-        v->SetItemText(0, c, VALUE_HEADERS[c]);
-        CentreCell(v, 0, c);
-        if (c < 4) v->SetItemText(1, c, VALUE_DEFAULTS[c]);
-        CentreCell(v, 1, c);
-        v->SetColumnWidth(c, 120);
-    }
+    SetupCentredGrid(v, 1, 0, VALUE_HEADERS, VALUE_WIDTHS);
+    for (int c = 0; c < 4; ++c) v->SetItemText(1, c, VALUE_DEFAULTS[c]);
     SetMaxResetCell(0);
 
     CGridCtrl* f = m_gridFeeders;
-    f->SetRowCount(DEMAND_FEEDERS + 1);
-    f->SetColumnCount(3);
-    f->SetFixedRowCount(1);
-    f->SetFixedColumnCount(1);
-    for (int c = 0; c < 3; ++c) {
-        f->SetItemText(0, c, FEEDER_HEADERS[c]);
-        CentreCell(f, 0, c);
-        f->SetColumnWidth(c, FEEDER_WIDTHS[c]);
-    }
-    for (int r = 0; r <= DEMAND_FEEDERS; ++r) f->SetRowHeight(r, 32);
+    SetupCentredGrid(f, DEMAND_FEEDERS, 1, FEEDER_HEADERS, FEEDER_WIDTHS);
     for (int r = 1; r <= DEMAND_FEEDERS; ++r) {
+        f->SetRowHeight(r, 32);
         f->SetItemText(r, 0, QString::asprintf("#%02d", r));
         SetAlarmUseCell(r, 0);
         f->SetItemText(r, 2, "100");
-        for (int c = 0; c < 3; ++c) CentreCell(f, r, c);
     }
     v->Refresh();
     f->Refresh();
@@ -145,15 +127,6 @@ CDlgSettingORVI3500_QUON_Sheet_Demand::CDlgSettingORVI3500_QUON_Sheet_Demand(QWi
     setObjectName("CDlgSettingORVI3500_QUON_Sheet_Demand");
 }
 
-void CDlgSettingORVI3500_QUON_Sheet_Demand::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateControls();
-    SetupGrid();
-    RefreshGrid();
-    m_bInitialised = 1;
-    StartTimer();
-}
-
 void CDlgSettingORVI3500_QUON_Sheet_Demand::RefreshGrid() {
     if (m_gridValues == nullptr) return;
     const int device = ClampDeviceIndex(m_nDevice);
@@ -178,36 +151,17 @@ void CDlgSettingORVI3500_QUON_Sheet_Demand::RefreshGrid() {
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_Demand::OnGet() {
-    RequestRecord r;
-    r.nCommand = CMD_READ_HOLDING_20K;
-    r.nStart = DEMAND_FIRST_REGISTER;
-    r.nCount = DEMAND_SET_REGISTERS;
-    r.nEvent = EVT_QUIET;
-    r.nTag = DEMAND_REPLY_TAG_3500;
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(r);
+    QueueRequest(FactoryRequest(CMD_READ_HOLDING_20K, DEMAND_FIRST_REGISTER, DEMAND_SET_REGISTERS, EVT_QUIET,
+                                DEMAND_REPLY_TAG_3500));
 }
 
 std::vector<RequestRecord> BuildDemandSet3500(int device) {
-    device = ClampDeviceIndex(device);
-    RequestRecord guard;
-    guard.nCommand = CMD_WRITE_MULTI;
-    guard.nStart = DEMAND_GUARD_REGISTER;
-    guard.nCount = 1;
-    guard.nEvent = EVT_QUIET;
-    guard.wData[0] = SwapWord(GuardWord());
-
+    std::array<uint16_t, DEMAND_SET_REGISTERS> block{};
+    CopyRegisters(ClampDeviceIndex(device), DEMAND_FIRST_REGISTER, DEMAND_SET_REGISTERS, block.data());
+    SwapRegisterBytes(block.data(), block.size() * 2);
+    const RequestRecord guard = GuardWordWrite(CMD_WRITE_MULTI, DEMAND_GUARD_REGISTER, EVT_QUIET);
     std::vector<RequestRecord> out{guard};
-    for (int at = 0; at < DEMAND_SET_REGISTERS; at += PRESET_CHUNK_REGISTERS) {
-        const int n = std::min(PRESET_CHUNK_REGISTERS, DEMAND_SET_REGISTERS - at);
-        RequestRecord r;
-        r.nCommand = CMD_WRITE_MULTI_20K;
-        r.nStart = static_cast<uint16_t>(DEMAND_FIRST_REGISTER + at);
-        r.nCount = static_cast<uint16_t>(n);
-        r.nEvent = EVT_QUIET;
-        CopyRegisters(device, DEMAND_FIRST_REGISTER + at, n, r.wData);
-        SwapRegisterBytes(r.wData, static_cast<size_t>(n) * 2);
-        out.push_back(r);
-    }
+    AppendBlockWrites(out, CMD_WRITE_MULTI_20K, DEMAND_FIRST_REGISTER, block);
     out.push_back(guard);
     return out;
 }
@@ -241,12 +195,7 @@ void CDlgSettingORVI3500_QUON_Sheet_Demand::OnEndEditFeeders(int row, int col) {
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_Demand::OnTimer(int id) {
-    if (id != TIMER_DEMAND) return;
-    std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][DEMAND_REPLY_TAG_3500];
-    if (tag.load(std::memory_order_relaxed) == 3) {
-        tag.store(0, std::memory_order_relaxed);
-        RefreshGrid();
-    }
+    if (id == TIMER_DEMAND && TakeReplyTag(DEMAND_REPLY_TAG_3500)) RefreshGrid();
 }
 
 // ---- 3600 ----
@@ -255,17 +204,7 @@ CDlgSettingORVI3600_QUON_Sheet_Demand::CDlgSettingORVI3600_QUON_Sheet_Demand(QWi
     setObjectName("CDlgSettingORVI3600_QUON_Sheet_Demand");
 }
 
-void CDlgSettingORVI3600_QUON_Sheet_Demand::OnInitDialog() {
-    if (m_bInitialised) return;
-    CreateControls();
-    SetupGrid();
-    m_bInitialised = 1;
-    StartTimer();
-}
-
 void CDlgSettingORVI3600_QUON_Sheet_Demand::OnTimer(int id) {
-    if (id != TIMER_DEMAND) return;
     // No request carries this tag; the tick only clears it.
-    std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][DEMAND_REPLY_TAG_3600];
-    if (tag.load(std::memory_order_relaxed) == 3) tag.store(0, std::memory_order_relaxed);
+    if (id == TIMER_DEMAND) TakeReplyTag(DEMAND_REPLY_TAG_3600);
 }

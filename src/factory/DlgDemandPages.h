@@ -5,8 +5,6 @@
 // 3600 page shows the same grids with their default texts and sends nothing.
 
 #include <QStringList>
-#include <QTimer>
-#include <QWidget>
 
 #include <cstdint>
 #include <vector>
@@ -14,19 +12,9 @@
 #include "comm/Queues.h"
 #include "factory/FactoryPage.h"
 
-class CGridCtrl;
-class QLabel;
-class QPushButton;
-
 constexpr int TIMER_DEMAND = 9453;
-constexpr int DEMAND_PERIOD_MS = 1000;
 constexpr int DEMAND_REPLY_TAG_3500 = 40;
 constexpr int DEMAND_REPLY_TAG_3600 = 57;
-constexpr int DEMAND_FEEDERS = 54;
-constexpr int DEMAND_FIRST_REGISTER = 21500;
-constexpr int DEMAND_BLOCK_REGISTERS = 334;  // 21500 to 21833
-constexpr int DEMAND_SET_REGISTERS = 330;    // 21500 to 21829 are read and written
-constexpr int DEMAND_GUARD_REGISTER = 121;
 
 // What both demand pages share: the two grids, the buttons and the window timer.
 class CDemandPage : public CFactoryPage {
@@ -39,15 +27,13 @@ public:
     QStringList m_arAlarmUse;
     QStringList m_arYesNo;
 
-    ~CDemandPage() override;
-
-    virtual void OnInitDialog() = 0;
+    // Controls, grids, the first showing of the image, then the timer.
+    void OnInitDialog();
+    virtual void RefreshGrid() {}
     virtual void OnGet() {}
     virtual void OnSet() {}
     virtual void OnEndEditValues(int, int) {}
     virtual void OnEndEditFeeders(int, int) {}
-    virtual void OnTimer(int id) = 0;
-    bool IsTimerRunning() const { return m_timer.isActive(); }
 
     // The view's sizing, in page coordinates: grid 1170 down to 100, grid 1138
     // from 100 to the bottom.
@@ -61,19 +47,16 @@ protected:
     // Controls, lists and the connections of the buttons and grids.
     void CreateControls();
     void SetupGrid();
-    void StartTimer() { m_timer.start(); }
 
 private:
     void SetChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, int choice);
-    QTimer m_timer;
 };
 
 class CDlgSettingORVI3500_QUON_Sheet_Demand : public CDemandPage {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3500_QUON_Sheet_Demand(QWidget* parent = nullptr);
-    void OnInitDialog() override;
-    void RefreshGrid();
+    void RefreshGrid() override;
     void OnGet() override;
     void OnSet() override;
     void OnEndEditValues(int row, int col) override;
@@ -85,19 +68,9 @@ class CDlgSettingORVI3600_QUON_Sheet_Demand : public CDemandPage {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet_Demand(QWidget* parent = nullptr);
-    void OnInitDialog() override;
     void OnTimer(int id) override;
 };
 
 // The requests of a demand SET, in queue order, from the device's register image:
 // guard word, the 330 registers in three writes, guard word; all quiet.
 std::vector<RequestRecord> BuildDemandSet3500(int device);
-
-// Creation for the factory views: the page as a child of the tab control, its
-// device set, its dialog initialisation done.
-inline CDlgSettingORVI3500_QUON_Sheet_Demand* CreateDemandPage3500(QWidget* tabControl, int device) {
-    return CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(tabControl, device);
-}
-inline CDlgSettingORVI3600_QUON_Sheet_Demand* CreateDemandPage3600(QWidget* tabControl, int device) {
-    return CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_Demand>(tabControl, device);
-}

@@ -1,10 +1,6 @@
 #include "factory/DlgEnergy3100.h"
 
-#include <algorithm>
-
-#include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
-#include "comm/GuardWord.h"
 #include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
 #include "platform/Formatting.h"
@@ -12,7 +8,13 @@
 
 namespace {
 
+constexpr int ENERGY_3100_FEEDERS = 99;
+constexpr int ENERGY_3100_FIRST_REGISTER = 8000;
+constexpr int ENERGY_3100_TRIGGER_REGISTER = 24532;
+constexpr int ENERGY_3100_TRIGGER_TAG = 45;
+
 constexpr int COLUMNS = 12;
+constexpr int WIDTHS[COLUMNS] = {75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75};
 constexpr const char* HEADERS[COLUMNS] = {
     "Number",       "전일 kWh",   "금일 kWh",   "누적 kWh",   "금월 kWh",  "전월 kWh",
     "누적 kVarh", "금월 kVarh", "전월 kVarh", "누적 kVah", "금월 kVah", "전월 kVah",
@@ -49,25 +51,18 @@ CDlgSettingORVI3100_QUON_Sheet_KWH::CDlgSettingORVI3100_QUON_Sheet_KWH(QWidget* 
 }
 
 void CDlgSettingORVI3100_QUON_Sheet_KWH::SetupGrid() {
-    StyleGridFromStatic();
     CGridCtrl* grid = m_gridEnergy;
+    StyleGridFromStatic(grid);
     grid->BeginUpdate();
-    grid->SetRowCount(ENERGY_3100_FEEDERS + 2);
-    grid->SetColumnCount(COLUMNS);
-    grid->SetFixedRowCount(1);
-    grid->SetFixedColumnCount(1);
-    for (int c = 0; c < COLUMNS; ++c) grid->SetItemText(0, c, QString::fromUtf8(HEADERS[c]));
+    // The input's row, then the feeders'; every row 24 px high.
+    SetupCentredGrid(grid, 1 + ENERGY_3100_FEEDERS, 1, HEADERS, WIDTHS);
+    for (int r = 0; r <= ENERGY_3100_FEEDERS + 1; ++r) grid->SetRowHeight(r, 24);
     grid->SetItemText(1, 0, "Input");
     for (int r = 2; r <= ENERGY_3100_FEEDERS + 1; ++r) {
         grid->SetItemText(r, 0, QString::asprintf("#%02d", r - 1));
         DisableGridCell(grid, r, 1);
         DisableGridCell(grid, r, 2);
     }
-    for (int r = 0; r <= ENERGY_3100_FEEDERS + 1; ++r) {
-        grid->SetRowHeight(r, 24);
-        for (int c = 0; c < COLUMNS; ++c) grid->SetItemFormat(r, c, grid->GetItemFormat(r, c) | DT_CENTER);
-    }
-    for (int c = 0; c < COLUMNS; ++c) grid->SetColumnWidth(c, 75);
     grid->EndUpdate();
     grid->Refresh();
 }
@@ -87,7 +82,7 @@ void CDlgSettingORVI3100_QUON_Sheet_KWH::RefreshGrid() {
     m_gridEnergy->Refresh();
 }
 
-std::vector<RequestRecord> BuildEnergyPreset3100(const CGridCtrl& grid) {
+std::vector<RequestRecord> CDlgSettingORVI3100_QUON_Sheet_KWH::BuildPreset(const CGridCtrl& grid) const {
     std::vector<uint32_t> counters(In::COUNT + Fd::COUNT * ENERGY_3100_FEEDERS, 0);
     for (int c = 1; c < COLUMNS; ++c) counters[static_cast<size_t>(INPUT_COUNTER[c])] = CellCounter(grid, 1, c);
     for (int f = 1; f <= ENERGY_3100_FEEDERS; ++f)
@@ -98,29 +93,8 @@ std::vector<RequestRecord> BuildEnergyPreset3100(const CGridCtrl& grid) {
     const std::vector<uint16_t> block = EncodeCounters(counters);
 
     std::vector<RequestRecord> out;
-    for (int at = 0; at < ENERGY_3100_BLOCK_REGISTERS; at += PRESET_CHUNK_REGISTERS) {
-        const int n = std::min(PRESET_CHUNK_REGISTERS, ENERGY_3100_BLOCK_REGISTERS - at);
-        RequestRecord r;
-        r.nCommand = CMD_WRITE_MULTI_10K;
-        r.nStart = static_cast<uint16_t>(ENERGY_3100_FIRST_REGISTER + at);
-        r.nCount = static_cast<uint16_t>(n);
-        r.nEvent = EVT_QUIET;
-        std::copy_n(block.begin() + at, n, r.wData);
-        out.push_back(r);
-    }
-    RequestRecord trigger;
-    trigger.nCommand = CMD_WRITE_MULTI_10K;
-    trigger.nStart = ENERGY_3100_TRIGGER_REGISTER;
-    trigger.nCount = 1;
-    trigger.nEvent = EVT_CONTROL;
-    trigger.nTag = ENERGY_3100_TRIGGER_TAG;
-    trigger.wData[0] = SwapWord(GuardWord());
-    out.push_back(trigger);
+    AppendBlockWrites(out, CMD_WRITE_MULTI_10K, ENERGY_3100_FIRST_REGISTER, block);
+    out.push_back(GuardWordWrite(CMD_WRITE_MULTI_10K, ENERGY_3100_TRIGGER_REGISTER, EVT_CONTROL,
+                                 ENERGY_3100_TRIGGER_TAG));
     return out;
-}
-
-void CDlgSettingORVI3100_QUON_Sheet_KWH::OnSet() {
-    if (m_gridEnergy == nullptr) return;
-    // All or none: a half-queued preset would report the trigger's outcome for counters never sent.
-    QueueGuardedBlockWrite(m_nDevice, BuildEnergyPreset3100(*m_gridEnergy));
 }

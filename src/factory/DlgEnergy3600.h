@@ -4,36 +4,20 @@
 // preset of all of them in one guarded write that reports once. Also the export
 // page the 3600 view creates without a tab.
 
-#include <QTimer>
-
-#include <vector>
-
-#include "comm/Queues.h"
 #include "factory/EnergyPageBase.h"
-#include "factory/FactoryPage.h"
-
-constexpr int ENERGY_3600_FEEDERS = 72;
-constexpr int ENERGY_3600_COUNTERS = 15;
-constexpr int ENERGY_3600_GUARD_REGISTER = 6530;
-constexpr int ENERGY_3600_FIRST_REGISTER = 6532;
-constexpr int ENERGY_3600_BLOCK_REGISTERS = 30 * ENERGY_3600_FEEDERS;  // 2160
-constexpr int TIMER_EXPORT_ENERGY_3600 = 9454;
-constexpr int EXPORT_ENERGY_3600_TAG = 58;
 
 class CDlgSettingORVI3600_QUON_Sheet_KWH : public CEnergyPageBase {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet_KWH(QWidget* parent = nullptr);
     void RefreshGrid() override;
-    void OnSet() override;  // BuildEnergyPreset3600 on the page's own device
 
 protected:
     void SetupGrid() override;
+    // The guard word to 6530, then 18 writes of 120 registers from 6532, the last
+    // one with EVT_CONTROL; on the page's own device.
+    std::vector<RequestRecord> BuildPreset(const CGridCtrl& grid) const override;
 };
-
-// The preset's requests from the grid's texts: the guard word to 6530, then 18
-// writes of 120 registers from 6532, the last one with EVT_CONTROL.
-std::vector<RequestRecord> BuildEnergyPreset3600(const CGridCtrl& grid);
 
 // Never shown: the 3600 view creates it without a tab. The grid of the 3500
 // export page; its buttons do nothing and its timer only clears tag 58.
@@ -41,19 +25,9 @@ class CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT : public CEnergyPageBase {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT(QWidget* parent = nullptr);
-    ~CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT() override;
-
-    void OnTimer(int id);
-    bool IsTimerRunning() const { return m_timer.isActive(); }
+    void OnTimer(int id) override;
 
 protected:
     void SetupGrid() override;
     void AfterInit() override;
-
-private:
-    QTimer m_timer;
 };
-
-inline CDlgSettingORVI3600_QUON_Sheet_KWH* CreateEnergyPage3600(QWidget* tabControl, int device) {
-    return CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(tabControl, device);
-}

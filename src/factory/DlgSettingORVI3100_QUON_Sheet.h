@@ -6,15 +6,8 @@
 #include "factory/DlgSettingORVI3100_QUON_Sheet_CAL.h"
 #include "factory/FactoryViewHost.h"
 
-inline constexpr const char* TAB_3100_CALIBRATION = "Calibration ";
-inline constexpr const char* TAB_3100_KWH = "KWH         ";
-
 class CDlgSettingORVI3100_QUON_Sheet : public CFactoryViewHost {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3100_QUON_Sheet(QWidget* parent = nullptr);
-
-    // The pages, in table order.
-    CDlgSettingORVI3100_QUON_Sheet_CAL* m_pageCalibration = nullptr;
-    CDlgSettingORVI3100_QUON_Sheet_KWH* m_pageKwh = nullptr;
 };

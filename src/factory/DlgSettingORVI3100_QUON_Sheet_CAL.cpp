@@ -11,20 +11,23 @@
 
 namespace {
 
-constexpr const char* HEADERS[] = {"Number", "V", "I", "W", "Var", "VA", "Phase"};
-constexpr int GRID_COLUMNS = std::size(HEADERS);
+constexpr int TIMER_CALIBRATION_3100 = 9461;
+constexpr int FEEDERS = 99;
+constexpr int ROWS = 3 + FEEDERS;  // data rows
+constexpr int GRID_COLUMNS = std::size(CCalibrationPageBase::PHASE_HEADERS);
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 CDlgSettingORVI3100_QUON_Sheet_CAL::CDlgSettingORVI3100_QUON_Sheet_CAL(QWidget* parent)
-    : CCalibrationPageBase(CalibrationModel::M3100, TIMER_CALIBRATION_3100, parent) {
+    : CCalibrationPageBase(CalibrationModel::M3100, TIMER_CALIBRATION_3100, parent,
+                           {PHASE_HEADERS, 140, 30, ROWS, 3}) {
     setObjectName("CDlgSettingORVI3100_QUON_Sheet_CAL");
 }
 
 void CDlgSettingORVI3100_QUON_Sheet_CAL::CreateControls() {
-    AddFeederReferenceEdits(&m_strTemp2);
+    AddReferenceEdits(FEEDER_REFERENCE_EDITS, &m_strTemp2);
 
     AddStepButtons(STEP_PLACES_3500);
     AddWriteAndReport({IDC_CAL_WRITE, 398, 0, 48, 35}, {IDC_CAL_REPORT, 508, 0, 40, 73});
@@ -40,14 +43,6 @@ void CDlgSettingORVI3100_QUON_Sheet_CAL::CreateControls() {
     AddEdit(1134, "DI 4", 659, 53, &m_strDi4, false, true);
 
     CreateGrid(697);
-}
-
-void CDlgSettingORVI3100_QUON_Sheet_CAL::SetupGrid() {
-    SetupCalibrationGrid({HEADERS, 140, 30, CALIBRATION_3100_ROWS, 3});
-}
-
-void CDlgSettingORVI3100_QUON_Sheet_CAL::OnTimer(int id) {
-    if (id == TIMER_CALIBRATION_3100) RefreshGrid();
 }
 
 void CDlgSettingORVI3100_QUON_Sheet_CAL::ShowStatusFields() {
@@ -73,7 +68,7 @@ void CDlgSettingORVI3100_QUON_Sheet_CAL::RefreshGrid() {
     m_strLeakCur = Text(orvi::FormatInteger(input.neutralCurrent));
 
     if (g_nConnectState[device].load(std::memory_order_relaxed) == CONN_OFFLINE) {
-        ShowOffline(CALIBRATION_3100_ROWS, GRID_COLUMNS - 1);
+        ShowOffline(ROWS, GRID_COLUMNS - 1);
         UpdateData(false);
         return;
     }
@@ -84,7 +79,7 @@ void CDlgSettingORVI3100_QUON_Sheet_CAL::RefreshGrid() {
         ShowPhaseRow(g + 1, p.vp, p.current, p.w, p.var, p.va, p.phaseAngle);
         PaintPhaseRow(g + 1);
     }
-    for (int i = 0; i < CALIBRATION_3100_FEEDERS; ++i) {
+    for (int i = 0; i < FEEDERS; ++i) {
         const Feeder3100Phase& p = SwapFeeder3100Record(device, Feeder3100FirstRegister(i)).phases[0];
         ShowPhaseRow(i + 4, p.voltage, p.current, p.w, p.var, p.va, p.phaseAngle);
         PaintPhaseRow(i + 4);

@@ -7,10 +7,6 @@
 
 #include "factory/CalibrationPageBase.h"
 
-constexpr int TIMER_CALIBRATION_3100 = 9461;
-constexpr int CALIBRATION_3100_FEEDERS = 99;
-constexpr int CALIBRATION_3100_ROWS = 3 + CALIBRATION_3100_FEEDERS;  // data rows
-
 class CDlgSettingORVI3100_QUON_Sheet_CAL : public CCalibrationPageBase {
     Q_OBJECT
 public:
@@ -24,10 +20,7 @@ public:
     QString m_strVersion;
     QString m_strLeakCur;
 
-    void OnTimer(int id) override;
-    void SetupGrid() override;
     void RefreshGrid() override;
-    void OnWrite() override { WriteReference(m_strTemp2); }
 
 protected:
     void CreateControls() override;

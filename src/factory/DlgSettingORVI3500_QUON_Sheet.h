@@ -8,19 +8,8 @@
 #include "factory/DlgSettingORVI3500_QUON_Sheet_KWH.h"
 #include "factory/FactoryViewHost.h"
 
-inline constexpr const char* TAB_3500_CALIBRATION = "Calibration  ";
-inline constexpr const char* TAB_3500_IMPORT_KWH = "Import   kWh ";
-inline constexpr const char* TAB_3500_EXPORT_KWH = "Export   kWh ";
-inline constexpr const char* TAB_3500_DEMAND = "Demand       ";
-
 class CDlgSettingORVI3500_QUON_Sheet : public CFactoryViewHost {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3500_QUON_Sheet(QWidget* parent = nullptr);
-
-    // The pages, in tab order.
-    CDlgSettingORVI3500_QUON_Sheet_CAL* m_pageCalibration = nullptr;
-    CDlgSettingORVI3500_QUON_Sheet_KWH* m_pageKwh = nullptr;
-    CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT* m_pageKwhExport = nullptr;
-    CDlgSettingORVI3500_QUON_Sheet_Demand* m_pageDemand = nullptr;
 };

@@ -11,22 +11,25 @@
 
 namespace {
 
+constexpr int TIMER_CALIBRATION_3500 = 9451;
+constexpr int FEEDERS = 54;
+constexpr int REPLY_TAG = 18;
 constexpr int FEEDER_BLOCK_START = 2420;
 constexpr int FEEDER_BLOCK_REGISTERS = 64;
-constexpr const char* HEADERS[] = {"Number", "V", "I", "W", "Var", "VA", "Phase"};
-constexpr int GRID_COLUMNS = std::size(HEADERS);
+constexpr int GRID_COLUMNS = std::size(CCalibrationPageBase::PHASE_HEADERS);
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 CDlgSettingORVI3500_QUON_Sheet_CAL::CDlgSettingORVI3500_QUON_Sheet_CAL(QWidget* parent)
-    : CCalibrationPageBase(CalibrationModel::M3500, TIMER_CALIBRATION_3500, parent) {
+    : CCalibrationPageBase(CalibrationModel::M3500, TIMER_CALIBRATION_3500, parent,
+                           {PHASE_HEADERS, 100, 60, FEEDERS, 0}, REPLY_TAG) {
     setObjectName("CDlgSettingORVI3500_QUON_Sheet_CAL");
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_CAL::CreateControls() {
-    AddFeederReferenceEdits(&m_strTemp2);
+    AddReferenceEdits(FEEDER_REFERENCE_EDITS, &m_strTemp2);
     AddEdit(1112, "MacAddress", 566 + 62, 6, &m_strMacAddress, false, false, QStringLiteral("255.255.255.255"));
     // Eight hex digits; D is the widest of them in common fonts.
     AddEdit(1239, "SerialNumber", 566 + 62, 23, &m_strSerialNumber, false, false, QStringLiteral("DDDDDDDD"));
@@ -39,31 +42,17 @@ void CDlgSettingORVI3500_QUON_Sheet_CAL::CreateControls() {
     CreateGrid(631);
 }
 
-void CDlgSettingORVI3500_QUON_Sheet_CAL::SetupGrid() {
-    SetupCalibrationGrid({HEADERS, 100, 60, CALIBRATION_FEEDERS, 0});
-}
-
-void CDlgSettingORVI3500_QUON_Sheet_CAL::OnTimer(int id) {
-    if (id != TIMER_CALIBRATION_3500) return;
-    RefreshGrid();
-    std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][CALIBRATION_REPLY_TAG];
-    if (tag.load(std::memory_order_relaxed) == 3) {
-        tag.store(0, std::memory_order_relaxed);
-        ReadMacSerial();
-    }
-}
-
 void CDlgSettingORVI3500_QUON_Sheet_CAL::RefreshGrid() {
     if (m_gridCalibration == nullptr) return;
     const int device = ClampDeviceIndex(m_nDevice);
     if (g_nConnectState[device].load(std::memory_order_relaxed) == CONN_OFFLINE) {
-        ShowOffline(CALIBRATION_FEEDERS, GRID_COLUMNS - 1);
+        ShowOffline(FEEDERS, GRID_COLUMNS - 1);
         return;
     }
 
     UpdateData(true);
     ComputeBands();
-    for (int r = 1; r <= CALIBRATION_FEEDERS; ++r) {
+    for (int r = 1; r <= FEEDERS; ++r) {
         const Feeder3500Record rec =
             SwapFeeder3500Record(device, FEEDER_BLOCK_START + FEEDER_BLOCK_REGISTERS * (r - 1));
         const Feeder3500Phase& p = rec.phases[0];
@@ -88,6 +77,5 @@ void CDlgSettingORVI3500_QUON_Sheet_CAL::OnSetting() {
     UpdateData(true);
     UpdateData(false);
     const auto block = BuildMacSerialBlock(m_strMacAddress.toStdString(), m_strSerialNumber.toStdString());
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(
-        MakeQuietBlockWrite(CMD_WRITE_MULTI_20K, CAL3500_MAC_SERIAL_START, block));
+    QueueRequest(MakeQuietBlockWrite(CMD_WRITE_MULTI_20K, CAL3500_MAC_SERIAL_START, block));
 }

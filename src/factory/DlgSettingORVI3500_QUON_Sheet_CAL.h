@@ -6,11 +6,6 @@
 
 #include "factory/CalibrationPageBase.h"
 
-constexpr int TIMER_CALIBRATION_3500 = 9451;
-constexpr int CALIBRATION_3500_PERIOD_MS = 1000;
-constexpr int CALIBRATION_FEEDERS = 54;
-constexpr int CALIBRATION_REPLY_TAG = 18;
-
 class CDlgSettingORVI3500_QUON_Sheet_CAL : public CCalibrationPageBase {
     Q_OBJECT
 public:
@@ -20,10 +15,7 @@ public:
     QString m_strMacAddress = "0.0.0.0";
     QString m_strSerialNumber;
 
-    void OnTimer(int id) override;
-    void SetupGrid() override;
     void RefreshGrid() override;
-    void OnWrite() override { WriteReference(m_strTemp2); }
     void ReadMacSerial();
     void OnSetting();
 
@@ -31,4 +23,6 @@ protected:
     void CreateControls() override;
     // The MAC tail and serial number are read once the grid is set up.
     void AfterSetup() override { ReadMacSerial(); }
+    // And again when a read of the page's tag is answered.
+    void OnReply() override { ReadMacSerial(); }
 };

@@ -18,8 +18,8 @@ constexpr int IMPORT_WIDTHS[] = {75, 90, 90, 90, 90, 90, 90, 90, 90, 90};
 
 }  // namespace
 
-CEnergyPresetPage::CEnergyPresetPage(const Layout& layout, QWidget* parent)
-    : CEnergyPageBase(parent), m_layout(layout) {}
+CEnergyPresetPage::CEnergyPresetPage(const Layout& layout, QWidget* parent, int timerId)
+    : CEnergyPageBase(parent, timerId), m_layout(layout) {}
 
 void CEnergyPresetPage::SetupGrid() {
     CGridCtrl* grid = m_gridEnergy;
@@ -28,21 +28,9 @@ void CEnergyPresetPage::SetupGrid() {
     grid->setFont(f);
     grid->AutoSize();
     grid->SetGridBkColor(QColor(255, 255, 255));
-    grid->SetRowCount(ENERGY_FEEDERS + 1);
-    grid->SetColumnCount(m_layout.nCounters + 1);
-    grid->SetFixedRowCount(1);
-    grid->SetFixedColumnCount(0);
-    grid->SetRowHeight(0, 32);
-    for (int c = 0; c <= m_layout.nCounters; ++c) {
-        grid->SetItemText(0, c, QString::fromLatin1(m_layout.headers[c]));
-        grid->SetItemFormat(0, c, grid->GetItemFormat(0, c) | DT_CENTER);
-        grid->SetColumnWidth(c, m_layout.widths[c]);
-    }
-    for (int r = 1; r <= ENERGY_FEEDERS; ++r)
-        for (int c = 0; c <= m_layout.nCounters; ++c) {
-            grid->SetItemText(r, c, c == 0 ? QString::asprintf("#%02d", r) : QString("0"));
-            grid->SetItemFormat(r, c, grid->GetItemFormat(r, c) | DT_CENTER);
-        }
+    const auto columns = static_cast<size_t>(m_layout.nCounters + 1);
+    SetupCentredGrid(grid, ENERGY_FEEDERS, 0, {m_layout.headers, columns}, {m_layout.widths, columns});
+    ShowZeroCounters(grid);
     grid->Refresh();
 }
 
@@ -51,15 +39,13 @@ void CEnergyPresetPage::ShowCounters(int feeder, const uint32_t* counters) {
         m_gridEnergy->SetItemText(feeder, c, QString::fromStdString(orvi::FormatTenths(counters[c - 1])));
 }
 
-void CEnergyPresetPage::OnSet() {
-    if (m_gridEnergy == nullptr) return;
+std::vector<RequestRecord> CEnergyPresetPage::BuildPreset(const CGridCtrl& grid) const {
     std::vector<uint32_t> counters;
     counters.reserve(static_cast<size_t>(ENERGY_FEEDERS * m_layout.nCounters));
     for (int f = 1; f <= ENERGY_FEEDERS; ++f)
         for (int c = 1; c <= m_layout.nCounters; ++c)
-            counters.push_back(CounterFromText(m_gridEnergy->GetItemText(f, c).toStdString()));
-    const std::vector<uint16_t> block = EncodeBlock(counters);
-    QueueGuardedBlockWrite(m_nDevice, BuildGuardedBlockWrite(m_layout.where, block));
+            counters.push_back(CounterFromText(grid.GetItemText(f, c).toStdString()));
+    return BuildGuardedBlockWrite(m_layout.where, EncodeBlock(counters));
 }
 
 // ---- import ----
@@ -93,36 +79,23 @@ std::vector<uint16_t> CDlgSettingORVI3500_QUON_Sheet_KWH::EncodeBlock(const std:
 // ---- export ----
 
 CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT(QWidget* parent)
-    : CEnergyPresetPage({EXPORT_COUNTERS, EXPORT_ENERGY_HEADERS, EXPORT_ENERGY_WIDTHS, EXPORT_PRESET}, parent) {
+    : CEnergyPresetPage({EXPORT_COUNTERS, EXPORT_ENERGY_HEADERS, EXPORT_ENERGY_WIDTHS, EXPORT_PRESET}, parent,
+                        TIMER_EXPORT_ENERGY_3500) {
     setObjectName("CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT");
-    m_timer.setInterval(EXPORT_ENERGY_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_EXPORT_ENERGY_3500); });
 }
-
-CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::~CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT() { m_timer.stop(); }
 
 void CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::AfterInit() {
     m_bInitialised = 1;
-    m_timer.start();
+    StartTimer();
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::OnRefresh() {
-    RequestRecord r;
-    r.nCommand = CMD_READ_HOLDING_20K;
-    r.nStart = EXPORT_IMAGE_START;
-    r.nCount = EXPORT_READ_COUNT;
-    r.nEvent = EVT_QUIET;
-    r.nTag = EXPORT_REPLY_TAG;
-    g_RequestQueue[ClampDeviceIndex(m_nDevice)].PushRequest(r);
+    QueueRequest(FactoryRequest(CMD_READ_HOLDING_20K, EXPORT_IMAGE_START, EXPORT_READ_COUNT, EVT_QUIET,
+                                EXPORT_REPLY_TAG));
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::OnTimer(int id) {
-    if (id != TIMER_EXPORT_ENERGY_3500) return;
-    std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][EXPORT_REPLY_TAG];
-    if (tag.load(std::memory_order_relaxed) == 3) {
-        tag.store(0, std::memory_order_relaxed);
-        RefreshGrid();
-    }
+    if (id == TIMER_EXPORT_ENERGY_3500 && TakeReplyTag(EXPORT_REPLY_TAG)) RefreshGrid();
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::RefreshGrid() {

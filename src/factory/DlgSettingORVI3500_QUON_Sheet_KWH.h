@@ -4,22 +4,16 @@
 // kWh " reads the export counters on request; SET on either writes a preset of
 // every counter of every feeder as one guarded block write.
 
-#include <QTimer>
 #include <vector>
 
 #include "factory/EnergyPageBase.h"
 #include "factory/EnergyPreset.h"
 
 constexpr int TIMER_EXPORT_ENERGY_3500 = 9454;
-constexpr int EXPORT_ENERGY_PERIOD_MS = 1000;
 
 // What the two pages share: the grid of 54 feeders, Refresh and SET.
 class CEnergyPresetPage : public CEnergyPageBase {
     Q_OBJECT
-public:
-    // Reads the counters from the grid and queues the preset.
-    void OnSet() override;
-
 protected:
     struct Layout {
         int nCounters;
@@ -27,8 +21,10 @@ protected:
         const int* widths;            // nCounters + 1 widths
         GuardedBlockWrite where;
     };
-    CEnergyPresetPage(const Layout& layout, QWidget* parent);
+    CEnergyPresetPage(const Layout& layout, QWidget* parent, int timerId = 0);
     void SetupGrid() override;
+    // The counters from the grid as one guarded block write.
+    std::vector<RequestRecord> BuildPreset(const CGridCtrl& grid) const override;
     // Puts the counters of feeder f (1..54) into its row, "%.1f" of value / 10.
     void ShowCounters(int feeder, const uint32_t* counters);
     // The preset block in wire order, feeder 1 first.
@@ -51,16 +47,11 @@ class CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT : public CEnergyPresetPage {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT(QWidget* parent = nullptr);
-    ~CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT() override;
     void OnRefresh() override;
     void RefreshGrid() override;
-    void OnTimer(int id);
-    bool IsTimerRunning() const { return m_timer.isActive(); }
+    void OnTimer(int id) override;
 
 protected:
     void AfterInit() override;
     std::vector<uint16_t> EncodeBlock(const std::vector<uint32_t>& counters) const override;
-
-private:
-    QTimer m_timer;
 };

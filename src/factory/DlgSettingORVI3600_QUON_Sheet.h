@@ -8,17 +8,8 @@
 #include "factory/DlgSettingORVI3600_QUON_Sheet_CAL.h"
 #include "factory/FactoryViewHost.h"
 
-inline constexpr const char* TAB_3600_CALIBRATION = "Calibration  ";
-inline constexpr const char* TAB_3600_KWH = "kWh          ";
-inline constexpr const char* TAB_3600_DEMAND = "Demand       ";
-
 class CDlgSettingORVI3600_QUON_Sheet : public CFactoryViewHost {
     Q_OBJECT
 public:
     explicit CDlgSettingORVI3600_QUON_Sheet(QWidget* parent = nullptr);
-
-    CDlgSettingORVI3600_QUON_Sheet_CAL* m_pageCalibration = nullptr;
-    CDlgSettingORVI3600_QUON_Sheet_KWH* m_pageKwh = nullptr;
-    CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT* m_pageKwhExport = nullptr;  // never shown
-    CDlgSettingORVI3600_QUON_Sheet_Demand* m_pageDemand = nullptr;
 };

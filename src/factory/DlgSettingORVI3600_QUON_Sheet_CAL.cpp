@@ -9,6 +9,9 @@
 
 namespace {
 
+constexpr int TIMER_CALIBRATION_3600 = 9451;
+constexpr int FEEDERS = 72;
+constexpr int REPLY_TAG = 62;  // no request carries it: the timer only clears it
 constexpr const char* HEADERS[] = {"Number", "V", "I", "In", "W", "Var", "VA", "Cur Phase", "V Phase"};
 constexpr int GRID_COLUMNS = std::size(HEADERS);
 constexpr int FEEDER_REGISTERS = 90;
@@ -21,19 +24,18 @@ QString Float2(float value) { return QString::fromStdString(orvi::FormatFixed(va
 }  // namespace
 
 CDlgSettingORVI3600_QUON_Sheet_CAL::CDlgSettingORVI3600_QUON_Sheet_CAL(QWidget* parent)
-    : CCalibrationPageBase(CalibrationModel::M3600, TIMER_CALIBRATION_3600, parent) {
+    : CCalibrationPageBase(CalibrationModel::M3600, TIMER_CALIBRATION_3600, parent,
+                           {HEADERS, 100, 30, FEEDERS, 0}, REPLY_TAG) {
     setObjectName("CDlgSettingORVI3600_QUON_Sheet_CAL");
 }
 
 void CDlgSettingORVI3600_QUON_Sheet_CAL::CreateControls() {
-    AddEdit(1107, "Start Chip Number", 103, 6, &m_strStartNumber, true);
-    AddEdit(1108, "End Chip Number", 103, 23, &m_strEndNumber, true);
-    AddEdit(1109, "Volt", 180, 6, &m_strVolt, true);
-    AddEdit(1110, "A", 180, 23, &m_strCurrent, false);
-    AddEdit(1114, "Phase", 271, 6, &m_strPhase, false);
-    AddEdit(1111, "Error Rate", 271, 23, &m_strErrorRate, false);
-    AddEdit(1128, "Temp", 350, 6, &m_strTemp1, false);
-    AddEdit(1130, "In", 350, 23, &m_strIn, false);
+    static const ReferenceEdits reference = {
+        {"Start Chip Number", "End Chip Number", "Volt", "A", "Phase", "Error Rate", "Temp", "In"},
+        {103, 180, 271, 350},
+        1130,
+    };
+    AddReferenceEdits(reference, &m_strIn);
     AddEdit(1131, nullptr, 558, 4, &m_strAuxValue, false, true);
     AddEdit(1132, nullptr, 558, 20, &m_strDi, false, true);
 
@@ -48,23 +50,12 @@ void CDlgSettingORVI3600_QUON_Sheet_CAL::CreateControls() {
     CreateGrid(630);
 }
 
-void CDlgSettingORVI3600_QUON_Sheet_CAL::SetupGrid() {
-    SetupCalibrationGrid({HEADERS, 100, 30, CALIBRATION_3600_FEEDERS, 0});
-}
-
-void CDlgSettingORVI3600_QUON_Sheet_CAL::OnTimer(int id) {
-    if (id != TIMER_CALIBRATION_3600) return;
-    RefreshGrid();
-    std::atomic<int>& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][CALIBRATION_3600_REPLY_TAG];
-    if (tag.load(std::memory_order_relaxed) == 3) tag.store(0, std::memory_order_relaxed);
-}
-
 void CDlgSettingORVI3600_QUON_Sheet_CAL::RefreshGrid() {
     if (m_gridCalibration == nullptr) return;
     CGridCtrl* grid = m_gridCalibration;
     const int device = ClampDeviceIndex(m_nDevice);
     if (g_nConnectState[device].load(std::memory_order_relaxed) == CONN_OFFLINE) {
-        ShowOffline(CALIBRATION_3600_FEEDERS, GRID_COLUMNS - 1);
+        ShowOffline(FEEDERS, GRID_COLUMNS - 1);
         return;
     }
 
@@ -79,7 +70,7 @@ void CDlgSettingORVI3600_QUON_Sheet_CAL::RefreshGrid() {
     // Columns 1..6: V, I, In, W, Var, VA; the current band serves I and In.
     const float* bands[] = {m_bands.volt,   m_bands.current,  m_bands.current,
                             m_bands.active, m_bands.reactive, m_bands.apparent};
-    for (int r = 1; r <= CALIBRATION_3600_FEEDERS; ++r) {
+    for (int r = 1; r <= FEEDERS; ++r) {
         LowWordFirstBlock<FEEDER_REGISTERS> feeder;
         feeder.regs = CopyBlock<FEEDER_REGISTERS>(device, Feeder3600FirstRegister(r - 1));
         for (int c = 1; c < GRID_COLUMNS; ++c) grid->SetItemText(r, c, Float2(feeder.Float(COLUMN_OFFSET[c])));

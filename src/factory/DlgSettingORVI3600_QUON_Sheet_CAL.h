@@ -6,10 +6,6 @@
 
 #include "factory/CalibrationPageBase.h"
 
-constexpr int TIMER_CALIBRATION_3600 = 9451;
-constexpr int CALIBRATION_3600_FEEDERS = 72;
-constexpr int CALIBRATION_3600_REPLY_TAG = 62;
-
 class CDlgSettingORVI3600_QUON_Sheet_CAL : public CCalibrationPageBase {
     Q_OBJECT
 public:
@@ -19,10 +15,7 @@ public:
     QString m_strAuxValue;  // read-only: the float at registers 4-5
     QString m_strDi;        // read-only: register 1 bit 0
 
-    void OnTimer(int id) override;
-    void SetupGrid() override;
     void RefreshGrid() override;
-    void OnWrite() override { WriteReference(m_strIn); }
 
 protected:
     void CreateControls() override;

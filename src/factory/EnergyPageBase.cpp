@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/MainFrameAccess.h"
+#include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
 
 void CEnergyPageBase::OnInitDialog() {
@@ -20,10 +20,10 @@ void CEnergyPageBase::CreateEnergyControls() {
     connect(m_btnSet, &QPushButton::clicked, this, [this] { OnSet(); });
 }
 
-void CEnergyPageBase::StyleGridFromStatic() {
-    m_gridEnergy->setFont(m_fontSource->font());
-    m_gridEnergy->SetFontSize(MainFrameFontSize());
-    m_gridEnergy->SetGridBkColor(QColor(255, 255, 255));
+void CEnergyPageBase::OnSet() {
+    if (m_gridEnergy == nullptr) return;
+    const std::vector<RequestRecord> requests = BuildPreset(*m_gridEnergy);
+    if (!requests.empty()) QueueGuardedBlockWrite(m_nDevice, requests);
 }
 
 void CEnergyPageBase::LayoutGrid(int right, int bottom) {

@@ -3,6 +3,9 @@
 // at their template places, the grid 1170 right of them, the hidden static 1121
 // that lends the grid its font, and the view's sizing of the grid.
 
+#include <vector>
+
+#include "comm/Queues.h"
 #include "factory/FactoryPage.h"
 
 class CEnergyPageBase : public CFactoryPage {
@@ -17,13 +20,18 @@ public:
     // The counters from the register image into the grid.
     virtual void RefreshGrid() {}
     virtual void OnRefresh() { RefreshGrid(); }
-    virtual void OnSet() {}
+    // SET: the page's preset, queued all or none: a queue too full for the whole
+    // preset sends nothing and reports "Control Fail", so a half-queued preset
+    // never reports the outcome of counters that were not sent.
+    void OnSet();
     // The view's sizing: the grid keeps left and top and takes right and bottom.
     void LayoutGrid(int right, int bottom);
 
 protected:
-    explicit CEnergyPageBase(QWidget* parent) : CFactoryPage(parent) {}
+    explicit CEnergyPageBase(QWidget* parent, int timerId = 0) : CFactoryPage(parent, timerId) {}
     virtual void SetupGrid() = 0;
+    // The preset's requests from the grid's texts, in queue order; none by default.
+    virtual std::vector<RequestRecord> BuildPreset(const CGridCtrl&) const { return {}; }
     // By default the page shows the image at once and counts as initialised.
     virtual void AfterInit() {
         RefreshGrid();
@@ -31,8 +39,6 @@ protected:
     }
     // The buttons (clicks go to OnRefresh and OnSet) and the empty grid.
     void CreateEnergyControls();
-    // The grid in the font of static 1121 at the frame's font size, on white.
-    void StyleGridFromStatic();
 };
 
 // The columns of the export energy grid (the 3500's export page; the 3600's page

@@ -11,36 +11,46 @@
 
 namespace {
 
-RequestRecord GuardWrite(uint16_t reg, uint16_t event, uint16_t tag) {
-    RequestRecord r;
-    r.nCommand = CMD_WRITE_MULTI;
-    r.nStart = reg;
-    r.nCount = 2;
-    r.nEvent = event;
-    r.nTag = tag;
-    r.wData[0] = 0;
-    r.wData[1] = SwapWord(GuardWord());
-    return r;
+// The guard word in its 32-bit form: a zero word, then the word.
+RequestRecord GuardWrite32(uint16_t reg, uint16_t event, uint16_t tag) {
+    const std::array<uint16_t, 2> words{0, SwapWord(GuardWord())};
+    return FactoryRequest(CMD_WRITE_MULTI, reg, 2, event, tag, words);
 }
 
 }  // namespace
 
-std::vector<RequestRecord> BuildGuardedBlockWrite(const GuardedBlockWrite& where,
-                                                  std::span<const uint16_t> wireBlock) {
-    std::vector<RequestRecord> out;
-    out.push_back(GuardWrite(where.nOpenRegister, EVT_QUIET, 0));
+RequestRecord FactoryRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
+                             std::span<const uint16_t> wireData) {
+    RequestRecord r;
+    r.nCommand = command;
+    r.nStart = static_cast<uint16_t>(start);
+    r.nCount = static_cast<uint16_t>(count);
+    r.nEvent = event;
+    r.nTag = tag;
+    std::copy_n(wireData.begin(), std::min<size_t>(wireData.size(), MAX_REQUEST_WORDS), r.wData);
+    return r;
+}
+
+RequestRecord GuardWordWrite(uint16_t command, int reg, uint16_t event, uint16_t tag) {
+    const uint16_t word = SwapWord(GuardWord());
+    return FactoryRequest(command, reg, 1, event, tag, std::span<const uint16_t>(&word, 1));
+}
+
+void AppendBlockWrites(std::vector<RequestRecord>& out, uint16_t command, int start,
+                       std::span<const uint16_t> wireBlock, uint16_t lastEvent) {
     for (size_t at = 0; at < wireBlock.size(); at += PRESET_CHUNK_REGISTERS) {
         const size_t n = std::min<size_t>(PRESET_CHUNK_REGISTERS, wireBlock.size() - at);
-        RequestRecord r;
-        r.nCommand = where.nDataCommand;
-        r.nStart = static_cast<uint16_t>(where.nDataStart + at);
-        r.nCount = static_cast<uint16_t>(n);
-        r.nEvent = EVT_QUIET;
-        r.nTag = 0;
-        std::copy_n(wireBlock.begin() + static_cast<std::ptrdiff_t>(at), n, r.wData);
-        out.push_back(r);
+        const bool last = at + n == wireBlock.size();
+        out.push_back(FactoryRequest(command, start + static_cast<int>(at), static_cast<int>(n),
+                                     last ? lastEvent : EVT_QUIET, 0, wireBlock.subspan(at, n)));
     }
-    out.push_back(GuardWrite(where.nCloseRegister, EVT_CONTROL, where.nCloseTag));
+}
+
+std::vector<RequestRecord> BuildGuardedBlockWrite(const GuardedBlockWrite& where,
+                                                  std::span<const uint16_t> wireBlock) {
+    std::vector<RequestRecord> out{GuardWrite32(where.nOpenRegister, EVT_QUIET, 0)};
+    AppendBlockWrites(out, where.nDataCommand, where.nDataStart, wireBlock);
+    out.push_back(GuardWrite32(where.nCloseRegister, EVT_CONTROL, where.nCloseTag));
     return out;
 }
 

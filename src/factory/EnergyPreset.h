@@ -1,8 +1,9 @@
 #pragma once
-// Guarded block writes of the factory pages: the guard word to the meter's guard
-// register, the data in writes of at most 120 registers that report nothing, and
-// a closing guard write that reports "Control Success" / "Control Fail". And the
-// energy counter presets of the 3500 and 3512 built on it. Qt-free.
+// The requests of the factory pages: single requests, blocks split into writes of
+// at most 120 registers, and guarded block writes (the guard word to the meter's
+// guard register, the data in writes that report nothing, and a closing guard
+// write that reports "Control Success" / "Control Fail"). And the energy counter
+// presets of the 3500 and 3512 built on them. Qt-free.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,16 @@
 #include "status/RecordConverters.h"
 
 constexpr int PRESET_CHUNK_REGISTERS = 120;
+
+// One request; wireData (wire order) fills the data words from the first.
+RequestRecord FactoryRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag = 0,
+                             std::span<const uint16_t> wireData = {});
+// The guard word to one register.
+RequestRecord GuardWordWrite(uint16_t command, int reg, uint16_t event, uint16_t tag = 0);
+// wireBlock in writes of at most 120 registers from start, appended to out: tag 0,
+// EVT_QUIET but the last, which reports lastEvent.
+void AppendBlockWrites(std::vector<RequestRecord>& out, uint16_t command, int start,
+                       std::span<const uint16_t> wireBlock, uint16_t lastEvent = EVT_QUIET);
 
 // Where a guarded block write goes.
 struct GuardedBlockWrite {

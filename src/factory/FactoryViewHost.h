@@ -45,8 +45,13 @@ public:
     // 0 x 0 takes the right and bottom of the view's own rectangle.
     void OnSize(int cx, int cy);
 
-    // The page of row i of the model's table (null before OnInitialUpdate).
-    QWidget* Page(size_t i) const { return i < m_pages.size() ? m_pages[i] : nullptr; }
+    // The first page of class P in table order (null when the model has none).
+    template <class P>
+    P* FindPage() const {
+        for (QWidget* page : m_pages)
+            if (auto* p = qobject_cast<P*>(page)) return p;
+        return nullptr;
+    }
 
 protected:
     CFactoryViewHost(int viewKind, const char* objectName, std::span<const PageSpec> pages, QWidget* parent);

@@ -28,7 +28,6 @@ const QColor W(255, 255, 255);
 const QColor A(255, 192, 0);
 constexpr int kDevice = 4;
 
-void PutHighFirst(int reg, uint32_t value) { factorytest::PutHighFirst(kDevice, reg, value); }
 void PutFloat3600(int reg, float value) { factorytest::PutFloat3600(kDevice, reg, value); }
 
 class CalibrationViewTest : public factorytest::DeviceFixture<kDevice> {
@@ -145,19 +144,8 @@ TEST_F(CalibrationViewTest, The3500ViewShowsEveryPhaseGroupOfEveryChipAgainstThe
     auto view = Open(VIEW_CALIB_3500);
     ASSERT_NE(view, nullptr);
     // Chip 1: R in band, S with low voltage, T with a negative var beyond -22.
-    struct Phase {
-        uint32_t v, i;
-        int32_t w, var, va;
-        uint16_t angle;
-    };
-    const auto put = [](int chip, int ph, const Phase& p) {
-        const int b = 2420 + 64 * chip + 16 + 16 * ph;
-        PutHighFirst(b, p.v);
-        PutHighFirst(b + 2, p.i);
-        PutHighFirst(b + 4, static_cast<uint32_t>(p.w));
-        PutHighFirst(b + 6, static_cast<uint32_t>(p.var));
-        PutHighFirst(b + 8, static_cast<uint32_t>(p.va));
-        WriteRegister(kDevice, b + 12, p.angle);
+    const auto put = [](int chip, int ph, const factorytest::PhaseValues& p) {
+        factorytest::PutPhase(kDevice, 2420 + 64 * chip + 16 + 16 * ph, factorytest::FEEDER_3500_PHASE, p);
     };
     put(0, 0, {22000, 500, 1100, 0, 1100, 12});
     put(0, 1, {20000, 500, 1100, 10, 1100, 36000});

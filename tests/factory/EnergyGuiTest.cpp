@@ -53,23 +53,20 @@ TEST_F(EnergyTest, The3500DemandPageShowsTheImageNormalisedAndKeepsTheNormalised
     WriteRegister(kDevice, 21511 + 6 * 53, 250);   // feeder 54 target
     WriteRegister(kDevice, 21505, 0x1234);         // not shown, kept
 
-    CDlgSettingORVI3500_QUON_Sheet_Demand* page = CreateDemandPage3500(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& v = *page->m_gridValues;
     const CGridCtrl& f = *page->m_gridFeeders;
     EXPECT_EQ(v.GetRowCount(), 2);
     EXPECT_EQ(f.GetRowCount(), 55);
-    EXPECT_EQ(v.GetItemText(0, 4), "Demand Max Reset");
-    EXPECT_EQ(f.GetItemText(0, 2), "Taget Demand KW");
-    EXPECT_EQ(v.GetItemText(1, 0), "30");
-    EXPECT_EQ(v.GetItemText(1, 3), "95");
-    EXPECT_EQ(v.GetItemText(1, 4), "Y");
+    ExpectCellTexts(v, {{0, 4, "Demand Max Reset"}, {1, 0, "30"}, {1, 3, "95"}, {1, 4, "Y"}});
     EXPECT_EQ(v.GetCellType(1, 4), GridCellType::Combo);
     EXPECT_EQ(v.GetItemOptions(1, 4), (QStringList{"N", "Y"}));
-    EXPECT_EQ(f.GetItemText(1, 1), "2:External DO use");
-    EXPECT_EQ(f.GetItemText(2, 1), "0:not used");
-    EXPECT_EQ(f.GetItemText(54, 0), "#54");
-    EXPECT_EQ(f.GetItemText(54, 2), "250");
+    ExpectCellTexts(f, {{0, 2, "Taget Demand KW"},
+                        {1, 1, "2:External DO use"},
+                        {2, 1, "0:not used"},
+                        {54, 0, "#54"},
+                        {54, 2, "250"}});
     EXPECT_EQ(f.GetItemComboStyle(2, 1), CBS_DROPDOWN);
     EXPECT_FALSE(f.IsCellEditable(3, 0));
     EXPECT_TRUE(f.IsCellEditable(3, 2));
@@ -89,7 +86,7 @@ TEST_F(EnergyTest, The3500DemandPageShowsTheImageNormalisedAndKeepsTheNormalised
 
 TEST_F(EnergyTest, DemandEditsGoIntoTheImageAndSetSendsItGuarded) {
     SetGuardWord(0x1357);
-    CDlgSettingORVI3500_QUON_Sheet_Demand* page = CreateDemandPage3500(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     EXPECT_EQ(page->m_gridValues->GetItemText(1, 0), "0");  // the image, not the defaults
 
@@ -159,7 +156,7 @@ TEST_F(EnergyTest, DemandEditsGoIntoTheImageAndSetSendsItGuarded) {
 
 TEST_F(EnergyTest, The3600DemandPageShowsTheDefaultsAndSendsNothing) {
     WriteRegister(kDevice, 21500, 77);
-    CDlgSettingORVI3600_QUON_Sheet_Demand* page = CreateDemandPage3600(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const char* defaults[] = {"15", "80", "90", "100", "N"};
     for (int c = 0; c < 5; ++c) EXPECT_EQ(page->m_gridValues->GetItemText(1, c), defaults[c]);
@@ -180,15 +177,15 @@ TEST_F(EnergyTest, The3600DemandPageShowsTheDefaultsAndSendsNothing) {
 TEST_F(EnergyTest, TheDemandGridsFollowTheViewSize) {
     g_nSelectDevice = kDevice;
     CDlgSettingORVI3500_QUON_Sheet view;
-    ASSERT_NE(view.m_pageDemand, nullptr);
-    EXPECT_EQ(view.m_pageDemand->m_nDevice, kDevice);
+    CDlgSettingORVI3500_QUON_Sheet_Demand* demand = nullptr;
+    ASSERT_TRUE(HostsPage(view, demand));
     view.OnSize(805, 625);
     // The grids fill the tab control's page area but 5 px on the right.
     const QRect page = SheetPageArea(view.m_wndTab);
-    EXPECT_EQ(view.m_pageDemand->m_gridValues->geometry().right() + 1, page.width() - 5);
-    EXPECT_EQ(view.m_pageDemand->m_gridValues->geometry().bottom() + 1, 100);
-    EXPECT_EQ(view.m_pageDemand->m_gridFeeders->geometry().top(), 100);
-    EXPECT_EQ(view.m_pageDemand->m_gridFeeders->geometry().bottom() + 1, page.height());
+    EXPECT_EQ(demand->m_gridValues->geometry().right() + 1, page.width() - 5);
+    EXPECT_EQ(demand->m_gridValues->geometry().bottom() + 1, 100);
+    EXPECT_EQ(demand->m_gridFeeders->geometry().top(), 100);
+    EXPECT_EQ(demand->m_gridFeeders->geometry().bottom() + 1, page.height());
 }
 
 // ---- energy counters ----
@@ -197,22 +194,21 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
     g_nSelectDevice = kDevice;
     {
         CDlgSettingORVI3100_QUON_Sheet view;
-        auto* kwh = qobject_cast<CDlgSettingORVI3100_QUON_Sheet_KWH*>(view.m_pageKwh);
-        ASSERT_NE(kwh, nullptr);
-        EXPECT_EQ(kwh->m_nDevice, kDevice);
-        EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), TAB_3100_KWH);
+        CDlgSettingORVI3100_QUON_Sheet_KWH* kwh = nullptr;
+        ASSERT_TRUE(HostsPage(view, kwh));
+        EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), QString("KWH         "));
         view.OnSize(905, 725);
         const QRect page = SheetPageArea(view.m_wndTab);
         EXPECT_EQ(kwh->m_gridEnergy->geometry().right() + 1, page.width() - 5);
         EXPECT_EQ(kwh->m_gridEnergy->geometry().bottom() + 1, page.height());
     }
     CDlgSettingORVI3600_QUON_Sheet view;
-    auto* kwh = qobject_cast<CDlgSettingORVI3600_QUON_Sheet_KWH*>(view.m_pageKwh);
-    auto* demand = qobject_cast<CDlgSettingORVI3600_QUON_Sheet_Demand*>(view.m_pageDemand);
-    auto* exportPage = qobject_cast<CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT*>(view.m_pageKwhExport);
+    auto* kwh = view.FindPage<CDlgSettingORVI3600_QUON_Sheet_KWH>();
+    auto* demand = view.FindPage<CDlgSettingORVI3600_QUON_Sheet_Demand>();
+    auto* exportPage = view.FindPage<CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT>();
     ASSERT_TRUE(kwh && demand && exportPage);
-    EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), TAB_3600_KWH);
-    EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(demand)), TAB_3600_DEMAND);
+    EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), QString("kWh          "));
+    EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(demand)), QString("Demand       "));
     EXPECT_EQ(view.m_wndTab->indexOf(exportPage), -1);  // never a tab
     EXPECT_EQ(exportPage->m_gridEnergy->GetRowCount(), 55);
     EXPECT_TRUE(exportPage->IsTimerRunning());
@@ -237,7 +233,7 @@ TEST_F(EnergyTest, The3100PageShowsTheInputAndNinetyNineFeeders) {
     for (int k = 0; k < 11; ++k) Put32High(kDevice, 8000 + 2 * k, static_cast<uint32_t>(10 * (k + 1)));  // 1.0 .. 11.0
     for (int k = 0; k < 9; ++k) Put32High(kDevice, 8022 + 18 * 98 + 2 * k, 100u * (k + 1) + 5);
     Put32High(kDevice, 8022, 0xFFFFFFFF);
-    CDlgSettingORVI3100_QUON_Sheet_KWH* page = CreateEnergyPage3100(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& g = *page->m_gridEnergy;
     ASSERT_EQ(g.GetRowCount(), 101);
@@ -265,16 +261,13 @@ TEST_F(EnergyTest, The3600PageShowsFifteenCountersLowWordFirst) {
     WriteRegister(kDevice, 6532, 0x0002);
     WriteRegister(kDevice, 6533, 0x0001);
     WriteRegister(kDevice, 6532 + 30 * 71 + 28, 1234);  // feeder 72, last kVAh
-    CDlgSettingORVI3600_QUON_Sheet_KWH* page = CreateEnergyPage3600(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     const CGridCtrl& g = *page->m_gridEnergy;
     ASSERT_EQ(g.GetRowCount(), 73);
     ASSERT_EQ(g.GetColumnCount(), 16);
-    EXPECT_EQ(g.GetItemText(1, 1), "6553.8");
-    EXPECT_EQ(g.GetItemText(72, 0), "#72");
-    EXPECT_EQ(g.GetItemText(72, 15), "123.4");
-    EXPECT_EQ(g.GetItemText(0, 14), "Export kVarh");
-    EXPECT_EQ(g.GetItemText(0, 15), "kVAh");
+    ExpectCellTexts(g, {{1, 1, "6553.8"}, {72, 0, "#72"}, {72, 15, "123.4"}});
+    ExpectCellTexts(g, {{0, 14, "Export kVarh"}, {0, 15, "kVAh"}});
     const struct { int col; const char* caption; } groups[] = {{1, " Total"}, {10, " This Month"}, {11, " Last Month"}};
     for (const auto& gr : groups) {
         int first = 0, last = 0;
@@ -287,9 +280,9 @@ TEST_F(EnergyTest, The3600PageShowsFifteenCountersLowWordFirst) {
 
 // All or none: a preset that does not fit the queue sends nothing and reports a failure.
 TEST_F(EnergyTest, APresetThatDoesNotFitTheQueueIsRefusedWhole) {
-    CDlgSettingORVI3100_QUON_Sheet_KWH* p3100 = CreateEnergyPage3100(nullptr, kDevice);
-    CDlgSettingORVI3600_QUON_Sheet_KWH* p3600 = CreateEnergyPage3600(nullptr, kDevice);
-    CDlgSettingORVI3500_QUON_Sheet_Demand* demand = CreateDemandPage3500(nullptr, kDevice);
+    auto* p3100 = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
+    auto* p3600 = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
+    auto* demand = CreateFactoryPage<CDlgSettingORVI3500_QUON_Sheet_Demand>(nullptr, kDevice);
     std::unique_ptr<QWidget> o1(p3100), o2(p3600), o3(demand);
     const struct {
         const char* name;
@@ -331,7 +324,7 @@ TEST_F(EnergyTest, The3600PresetReachesTheMeterGuardedAndReportsOnce) {
     ASSERT_TRUE(slave.Start()) << slave.Error();
     slave.SetHoldingRegister(8691, 0x7777);
     g_nSelectDevice = 6;  // another device selected meanwhile: the page keeps its own
-    CDlgSettingORVI3600_QUON_Sheet_KWH* page = CreateEnergyPage3600(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3600_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     page->m_gridEnergy->SetItemText(1, 1, "1234.5");
     page->m_gridEnergy->SetItemText(5, 9, "70000.5");  // 700005 = 0x000AAE65
@@ -358,7 +351,7 @@ TEST_F(EnergyTest, The3100PresetWritesTheCountersThenTheTrigger) {
     peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
     ASSERT_TRUE(slave.Start()) << slave.Error();
     slave.SetHoldingRegister(9803, 0x7777);
-    CDlgSettingORVI3100_QUON_Sheet_KWH* page = CreateEnergyPage3100(nullptr, kDevice);
+    auto* page = CreateFactoryPage<CDlgSettingORVI3100_QUON_Sheet_KWH>(nullptr, kDevice);
     std::unique_ptr<QWidget> owner(page);
     CGridCtrl& g = *page->m_gridEnergy;
     g.SetItemText(1, 1, "1234.5");   // input yesterday: block registers 2, 3
@@ -370,7 +363,7 @@ TEST_F(EnergyTest, The3100PresetWritesTheCountersThenTheTrigger) {
     const PresetRun run = RunAgainstSlave(slave, DEV_3100, [&] { page->m_btnSet->click(); });
     ASSERT_EQ(run.shown.size(), 1u);
     EXPECT_EQ(run.shown[0].nEvent, EVT_CONTROL);
-    EXPECT_EQ(run.shown[0].nTag, ENERGY_3100_TRIGGER_TAG);
+    EXPECT_EQ(run.shown[0].nTag, 45);  // the trigger's tag
     std::vector<int> expected;
     for (int k = 0; k < 15; ++k) expected.push_back(8000 + 120 * k);
     expected.push_back(9800);

@@ -114,7 +114,7 @@ TEST_F(Cal3100Test, StatusFieldsShowTemperatureInputsFrequencyVersionAndLeakage)
         WriteRegister(kDevice, 216, c.leak);
         for (int state : {CONN_ONLINE, CONN_OFFLINE}) {  // shown whether or not the meter answers
             g_nConnectState[kDevice] = state;
-            page.OnTimer(TIMER_CALIBRATION_3100);
+            page.OnTimer(page.TimerId());
             EXPECT_EQ(page.Edit(1130)->text(), QString::fromUtf8(c.tempText));
             EXPECT_EQ(page.Edit(1135)->text(), c.freqText);
             EXPECT_EQ(page.Edit(1136)->text(), c.versionText);
@@ -127,38 +127,23 @@ TEST_F(Cal3100Test, StatusFieldsShowTemperatureInputsFrequencyVersionAndLeakage)
 }
 
 TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
-    EXPECT_TRUE(page.IsTimerRunning());
-    EXPECT_EQ(page.TimerInterval(), 1000);
-    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 103);
-    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 7);
+    ExpectCalibrationPage(page, 9461, 103, 7);
     EXPECT_EQ(page.m_gridCalibration->GetItemText(3, 0), "INPUT T");
     EXPECT_EQ(page.m_gridCalibration->GetItemText(102, 0), "#99 Feeder");
 
-    // INPUT R: 220.00 V, 5.00 A, 1100 W, 0 var, 1100 VA, 12.34 degrees.
-    PutHighFirst(kDevice, 150, 22000);
-    PutHighFirst(kDevice, 154, 500);
-    PutHighFirst(kDevice, 156, 1100);
-    PutHighFirst(kDevice, 160, 1100);
-    WriteRegister(kDevice, 164, 1234);
-    // INPUT T: current just outside, negative power.
-    PutHighFirst(kDevice, 186, 22110);
-    PutHighFirst(kDevice, 190, 503);
-    PutHighFirst(kDevice, 192, static_cast<uint32_t>(-5));
-    // Feeder 1 (row 4) and feeder 99 (row 102), first phase group.
-    const int f1 = 230, f99 = 230 + 60 * 98;
-    PutHighFirst(kDevice, f1 + 0, 22000);
-    PutHighFirst(kDevice, f1 + 2, 500);
-    PutHighFirst(kDevice, f1 + 4, 1100);
-    PutHighFirst(kDevice, f1 + 6, 22);
-    PutHighFirst(kDevice, f1 + 8, 1100);
-    WriteRegister(kDevice, f1 + 11, 9000);
-    PutHighFirst(kDevice, f99 + 0, 21889);
-    PutHighFirst(kDevice, f99 + 2, 500);
-    PutHighFirst(kDevice, f99 + 4, 1094);
-    PutHighFirst(kDevice, f99 + 6, 23);
-    PutHighFirst(kDevice, f99 + 8, 1106);
+    const struct {
+        int base;
+        PhaseLayout at;
+        PhaseValues values;
+    } phases[] = {
+        {150, INPUT_3100_PHASE, {22000, 500, 1100, 0, 1100, 1234}},           // INPUT R: on the references
+        {186, INPUT_3100_PHASE, {22110, 503, -5, 0, 0, 0}},                   // INPUT T: I outside, W < 0
+        {230, FEEDER_3100_PHASE, {22000, 500, 1100, 22, 1100, 9000}},         // feeder 1 (row 4)
+        {230 + 60 * 98, FEEDER_3100_PHASE, {21889, 500, 1094, 23, 1106, 0}},  // feeder 99 (row 102)
+    };
+    for (const auto& p : phases) PutPhase(kDevice, p.base, p.at, p.values);
     g_nConnectState[kDevice] = CONN_ONLINE;
-    page.OnTimer(TIMER_CALIBRATION_3100);
+    page.OnTimer(page.TimerId());
 
     ExpectGridRows(*page.m_gridCalibration, {
         {1, {"INPUT R", "220.00", "5.00", "1100", "0", "1100", "12.34"}, {W, W, W, W, W}},
@@ -169,7 +154,7 @@ TEST_F(Cal3100Test, GridShowsTheInputPhasesAndFeedersAgainstTheBands) {
     });
 
     g_nConnectState[kDevice] = CONN_OFFLINE;
-    page.OnTimer(TIMER_CALIBRATION_3100);
+    page.OnTimer(page.TimerId());
     for (int r : {1, 3, 4, 102}) {
         EXPECT_EQ(Row(page, r, 7), (std::vector<QString>{page.m_gridCalibration->GetItemText(r, 0), "---", "---",
                                                           "---", "---", "---", "---"}));
@@ -218,9 +203,7 @@ protected:
 };
 
 TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
-    EXPECT_EQ(page.TimerInterval(), 1000);
-    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 73);
-    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 9);
+    ExpectCalibrationPage(page, 9451, 73, 9);
     EXPECT_EQ(Row(page, 0, 9), (std::vector<QString>{"Number", "V", "I", "In", "W", "Var", "VA", "Cur Phase",
                                                       "V Phase"}));
     WriteRegister(kDevice, 4, 0x0000);
@@ -231,7 +214,7 @@ TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
     Feeder(72, {221.2f, 4.97f, 5.02f, 1078.0f, 23.0f, 1105.6f, 0, 0});
     g_nConnectState[kDevice] = CONN_ONLINE;
     g_nTagState[kDevice][62] = 3;
-    page.OnTimer(TIMER_CALIBRATION_3600);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(g_nTagState[kDevice][62].load(), 0);
 
     EXPECT_EQ(page.Edit(1131)->text(), "200.00");
@@ -244,7 +227,7 @@ TEST_F(Cal3600Test, GridShowsFloatsLowWordFirstAgainstTheBands) {
 
     WriteRegister(kDevice, 1, 0x0002);
     g_nConnectState[kDevice] = CONN_OFFLINE;
-    page.OnTimer(TIMER_CALIBRATION_3600);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(page.Edit(1132)->text(), "ON");  // the fields are left alone while offline
     for (int r : {1, 72}) {
         EXPECT_EQ(Colours(page, r, 1, 8), std::vector<QColor>(8, A));
@@ -316,7 +299,9 @@ TEST_F(Factory2Test, ViewsShowTheirTabsByLoginLevel) {
         EXPECT_EQ(page->m_nDevice, kDevice);
         EXPECT_TRUE(page->IsTimerRunning());
         if (auto* v3600 = qobject_cast<CDlgSettingORVI3600_QUON_Sheet*>(view.get())) {
-            EXPECT_EQ(tab->indexOf(v3600->m_pageKwhExport), -1);  // never shown
+            auto* exportPage = v3600->FindPage<CDlgSettingORVI3600_QUON_Sheet_KWH_EXPORT>();
+            ASSERT_NE(exportPage, nullptr);
+            EXPECT_EQ(tab->indexOf(exportPage), -1);  // never shown
         }
         if (auto* v3100 = qobject_cast<CDlgSettingORVI3100_QUON_Sheet*>(view.get())) v3100->OnSize(800, 600);
         if (auto* v3600 = qobject_cast<CDlgSettingORVI3600_QUON_Sheet*>(view.get())) v3600->OnSize(800, 600);

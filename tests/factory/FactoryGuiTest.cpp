@@ -193,11 +193,15 @@ TEST_F(FactoryTest, TheTreeOpensTheFactoryViewOfKind37WithItsTabs) {
         for (int k = 0; k < view->m_wndTab->count(); ++k) tabs.push_back(view->m_wndTab->tabText(k));
         EXPECT_EQ(tabs, c.tabs) << "level " << c.level;
         // The calibration page exists and runs at every level.
-        EXPECT_EQ(view->m_pageCalibration->m_nDevice, 9);
-        EXPECT_EQ(view->m_pageKwh->m_nDevice, 9);
-        EXPECT_EQ(view->m_pageKwhExport->m_nDevice, 9);
-        EXPECT_TRUE(view->m_pageCalibration->IsTimerRunning());
-        EXPECT_TRUE(view->m_pageKwhExport->IsTimerRunning());
+        auto* calibration = view->FindPage<CDlgSettingORVI3500_QUON_Sheet_CAL>();
+        auto* kwh = view->FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>();
+        auto* kwhExport = view->FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>();
+        ASSERT_TRUE(calibration && kwh && kwhExport);
+        EXPECT_EQ(calibration->m_nDevice, 9);
+        EXPECT_EQ(kwh->m_nDevice, 9);
+        EXPECT_EQ(kwhExport->m_nDevice, 9);
+        EXPECT_TRUE(calibration->IsTimerRunning());
+        EXPECT_TRUE(kwhExport->IsTimerRunning());
         // A later logout leaves the open view's tabs alone.
         g_nAdminLevel = LOGIN_NONE;
         view->OnSize(700, 550);
@@ -214,15 +218,20 @@ TEST_F(FactoryTest, SizingStretchesThePageGridsToTheViewMinusTheMargins) {
     QApplication::processEvents();
     // The page area is where the tab control really puts its pages.
     const QRect area = SheetPageArea(view.m_wndTab);
-    EXPECT_EQ(area.size(), view.m_pageCalibration->size());
-    EXPECT_EQ(area.topLeft(), view.m_pageCalibration->mapTo(view.m_wndTab, QPoint(0, 0)));
+    auto* calibration = view.FindPage<CDlgSettingORVI3500_QUON_Sheet_CAL>();
+    ASSERT_NE(calibration, nullptr);
+    EXPECT_EQ(area.size(), calibration->size());
+    EXPECT_EQ(area.topLeft(), calibration->mapTo(view.m_wndTab, QPoint(0, 0)));
     view.OnSize(800, 600);
-    const QRect cal = view.m_pageCalibration->m_gridCalibration->geometry();
+    const QRect cal = calibration->m_gridCalibration->geometry();
     EXPECT_EQ(cal.top(), 160);
     EXPECT_EQ(cal.left() + cal.width(), area.width() - 5);
     EXPECT_EQ(cal.top() + cal.height(), area.height());
-    for (CEnergyPresetPage* page : {static_cast<CEnergyPresetPage*>(view.m_pageKwh),
-                                    static_cast<CEnergyPresetPage*>(view.m_pageKwhExport)}) {
+    const std::initializer_list<CEnergyPresetPage*> energyPages = {
+        view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>(),
+        view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>()};
+    for (CEnergyPresetPage* page : energyPages) {
+        ASSERT_NE(page, nullptr);
         const QRect g = page->m_gridEnergy->geometry();
         EXPECT_EQ(g.top(), 0);
         EXPECT_EQ(g.left() + g.width(), area.width() - 5);
@@ -242,29 +251,20 @@ protected:
     }
     // First phase group of feeder row r (1-based).
     static void Feeder(int r, uint32_t v, uint32_t i, int32_t w, int32_t var, int32_t va, uint16_t angle) {
-        const int base = 2420 + 64 * (r - 1) + 16;
-        PutHighFirst(kDevice, base + 0, v);
-        PutHighFirst(kDevice, base + 2, i);
-        PutHighFirst(kDevice, base + 4, static_cast<uint32_t>(w));
-        PutHighFirst(kDevice, base + 6, static_cast<uint32_t>(var));
-        PutHighFirst(kDevice, base + 8, static_cast<uint32_t>(va));
-        WriteRegister(kDevice, base + 12, angle);
+        PutPhase(kDevice, 2420 + 64 * (r - 1) + 16, FEEDER_3500_PHASE, {v, i, w, var, va, angle});
     }
     std::vector<QColor> RowColours(int r) const { return factorytest::RowColours(*page.m_gridCalibration, r, 1, 5); }
     CDlgSettingORVI3500_QUON_Sheet_CAL page;
 };
 
 TEST_F(CalibrationPageTest, ShowsEveryFeederAgainstTheDefaultBands) {
-    EXPECT_TRUE(page.IsTimerRunning());
-    EXPECT_EQ(page.TimerInterval(), 1000);
-    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), 55);
-    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), 7);
+    ExpectCalibrationPage(page, 9451, 55, 7);
 
     Feeder(1, 22000, 500, 1100, 0, 1100, 12345);     // right on the references
     Feeder(2, 22111, 498, 1106, -23, 1094, 0);       // V, W, Var, VA just outside
     Feeder(3, 22110, 502, 1095, 22, 1105, 0);        // limits and just inside
     Feeder(54, 21889, 497, -1, 23, 1200, 1);
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
 
     const QColor W = kWhite, A = kAmber;
     ExpectGridRows(*page.m_gridCalibration, {
@@ -279,7 +279,7 @@ TEST_F(CalibrationPageTest, ShowsEveryFeederAgainstTheDefaultBands) {
     // The bands follow what is typed: at 90 degrees W gets +/- 22, Var +/- 0.5 %.
     page.Edit(1114)->setText("90");
     Feeder(5, 22000, 500, 21, 1105, 1100, 9000);
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(RowColours(5), (std::vector<QColor>{W, W, W, W, W}));
     EXPECT_EQ(RowColours(1), (std::vector<QColor>{W, W, A, A, W}));
 }
@@ -288,7 +288,7 @@ TEST_F(CalibrationPageTest, OfflineShowsDashesOnAmberUntilTheDeviceIsBack) {
     Feeder(1, 22000, 500, 1100, 0, 1100, 100);
     g_nConnectState[kDevice] = CONN_OFFLINE;
     page.Edit(1109)->setText("230");
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     for (int r : {1, 27, 54})
         for (int c = 1; c <= 6; ++c) {
             EXPECT_EQ(page.m_gridCalibration->GetItemText(r, c), "---");
@@ -298,7 +298,7 @@ TEST_F(CalibrationPageTest, OfflineShowsDashesOnAmberUntilTheDeviceIsBack) {
 
     g_nConnectState[kDevice] = CONN_ONLINE;
     page.Edit(1109)->setText("220");
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(RowTexts(*page.m_gridCalibration, 1, 7)[1], "220.00");
     EXPECT_EQ(RowColours(1), (std::vector<QColor>{kWhite, kWhite, kWhite, kWhite, kWhite}));
     EXPECT_EQ(page.m_gridCalibration->GetItemBkColour(1, 6), kAmber);  // nothing repaints the phase column
@@ -311,10 +311,10 @@ TEST_F(CalibrationPageTest, MacAndSerialAreReadAgainWhenTheMainSettingsArrive) {
     WriteRegister(kDevice, 20146, 0x0600);
     WriteRegister(kDevice, 20184, 0x1A2B);
     WriteRegister(kDevice, 20185, 0x3C4D);
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(page.Edit(1112)->text(), "  0.  0.  0.  0");  // no tag yet
     g_nTagState[kDevice][18] = 3;
-    page.OnTimer(TIMER_CALIBRATION_3500);
+    page.OnTimer(page.TimerId());
     EXPECT_EQ(page.Edit(1112)->text(), " 13. 11.  6.  0");
     EXPECT_EQ(page.Edit(1239)->text(), "1A2B3C4D");
     EXPECT_EQ(g_nTagState[kDevice][18].load(), 0);
@@ -414,7 +414,8 @@ TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
 
     g_nSelectDevice = device;
     CDlgSettingORVI3500_QUON_Sheet view;
-    CDlgSettingORVI3500_QUON_Sheet_KWH& page = *view.m_pageKwh;
+    ASSERT_NE(view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>(), nullptr);
+    CDlgSettingORVI3500_QUON_Sheet_KWH& page = *view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH>();
     ASSERT_EQ(page.m_gridEnergy->GetItemText(54, 0), "#54");
     page.m_gridEnergy->SetItemText(1, 1, "1234.5");
     page.m_gridEnergy->SetItemText(7, 7, "7.7");     // the first register of the second write
@@ -444,7 +445,8 @@ TEST_F(FactoryTest, AnImportPresetReachesTheMeterGuardedAndReportsOnce) {
     for (const auto& [reg, value] : data) EXPECT_EQ(slave.HoldingRegister(reg), value) << reg;
 
     // The export page reads its counters on Refresh and shows them at its tag.
-    CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT& exportPage = *view.m_pageKwhExport;
+    ASSERT_NE(view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>(), nullptr);
+    auto& exportPage = *view.FindPage<CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT>();
     exportPage.m_btnRefresh->click();
     // Stands in for the main frame, which raises the reply tags the thread reports.
     const auto raiseTags = [&] {

@@ -9,6 +9,7 @@
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "comm/PollTables.h"
+#include "factory/CalibrationPageBase.h"
 #include "platform/GridCtrl.h"
 #include "support/EngineTestSupport.h"
 #include "support/GuiWait.h"
@@ -54,6 +55,29 @@ std::vector<uint16_t> HostWords(const RequestRecord& r) {
 void PutHighFirst(int device, int reg, uint32_t value) {
     WriteRegister(device, reg, static_cast<uint16_t>(value >> 16));
     WriteRegister(device, reg + 1, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+void PutPhase(int device, int base, const PhaseLayout& at, const PhaseValues& p) {
+    PutHighFirst(device, base + at.v, p.v);
+    PutHighFirst(device, base + at.i, p.i);
+    PutHighFirst(device, base + at.w, static_cast<uint32_t>(p.w));
+    PutHighFirst(device, base + at.var, static_cast<uint32_t>(p.var));
+    PutHighFirst(device, base + at.va, static_cast<uint32_t>(p.va));
+    WriteRegister(device, base + at.angle, p.angle);
+}
+
+void ExpectCalibrationPage(const CCalibrationPageBase& page, int timerId, int rows, int columns) {
+    EXPECT_TRUE(page.IsTimerRunning());
+    EXPECT_EQ(page.TimerInterval(), 1000);
+    EXPECT_EQ(page.TimerId(), timerId);
+    EXPECT_EQ(page.m_gridCalibration->GetRowCount(), rows);
+    EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), columns);
+}
+
+void ExpectCellTexts(const CGridCtrl& grid, std::initializer_list<CellText> cells) {
+    for (const CellText& c : cells)
+        EXPECT_EQ(grid.GetItemText(c.row, c.col), QString::fromUtf8(c.text))
+            << "cell (" << c.row << ", " << c.col << ")";
 }
 
 void PutFloat3600(int device, int reg, float value) {

@@ -14,11 +14,14 @@
 #include <memory>
 #include <vector>
 
+#include "app/AppGlobals.h"
 #include "comm/ConnectionControl.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "factory/FactoryViewHost.h"
 #include "peers/TestSlave.h"
 
+class CCalibrationPageBase;
 class CGridCtrl;
 
 namespace factorytest {
@@ -47,6 +50,47 @@ std::vector<uint16_t> HostWords(const RequestRecord& r);
 void PutHighFirst(int device, int reg, uint32_t value);
 // A float into the image low word first (3600).
 void PutFloat3600(int device, int reg, float value);
+
+// One phase group of a meter's record: V and I in 0.01, W, Var, VA, and the phase
+// angle in 0.01 degrees.
+struct PhaseValues {
+    uint32_t v, i;
+    int32_t w, var, va;
+    uint16_t angle;
+};
+// Where a record keeps them, in registers from its first.
+struct PhaseLayout {
+    int v, i, w, var, va, angle;
+};
+inline constexpr PhaseLayout INPUT_3100_PHASE{0, 4, 6, 8, 10, 14};
+inline constexpr PhaseLayout FEEDER_3100_PHASE{0, 2, 4, 6, 8, 11};
+inline constexpr PhaseLayout FEEDER_3500_PHASE{0, 2, 4, 6, 8, 12};
+// The values into the image from register base, the 32-bit ones high word first
+// (3100, 3500).
+void PutPhase(int device, int base, const PhaseLayout& at, const PhaseValues& values);
+
+// The calibration page's timer runs every second under timerId, and its grid has
+// rows x columns cells, the header row and column included.
+void ExpectCalibrationPage(const CCalibrationPageBase& page, int timerId, int rows, int columns);
+
+// The view hosts a page of class P for the device selected in the tree; *page is
+// set to it.
+template <class P>
+::testing::AssertionResult HostsPage(const CFactoryViewHost& view, P*& page) {
+    page = view.FindPage<P>();
+    if (page == nullptr) return ::testing::AssertionFailure() << "no " << P::staticMetaObject.className();
+    if (page->m_nDevice != g_nSelectDevice)
+        return ::testing::AssertionFailure() << "the page shows device " << page->m_nDevice;
+    return ::testing::AssertionSuccess();
+}
+
+// One expected cell text.
+struct CellText {
+    int row, col;
+    const char* text;
+};
+// Every cell shows its text; a failure names the cell.
+void ExpectCellTexts(const CGridCtrl& grid, std::initializer_list<CellText> cells);
 
 // The device's queue holds exactly one request, a quiet write (EVT_QUIET, tag 0)
 // of command at start; its words in host order go to *words when given. The queue
