@@ -59,14 +59,14 @@ TEST_F(EnergyTest, The3500DemandPageShowsTheImageNormalisedAndKeepsTheNormalised
     const CGridCtrl& f = *page->m_gridFeeders;
     EXPECT_EQ(v.GetRowCount(), 2);
     EXPECT_EQ(f.GetRowCount(), 55);
-    ExpectCellTexts(v, {{0, 4, "Demand Max Reset"}, {1, 0, "30"}, {1, 3, "95"}, {1, 4, "Y"}});
+    ExpectCells(&v, {{0, 4, "Demand Max Reset"}, {1, 0, "30"}, {1, 3, "95"}, {1, 4, "Y"}});
     EXPECT_EQ(v.GetCellType(1, 4), GridCellType::Combo);
     EXPECT_EQ(v.GetItemOptions(1, 4), (QStringList{"N", "Y"}));
-    ExpectCellTexts(f, {{0, 2, "Taget Demand KW"},
-                        {1, 1, "2:External DO use"},
-                        {2, 1, "0:not used"},
-                        {54, 0, "#54"},
-                        {54, 2, "250"}});
+    ExpectCells(&f, {{0, 2, "Taget Demand KW"},
+                    {1, 1, "2:External DO use"},
+                    {2, 1, "0:not used"},
+                    {54, 0, "#54"},
+                    {54, 2, "250"}});
     EXPECT_EQ(f.GetItemComboStyle(2, 1), CBS_DROPDOWN);
     EXPECT_FALSE(f.IsCellEditable(3, 0));
     EXPECT_TRUE(f.IsCellEditable(3, 2));
@@ -266,8 +266,8 @@ TEST_F(EnergyTest, The3600PageShowsFifteenCountersLowWordFirst) {
     const CGridCtrl& g = *page->m_gridEnergy;
     ASSERT_EQ(g.GetRowCount(), 73);
     ASSERT_EQ(g.GetColumnCount(), 16);
-    ExpectCellTexts(g, {{1, 1, "6553.8"}, {72, 0, "#72"}, {72, 15, "123.4"}});
-    ExpectCellTexts(g, {{0, 14, "Export kVarh"}, {0, 15, "kVAh"}});
+    ExpectCells(&g, {{1, 1, "6553.8"}, {72, 0, "#72"}, {72, 15, "123.4"}});
+    ExpectCells(&g, {{0, 14, "Export kVarh"}, {0, 15, "kVAh"}});
     const struct { int col; const char* caption; } groups[] = {{1, " Total"}, {10, " This Month"}, {11, " Last Month"}};
     for (const auto& gr : groups) {
         int first = 0, last = 0;

@@ -32,13 +32,6 @@ void ResetDevices(std::initializer_list<int> devices) {
     SetGuardWord(DEFAULT_GUARD_WORD);
 }
 
-std::vector<RequestRecord> DrainRequests(int device) {
-    std::vector<RequestRecord> out;
-    RequestRecord r;
-    while (g_RequestQueue[device].PopRequest(r) > 0) out.push_back(r);
-    return out;
-}
-
 std::vector<CommEventRecord> DrainEvents(int device) {
     std::vector<CommEventRecord> out;
     CommEventRecord r;
@@ -72,12 +65,6 @@ void ExpectCalibrationPage(const CCalibrationPageBase& page, int timerId, int ro
     EXPECT_EQ(page.TimerId(), timerId);
     EXPECT_EQ(page.m_gridCalibration->GetRowCount(), rows);
     EXPECT_EQ(page.m_gridCalibration->GetColumnCount(), columns);
-}
-
-void ExpectCellTexts(const CGridCtrl& grid, std::initializer_list<CellText> cells) {
-    for (const CellText& c : cells)
-        EXPECT_EQ(grid.GetItemText(c.row, c.col), QString::fromUtf8(c.text))
-            << "cell (" << c.row << ", " << c.col << ")";
 }
 
 void PutFloat3600(int device, int reg, float value) {

@@ -20,6 +20,8 @@
 #include "comm/Queues.h"
 #include "factory/FactoryViewHost.h"
 #include "peers/TestSlave.h"
+#include "support/EngineTestSupport.h"
+#include "support/GridCells.h"
 
 class CCalibrationPageBase;
 class CGridCtrl;
@@ -41,7 +43,7 @@ protected:
     void TearDown() override { ResetDevices({Devices...}); }
 };
 
-std::vector<RequestRecord> DrainRequests(int device);
+using enginetest::DrainRequests;
 std::vector<CommEventRecord> DrainEvents(int device);
 // The data words of a request in host order.
 std::vector<uint16_t> HostWords(const RequestRecord& r);
@@ -85,13 +87,6 @@ template <class P>
 }
 
 // One expected cell text.
-struct CellText {
-    int row, col;
-    const char* text;
-};
-// Every cell shows its text; a failure names the cell.
-void ExpectCellTexts(const CGridCtrl& grid, std::initializer_list<CellText> cells);
-
 // The device's queue holds exactly one request, a quiet write (EVT_QUIET, tag 0)
 // of command at start; its words in host order go to *words when given. The queue
 // is empty afterwards.
