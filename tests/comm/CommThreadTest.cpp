@@ -108,13 +108,6 @@ void AppendList(std::vector<WireRequest>& out, const PollTableRecord& list, int 
     for (int i = 0; i < list.nBlocks && i < limit; ++i) out.push_back(OnWire(PollBlockAt(list, i)));
 }
 
-std::vector<CommEventRecord> DrainEvents(int device) {
-    std::vector<CommEventRecord> out;
-    CommEventRecord r;
-    while (g_ResultQueue[device].PopEvent(r) > 0) out.push_back(r);
-    return out;
-}
-
 std::vector<uint16_t> DrainTags(int device) {
     std::vector<uint16_t> out;
     CommEventRecord r;
@@ -148,6 +141,7 @@ RequestRecord Request(uint16_t command, uint16_t start, uint16_t count, uint16_t
     return r;
 }
 
+using enginetest::DrainEvents;
 DeviceRecord TcpDevice(int type, int port, int commCycle = 1) { return enginetest::TcpDevice(type, port, commCycle); }
 
 // Short pauses so the tests run in seconds.

@@ -64,4 +64,12 @@ inline std::vector<RequestRecord> DrainRequests(int device) {
     return out;
 }
 
+// Every event waiting on the device's result queue, taken off it in order.
+inline std::vector<CommEventRecord> DrainEvents(int device) {
+    std::vector<CommEventRecord> out;
+    CommEventRecord r;
+    while (g_ResultQueue[device].PopEvent(r) > 0) out.push_back(r);
+    return out;
+}
+
 }  // namespace enginetest

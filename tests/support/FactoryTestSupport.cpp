@@ -32,13 +32,6 @@ void ResetDevices(std::initializer_list<int> devices) {
     SetGuardWord(DEFAULT_GUARD_WORD);
 }
 
-std::vector<CommEventRecord> DrainEvents(int device) {
-    std::vector<CommEventRecord> out;
-    CommEventRecord r;
-    while (g_ResultQueue[device].PopEvent(r) > 0) out.push_back(r);
-    return out;
-}
-
 std::vector<uint16_t> HostWords(const RequestRecord& r) {
     std::vector<uint16_t> out;
     for (int k = 0; k < r.nCount && k < MAX_REQUEST_WORDS; ++k) out.push_back(SwapWord(r.wData[k]));

@@ -44,7 +44,7 @@ protected:
 };
 
 using enginetest::DrainRequests;
-std::vector<CommEventRecord> DrainEvents(int device);
+using enginetest::DrainEvents;
 // The data words of a request in host order.
 std::vector<uint16_t> HostWords(const RequestRecord& r);
 
