@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 #include "app/AppGlobals.h"
 #include "app/Application.h"
@@ -16,14 +17,22 @@
 
 namespace frametest {
 
-inline std::unique_ptr<CMainFrame> OfflineFrame(const QTemporaryDir& dir) {
+inline std::unique_ptr<CMainFrame> OfflineFrame(const std::string& configFile, bool startTimers = false) {
     MainFrameOptions options;
-    options.configFile = QDir(dir.path()).filePath("TZR_Config.ini").toStdString();
+    options.configFile = configFile;
     options.connectAtStart = false;
-    options.startTimers = false;
+    options.startTimers = startTimers;
     auto frame = std::make_unique<CMainFrame>(options);
     frame->show();
     return frame;
+}
+inline std::unique_ptr<CMainFrame> OfflineFrame(const QTemporaryDir& dir) {
+    return OfflineFrame(QDir(dir.path()).filePath("TZR_Config.ini").toStdString());
+}
+
+// No view kind has a factory any more.
+inline void ClearViewFactories() {
+    for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
 }
 
 // A test with such a frame, scripted dialogs and every view factory registered; the
@@ -40,7 +49,7 @@ protected:
     }
     void TearDown() override {
         frame.reset();
-        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
+        ClearViewFactories();
         orvi::SetDialogs(nullptr);
         g_nSelectDevice = 0;
         Base::TearDown();

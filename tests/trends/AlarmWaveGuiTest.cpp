@@ -29,6 +29,7 @@
 #include "trends/DlgWaveFormVDK_AlarmWave.h"
 #include "trends/MotorWaveFile.h"
 #include "trends/TrendTestSupport.h"
+#include "support/FrameTestSupport.h"
 
 namespace {
 
@@ -216,12 +217,7 @@ protected:
         list.m_Device[0].strName = "M1";
         list.m_Device[1].strName = "M2";
         list.SaveConfig((m_dir / "TZR_Config.ini").string());
-        MainFrameOptions options;
-        options.configFile = (m_dir / "TZR_Config.ini").string();
-        options.connectAtStart = false;
-        options.startTimers = false;
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
+        frame = frametest::OfflineFrame((m_dir / "TZR_Config.ini").string());
         RegisterViewFactories();
 
         for (int r = 2300; r < 4220; ++r) WriteRegister(0, r, static_cast<uint16_t>(r * 7));
@@ -231,7 +227,7 @@ protected:
     }
     void TearDown() override {
         frame.reset();
-        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
+        frametest::ClearViewFactories();
         AlarmSearch::TearDown();
     }
     // The search view of device 1 opens the alarm view of its device after a click,

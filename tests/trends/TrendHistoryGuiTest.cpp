@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "TrendTestSupport.h"
+#include "support/FrameTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
 #include "app/DeviceList.h"
@@ -98,12 +99,7 @@ protected:
         list.m_Device[0].nTrendMin = 1;  // a 60 s cycle
         list.m_Device[0].nTrendSec = 0;
         list.SaveConfig((m_dir / "TZR_Config.ini").string());
-        MainFrameOptions options;
-        options.configFile = (m_dir / "TZR_Config.ini").string();
-        options.connectAtStart = false;
-        options.startTimers = StartTimers();
-        frame = std::make_unique<CMainFrame>(options);
-        frame->show();
+        frame = frametest::OfflineFrame((m_dir / "TZR_Config.ini").string(), StartTimers());
         RegisterViewFactories();
 
         // Opened as the tree opens it.
@@ -116,7 +112,7 @@ protected:
     }
     void TearDown() override {
         frame.reset();
-        for (const auto& info : VIEW_KIND_TABLE) SetViewFactory(info.nKind, {});
+        frametest::ClearViewFactories();
         orvi::SetDialogs(nullptr);
         TempDirTest::TearDown();
     }
