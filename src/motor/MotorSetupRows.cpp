@@ -3,7 +3,6 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
-#include <limits>
 
 #include "comm/ByteOrder.h"
 #include "motor/MotorValueRange.h"
@@ -13,75 +12,75 @@
 namespace {
 
 const DiagnosisRow kThresholdRows[] = {
-    {"Input thr.", 284, false, true},
-    {"Freq thr.", 286, false, true},
-    {"Mag thr.", 288, false, true},
-    {"Motor Nominal Voltage", 290, false, true},
-    {"Motor Nominal Current", 292, false, true},
-    {"Mesh pf tolerance", 294, false, true},
-    {"Mesh gain tolerance", 296, false, true},
-    {"conncection type (star/delta)", 298, true, true},
-    {"V balance thr.", 300, false, true},
-    {"I balance thr.", 302, false, true},
-    {"Voltage range", 304, false, true},
-    {"Max current limit", 306, false, true},
-    {"Low voltage level", 308, false, true},
-    {"Low current level", 310, false, true},
-    {"initial variance", 312, false, true},
-    {"threshold", 314, false, true},
-    {"default cluster size", 316, true, true},
+    {"Input thr.", 284, false},
+    {"Freq thr.", 286, false},
+    {"Mag thr.", 288, false},
+    {"Motor Nominal Voltage", 290, false},
+    {"Motor Nominal Current", 292, false},
+    {"Mesh pf tolerance", 294, false},
+    {"Mesh gain tolerance", 296, false},
+    {"conncection type (star/delta)", 298, true},
+    {"V balance thr.", 300, false},
+    {"I balance thr.", 302, false},
+    {"Voltage range", 304, false},
+    {"Max current limit", 306, false},
+    {"Low voltage level", 308, false},
+    {"Low current level", 310, false},
+    {"initial variance", 312, false},
+    {"threshold", 314, false},
+    {"default cluster size", 316, true},
 };
 
 const DiagnosisRow kSignalRows[] = {
-    {"Window length", 318, true, false},
-    {"Signal select", 320, true, false},
-    {"Calculate harmonics", 322, true, false},
-    {"PSD init. tolerance", 324, false, false},
-    {"PSD threshold", 326, false, false},
-    {"Residual thr.", 328, false, false},
-    {"Update iterations", 330, true, false},
-    {"Local lockout", 332, true, false},
-    {"Nominal frequency", 334, false, false},
-    {"Nominal freq. thr.", 336, false, false},
-    {"Learn iterations", 338, true, false},
-    {"Improve iterations", 340, true, false},
-    {"Update iterations", 342, true, false},
-    {"Subsampling index", 344, true, false},
-    {"Min ss time", 346, true, false},
-    {"Vb thr.", 348, false, false},
-    {"V range thr.", 350, false, false},
+    {"Window length", 318, true},
+    {"Signal select", 320, true},
+    {"Calculate harmonics", 322, true},
+    {"PSD init. tolerance", 324, false},
+    {"PSD threshold", 326, false},
+    {"Residual thr.", 328, false},
+    {"Update iterations", 330, true},
+    {"Local lockout", 332, true},
+    {"Nominal frequency", 334, false},
+    {"Nominal freq. thr.", 336, false},
+    {"Learn iterations", 338, true},
+    {"Improve iterations", 340, true},
+    {"Update iterations", 342, true},
+    {"Subsampling index", 344, true},
+    {"Min ss time", 346, true},
+    {"Vb thr.", 348, false},
+    {"V range thr.", 350, false},
 };
 
 const DiagnosisRow kLoadSensorRows[] = {
-    {"Load thr.", 352, false, false},
-    {"Line thr. high", 354, false, false},
-    {"Line thr. low", 356, false, false},
-    {"windowbackmultiplier", 358, true, false},
-    {"windowreleasemultiplier", 360, true, false},
-    {"winfreqlongmultiplier", 362, true, false},
-    {"Newthresh[0]", 364, false, false},
-    {"Newthresh[1]", 366, false, false},
-    {"Newthresh[2]", 368, false, false},
-    {"Newthresh[3]", 370, false, false},
-    {"Load thr.", 372, false, false},
-    {"Motor RPM", 374, true, false},
-    {"sensor_calibration[0]", 376, false, false},
-    {"sensor_calibration[1]", 378, false, false},
-    {"sensor_calibration[2]", 380, false, false},
-    {"sensor_calibration[3]", 382, false, false},
-    {"sensor_calibration[4]", 384, false, false},
-    {"sensor_calibration[5]", 386, false, false},
+    {"Load thr.", 352, false},
+    {"Line thr. high", 354, false},
+    {"Line thr. low", 356, false},
+    {"windowbackmultiplier", 358, true},
+    {"windowreleasemultiplier", 360, true},
+    {"winfreqlongmultiplier", 362, true},
+    {"Newthresh[0]", 364, false},
+    {"Newthresh[1]", 366, false},
+    {"Newthresh[2]", 368, false},
+    {"Newthresh[3]", 370, false},
+    {"Load thr.", 372, false},
+    {"Motor RPM", 374, true},
+    {"sensor_calibration[0]", 376, false},
+    {"sensor_calibration[1]", 378, false},
+    {"sensor_calibration[2]", 380, false},
+    {"sensor_calibration[3]", 382, false},
+    {"sensor_calibration[4]", 384, false},
+    {"sensor_calibration[5]", 386, false},
 };
 
 const DiagnosisRow kSummaryRows[] = {
-    {"Motor Nominal Voltage", 290, false, true},
-    {"Motor Nominal Current", 292, false, true},
-    {"Motor RPM", 374, true, false},
-    {"Nominal frequency", 334, false, false},
-    {"Learn iteration", 338, true, false},
-    {"Improve iteration", 340, true, false},
-    {"Update iteration", 342, true, false},
-    {"conncection type (star/delta)", 298, true, true},
+    {"Motor Nominal Voltage", 290, false},
+    {"Motor Nominal Current", 292, false},
+    {"Motor RPM", 374, true},
+    {"Nominal frequency", 334, false},
+    {"Learn iteration", 338, true},
+    {"Improve iteration", 340, true},
+    {"Update iteration", 342, true},
+    {"conncection type (star/delta)", 298, true},
 };
 
 }  // namespace
@@ -103,41 +102,7 @@ std::span<const DiagnosisRow> DiagnosisRows(DiagGrid grid) {
     return {};
 }
 
-float DiagnosisValue(const MotorDiagnosticSettingRecord& record, int reg) {
-    const int index = (reg - 284) / 2;
-    if (reg < 284 || index >= MOTOR_DIAGNOSTIC_PARAMETERS) return 0.0f;
-    return record.parameters[index];
-}
-
-int32_t TruncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
-std::string DiagnosisValueText(const MotorDiagnosticSettingRecord& record, const DiagnosisRow& row) {
-    const float value = DiagnosisValue(record, row.reg);
-    if (row.integer) return orvi::IntText(TruncateToInt(value));
-    return orvi::FormatFixed(value, 3);
-}
-
-std::string DiagnosisTextError(const DiagnosisRow& row, std::string_view text) {
-    const motor::ValueRange range = row.integer ? motor::ValueRange::Whole(INT32_MIN, INT32_MAX)
-                                                : motor::ValueRange::Single();
-    return motor::RangeError(row.label, "", range, text);
-}
-
-float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text) {
-    if (!DiagnosisTextError(row, text).empty()) return 0.0f;
-    if (row.integer) return static_cast<float>(orvi::ParseIntText(text));
-    return static_cast<float>(orvi::ParseRealText(text));
-}
-
-std::array<uint16_t, 2> FloatRegisters(float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    return {static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFF)};
-}
+int32_t TruncateToInt(double value) { return orvi::TruncateToInt32(value); }
 
 orvi::SettingRequest DiagnosisWriteRequest(int reg, const uint16_t* wire) {
     return {CMD_WRITE_MULTI, reg, 2, EVT_CONTROL, 0, wire};
@@ -169,9 +134,9 @@ std::array<uint16_t, 14> CommissioningRegisters(const CommissioningValues& value
     const float reals[] = {values.voltage, values.current, values.frequency,
                            values.speed,   values.vtRatio, values.ctRatio};
     for (int i = 0; i < 6; ++i) {
-        const std::array<uint16_t, 2> pair = FloatRegisters(reals[i]);
-        regs[2 * i] = pair[0];
-        regs[2 * i + 1] = pair[1];
+        const uint32_t bits = std::bit_cast<uint32_t>(reals[i]);
+        regs[2 * i] = static_cast<uint16_t>(bits >> 16);
+        regs[2 * i + 1] = static_cast<uint16_t>(bits & 0xFFFF);
     }
     const uint32_t connection = static_cast<uint32_t>(values.connection);
     regs[12] = static_cast<uint16_t>(connection >> 16);

@@ -21,6 +21,7 @@
 
 #include "comm/Queues.h"
 #include "motor/MotorSettingRecords.h"
+#include "settings/SettingField.h"
 #include "settings/SettingRequests.h"
 
 constexpr int DIAGNOSIS_TAG = 23;
@@ -29,33 +30,30 @@ constexpr int COM_SETTING_TAG = 30;
 // The four grids of the diagnosis page.
 enum class DiagGrid { Thresholds /*1128*/, Signal /*1130*/, LoadSensor /*1129*/, Summary /*1131*/ };
 
+// A parameter of the diagnosis grids. Its value is the setting field Field() of the
+// block from register 264: a single, shown "%.3f", or for an integer row shown "%d"
+// of the single truncated toward zero and typed as an integer.
 struct DiagnosisRow {
     const char* label;
-    int reg;           // first of the two registers
-    bool integer;      // shown "%d" of the value truncated toward zero, else "%.3f"
-    bool storesImage;  // a write also stores the value into the register image
+    int reg;       // first of the two registers
+    bool integer;
+
+    constexpr orvi::SettingField Field() const {
+        return {label, reg - REG_MOTOR_DIAGNOSTIC,
+                integer ? orvi::SettingKind::WholeFloatHigh : orvi::SettingKind::FloatHigh, nullptr, 1, 3};
+    }
+    // A write also stores the value into the register image (the threshold parameters).
+    constexpr bool StoresImage() const { return reg < 318; }
 };
 
 // Rows 1.. of a grid (index 0 is grid row 1).
 std::span<const DiagnosisRow> DiagnosisRows(DiagGrid grid);
-// The parameter's value of a decoded record (0 for registers outside 284..387).
-float DiagnosisValue(const MotorDiagnosticSettingRecord& record, int reg);
-// "%.3f", or "%d" of the value truncated toward zero (NaN and out-of-range give 0 / the nearest end).
-std::string DiagnosisValueText(const MotorDiagnosticSettingRecord& record, const DiagnosisRow& row);
-// The message for a typed text that does not fit the row (an integer row takes a
-// 32-bit integer, a real row a finite single); empty when it fits.
-std::string DiagnosisTextError(const DiagnosisRow& row, std::string_view text);
-// A typed text: "%d" for integer rows, else a decimal; a text that is no number gives 0,
-// and so does one that does not fit (check it with DiagnosisTextError first).
-float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text);
 // Float truncated toward zero into int32 (NaN 0, beyond the range its nearest end).
 int32_t TruncateToInt(double value);
 
 // Registers as a write block carries them: each one's two bytes swapped.
 std::vector<uint16_t> WireWords(std::span<const uint16_t> regs);
 
-// The two registers of a single, high word first.
-std::array<uint16_t, 2> FloatRegisters(float value);
 // Function 16 of one parameter: start reg, count 2, EVT_CONTROL, tag 0; wire holds
 // its two registers in wire order.
 orvi::SettingRequest DiagnosisWriteRequest(int reg, const uint16_t* wire);
