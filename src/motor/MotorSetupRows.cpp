@@ -1,11 +1,8 @@
 #include "motor/MotorSetupRows.h"
 
 #include <bit>
-#include <cctype>
-#include <cmath>
 
 #include "comm/ByteOrder.h"
-#include "motor/MotorValueRange.h"
 #include "settings/SettingText.h"
 #include "platform/Formatting.h"
 
@@ -148,57 +145,9 @@ orvi::SettingRequest CommissioningWriteRequest(const uint16_t* wire) {
     return {CMD_WRITE_MULTI, 270, 14, EVT_CONTROL, 0, wire};
 }
 
-namespace {
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-}  // namespace
-
-int FindChoiceIndex(std::string_view text, std::span<const char* const> list) {
-    const std::string wanted = Upper(text);
-    for (size_t i = 0; i < list.size(); ++i)
-        if (Upper(list[i]) == wanted) return static_cast<int>(i);
-    return 0;
-}
-
-const char* ChoiceText(std::span<const char* const> list, int index) {
-    if (list.empty()) return "";
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) return list[0];
-    return list[static_cast<size_t>(index)];
-}
-
 std::string AddressText(uint16_t first, uint16_t second) {
-    return MotorIpText((static_cast<uint32_t>(first) << 16) | second);
-}
-
-std::array<uint16_t, 2> AddressRegisters(std::string_view text) {
-    const orvi::IPv4Octets o = orvi::ParseIPv4Text(text, orvi::MissingOctet::RepeatRest);
-    return MotorIpRegisters(MotorIpv4{o.octet[0], o.octet[1], o.octet[2], o.octet[3]});
-}
-
-std::string DomainNameText(std::span<const uint16_t, DOMAIN_NAME_REGISTERS> regs) {
-    std::string name;
-    for (uint16_t reg : regs) {
-        for (char c : {static_cast<char>(reg & 0xFF), static_cast<char>(reg >> 8)}) {
-            if (c == '\0') return name;
-            name.push_back(c);
-        }
-    }
-    return name;
-}
-
-bool EncodeDomainName(std::string_view text, std::span<uint16_t, DOMAIN_NAME_REGISTERS> regs) {
-    const std::string_view name = orvi::TrimTrailingBlanks(text);
-    if (name.size() > DOMAIN_NAME_REGISTERS * 2) return false;
-    for (int i = 0; i < DOMAIN_NAME_REGISTERS; ++i) {
-        const size_t lo = static_cast<size_t>(2 * i), hi = lo + 1;
-        const uint8_t l = lo < name.size() ? static_cast<uint8_t>(name[lo]) : 0;
-        const uint8_t h = hi < name.size() ? static_cast<uint8_t>(name[hi]) : 0;
-        regs[static_cast<size_t>(i)] = static_cast<uint16_t>(l | (h << 8));
-    }
-    return true;
+    const uint16_t regs[] = {first, second};
+    return orvi::FormatSetting(regs, {"", 0, orvi::SettingKind::MotorAddress});
 }
 
 int BaudrateIndex(std::string_view text) {

@@ -73,22 +73,8 @@ std::array<uint16_t, 14> CommissioningRegisters(const CommissioningValues& value
 // commissioning registers in wire order.
 orvi::SettingRequest CommissioningWriteRequest(const uint16_t* wire);
 
-// Index of text in list, both upper-cased and compared whole; 0 when none matches.
-int FindChoiceIndex(std::string_view text, std::span<const char* const> list);
-// The list's entry at index, its first entry beyond.
-const char* ChoiceText(std::span<const char* const> list, int index);
-
 // "a.b.c.d" of an address's two registers.
 std::string AddressText(uint16_t first, uint16_t second);
-// A typed address into its two registers; fewer than four parts repeat the last.
-std::array<uint16_t, 2> AddressRegisters(std::string_view text);
-
-constexpr int DOMAIN_NAME_REGISTERS = 16;
-// The name up to its first zero byte, at most 32 characters.
-std::string DomainNameText(std::span<const uint16_t, DOMAIN_NAME_REGISTERS> regs);
-// The name (trailing blanks removed) zero-filled into the registers; false, regs
-// untouched, when it is longer than 32 characters.
-bool EncodeDomainName(std::string_view text, std::span<uint16_t, DOMAIN_NAME_REGISTERS> regs);
 
 // Baud-rate text to index 0..8; -1 when it is none of the nine rates.
 int BaudrateIndex(std::string_view text);
