@@ -25,6 +25,7 @@ float ToStoredFloat(double value) {
 
 // The motor kinds' 32-bit values, high word first.
 uint32_t HighFirstDword(std::span<const uint16_t> words, int offset) {
+    if (!Inside(words, offset, 2)) return 0;
     return static_cast<uint32_t>(RecordWord(words, offset)) << 16 | RecordWord(words, offset + 1);
 }
 
@@ -154,7 +155,8 @@ std::string FormatSetting(std::span<const uint16_t> words, const SettingField& f
         }
         case SettingKind::Bounded16: return IntText(w <= f.limit ? w : 0);
         case SettingKind::MotorAddress: {
-            const uint16_t high = RecordWord(words, f.offset), low = RecordWord(words, f.offset + 1);
+            const uint32_t v = HighFirstDword(words, f.offset);
+            const uint32_t high = v >> 16, low = v & 0xFFFF;
             return IntText(low & 0xFF) + "." + IntText(low >> 8) + "." + IntText(high & 0xFF) + "." +
                    IntText(high >> 8);
         }
@@ -240,8 +242,9 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
         }
         case SettingKind::MotorAddress: {
             const IPv4Octets ip = ParseIPv4Text(text, f.ipRule);
-            SetRecordWord(words, f.offset, static_cast<uint16_t>(ip.octet[2] | ip.octet[3] << 8));
-            SetRecordWord(words, f.offset + 1, static_cast<uint16_t>(ip.octet[0] | ip.octet[1] << 8));
+            SetHighFirstDword(words, f.offset,
+                              static_cast<uint32_t>(ip.octet[2] | ip.octet[3] << 8) << 16 |
+                                  static_cast<uint32_t>(ip.octet[0] | ip.octet[1] << 8));
             break;
         }
     }
