@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "comm/DeviceState.h"
-#include "comm/Queues.h"
-#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingRequests.h"
 
@@ -99,9 +97,9 @@ bool CMotorPage::TakeTag(int tag) const {
     return true;
 }
 
-bool CMotorPage::Queue(const orvi::SettingRequestPlan& plan) {
+bool CMotorPage::Queue(const orvi::SettingRequestPlan& plan, bool fromTimer) {
     if (!ValidDevice() || plan.Requests().empty()) return false;
-    return plan.Queue(m_nDevice, this);
+    return plan.Queue(m_nDevice, this, fromTimer);
 }
 
 bool CMotorPage::Queue(const orvi::SettingRequest& request) {
@@ -113,12 +111,5 @@ bool CMotorPage::Queue(std::span<const orvi::SettingRequest> requests) {
 }
 
 bool CMotorPage::QueueFromTimer(const orvi::SettingRequest& request) {
-    if (!ValidDevice()) return false;
-    const orvi::SettingRequestPlan plan = orvi::SettingRequestPlan().Add(request);
-    if (g_RequestQueue[m_nDevice].PushRequests(plan.Requests().data(),
-                                               static_cast<int>(plan.Requests().size())) != 0) {
-        orvi::ShowMessageNonModal("Control Fail", this);
-        return false;
-    }
-    return true;
+    return Queue(orvi::SettingRequestPlan().Add(request), true);
 }

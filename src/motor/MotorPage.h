@@ -84,11 +84,11 @@ public:
     // Whether the page's reply tag reads 3 (an answer arrived); sets it back to 0.
     bool TakeTag(int tag) const;
     // Queues the request plan of one user action on the device's queue, all or
-    // none. A queue that refuses it shows "Control Fail" and the result is false.
-    bool Queue(const orvi::SettingRequestPlan& plan);
+    // none. A queue that refuses it shows "Control Fail" and the result is false;
+    // from a timer the message does not block, so no timer runs into itself.
+    bool Queue(const orvi::SettingRequestPlan& plan, bool fromTimer = false);
     bool Queue(const orvi::SettingRequest& request);
     bool Queue(std::span<const orvi::SettingRequest> requests);
-    // The same from a timer: the message does not block, so no timer runs into itself.
     bool QueueFromTimer(const orvi::SettingRequest& request);
 };
 
