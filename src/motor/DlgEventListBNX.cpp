@@ -1,6 +1,5 @@
 #include "motor/DlgEventListBNX.h"
 
-#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -75,18 +74,14 @@ QString Fixed2(double value) { return QString::fromStdString(orvi::FormatFixed(v
 
 }  // namespace
 
-CDlgEventListBNX::CDlgEventListBNX(QWidget* parent) : CDeviceView(VIEW_EVENTLIST_BNX, parent) {
+CDlgEventListBNX::CDlgEventListBNX(QWidget* parent) : CMotorTimedView(VIEW_EVENTLIST_BNX, TIMER_EVENTLIST_BNX, EVENTLIST_BNX_PERIOD_MS, parent) {
     DefaultSheetCtlColor(this);
     m_gridProtection = new CGridCtrl(this);
     m_gridProtection->setObjectName("IDC_GRID_PROTECTION");
     m_gridDiagnostic = new CGridCtrl(this);
     m_gridDiagnostic->setObjectName("IDC_GRID_DIAGNOSTIC");
-    m_timer.setInterval(EVENTLIST_BNX_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_EVENTLIST_BNX); });
     OnInitialUpdate();
 }
-
-CDlgEventListBNX::~CDlgEventListBNX() { m_timer.stop(); }
 
 void CDlgEventListBNX::OnInitialUpdate() {
     SetupProtectionList();
@@ -161,9 +156,4 @@ void CDlgEventListBNX::ArrangeControls(int cx, int cy) {
         m_gridProtection->setGeometry(p.x(), p.y(), std::max(0, a - p.x()), std::max(0, cy - p.y()));
         m_gridDiagnostic->setGeometry(a, d.y(), std::max(0, cx - a), std::max(0, cy - d.y()));
     }
-}
-
-void CDlgEventListBNX::resizeEvent(QResizeEvent* event) {
-    CDeviceView::resizeEvent(event);
-    ArrangeControls(event->size().width(), event->size().height());
 }

@@ -1,7 +1,6 @@
 #include "motor/DlgStatusVDK.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 #include <algorithm>
 #include <cstdio>
 
@@ -78,7 +77,7 @@ void SetCell(CGridCtrl* grid, int row, VdkSupervision state) {
 
 }  // namespace
 
-CDlgStatusVDK::CDlgStatusVDK(QWidget* parent) : CDeviceView(VIEW_STATUS_VDK, parent) {
+CDlgStatusVDK::CDlgStatusVDK(QWidget* parent) : CMotorTimedView(VIEW_STATUS_VDK, TIMER_STATUS_VDK, STATUS_VDK_PERIOD_MS, parent) {
     setObjectName("CDlgStatusVDK");
     setFont(QFont(QStringLiteral("Fixedsys")));
     WhitePageCtlColor(this);
@@ -91,13 +90,9 @@ CDlgStatusVDK::CDlgStatusVDK(QWidget* parent) : CDeviceView(VIEW_STATUS_VDK, par
     m_FontSource->setEnabled(false);
     m_FontSource->hide();
     connect(m_GridSupervision, &CGridCtrl::cellClicked, this, &CDlgStatusVDK::OnSupervisionClick);
-    m_timer.setInterval(STATUS_VDK_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_STATUS_VDK); });
     m_timer.start();
     OnInitialUpdate();
 }
-
-CDlgStatusVDK::~CDlgStatusVDK() { m_timer.stop(); }
 
 void CDlgStatusVDK::OnInitialUpdate() {
     const QFont font = m_FontSource->font();
@@ -224,9 +219,4 @@ void CDlgStatusVDK::ArrangeControls(int cx, int cy) {
     const int c = w2 * 70 / 100;
     m_GridSupervision->SetColumnWidth(0, c);
     m_GridSupervision->SetColumnWidth(1, w2 - c);
-}
-
-void CDlgStatusVDK::resizeEvent(QResizeEvent* event) {
-    CDeviceView::resizeEvent(event);
-    ArrangeControls(event->size().width(), event->size().height());
 }
