@@ -10,6 +10,7 @@
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
 #include "comm/DeviceState.h"
+#include "motor/MotorPage.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
 #include "platform/Formatting.h"
@@ -21,12 +22,7 @@ const QColor kWarning(255, 127, 39);
 const QColor kAlarm(255, 0, 0);
 constexpr int kRowHeight = 32;
 
-struct NameUnit {
-    const char* name;
-    const char* unit;
-};
-
-const NameUnit kMeasureRows[] = {
+const MotorNameUnit kMeasureRows[] = {
     {"Voltage A-B", "V"},        {"Voltage B-C", "V"},        {"Voltage C-A", "V"},
     {"Voltage Imbalance", "%"},  {"Current A Phase", "A"},    {"Current B Phase", "A"},
     {"Current C Phase", "A"},    {"Current G", "A"},          {"Current Imbalance", "%"},
@@ -114,10 +110,7 @@ void CDlgStatusVDK::OnInitialUpdate() {
     }
     for (int r = 1; r < 24; ++r) {
         g->SetRowHeight(r, kRowHeight);
-        if (r - 1 < static_cast<int>(std::size(kMeasureRows))) {
-            g->SetItemText(r, 0, QString::fromLatin1(kMeasureRows[r - 1].name));
-            g->SetItemText(r, 2, QString::fromLatin1(kMeasureRows[r - 1].unit));
-        }
+        if (r - 1 < static_cast<int>(std::size(kMeasureRows))) SetNameUnitRow(g, r, kMeasureRows[r - 1]);
         g->SetItemFormat(r, 1, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         g->SetItemState(r, 0, g->GetItemState(r, 0) | GVIS_READONLY);
         g->SetItemState(r, 2, g->GetItemState(r, 2) | GVIS_READONLY);

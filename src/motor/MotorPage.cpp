@@ -68,6 +68,11 @@ void MakeChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, 
     grid->SetItemText(row, col, text);
 }
 
+void SetNameUnitRow(CGridCtrl* grid, int row, const MotorNameUnit& caption) {
+    grid->SetItemText(row, 0, QString::fromLatin1(caption.name));
+    grid->SetItemText(row, 2, QString::fromLatin1(caption.unit));
+}
+
 CGridCtrl* MakeNamedGrid(QWidget* parent, const char* name) {
     auto* grid = new CGridCtrl(parent);
     grid->setObjectName(name);

@@ -56,6 +56,13 @@ void SetupMotorGrid(CGridCtrl* grid, const GridLook& look, std::initializer_list
 // plain cell reading "1" with its read-only state cleared, then the drop-down.
 void MakeChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, const QString& text);
 
+// A row of a status grid: its caption (column 0) and its unit (column 2).
+struct MotorNameUnit {
+    const char* name;
+    const char* unit;
+};
+void SetNameUnitRow(CGridCtrl* grid, int row, const MotorNameUnit& caption);
+
 // A grid or button of a page, named after its control ("IDC_GRID_1128").
 CGridCtrl* MakeNamedGrid(QWidget* parent, const char* name);
 QPushButton* MakeNamedButton(QWidget* parent, const char* caption, const char* name);
