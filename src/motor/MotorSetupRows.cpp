@@ -1,6 +1,9 @@
 #include "motor/MotorSetupRows.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <iterator>
 
 #include "comm/ByteOrder.h"
 #include "settings/SettingText.h"
@@ -8,76 +11,49 @@
 
 namespace {
 
-const DiagnosisRow kThresholdRows[] = {
-    {"Input thr.", 284, false},
-    {"Freq thr.", 286, false},
-    {"Mag thr.", 288, false},
-    {"Motor Nominal Voltage", 290, false},
-    {"Motor Nominal Current", 292, false},
-    {"Mesh pf tolerance", 294, false},
-    {"Mesh gain tolerance", 296, false},
-    {"conncection type (star/delta)", 298, true},
-    {"V balance thr.", 300, false},
-    {"I balance thr.", 302, false},
-    {"Voltage range", 304, false},
-    {"Max current limit", 306, false},
-    {"Low voltage level", 308, false},
-    {"Low current level", 310, false},
-    {"initial variance", 312, false},
-    {"threshold", 314, false},
-    {"default cluster size", 316, true},
-};
+// The parameters that are whole numbers, by their first register.
+constexpr int kIntegerParameters[] = {298, 316, 318, 320, 322, 330, 332, 338,
+                                      340, 342, 344, 346, 358, 360, 362, 374};
 
-const DiagnosisRow kSignalRows[] = {
-    {"Window length", 318, true},
-    {"Signal select", 320, true},
-    {"Calculate harmonics", 322, true},
-    {"PSD init. tolerance", 324, false},
-    {"PSD threshold", 326, false},
-    {"Residual thr.", 328, false},
-    {"Update iterations", 330, true},
-    {"Local lockout", 332, true},
-    {"Nominal frequency", 334, false},
-    {"Nominal freq. thr.", 336, false},
-    {"Learn iterations", 338, true},
-    {"Improve iterations", 340, true},
-    {"Update iterations", 342, true},
-    {"Subsampling index", 344, true},
-    {"Min ss time", 346, true},
-    {"Vb thr.", 348, false},
-    {"V range thr.", 350, false},
-};
+constexpr DiagnosisRow Parameter(const char* label, int reg) {
+    return {label, reg, std::ranges::find(kIntegerParameters, reg) != std::end(kIntegerParameters)};
+}
 
-const DiagnosisRow kLoadSensorRows[] = {
-    {"Load thr.", 352, false},
-    {"Line thr. high", 354, false},
-    {"Line thr. low", 356, false},
-    {"windowbackmultiplier", 358, true},
-    {"windowreleasemultiplier", 360, true},
-    {"winfreqlongmultiplier", 362, true},
-    {"Newthresh[0]", 364, false},
-    {"Newthresh[1]", 366, false},
-    {"Newthresh[2]", 368, false},
-    {"Newthresh[3]", 370, false},
-    {"Load thr.", 372, false},
-    {"Motor RPM", 374, true},
-    {"sensor_calibration[0]", 376, false},
-    {"sensor_calibration[1]", 378, false},
-    {"sensor_calibration[2]", 380, false},
-    {"sensor_calibration[3]", 382, false},
-    {"sensor_calibration[4]", 384, false},
-    {"sensor_calibration[5]", 386, false},
-};
+// A detail grid: one row a parameter, in register order from the first.
+template <size_t N>
+constexpr std::array<DiagnosisRow, N> Consecutive(int first, const char* const (&labels)[N]) {
+    std::array<DiagnosisRow, N> rows{};
+    for (size_t i = 0; i < N; ++i) rows[i] = Parameter(labels[i], first + 2 * static_cast<int>(i));
+    return rows;
+}
 
-const DiagnosisRow kSummaryRows[] = {
-    {"Motor Nominal Voltage", 290, false},
-    {"Motor Nominal Current", 292, false},
-    {"Motor RPM", 374, true},
-    {"Nominal frequency", 334, false},
-    {"Learn iteration", 338, true},
-    {"Improve iteration", 340, true},
-    {"Update iteration", 342, true},
-    {"conncection type (star/delta)", 298, true},
+constexpr auto kThresholdRows = Consecutive(284, {
+    "Input thr.", "Freq thr.", "Mag thr.", "Motor Nominal Voltage", "Motor Nominal Current", "Mesh pf tolerance",
+    "Mesh gain tolerance", "conncection type (star/delta)", "V balance thr.", "I balance thr.", "Voltage range",
+    "Max current limit", "Low voltage level", "Low current level", "initial variance", "threshold",
+    "default cluster size",
+});
+
+constexpr auto kSignalRows = Consecutive(318, {
+    "Window length", "Signal select", "Calculate harmonics", "PSD init. tolerance", "PSD threshold",
+    "Residual thr.", "Update iterations", "Local lockout", "Nominal frequency", "Nominal freq. thr.",
+    "Learn iterations", "Improve iterations", "Update iterations", "Subsampling index", "Min ss time", "Vb thr.",
+    "V range thr.",
+});
+
+constexpr auto kLoadSensorRows = Consecutive(352, {
+    "Load thr.", "Line thr. high", "Line thr. low", "windowbackmultiplier", "windowreleasemultiplier",
+    "winfreqlongmultiplier", "Newthresh[0]", "Newthresh[1]", "Newthresh[2]", "Newthresh[3]", "Load thr.",
+    "Motor RPM", "sensor_calibration[0]", "sensor_calibration[1]", "sensor_calibration[2]",
+    "sensor_calibration[3]", "sensor_calibration[4]", "sensor_calibration[5]",
+});
+
+// The basic grid: key parameters of the detail grids, some under shorter names.
+constexpr DiagnosisRow kSummaryRows[] = {
+    Parameter("Motor Nominal Voltage", 290), Parameter("Motor Nominal Current", 292),
+    Parameter("Motor RPM", 374),             Parameter("Nominal frequency", 334),
+    Parameter("Learn iteration", 338),       Parameter("Improve iteration", 340),
+    Parameter("Update iteration", 342),      Parameter("conncection type (star/delta)", 298),
 };
 
 }  // namespace
