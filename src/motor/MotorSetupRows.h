@@ -8,9 +8,8 @@
 // connection of the commissioning block (registers 282-283) is a 32-bit integer,
 // high word first: register 282 is 0 and register 283 the choice (0 Star, 1 Delta).
 //
-// Communication: addresses a.b.c.d in two registers, the first c + 256 d, the
-// second a + 256 b. The domain name holds two characters per register, the first
-// of each pair in the low byte.
+// Communication: the rows are setting fields of the page (DlgSettingSheetComSetting);
+// here are its requests and the address text the setting file shares.
 
 #include <array>
 #include <cstdint>
@@ -73,7 +72,7 @@ std::array<uint16_t, 14> CommissioningRegisters(const CommissioningValues& value
 // commissioning registers in wire order.
 orvi::SettingRequest CommissioningWriteRequest(const uint16_t* wire);
 
-// "a.b.c.d" of an address's two registers.
+// "a.b.c.d" of an address's two registers (c + 256 d, then a + 256 b).
 std::string AddressText(uint16_t first, uint16_t second);
 
 // Baud-rate text to index 0..8; -1 when it is none of the nine rates.
