@@ -233,11 +233,9 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
         }
         case SettingKind::Bounded16: {
             const int32_t v = ParseIntText(text);
-            if (v > f.limit) {
-                SetRecordWord(words, f.offset, static_cast<uint16_t>(f.limit));
-                return IntText(f.limit);
-            }
-            SetRecordWord(words, f.offset, static_cast<uint16_t>(v));
+            const int32_t kept = std::clamp(v, 0, f.limit);
+            SetRecordWord(words, f.offset, static_cast<uint16_t>(kept));
+            if (kept != v) return IntText(kept);
             break;
         }
         case SettingKind::MotorAddress: {

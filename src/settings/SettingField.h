@@ -39,7 +39,7 @@ enum class SettingKind {
     Bit,             // the bit of value `scale` in a u16, through the field's ChoiceList: entry 0
                      // clear, entry 1 set (a text in no entry clears it). A non-zero `limit` holds
                      // the bits a write keeps; the others are cleared
-    Bounded16,       // u16 "%d", shown as 0 above `limit`; parsed as Integer16 (the limit holds)
+    Bounded16,       // u16 "%d", shown as 0 above `limit`; parsed "%d", kept within 0..limit
     MotorAddress,    // a.b.c.d in two words, c + 256 d then a + 256 b, shown "%d.%d.%d.%d";
                      // parsed with the field's ipRule
 };

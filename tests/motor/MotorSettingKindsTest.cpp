@@ -68,10 +68,11 @@ TEST(MotorSettingKinds, ShowAndParseInRegisterOrder) {
         {"bit clear", &kBit9, {0, 0xFDFF, 0, 0}, "Disable", "Enable", {0, 0xFFFF, 0, 0}, "Enable"},
         {"bit, text in no entry clears", &kBit9, {0, 0xFFFF, 0, 0}, "Enable", "enabled", {0, 0xFDFF, 0, 0}, "enabled"},
         {"bit keeping bits 0-2", &kBit1Keep3, {0, 0xFF08, 0, 0}, "Disable", "Enable", {0, 0x0002, 0, 0}, "Enable"},
-        // Bounded16: above the limit it shows 0, and a typed value above it stores the limit.
+        // Bounded16: above the limit it shows 0; a typed value is kept within 0..limit.
         {"bounded above", &kClass, {0, 31, 0, 0}, "0", "30", {0, 30, 0, 0}, "30"},
         {"bounded, limit holds", &kClass, {0, 30, 0, 0}, "30", "45", {0, 30, 0, 0}, "30"},
         {"bounded, no number", &kClass, {0, 12, 0, 0}, "12", "abc", {0, 0, 0, 0}, "abc"},
+        {"bounded, never below 0", &kClass, {0, 12, 0, 0}, "12", "-5", {0, 0, 0, 0}, "0"},
         // MotorAddress: a.b.c.d as c + 256 d, then a + 256 b.
         {"address", &kAddress, {0, 1 + 256 * 10, 192 + 256 * 168, 0}, "192.168.1.10", "10.0.5",
          {0, 5 + 256 * 5, 10, 0}, "10.0.5"},
