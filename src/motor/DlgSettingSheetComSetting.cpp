@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <cctype>
 #include <optional>
+#include <utility>
 
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
@@ -114,6 +115,13 @@ CDlgSettingSheetComSetting::CDlgSettingSheetComSetting(QWidget* parent) : CMotor
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_COM_SETTING); });
 }
 
+template <class Fn>
+void CDlgSettingSheetComSetting::ForEachRow(Fn fn) const {
+    const std::pair<CGridCtrl*, std::span<const ComRow>> grids[] = {{m_gridCom, kComRows}, {m_gridServer, kServerRows}};
+    for (const auto& [grid, rows] : grids)
+        for (size_t i = 0; i < rows.size(); ++i) fn(grid, static_cast<int>(i) + 1, rows[i]);
+}
+
 void CDlgSettingSheetComSetting::SetupGrid(CGridCtrl* grid, int rows) {
     grid->SetFontSize(MainFrameFontSize() + 2);
     SetupMotorGrid(grid, {rows, false, FIXED_AMBER, false, 32}, {{"Group", 50}, {"Name", 50}, {"Value", 120}});
@@ -130,13 +138,10 @@ void CDlgSettingSheetComSetting::SetupGrid(CGridCtrl* grid, int rows) {
 void CDlgSettingSheetComSetting::OnInitDialog() {
     SetupGrid(m_gridCom, 14);
     SetupGrid(m_gridServer, 12);
-    for (const auto& [grid, rows] : Grids()) {
-        int r = 1;
-        for (const ComRow& row : rows) {
-            grid->SetItemText(r, 0, row.group);
-            grid->SetItemText(r++, 1, row.field.label);
-        }
-    }
+    ForEachRow([](CGridCtrl* grid, int r, const ComRow& row) {
+        grid->SetItemText(r, 0, row.group);
+        grid->SetItemText(r, 1, row.field.label);
+    });
     m_gridCom->SetItemText(4, 2, "127.  0.  0.  1       ");
     m_gridServer->SetItemText(1, 2, QString(39, ' '));
     m_gridCom->AutoSize();
@@ -146,10 +151,6 @@ void CDlgSettingSheetComSetting::OnInitDialog() {
     m_bInitialised = 1;
     RefreshGrids();
     m_timer.start();
-}
-
-std::array<std::pair<CGridCtrl*, std::span<const ComRow>>, 2> CDlgSettingSheetComSetting::Grids() const {
-    return {{{m_gridCom, kComRows}, {m_gridServer, kServerRows}}};
 }
 
 std::span<uint16_t> ComBlocks::Words(ComBlock block) {
@@ -184,17 +185,15 @@ void CDlgSettingSheetComSetting::RefreshGrids() {
     m_Blocks = ComBlocks::OfImage(m_nDevice);
     const SettingField& domain = kServerRows[kDomainRow - 1].field;
     m_domainBytes = orvi::RecordText(m_Blocks.server, domain.offset, domain.length);
-    for (const auto& [grid, rows] : Grids()) {
-        grid->BeginUpdate();
-        int r = 1;
-        for (const ComRow& row : rows) {
-            const QString text = QString::fromStdString(orvi::FormatSetting(m_Blocks.Words(row.block), row.field));
-            if (row.field.choices != nullptr) MakeChoiceCell(grid, r, 2, Options(*row.field.choices), text);
-            else grid->SetItemText(r, 2, text);
-            ++r;
-        }
-        grid->EndUpdate();
-    }
+    m_gridCom->BeginUpdate();
+    m_gridServer->BeginUpdate();
+    ForEachRow([this](CGridCtrl* grid, int r, const ComRow& row) {
+        const QString text = QString::fromStdString(orvi::FormatSetting(m_Blocks.Words(row.block), row.field));
+        if (row.field.choices != nullptr) MakeChoiceCell(grid, r, 2, Options(*row.field.choices), text);
+        else grid->SetItemText(r, 2, text);
+    });
+    m_gridCom->EndUpdate();
+    m_gridServer->EndUpdate();
     m_gridCom->Refresh();
     m_gridServer->Refresh();
 }
@@ -214,16 +213,11 @@ void CDlgSettingSheetComSetting::OnWrite() {
     if (!ValidDevice()) return;
     // Unit ids and ports are 16-bit registers: a number beyond them is refused.
     QStringList refused;
-    for (const auto& [grid, rows] : Grids()) {
-        int r = 1;
-        for (const ComRow& row : rows) {
-            const std::string error = row.field.kind == SettingKind::Integer16
-                                          ? motor::FieldRangeError(row.field, "", Std(grid, r))
-                                          : std::string();
-            if (!error.empty()) refused << QString::fromStdString(error);
-            ++r;
-        }
-    }
+    ForEachRow([&refused](CGridCtrl* grid, int r, const ComRow& row) {
+        if (row.field.kind != SettingKind::Integer16) return;
+        const std::string error = motor::FieldRangeError(row.field, "", Std(grid, r));
+        if (!error.empty()) refused << QString::fromStdString(error);
+    });
     const std::string zone =
         motor::RangeError("Time Zone", "", motor::ValueRange::Whole(-12, 12), Std(m_gridCom, kZoneRow));
     if (!zone.empty()) refused << QString::fromStdString(zone);
@@ -237,16 +231,12 @@ void CDlgSettingSheetComSetting::OnWrite() {
     // cells; the SNTP block and the module id are the cells alone.
     const ComBlocks image = ComBlocks::OfImage(m_nDevice);
     ComBlocks write{image.com, {}, {}, image.server};
-    for (const auto& [grid, rows] : Grids()) {
-        int r = 1;
-        for (const ComRow& row : rows) {
-            const std::string text = Std(grid, r++);
-            if (row.field.kind == SettingKind::Text) continue;
-            const std::optional<std::string> entry =
-                row.field.choices != nullptr ? ChoiceEntry(row.field, text) : text;
-            if (entry) orvi::ParseSetting(write.Words(row.block), row.field, *entry);
-        }
-    }
+    ForEachRow([&write](CGridCtrl* grid, int r, const ComRow& row) {
+        if (row.field.kind == SettingKind::Text) return;  // the domain name below
+        const std::string text = Std(grid, r);
+        const std::optional<std::string> entry = row.field.choices != nullptr ? ChoiceEntry(row.field, text) : text;
+        if (entry) orvi::ParseSetting(write.Words(row.block), row.field, *entry);
+    });
     const SettingField& name = kServerRows[kDomainRow - 1].field;
     if (orvi::TrimTrailingBlanks(*domain).size() > static_cast<size_t>(name.length))
         orvi::ShowMessage("Max Length 32!!", this);

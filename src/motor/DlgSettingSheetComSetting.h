@@ -11,7 +11,6 @@
 #include <array>
 #include <span>
 #include <string>
-#include <utility>
 
 #include "motor/MotorPage.h"
 #include "motor/MotorSettingRecords.h"
@@ -69,8 +68,9 @@ public:
 
 private:
     void SetupGrid(CGridCtrl* grid, int rows);
-    // Each grid with its rows (row r of the grid is rows[r - 1]).
-    std::array<std::pair<CGridCtrl*, std::span<const ComRow>>, 2> Grids() const;
+    // Calls fn(grid, r, row) for every row r of both grids.
+    template <class Fn>
+    void ForEachRow(Fn fn) const;
 
     QTimer m_timer;
 };
