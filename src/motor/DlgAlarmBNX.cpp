@@ -1,6 +1,5 @@
 #include "motor/DlgAlarmBNX.h"
 
-#include <QResizeEvent>
 
 #include <algorithm>
 #include <array>
@@ -91,7 +90,7 @@ void SplitColumns(CGridCtrl* grid, int width, int firstPercent) {
 
 }  // namespace
 
-CDlgAlarmBNX::CDlgAlarmBNX(QWidget* parent) : CDeviceView(VIEW_ALARM_BNX, parent) {
+CDlgAlarmBNX::CDlgAlarmBNX(QWidget* parent) : CMotorTimedView(VIEW_ALARM_BNX, TIMER_ALARM_BNX, ALARM_BNX_PERIOD_MS, parent) {
     DefaultSheetCtlColor(this);
     const auto make = [this](const char* name) {
         auto* grid = new CGridCtrl(this);
@@ -105,12 +104,8 @@ CDlgAlarmBNX::CDlgAlarmBNX(QWidget* parent) : CDeviceView(VIEW_ALARM_BNX, parent
     m_GridExtended = make("IDC_GRID_EXTENDED");
     m_GridCurrent = make("IDC_GRID_CURRENT");
     m_GridAlarm2 = make("IDC_GRID_ALARM2");
-    m_timer.setInterval(ALARM_BNX_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_ALARM_BNX); });
     OnInitialUpdate();
 }
-
-CDlgAlarmBNX::~CDlgAlarmBNX() { m_timer.stop(); }
 
 void CDlgAlarmBNX::OnInitialUpdate() {
     QFont f = font();
@@ -204,15 +199,4 @@ void CDlgAlarmBNX::ArrangeControls(int cx, int cy) {
     place(m_GridWarning, 2 * cx / 4, 2 * cy / 3, 3 * cx / 4, cy, 20);
     place(m_GridFault, 3 * cx / 4, 0, cx, 5 * cy / 6, 20);
     place(m_GridCurrent, 3 * cx / 4, 5 * cy / 6, cx, cy, 50);
-}
-
-void CDlgAlarmBNX::resizeEvent(QResizeEvent* event) {
-    CDeviceView::resizeEvent(event);
-    int cx = event->size().width();
-    int cy = event->size().height();
-    if (cx == 0 && cy == 0) {
-        cx = width();
-        cy = height();
-    }
-    ArrangeControls(cx, cy);
 }

@@ -4,9 +4,8 @@
 // and ground currents and the extended error code. It reads the register image
 // once a second and sends nothing to the device.
 
-#include <QTimer>
 
-#include "app/DeviceView.h"
+#include "motor/MotorTimedView.h"
 #include "status/RecordConverters.h"
 
 class CGridCtrl;
@@ -14,11 +13,10 @@ class CGridCtrl;
 constexpr int TIMER_ALARM_BNX = 9212;
 constexpr int ALARM_BNX_PERIOD_MS = 1000;
 
-class CDlgAlarmBNX : public CDeviceView {
+class CDlgAlarmBNX : public CMotorTimedView {
     Q_OBJECT
 public:
     explicit CDlgAlarmBNX(QWidget* parent = nullptr);
-    ~CDlgAlarmBNX() override;
 
     int m_bInitialised = 0;
     MotorStatusRecord m_Status{};
@@ -34,16 +32,9 @@ public:
 
     // Builds the grids, refreshes once and starts the timer (done by the constructor).
     void OnInitialUpdate();
-    void OnTimer(int id);
+    void OnTimer(int id) override;
     void Refresh();
     // Lays the grids out over a client area of cx x cy.
-    void ArrangeControls(int cx, int cy);
+    void ArrangeControls(int cx, int cy) override;
 
-    bool IsTimerRunning() const { return m_timer.isActive(); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QTimer m_timer;
 };

@@ -1,6 +1,5 @@
 #include "motor/DlgEventListBNX.h"
 
-#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -73,20 +72,32 @@ void FillRows(CGridCtrl* grid, const std::vector<QStringList>& rows) {
 
 QString Fixed2(double value) { return QString::fromStdString(orvi::FormatFixed(value, 2)); }
 
+// Rebuilds a list from its ring only when the ring index (one above the ring reads
+// as 0) or the mark word changed since the list was last built, so that an
+// unchanged log keeps the user's selection and scroll position.
+template <class Event, size_t N, class Setup, class RowOf>
+void ShowRing(CGridCtrl* grid, const std::array<Event, N>& ring, int index, int mark, int& shownIndex,
+              int& shownMark, Setup setup, RowOf rowOf) {
+    if (index > static_cast<int>(N)) index = 0;
+    if (index == shownIndex && mark == shownMark) return;
+    setup();
+    shownIndex = index;
+    shownMark = mark;
+    std::vector<QStringList> rows;
+    for (int slot : EventSlotsTopDown(ring, index)) rows.push_back(rowOf(ring[static_cast<size_t>(slot)]));
+    FillRows(grid, rows);
+}
+
 }  // namespace
 
-CDlgEventListBNX::CDlgEventListBNX(QWidget* parent) : CDeviceView(VIEW_EVENTLIST_BNX, parent) {
+CDlgEventListBNX::CDlgEventListBNX(QWidget* parent) : CMotorTimedView(VIEW_EVENTLIST_BNX, TIMER_EVENTLIST_BNX, EVENTLIST_BNX_PERIOD_MS, parent) {
     DefaultSheetCtlColor(this);
     m_gridProtection = new CGridCtrl(this);
     m_gridProtection->setObjectName("IDC_GRID_PROTECTION");
     m_gridDiagnostic = new CGridCtrl(this);
     m_gridDiagnostic->setObjectName("IDC_GRID_DIAGNOSTIC");
-    m_timer.setInterval(EVENTLIST_BNX_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_EVENTLIST_BNX); });
     OnInitialUpdate();
 }
-
-CDlgEventListBNX::~CDlgEventListBNX() { m_timer.stop(); }
 
 void CDlgEventListBNX::OnInitialUpdate() {
     SetupProtectionList();
@@ -115,34 +126,19 @@ void CDlgEventListBNX::SetupDiagnosticList() {
 void CDlgEventListBNX::Refresh() {
     const MotorEventBlock block = CopyMotorEventBlock(m_nDevice);
 
-    const int pIndex = block.wProtectionIndex > PROTECTION_EVENT_SLOTS ? 0 : block.wProtectionIndex;
-    if (pIndex != m_nShownProtectionIndex || block.wProtectionMark != m_nShownProtectionMark) {
-        SetupProtectionList();
-        m_nShownProtectionIndex = pIndex;
-        m_nShownProtectionMark = block.wProtectionMark;
-        std::vector<QStringList> rows;
-        for (int slot : EventSlotsTopDown(block.ProtectionEvents, pIndex)) {
-            const ProtectionEventRecord& e = block.ProtectionEvents[static_cast<size_t>(slot)];
-            rows.push_back({QString::fromStdString(FormatEventTime(e.dwTime)),
-                            QString::fromLatin1(ProtectionEventName(e.dwCode)), Fixed2(e.fCurrentR),
-                            Fixed2(e.fCurrentS), Fixed2(e.fCurrentT), Fixed2(static_cast<double>(e.fCurrentG) * 1000.0)});
-        }
-        FillRows(m_gridProtection, rows);
-    }
-
-    const int dIndex = block.wDiagnosticIndex > DIAGNOSTIC_EVENT_SLOTS ? 0 : block.wDiagnosticIndex;
-    if (dIndex != m_nShownDiagnosticIndex || block.wDiagnosticMark != m_nShownDiagnosticMark) {
-        SetupDiagnosticList();
-        m_nShownDiagnosticIndex = dIndex;
-        m_nShownDiagnosticMark = block.wDiagnosticMark;
-        std::vector<QStringList> rows;
-        for (int slot : EventSlotsTopDown(block.DiagnosticEvents, dIndex)) {
-            const DiagnosticEventRecord& e = block.DiagnosticEvents[static_cast<size_t>(slot)];
-            rows.push_back({QString::fromStdString(FormatEventTime(e.dwTime)),
-                            QString::fromLatin1(DiagnosticCodeName(e.dwCode))});
-        }
-        FillRows(m_gridDiagnostic, rows);
-    }
+    ShowRing(m_gridProtection, block.ProtectionEvents, block.wProtectionIndex, block.wProtectionMark,
+             m_nShownProtectionIndex, m_nShownProtectionMark, [this] { SetupProtectionList(); },
+             [](const ProtectionEventRecord& e) -> QStringList {
+                 return {QString::fromStdString(FormatEventTime(e.dwTime)),
+                         QString::fromLatin1(ProtectionEventName(e.dwCode)), Fixed2(e.fCurrentR),
+                         Fixed2(e.fCurrentS), Fixed2(e.fCurrentT), Fixed2(static_cast<double>(e.fCurrentG) * 1000.0)};
+             });
+    ShowRing(m_gridDiagnostic, block.DiagnosticEvents, block.wDiagnosticIndex, block.wDiagnosticMark,
+             m_nShownDiagnosticIndex, m_nShownDiagnosticMark, [this] { SetupDiagnosticList(); },
+             [](const DiagnosticEventRecord& e) -> QStringList {
+                 return {QString::fromStdString(FormatEventTime(e.dwTime)),
+                         QString::fromLatin1(DiagnosticCodeName(e.dwCode))};
+             });
 
     m_gridProtection->Refresh();
     m_gridDiagnostic->Refresh();
@@ -161,9 +157,4 @@ void CDlgEventListBNX::ArrangeControls(int cx, int cy) {
         m_gridProtection->setGeometry(p.x(), p.y(), std::max(0, a - p.x()), std::max(0, cy - p.y()));
         m_gridDiagnostic->setGeometry(a, d.y(), std::max(0, cx - a), std::max(0, cy - d.y()));
     }
-}
-
-void CDlgEventListBNX::resizeEvent(QResizeEvent* event) {
-    CDeviceView::resizeEvent(event);
-    ArrangeControls(event->size().width(), event->size().height());
 }

@@ -6,9 +6,8 @@
 // image and rebuilds a list only when its ring index or mark word changed, so an
 // unchanged log keeps the user's selection and scroll position.
 
-#include <QTimer>
 
-#include "app/DeviceView.h"
+#include "motor/MotorTimedView.h"
 #include "motor/MotorEventBlock.h"
 
 class CGridCtrl;
@@ -18,11 +17,10 @@ constexpr int EVENTLIST_BNX_PERIOD_MS = 1000;
 constexpr int EVENTLIST_ROW_HEIGHT = 32;
 constexpr int EVENTLIST_FIRST_EVENT_ROW = 2;  // under the title and heading rows
 
-class CDlgEventListBNX : public CDeviceView {
+class CDlgEventListBNX : public CMotorTimedView {
     Q_OBJECT
 public:
     explicit CDlgEventListBNX(QWidget* parent = nullptr);
-    ~CDlgEventListBNX() override;
 
     CGridCtrl* m_gridProtection = nullptr;  // 1053, left
     CGridCtrl* m_gridDiagnostic = nullptr;  // 1057, right
@@ -33,17 +31,10 @@ public:
 
     // Sets up both lists, refreshes once and starts the timer (done by the constructor).
     void OnInitialUpdate();
-    void OnTimer(int id);
+    void OnTimer(int id) override;
     void SetupProtectionList();
     void SetupDiagnosticList();
     void Refresh();
-    void ArrangeControls(int cx, int cy);
+    void ArrangeControls(int cx, int cy) override;
 
-    bool IsTimerRunning() const { return m_timer.isActive(); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QTimer m_timer;
 };

@@ -1,6 +1,9 @@
 #include "motor/DlgSettingSheetComSetting.h"
 
 #include <QPushButton>
+#include <cctype>
+#include <optional>
+#include <utility>
 
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
@@ -18,37 +21,80 @@ const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
 const QColor& GROUP_BLUE = MOTOR_NAME_BLUE;  // 0xFADAB8
 const QColor NAME_LILAC(218, 220, 245);   // 0xF5DCDA
 
-struct Label {
-    int row;
-    const char* group;
-    const char* name;
-};
-const Label kComLabels[] = {
-    {1, "Modbus 485", "Device ID"}, {2, "", "Baudrate"}, {3, "", "Mode"},
-    {4, "Modbus TCP", "Device ID"}, {5, "", "Port"}, {6, "", "orvi DMS Port"},
-    {7, "Ethernet Information", "IP Address"}, {8, "", "SubNet Mask"}, {9, "", "GateWay"},
-    {10, "TZR", "Featured Module ID"}, {11, "SNTP", "SNTP server ip"}, {12, "", "Time Zone(-12~12)"},
-    {13, "", "SNTP Use"},
-};
-const Label kServerLabels[] = {
-    {1, "Server Info         ", "Domain Name"}, {2, "", "Primary DNS"}, {3, "", "Secondary DNS"},
-    {4, "", "Modbus Server IP"}, {5, "", "AES Server IP"}, {6, "", "Modbus Server Port     "},
-    {7, "", "AES Server Port"}, {8, "", "DNS use"}, {9, "", "DHCP use"}, {10, "", "AES use"},
-    {11, "", "Modbus use"},
-};
-// Bits of register 416 for server rows 8..11.
-constexpr int kUseBits[4] = {3, 2, 1, 0};
+using orvi::SettingField;
+using orvi::SettingKind;
 
-QString Num(int64_t value) { return QString::fromStdString(orvi::IntText(value)); }
+const orvi::ChoiceList kBaudrate{kMotorBaudrateTexts};
+constexpr const char* kModbusModeTexts[] = {"Modbus Slave", "Modbus Master"};
+const orvi::ChoiceList kModbusMode{kModbusModeTexts};
+const orvi::ChoiceList kEnable{kMotorEnableTexts};
+
+constexpr SettingField Whole(const char* name, int offset) { return {name, offset, SettingKind::Integer16}; }
+constexpr SettingField Address(const char* name, int offset) { return {name, offset, SettingKind::MotorAddress}; }
+constexpr SettingField Pick(const char* name, int offset, const orvi::ChoiceList& list) {
+    return {name, offset, SettingKind::Choice, &list};
+}
+// One of the use switches, bits 3..0 of register 416.
+constexpr SettingField UseBit(const char* name, int bit) {
+    return {name, 416 - 390, SettingKind::Bit, &kEnable, 1 << bit};
+}
+
+const ComRow kComRows[] = {
+    {"Modbus 485", ComBlock::Com, Whole("Device ID", 118 - REG_MOTOR_COM)},
+    {"", ComBlock::Com, Pick("Baudrate", 120 - REG_MOTOR_COM, kBaudrate)},
+    {"", ComBlock::Com, Pick("Mode", 121 - REG_MOTOR_COM, kModbusMode)},
+    {"Modbus TCP", ComBlock::Com, Whole("Device ID", 122 - REG_MOTOR_COM)},
+    {"", ComBlock::Com, Whole("Port", 125 - REG_MOTOR_COM)},
+    {"", ComBlock::Com, Whole("orvi DMS Port", 124 - REG_MOTOR_COM)},
+    {"Ethernet Information", ComBlock::Com, Address("IP Address", 126 - REG_MOTOR_COM)},
+    {"", ComBlock::Com, Address("SubNet Mask", 128 - REG_MOTOR_COM)},
+    {"", ComBlock::Com, Address("GateWay", 130 - REG_MOTOR_COM)},
+    {"TZR", ComBlock::Module, Whole("Featured Module ID", 0)},
+    {"SNTP", ComBlock::Sntp, Address("SNTP server ip", 0)},
+    {"", ComBlock::Sntp, {"Time Zone(-12~12)", 2, SettingKind::Signed16}},
+    {"", ComBlock::Sntp, Pick("SNTP Use", 3, kEnable)},
+};
+constexpr int kZoneRow = 12;
+const ComRow kServerRows[] = {
+    {"Server Info         ", ComBlock::Server, {"Domain Name", 0, SettingKind::Text, nullptr, 1, 0, 32}},
+    {"", ComBlock::Server, Address("Primary DNS", 406 - 390)},
+    {"", ComBlock::Server, Address("Secondary DNS", 408 - 390)},
+    {"", ComBlock::Server, Address("Modbus Server IP", 410 - 390)},
+    {"", ComBlock::Server, Address("AES Server IP", 412 - 390)},
+    {"", ComBlock::Server, Whole("Modbus Server Port     ", 414 - 390)},
+    {"", ComBlock::Server, Whole("AES Server Port", 415 - 390)},
+    {"", ComBlock::Server, UseBit("DNS use", 3)},
+    {"", ComBlock::Server, UseBit("DHCP use", 2)},
+    {"", ComBlock::Server, UseBit("AES use", 1)},
+    {"", ComBlock::Server, UseBit("Modbus use", 0)},
+};
+constexpr int kDomainRow = 1;
+
 std::string Std(const CGridCtrl* grid, int row) { return grid->GetItemText(row, 2).toStdString(); }
-uint16_t U16(const CGridCtrl* grid, int row) { return static_cast<uint16_t>(orvi::ParseIntText(Std(grid, row))); }
 
-int FindIn(const QStringList& list, const std::string& text) {
-    std::vector<std::string> entries;
-    for (const QString& e : list) entries.push_back(e.toStdString());
-    std::vector<const char*> ptrs;
-    for (const std::string& e : entries) ptrs.push_back(e.c_str());
-    return FindChoiceIndex(text, ptrs);
+// The list entry a typed choice stands for: the rate of a typed number, any other
+// entry whatever its case. Nothing for a rate none of the entries has: the register
+// keeps its value.
+std::optional<std::string> ChoiceEntry(const SettingField& field, const std::string& text) {
+    if (field.choices == &kBaudrate) {
+        const int rate = BaudrateIndex(text);
+        if (rate < 0) return std::nullopt;
+        return kBaudrate.Entry(rate);
+    }
+    auto upper = [](std::string_view t) {
+        std::string out(t);
+        for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    };
+    for (const char* entry : field.choices->texts)
+        if (upper(entry) == upper(text)) return std::string(entry);
+    return text;
+}
+
+QStringList Options(const orvi::ChoiceList& list) {
+    QStringList options;
+    for (const char* entry : list.texts) options << QString::fromLatin1(entry);
+    return options;
 }
 
 }  // namespace
@@ -69,6 +115,13 @@ CDlgSettingSheetComSetting::CDlgSettingSheetComSetting(QWidget* parent) : CMotor
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_COM_SETTING); });
 }
 
+template <class Fn>
+void CDlgSettingSheetComSetting::ForEachRow(Fn fn) const {
+    const std::pair<CGridCtrl*, std::span<const ComRow>> grids[] = {{m_gridCom, kComRows}, {m_gridServer, kServerRows}};
+    for (const auto& [grid, rows] : grids)
+        for (size_t i = 0; i < rows.size(); ++i) fn(grid, static_cast<int>(i) + 1, rows[i]);
+}
+
 void CDlgSettingSheetComSetting::SetupGrid(CGridCtrl* grid, int rows) {
     grid->SetFontSize(MainFrameFontSize() + 2);
     SetupMotorGrid(grid, {rows, false, FIXED_AMBER, false, 32}, {{"Group", 50}, {"Name", 50}, {"Value", 120}});
@@ -83,21 +136,12 @@ void CDlgSettingSheetComSetting::SetupGrid(CGridCtrl* grid, int rows) {
 }
 
 void CDlgSettingSheetComSetting::OnInitDialog() {
-    m_saBaudrate.clear();
-    for (const char* t : kMotorBaudrateTexts) m_saBaudrate << t;
-    m_saModbusMode = {"Modbus Slave", "Modbus Master"};
-    m_saEnable = {"Disable", "Enable"};
-    m_saSntpEnable = {"Disable", "Enable"};
     SetupGrid(m_gridCom, 14);
     SetupGrid(m_gridServer, 12);
-    for (const Label& l : kComLabels) {
-        m_gridCom->SetItemText(l.row, 0, l.group);
-        m_gridCom->SetItemText(l.row, 1, l.name);
-    }
-    for (const Label& l : kServerLabels) {
-        m_gridServer->SetItemText(l.row, 0, l.group);
-        m_gridServer->SetItemText(l.row, 1, l.name);
-    }
+    ForEachRow([](CGridCtrl* grid, int r, const ComRow& row) {
+        grid->SetItemText(r, 0, row.group);
+        grid->SetItemText(r, 1, row.field.label);
+    });
     m_gridCom->SetItemText(4, 2, "127.  0.  0.  1       ");
     m_gridServer->SetItemText(1, 2, QString(39, ' '));
     m_gridCom->AutoSize();
@@ -107,6 +151,21 @@ void CDlgSettingSheetComSetting::OnInitDialog() {
     m_bInitialised = 1;
     RefreshGrids();
     m_timer.start();
+}
+
+std::span<uint16_t> ComBlocks::Words(ComBlock block) {
+    switch (block) {
+    case ComBlock::Com: return com;
+    case ComBlock::Sntp: return sntp;
+    case ComBlock::Module: return module;
+    case ComBlock::Server: return server;
+    }
+    return {};
+}
+
+ComBlocks ComBlocks::OfImage(int device) {
+    return {CopyBlock<MOTOR_COM_REGISTERS>(device, REG_MOTOR_COM), CopyBlock<4>(device, 142),
+            CopyBlock<1>(device, 388), CopyBlock<28>(device, 390)};
 }
 
 void CDlgSettingSheetComSetting::LayoutControls(int height, int width) {
@@ -121,42 +180,19 @@ void CDlgSettingSheetComSetting::OnTimer(int id) {
     if (id == TIMER_COM_SETTING && TakeTag(COM_SETTING_TAG)) RefreshGrids();
 }
 
-void CDlgSettingSheetComSetting::SetChoiceCell(CGridCtrl* grid, int row, const QStringList& list, int value) {
-    MakeChoiceCell(grid, row, 2, list, value >= 0 && value < list.size() ? list[value] : list.value(0));
-}
-
 void CDlgSettingSheetComSetting::RefreshGrids() {
     if (!ValidDevice() || !m_bInitialised) return;
-    m_Com = ReadMotorComSetting(m_nDevice);
-    m_Diagnostic = ReadMotorDiagnosticSetting(m_nDevice);
-    CopyRegisters(m_nDevice, 142, 4, m_Sntp);
-    auto addr = [](uint32_t value) { return QString::fromStdString(MotorIpText(value)); };
-    auto regAddr = [](const uint16_t* regs) { return QString::fromStdString(AddressText(regs[0], regs[1])); };
-
+    m_Blocks = ComBlocks::OfImage(m_nDevice);
+    const SettingField& domain = kServerRows[kDomainRow - 1].field;
+    m_domainBytes = orvi::RecordText(m_Blocks.server, domain.offset, domain.length);
     m_gridCom->BeginUpdate();
-    m_gridCom->SetItemText(1, 2, Num(m_Com.modbus485Id));
-    SetChoiceCell(m_gridCom, 2, m_saBaudrate, m_Com.modbus485Baudrate);
-    SetChoiceCell(m_gridCom, 3, m_saModbusMode, m_Com.mode);
-    m_gridCom->SetItemText(4, 2, Num(m_Com.modbusTcpId));
-    m_gridCom->SetItemText(5, 2, Num(m_Com.port));
-    m_gridCom->SetItemText(6, 2, Num(m_Com.dmsPort));
-    m_gridCom->SetItemText(7, 2, addr(m_Com.ethernetIp));
-    m_gridCom->SetItemText(8, 2, addr(m_Com.ethernetSubnet));
-    m_gridCom->SetItemText(9, 2, addr(m_Com.ethernetGateway));
-    m_gridCom->SetItemText(10, 2, Num(m_Diagnostic.network[0]));
-    m_gridCom->SetItemText(11, 2, regAddr(m_Sntp));
-    m_gridCom->SetItemText(12, 2, Num(static_cast<int16_t>(m_Sntp[2])));
-    SetChoiceCell(m_gridCom, 13, m_saSntpEnable, m_Sntp[3]);
-    m_gridCom->EndUpdate();
-
-    const uint16_t* server = &m_Diagnostic.network[2];  // register 390
     m_gridServer->BeginUpdate();
-    m_domainBytes = DomainNameText(std::span<const uint16_t, DOMAIN_NAME_REGISTERS>(server, 16));
-    m_gridServer->SetItemText(1, 2, QString::fromStdString(orvi::DeviceTextToUtf8(m_domainBytes)));
-    for (int i = 0; i < 4; ++i) m_gridServer->SetItemText(2 + i, 2, regAddr(server + 16 + 2 * i));
-    m_gridServer->SetItemText(6, 2, Num(server[24]));
-    m_gridServer->SetItemText(7, 2, Num(server[25]));
-    for (int i = 0; i < 4; ++i) SetChoiceCell(m_gridServer, 8 + i, m_saEnable, (server[26] >> kUseBits[i]) & 1);
+    ForEachRow([this](CGridCtrl* grid, int r, const ComRow& row) {
+        const QString text = QString::fromStdString(orvi::FormatSetting(m_Blocks.Words(row.block), row.field));
+        if (row.field.choices != nullptr) MakeChoiceCell(grid, r, 2, Options(*row.field.choices), text);
+        else grid->SetItemText(r, 2, text);
+    });
+    m_gridCom->EndUpdate();
     m_gridServer->EndUpdate();
     m_gridCom->Refresh();
     m_gridServer->Refresh();
@@ -167,7 +203,7 @@ void CDlgSettingSheetComSetting::OnRead() {
 }
 
 void CDlgSettingSheetComSetting::OnEndEditCom(int row, int col) {
-    if (col != 2 || row != 12) return;
+    if (col != 2 || row != kZoneRow) return;
     const int32_t zone = orvi::ParseIntText(Std(m_gridCom, row));
     if (zone > 12) m_gridCom->SetItemText(row, 2, "12");
     else if (zone < -12) m_gridCom->SetItemText(row, 2, "-12");
@@ -176,66 +212,37 @@ void CDlgSettingSheetComSetting::OnEndEditCom(int row, int col) {
 void CDlgSettingSheetComSetting::OnWrite() {
     if (!ValidDevice()) return;
     // Unit ids and ports are 16-bit registers: a number beyond them is refused.
-    struct Checked {
-        const CGridCtrl* grid;
-        int row;
-    };
-    const Checked checked[] = {{m_gridCom, 1}, {m_gridCom, 4}, {m_gridCom, 5},   {m_gridCom, 6},
-                               {m_gridCom, 10}, {m_gridServer, 6}, {m_gridServer, 7}};
     QStringList refused;
-    for (const Checked& c : checked) {
-        const std::string error = motor::RangeError(c.grid->GetItemText(c.row, 1).toStdString(), "",
-                                                    motor::ValueRange::Whole(0, 65535), Std(c.grid, c.row));
+    ForEachRow([&refused](CGridCtrl* grid, int r, const ComRow& row) {
+        if (row.field.kind != SettingKind::Integer16) return;
+        const std::string error = motor::FieldRangeError(row.field, "", Std(grid, r));
         if (!error.empty()) refused << QString::fromStdString(error);
-    }
-    const std::string zone = motor::RangeError("Time Zone", "", motor::ValueRange::Whole(-12, 12), Std(m_gridCom, 12));
+    });
+    const std::string zone =
+        motor::RangeError("Time Zone", "", motor::ValueRange::Whole(-12, 12), Std(m_gridCom, kZoneRow));
     if (!zone.empty()) refused << QString::fromStdString(zone);
-    const std::optional<std::string> domain =
-        orvi::DeviceTextForWrite(m_domainBytes, Std(m_gridServer, 1));
+    const std::optional<std::string> domain = orvi::DeviceTextForWrite(m_domainBytes, Std(m_gridServer, kDomainRow));
     if (!domain) refused << QStringLiteral("The Domain Name holds a character the device cannot store");
     if (!refused.isEmpty()) {
         orvi::ShowMessage(refused.join('\n'), this);
         return;
     }
-    MotorComSettingBlock com = CopyBlock<MOTOR_COM_REGISTERS>(m_nDevice, REG_MOTOR_COM);
-    std::array<uint16_t, 28> server = CopyBlock<28>(m_nDevice, 390);
-    std::array<uint16_t, 4> sntp{};
-
-    auto reg = [&com](int r) -> uint16_t& { return com[static_cast<size_t>(r - REG_MOTOR_COM)]; };
-    const uint16_t moduleId = U16(m_gridCom, 10);
-    reg(118) = U16(m_gridCom, 1);
-    reg(122) = U16(m_gridCom, 4);
-    reg(124) = U16(m_gridCom, 6);
-    reg(125) = U16(m_gridCom, 5);
-    const int baud = BaudrateIndex(Std(m_gridCom, 2));
-    if (baud >= 0) reg(120) = static_cast<uint16_t>(baud);
-    reg(121) = static_cast<uint16_t>(FindIn(m_saModbusMode, Std(m_gridCom, 3)));
-    const int addressRows[3] = {7, 8, 9};
-    for (int i = 0; i < 3; ++i) {
-        const std::array<uint16_t, 2> a = AddressRegisters(Std(m_gridCom, addressRows[i]));
-        reg(126 + 2 * i) = a[0];
-        reg(127 + 2 * i) = a[1];
-    }
-    const std::array<uint16_t, 2> sntpIp = AddressRegisters(Std(m_gridCom, 11));
-    sntp[0] = sntpIp[0];
-    sntp[1] = sntpIp[1];
-    sntp[2] = static_cast<uint16_t>(orvi::ParseIntText(Std(m_gridCom, 12)));
-    sntp[3] = static_cast<uint16_t>(FindIn(m_saSntpEnable, Std(m_gridCom, 13)));
-
-    if (!EncodeDomainName(*domain, std::span<uint16_t, DOMAIN_NAME_REGISTERS>(server.data(), 16)))
+    // The communication and server blocks keep what the image holds beyond the
+    // cells; the SNTP block and the module id are the cells alone.
+    const ComBlocks image = ComBlocks::OfImage(m_nDevice);
+    ComBlocks write{image.com, {}, {}, image.server};
+    ForEachRow([&write](CGridCtrl* grid, int r, const ComRow& row) {
+        if (row.field.kind == SettingKind::Text) return;  // the domain name below
+        const std::string text = Std(grid, r);
+        const std::optional<std::string> entry = row.field.choices != nullptr ? ChoiceEntry(row.field, text) : text;
+        if (entry) orvi::ParseSetting(write.Words(row.block), row.field, *entry);
+    });
+    const SettingField& name = kServerRows[kDomainRow - 1].field;
+    if (orvi::TrimTrailingBlanks(*domain).size() > static_cast<size_t>(name.length))
         orvi::ShowMessage("Max Length 32!!", this);
-    for (int i = 0; i < 4; ++i) {
-        const std::array<uint16_t, 2> a = AddressRegisters(Std(m_gridServer, 2 + i));
-        server[16 + 2 * static_cast<size_t>(i)] = a[0];
-        server[17 + 2 * static_cast<size_t>(i)] = a[1];
-    }
-    server[24] = U16(m_gridServer, 6);
-    server[25] = U16(m_gridServer, 7);
-    uint16_t flags = static_cast<uint16_t>(server[26] & 0xFFF0);
-    for (int i = 0; i < 4; ++i)
-        if (FindIn(m_saEnable, Std(m_gridServer, 8 + i)) > 0) flags = static_cast<uint16_t>(flags | (1u << kUseBits[i]));
-    server[26] = flags;
+    else
+        orvi::SetRecordText(write.server, name.offset, name.length, *domain);
 
-    const ComWrite write(moduleId, sntp, com, server);
-    Queue(write.requests);
+    const ComWrite requests(write.module[0], write.sntp, write.com, write.server);
+    Queue(requests.requests);
 }

@@ -7,13 +7,15 @@
 // bytes when unchanged; a unit id or port that does not fit 0..65535 refuses the
 // whole WRITE with a message.
 
-#include <QStringList>
 #include <QTimer>
+#include <array>
+#include <span>
 #include <string>
 
 #include "motor/MotorPage.h"
 #include "motor/MotorSettingRecords.h"
 #include "motor/MotorSetupRows.h"
+#include "settings/SettingField.h"
 
 class CGridCtrl;
 class QPushButton;
@@ -21,22 +23,37 @@ class QPushButton;
 constexpr int TIMER_COM_SETTING = 9314;
 constexpr int COM_SETTING_PERIOD_MS = 2000;
 
+// The blocks of the page as the register image holds them.
+enum class ComBlock { Com, Sntp, Module, Server };
+struct ComBlocks {
+    MotorComSettingBlock com{};          // registers 114..131
+    std::array<uint16_t, 4> sntp{};      // 142..145
+    std::array<uint16_t, 1> module{};    // 388
+    std::array<uint16_t, 28> server{};   // 390..417
+
+    std::span<uint16_t> Words(ComBlock block);
+    static ComBlocks OfImage(int device);
+};
+// A row of a grid: its group caption and its field (its label the row's name) in
+// one of the page's blocks.
+struct ComRow {
+    const char* group;
+    ComBlock block;
+    orvi::SettingField field;
+};
+
 class CDlgSettingSheetComSetting : public CMotorPage {
     Q_OBJECT
 public:
     explicit CDlgSettingSheetComSetting(QWidget* parent = nullptr);
 
-    MotorComSettingRecord m_Com{};
-    MotorDiagnosticSettingRecord m_Diagnostic{};
-    uint16_t m_Sntp[4] = {};  // registers 142..145
+    ComBlocks m_Blocks;         // of the last refresh
     std::string m_domainBytes;  // the domain name as the device holds it (CP949 bytes)
 
     CGridCtrl* m_gridCom = nullptr;     // 1130
     CGridCtrl* m_gridServer = nullptr;  // 1131
     QPushButton* m_btnWrite = nullptr;  // 1161
     QPushButton* m_btnRead = nullptr;   // 1235
-
-    QStringList m_saBaudrate, m_saModbusMode, m_saEnable, m_saSntpEnable;
 
     void OnInitDialog() override;
     void LayoutControls(int height, int width) override;
@@ -51,7 +68,9 @@ public:
 
 private:
     void SetupGrid(CGridCtrl* grid, int rows);
-    void SetChoiceCell(CGridCtrl* grid, int row, const QStringList& list, int value);
+    // Calls fn(grid, r, row) for every row r of both grids.
+    template <class Fn>
+    void ForEachRow(Fn fn) const;
 
     QTimer m_timer;
 };

@@ -191,13 +191,13 @@ void CDlgSettingSheetDiagnostic::OnTimer(int id) {
 void CDlgSettingSheetDiagnostic::FillGrid(CGridCtrl* grid, DiagGrid which) {
     const std::span<const DiagnosisRow> rows = DiagnosisRows(which);
     for (size_t i = 0; i < rows.size(); ++i)
-        grid->SetItemText(static_cast<int>(i) + 1, 1, CText(DiagnosisValueText(m_Diagnostic, rows[i])));
+        grid->SetItemText(static_cast<int>(i) + 1, 1, CText(orvi::FormatSetting(m_Diagnostic, rows[i].Field())));
     grid->Refresh();
 }
 
 void CDlgSettingSheetDiagnostic::RefreshGrids() {
     if (!ValidDevice() || !m_bInitialised) return;
-    m_Diagnostic = ReadMotorDiagnosticSetting(m_nDevice);
+    m_Diagnostic = CopyBlock<MOTOR_DIAGNOSTIC_REGISTERS>(m_nDevice, REG_MOTOR_DIAGNOSTIC);
     FillGrid(m_gridThresholds, DiagGrid::Thresholds);
     FillGrid(m_gridSignal, DiagGrid::Signal);
     FillGrid(m_gridLoadSensor, DiagGrid::LoadSensor);
@@ -229,7 +229,8 @@ void CDlgSettingSheetDiagnostic::OnValueDblClk(CGridCtrl* grid, int row, int col
     };
     const std::optional<QString> entry = orvi::Dialogs().Prompt(request, this);
     if (!entry) return;
-    const std::string refused = DiagnosisTextError(def, entry->toStdString());
+    const orvi::SettingField field = def.Field();
+    const std::string refused = motor::FieldRangeError(field, "", entry->toStdString());
     if (!refused.empty()) {
         orvi::ShowMessage(QString::fromStdString(refused), this);
         return;
@@ -237,19 +238,20 @@ void CDlgSettingSheetDiagnostic::OnValueDblClk(CGridCtrl* grid, int row, int col
     grid->SetItemText(row, 1, *entry);
     grid->Refresh();
 
-    const float value = DiagnosisValueFromText(def, entry->toStdString());
-    const std::array<uint16_t, 2> regs = FloatRegisters(value);
+    MotorDiagnosticSettingBlock block = m_Diagnostic;
+    orvi::ParseSetting(block, field, entry->toStdString());
+    const std::span<const uint16_t> regs = std::span(block).subspan(static_cast<size_t>(field.offset), 2);
     const std::vector<uint16_t> wire = WireWords(regs);
     if (!Queue(DiagnosisWriteRequest(def.reg, wire.data()))) return;
-    if (def.storesImage && ValidDevice()) {
+    if (def.StoresImage() && ValidDevice()) {
         StoreRegisters(m_nDevice, def.reg, regs.data(), 2);
     }
 }
 
 void CDlgSettingSheetDiagnostic::OnCommission() {
     if (!ValidDevice()) return;
-    m_Diagnostic = ReadMotorDiagnosticSetting(m_nDevice);
-    const CommissioningValues now = CommissioningOf(m_Diagnostic);
+    m_Diagnostic = CopyBlock<MOTOR_DIAGNOSTIC_REGISTERS>(m_nDevice, REG_MOTOR_DIAGNOSTIC);
+    const CommissioningValues now = CommissioningOf(SwapMotorDiagnosticSettingRecord(m_Diagnostic));
 
     // The dialog's answer: the six texts and the connection index, one a line.
     orvi::PromptRequest request;

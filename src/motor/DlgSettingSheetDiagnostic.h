@@ -26,7 +26,7 @@ public:
     explicit CDlgSettingSheetDiagnostic(QWidget* parent = nullptr);
 
     int m_bDetailMode = 0;
-    MotorDiagnosticSettingRecord m_Diagnostic{};
+    MotorDiagnosticSettingBlock m_Diagnostic{};  // registers 264..431 of the last refresh
 
     CGridCtrl* m_gridThresholds = nullptr;  // 1128
     CGridCtrl* m_gridSignal = nullptr;      // 1130

@@ -11,13 +11,8 @@ namespace {
 
 constexpr int kRows = 29;  // header + 28 fields per grid
 
-struct NameUnit {
-    const char* name;
-    const char* unit;
-};
-
 // Fields 0..55: the left grid shows 0..27, the right grid 28..55.
-const NameUnit kFields[DIAG_MEASUREMENT_SHOWN] = {
+const MotorNameUnit kFields[DIAG_MEASUREMENT_SHOWN] = {
     {"V1 RMS", "V"}, {"V2 RMS", "V"}, {"V3 RMS", "V"}, {"I1 RMS", "A"}, {"I2 RMS", "A"}, {"I3 RMS", "A"},
     {"Z1", "A"}, {"Z2", "A"}, {"Z3", "A"}, {"Active Power", "W"}, {"Reactive Power", "VA"},
     {"Apparent Power", "VA"}, {"Power Factor", "%"}, {"Line Frequency Hi", "Hz"},
@@ -68,9 +63,7 @@ void CDlgSettingSheetDiagnosticMeasurement::SetupGrid(CGridCtrl* grid, int first
         grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
         grid->SetItemState(r, 2, grid->GetItemState(r, 2) | GVIS_READONLY);
         grid->SetItemFormat(r, 1, grid->GetItemFormat(r, 1) | DT_CENTER);
-        const NameUnit& f = kFields[firstField + r - 1];
-        grid->SetItemText(r, 0, f.name);
-        grid->SetItemText(r, 2, f.unit);
+        SetNameUnitRow(grid, r, kFields[firstField + r - 1]);
     }
     grid->EndUpdate();
     grid->AutoSize();

@@ -109,12 +109,6 @@ QString CellText(const Row& row, std::span<const uint16_t> block) {
     return QString::fromStdString(orvi::FormatSetting(block, row));
 }
 
-// Numbers that do not fit their register are refused, never wrapped.
-motor::ValueRange RangeOf(const Row& row) {
-    if (row.kind == SettingKind::Scaled16) return motor::ValueRange::Scaled(row.scale, 0, 65535);
-    return motor::ValueRange::Whole(0, 65535);
-}
-
 // The row's text into its registers of block (already zero). A value that does not
 // fit changes nothing and gives the message.
 std::string PutCell(const Row& row, const QString& text, const std::string& originalBytes,
@@ -134,7 +128,8 @@ std::string PutCell(const Row& row, const QString& text, const std::string& orig
         }
         return {};
     }
-    const std::string error = motor::RangeError(row.label, "", RangeOf(row), s);
+    // Numbers that do not fit their register are refused, never wrapped.
+    const std::string error = motor::FieldRangeError(row, "", s);
     if (!error.empty()) return error;
     orvi::ParseSetting(block, row, s);
     return {};

@@ -4,10 +4,11 @@
 #include <QPushButton>
 
 #include "app/MainFrameAccess.h"
-#include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
+#include "motor/MotorSetupRows.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingField.h"
 #include "status/CtlColor.h"
 
 namespace {
@@ -15,26 +16,40 @@ namespace {
 const QColor& FIXED_AMBER = MOTOR_FIXED_AMBER;
 const QColor& NAME_BLUE = MOTOR_NAME_BLUE;
 
-// Grid rows 1..6: the register offset from 146 and whether the row is a voltage row.
-struct PhaseRow {
-    const char* name;
-    int offset;
-    bool voltage;
-};
-const PhaseRow kRows[PHASE_ORDER_REGISTERS] = {
-    {"Phase Order V 1       ", 0, true},  {"Phase Order V 2       ", 2, true},
-    {"Phase Order V 3       ", 4, true},  {"Phase Order I 1       ", 1, false},
-    {"Phase Order I 2       ", 3, false}, {"Phase Order I 3       ", 5, false},
+using orvi::SettingField;
+using orvi::SettingKind;
+
+// The inputs a phase can take: voltages code 1, 3, 5, currents 2, 4, 6; a code
+// outside shows the first, a text in no entry stores it.
+constexpr const char* kVoltageTexts[] = {"Vr", "Vs", "Vt"};
+constexpr int kVoltageCodes[] = {1, 3, 5};
+constexpr const char* kCurrentTexts[] = {"Ir", "Is", "It"};
+constexpr int kCurrentCodes[] = {2, 4, 6};
+const orvi::ChoiceList kVoltage{kVoltageTexts, kVoltageCodes, 0, 1};
+const orvi::ChoiceList kCurrent{kCurrentTexts, kCurrentCodes, 0, 2};
+
+// Grid rows 1..6: fields of registers 146..151.
+const SettingField kRows[PHASE_ORDER_REGISTERS] = {
+    {"Phase Order V 1       ", 0, SettingKind::Choice, &kVoltage},
+    {"Phase Order V 2       ", 2, SettingKind::Choice, &kVoltage},
+    {"Phase Order V 3       ", 4, SettingKind::Choice, &kVoltage},
+    {"Phase Order I 1       ", 1, SettingKind::Choice, &kCurrent},
+    {"Phase Order I 2       ", 3, SettingKind::Choice, &kCurrent},
+    {"Phase Order I 3       ", 5, SettingKind::Choice, &kCurrent},
 };
 
-// Voltage codes 1, 3, 5 and current codes 2, 4, 6 for the list positions 0..2.
-int IndexOfCode(uint16_t code, bool voltage) {
-    const int first = voltage ? 1 : 2;
-    for (int i = 0; i < 3; ++i)
-        if (code == first + 2 * i) return i;
-    return 0;
+QStringList Options(const orvi::ChoiceList& list) {
+    QStringList options;
+    for (const char* entry : list.texts) options << QString::fromLatin1(entry);
+    return options;
 }
-uint16_t CodeOfIndex(int index, bool voltage) { return static_cast<uint16_t>((voltage ? 1 : 2) + 2 * index); }
+
+// The entry a typed text stands for, whatever its case; the text itself when none.
+std::string EntryOf(const orvi::ChoiceList& list, const QString& text) {
+    for (const char* entry : list.texts)
+        if (QString::fromLatin1(entry).toUpper() == text.toUpper()) return entry;
+    return text.toStdString();
+}
 
 }  // namespace
 
@@ -52,8 +67,6 @@ CDlgSettingSheetPhaseOrder::CDlgSettingSheetPhaseOrder(QWidget* parent) : CMotor
 }
 
 void CDlgSettingSheetPhaseOrder::OnInitDialog() {
-    m_saPhaseV = {"Vr", "Vs", "Vt"};
-    m_saPhaseI = {"Ir", "Is", "It"};
     CGridCtrl* grid = m_gridPhase;
     grid->SetFontSize(MainFrameFontSize() + 2);
     SetupMotorGrid(grid, {7, false, FIXED_AMBER, false, 32}, {{"Name", 50}, {"Value", 120}});
@@ -61,7 +74,7 @@ void CDlgSettingSheetPhaseOrder::OnInitDialog() {
     for (int r = 1; r < 7; ++r) {
         grid->SetItemState(r, 0, grid->GetItemState(r, 0) | GVIS_READONLY);
         grid->SetItemBkColour(r, 0, NAME_BLUE);
-        grid->SetItemText(r, 0, kRows[r - 1].name);
+        grid->SetItemText(r, 0, kRows[r - 1].label);
     }
     grid->SetItemText(1, 1, QString(28, ' '));
     grid->EndUpdate();
@@ -78,17 +91,14 @@ void CDlgSettingSheetPhaseOrder::LayoutControls(int height, int width) {
     PlaceButtonsFromRight({{m_btnRefresh, width - 200, height - 40, 70}, {m_btnWrite, width - 100, height - 40, 70}});
 }
 
-void CDlgSettingSheetPhaseOrder::SetChoiceCell(int row, const QStringList& list, int index) {
-    MakeChoiceCell(m_gridPhase, row, 1, list, index >= 0 && index < list.size() ? list[index] : list.value(0));
-}
-
 void CDlgSettingSheetPhaseOrder::OnRefresh() {
     if (!ValidDevice() || !m_bInitialised) return;
     CopyRegisters(m_nDevice, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, m_wPhase);
     m_gridPhase->BeginUpdate();
     for (int r = 1; r <= PHASE_ORDER_REGISTERS; ++r) {
-        const PhaseRow& row = kRows[r - 1];
-        SetChoiceCell(r, row.voltage ? m_saPhaseV : m_saPhaseI, IndexOfCode(m_wPhase[row.offset], row.voltage));
+        const SettingField& row = kRows[r - 1];
+        MakeChoiceCell(m_gridPhase, r, 1, Options(*row.choices),
+                       QString::fromStdString(orvi::FormatSetting(m_wPhase, row)));
     }
     m_gridPhase->EndUpdate();
     m_gridPhase->Refresh();
@@ -96,19 +106,12 @@ void CDlgSettingSheetPhaseOrder::OnRefresh() {
 
 void CDlgSettingSheetPhaseOrder::OnWrite() {
     if (!ValidDevice() || !m_bInitialised) return;
-    std::array<uint16_t, PHASE_ORDER_REGISTERS> wire{};
+    std::array<uint16_t, PHASE_ORDER_REGISTERS> block{};
     for (int r = 1; r <= PHASE_ORDER_REGISTERS; ++r) {
-        const PhaseRow& row = kRows[r - 1];
-        const QStringList& list = row.voltage ? m_saPhaseV : m_saPhaseI;
-        const QString text = m_gridPhase->GetItemText(r, 1).toUpper();
-        int index = 0;
-        for (int i = 0; i < list.size(); ++i)
-            if (list[i].toUpper() == text) {
-                index = i;
-                break;
-            }
-        wire[static_cast<size_t>(row.offset)] = SwapWord(CodeOfIndex(index, row.voltage));
+        const SettingField& row = kRows[r - 1];
+        orvi::ParseSetting(block, row, EntryOf(*row.choices, m_gridPhase->GetItemText(r, 1)));
     }
+    const std::vector<uint16_t> wire = WireWords(block);
     Queue(orvi::SettingRequest{CMD_WRITE_MULTI, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, EVT_CONTROL, 0,
                                wire.data()});
 }

@@ -3,7 +3,6 @@
 // current input the monitor takes for each of its phases (registers 146..151), shown
 // from the register image and written with one block write.
 
-#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 
@@ -25,8 +24,6 @@ public:
     CGridCtrl* m_gridPhase = nullptr;  // 1130
     QPushButton* m_btnWrite = nullptr;    // 1161 "WRITE"
     QPushButton* m_btnRefresh = nullptr;  // 1162 "REFRESH"
-    QStringList m_saPhaseV;
-    QStringList m_saPhaseI;
     uint16_t m_wPhase[PHASE_ORDER_REGISTERS] = {};  // registers 146..151 of the last refresh
 
     void OnInitDialog() override;
@@ -38,7 +35,5 @@ public:
     void OnWrite();
 
 private:
-    void SetChoiceCell(int row, const QStringList& list, int index);
-
     QTimer m_timer;  // ticks change nothing
 };

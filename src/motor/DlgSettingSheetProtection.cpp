@@ -21,7 +21,7 @@ const QColor ROW_OFF_GREY(128, 128, 128);
 
 QStringList ChoiceOptions(const ProtectionRow& row) {
     QStringList list;
-    for (const char* text : row.choices) list << QString::fromLatin1(text);
+    for (const char* text : row.field.choices->texts) list << QString::fromLatin1(text);
     return list;
 }
 
@@ -167,8 +167,8 @@ void CDlgSettingSheetProtection::ApplyDependants(int switchRow) {
 void CDlgSettingSheetProtection::FillGrid(CGridCtrl* grid, ProtectionGrid which) {
     for (int r = 1; r < PROTECTION_GRID_ROWS; ++r) {
         const ProtectionRow& row = *ProtectionRowAt(which, r);
-        const QString text = QString::fromStdString(ProtectionValueText(row, m_Protection, m_Ratio, m_bTenths));
-        if (!row.choices.empty()) {
+        const QString text = QString::fromStdString(ProtectionValueText(row, m_Blocks, m_bTenths));
+        if (row.field.choices != nullptr) {
             // A choice cell is made anew: a plain cell, then a drop-down with free text.
             grid->SetCellType(r, 1, GridCellType::Text);
             grid->SetCellType(r, 1, GridCellType::Combo);
@@ -184,9 +184,8 @@ void CDlgSettingSheetProtection::FillGrid(CGridCtrl* grid, ProtectionGrid which)
 
 void CDlgSettingSheetProtection::Refresh() {
     if (!ValidDevice() || !m_bInitialised) return;
-    m_Protection = ReadMotorProtectionSetting(m_nDevice);
+    m_Blocks = ImageBlocks();
     const MotorStatusRecord status = SwapMotorStatusRecord(m_nDevice);
-    m_Ratio = ReadIndividualRatio(m_nDevice);
     m_nFirmwareVersion = MotorFirmwareNumber(status.firmwareVersion);
     m_bTenths = DurationsInTenths(status.firmwareVersion);
 
@@ -205,18 +204,23 @@ void CDlgSettingSheetProtection::Refresh() {
     m_gridProtect->Refresh();
 }
 
+// The blocks of the image as the page works on them: each float that reads as a NaN
+// becomes 0 (the decoding of the protection record).
+ProtectionBlocks CDlgSettingSheetProtection::ImageBlocks() const {
+    return ProtectionBlocksOf(ReadMotorProtectionSetting(m_nDevice), ReadIndividualRatio(m_nDevice));
+}
+
 void CDlgSettingSheetProtection::OnRead() {
     if (Queue(ProtectionReadRequests(m_nFirmwareVersion))) m_bReadPending = true;
 }
 
 void CDlgSettingSheetProtection::OnWrite() {
-    MotorProtectionSettingRecord prot{};
-    IndividualRatioRecord ratio{};
+    ProtectionBlocks blocks;
     std::string refused;
     auto apply = [&](ProtectionGrid which, const CGridCtrl* grid, int first, int end) {
         for (int r = first; r < end; ++r) {
             std::string error;
-            if (!ApplyProtectionText(*ProtectionRowAt(which, r), CellText(grid, r), prot, ratio, &error))
+            if (!ApplyProtectionText(*ProtectionRowAt(which, r), CellText(grid, r), blocks, &error))
                 refused += (refused.empty() ? "" : "\n") + error;
         }
     };
@@ -228,7 +232,7 @@ void CDlgSettingSheetProtection::OnWrite() {
         return;
     }
     const bool hasRatio = m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO;
-    const ProtectionWire wire = ProtectionWireWords(prot, ratio);
+    const ProtectionWire wire = ProtectionWireWords(blocks);
     orvi::SettingRequestPlan plan;
     plan.Add(ProtectionWriteRequests(wire, m_nFirmwareVersion, m_bRatioRead));
     if (hasRatio && !m_bRatioRead) plan.Add(ProtectionRatioReadRequest());
@@ -270,8 +274,8 @@ void CDlgSettingSheetProtection::OnEndLabelEdit(CGridCtrl* grid, int row, int co
     if (!refused.empty()) {
         // The cell shows again what it held; nothing is stored.
         const bool fromImage = !(which == ProtectionGrid::Basic && row >= kBasicRowUsePt);
-        const MotorProtectionSettingRecord prot = fromImage ? ReadMotorProtectionSetting(m_nDevice) : m_Protection;
-        grid->SetItemText(row, 1, QString::fromStdString(ProtectionValueText(def, prot, m_Ratio, m_bTenths)));
+        const ProtectionBlocks shown = fromImage ? ImageBlocks() : m_Blocks;
+        grid->SetItemText(row, 1, QString::fromStdString(ProtectionValueText(def, shown, m_bTenths)));
         grid->Refresh();
         orvi::ShowMessage(QString::fromStdString(refused), this);
         return;
@@ -285,14 +289,12 @@ void CDlgSettingSheetProtection::OnEndLabelEdit(CGridCtrl* grid, int row, int co
         }
         return;
     }
-    MotorProtectionSettingRecord prot = ReadMotorProtectionSetting(m_nDevice);
-    IndividualRatioRecord unused{};
-    ApplyProtectionText(def, CellText(grid, row), prot, unused);
+    ProtectionBlocks image = ImageBlocks();
+    ApplyProtectionText(def, CellText(grid, row), image);
     if (IsEnableRow(def)) {
         ColourEnableCell(grid, row);
         if (which == ProtectionGrid::Protect) ApplyDependants(row);
         grid->Refresh();
     }
-    const MotorProtectionSettingBlock block = SwapMotorProtectionSettingRecord(prot);
-    StoreRegisters(m_nDevice, REG_MOTOR_PROTECTION, block.data(), MOTOR_PROTECTION_REGISTERS);
+    StoreRegisters(m_nDevice, REG_MOTOR_PROTECTION, image.prot.data(), MOTOR_PROTECTION_REGISTERS);
 }

@@ -37,8 +37,7 @@ public:
     QPushButton* m_btnClearEnergy = nullptr;  // 1165 "CLEAR ENERGY"
     QPushButton* m_btnClearRunHour = nullptr; // 1166 "CLEAR RunHour"
 
-    MotorProtectionSettingRecord m_Protection{};  // of the last refresh
-    IndividualRatioRecord m_Ratio{};              // of the last refresh
+    ProtectionBlocks m_Blocks;                    // of the last refresh
     int m_nFirmwareVersion = 0;                   // register 59: high x 100 + low
     bool m_bTenths = false;                       // durations shown from the tenths registers
     // Whether the image holds the device's individual ratio block: its read was
@@ -74,6 +73,7 @@ private:
     void ApplyRatioRule();
     void ApplyDependants(int switchRow);
     void PushCoil(int coil);
+    ProtectionBlocks ImageBlocks() const;
 
     QTimer m_timer;
 };

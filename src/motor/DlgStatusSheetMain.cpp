@@ -22,19 +22,14 @@ const QColor YELLOW(255, 255, 0);
 const QColor RED(255, 0, 0);
 const QColor WHITE(255, 255, 255);
 
-struct NameUnit {
-    const char* name;
-    const char* unit;
-};
-
-const NameUnit kMeasureRows[] = {
+const MotorNameUnit kMeasureRows[] = {
     {"Voltage A-B", "V"},     {"Voltage B-C", "V"},     {"Voltage C-A", "V"},
     {"Voltage Imbalance", "%"}, {"Current A Phase", "A"}, {"Current B Phase", "A"},
     {"Current C Phase", "A"}, {"Current Imbalance   ", "%"}, {"Leakage Current", "mA"},
     {"Leakage Avg", "mA"},    {"Leakage Min", "mA"},    {"Leakage Max", "mA"},
 };
 
-const NameUnit kPowerRows[] = {
+const MotorNameUnit kPowerRows[] = {
     {"Active Power", "W"},   {"Reactive Power", "VA"},   {"Frequency", "Hz"},   {"Power Factor", "%"},
     {"Themal Capacity", "%"}, {"Load Ratio", "%"},        {"Total Running Time", ""}, {"Running Time", ""},
     {"Total Whr", "KWh"},    {"Total VARhr", "KVarh"},   {"Today Whr", "KWh"},  {"Today Varh", "KVarh"},
@@ -77,14 +72,13 @@ int RowSum(const CGridCtrl* grid) {
     return h;
 }
 
-void SetupValueGrid(CGridCtrl* grid, std::span<const NameUnit> rows, const char* widener) {
+void SetupValueGrid(CGridCtrl* grid, std::span<const MotorNameUnit> rows, const char* widener) {
     const int count = static_cast<int>(rows.size()) + 1;
     SetupMotorGrid(grid, {count, true, AMBER, true, 30}, {{"Name", 50}, {"Value", 120}, {"Unit", 80}});
     grid->BeginUpdate();
     int r = 1;
-    for (const NameUnit& nu : rows) {
-        grid->SetItemText(r, 0, QString::fromLatin1(nu.name));
-        grid->SetItemText(r, 2, QString::fromLatin1(nu.unit));
+    for (const MotorNameUnit& nu : rows) {
+        SetNameUnitRow(grid, r, nu);
         grid->SetItemBkColour(r, 0, LIGHT_BLUE);
         grid->SetItemFormat(r, 1, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         ++r;

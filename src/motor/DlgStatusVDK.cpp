@@ -1,7 +1,6 @@
 #include "motor/DlgStatusVDK.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 #include <algorithm>
 #include <cstdio>
 
@@ -11,6 +10,7 @@
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
 #include "comm/DeviceState.h"
+#include "motor/MotorPage.h"
 #include "platform/GridCtrl.h"
 #include "status/CtlColor.h"
 #include "platform/Formatting.h"
@@ -22,12 +22,7 @@ const QColor kWarning(255, 127, 39);
 const QColor kAlarm(255, 0, 0);
 constexpr int kRowHeight = 32;
 
-struct NameUnit {
-    const char* name;
-    const char* unit;
-};
-
-const NameUnit kMeasureRows[] = {
+const MotorNameUnit kMeasureRows[] = {
     {"Voltage A-B", "V"},        {"Voltage B-C", "V"},        {"Voltage C-A", "V"},
     {"Voltage Imbalance", "%"},  {"Current A Phase", "A"},    {"Current B Phase", "A"},
     {"Current C Phase", "A"},    {"Current G", "A"},          {"Current Imbalance", "%"},
@@ -78,7 +73,7 @@ void SetCell(CGridCtrl* grid, int row, VdkSupervision state) {
 
 }  // namespace
 
-CDlgStatusVDK::CDlgStatusVDK(QWidget* parent) : CDeviceView(VIEW_STATUS_VDK, parent) {
+CDlgStatusVDK::CDlgStatusVDK(QWidget* parent) : CMotorTimedView(VIEW_STATUS_VDK, TIMER_STATUS_VDK, STATUS_VDK_PERIOD_MS, parent) {
     setObjectName("CDlgStatusVDK");
     setFont(QFont(QStringLiteral("Fixedsys")));
     WhitePageCtlColor(this);
@@ -91,13 +86,9 @@ CDlgStatusVDK::CDlgStatusVDK(QWidget* parent) : CDeviceView(VIEW_STATUS_VDK, par
     m_FontSource->setEnabled(false);
     m_FontSource->hide();
     connect(m_GridSupervision, &CGridCtrl::cellClicked, this, &CDlgStatusVDK::OnSupervisionClick);
-    m_timer.setInterval(STATUS_VDK_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_STATUS_VDK); });
     m_timer.start();
     OnInitialUpdate();
 }
-
-CDlgStatusVDK::~CDlgStatusVDK() { m_timer.stop(); }
 
 void CDlgStatusVDK::OnInitialUpdate() {
     const QFont font = m_FontSource->font();
@@ -119,10 +110,7 @@ void CDlgStatusVDK::OnInitialUpdate() {
     }
     for (int r = 1; r < 24; ++r) {
         g->SetRowHeight(r, kRowHeight);
-        if (r - 1 < static_cast<int>(std::size(kMeasureRows))) {
-            g->SetItemText(r, 0, QString::fromLatin1(kMeasureRows[r - 1].name));
-            g->SetItemText(r, 2, QString::fromLatin1(kMeasureRows[r - 1].unit));
-        }
+        if (r - 1 < static_cast<int>(std::size(kMeasureRows))) SetNameUnitRow(g, r, kMeasureRows[r - 1]);
         g->SetItemFormat(r, 1, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         g->SetItemState(r, 0, g->GetItemState(r, 0) | GVIS_READONLY);
         g->SetItemState(r, 2, g->GetItemState(r, 2) | GVIS_READONLY);
@@ -224,9 +212,4 @@ void CDlgStatusVDK::ArrangeControls(int cx, int cy) {
     const int c = w2 * 70 / 100;
     m_GridSupervision->SetColumnWidth(0, c);
     m_GridSupervision->SetColumnWidth(1, w2 - c);
-}
-
-void CDlgStatusVDK::resizeEvent(QResizeEvent* event) {
-    CDeviceView::resizeEvent(event);
-    ArrangeControls(event->size().width(), event->size().height());
 }

@@ -4,11 +4,10 @@
 // shown as "OK", "Warning" or "Alarm" on the right. It reads the register image
 // once a second and sends nothing to the device.
 
-#include <QTimer>
 #include <array>
 #include <cstdint>
 
-#include "app/DeviceView.h"
+#include "motor/MotorTimedView.h"
 #include "status/RecordConverters.h"
 
 class CGridCtrl;
@@ -35,11 +34,10 @@ constexpr VdkSupervision VdkFlagState(uint16_t flag) {
     return flag == 0 ? VdkSupervision::Ok : VdkSupervision::Alarm;
 }
 
-class CDlgStatusVDK : public CDeviceView {
+class CDlgStatusVDK : public CMotorTimedView {
     Q_OBJECT
 public:
     explicit CDlgStatusVDK(QWidget* parent = nullptr);
-    ~CDlgStatusVDK() override;
 
     int m_bInitialised = 0;
     MotorStatusRecord m_Status{};
@@ -52,18 +50,11 @@ public:
     // Builds the grids (done by the constructor); the first refresh comes with
     // the first timer tick.
     void OnInitialUpdate();
-    void OnTimer(int id);
+    void OnTimer(int id) override;
     void Refresh();
     // A click on the supervision grid: a status cell selects that item for the
     // device's alarm waveform view.
     void OnSupervisionClick(int row, int col);
-    void ArrangeControls(int cx, int cy);
+    void ArrangeControls(int cx, int cy) override;
 
-    bool IsTimerRunning() const { return m_timer.isActive(); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QTimer m_timer;
 };

@@ -43,28 +43,35 @@ const std::array<const char*, DIAGNOSTIC_CODE_NAME_COUNT> DiagnosticCodeNames{
     "ALM_Range_error",   "ALM_Freq_range",     "ALM_Freq_tol",       "ALM_Noisy_data",
 };
 
+namespace {
+
+// The slots of a ring from register offset first, stride registers each: the time
+// and the code of every slot, then what more reads of it.
+template <class Event, size_t N, class More>
+void DecodeRing(std::array<Event, N>& ring, const MotorEventRegisters& regs, int first, int stride, More more) {
+    for (size_t i = 0; i < N; ++i) {
+        const int o = first + stride * static_cast<int>(i);
+        ring[i].dwTime = U32(regs, o);
+        ring[i].dwCode = U32(regs, o + 2);
+        more(ring[i], o);
+    }
+}
+
+}  // namespace
+
 MotorEventBlock DecodeMotorEventBlock(const MotorEventRegisters& regs) {
     MotorEventBlock b;
     b.wProtectionIndex = regs[0];
     b.wProtectionMark = regs[1];
-    for (int i = 0; i < PROTECTION_EVENT_SLOTS; ++i) {
-        const int o = 2 + 12 * i;
-        ProtectionEventRecord& e = b.ProtectionEvents[static_cast<size_t>(i)];
-        e.dwTime = U32(regs, o);
-        e.dwCode = U32(regs, o + 2);
+    DecodeRing(b.ProtectionEvents, regs, 2, 12, [&regs](ProtectionEventRecord& e, int o) {
         e.fCurrentR = F32(regs, o + 4);
         e.fCurrentS = F32(regs, o + 6);
         e.fCurrentT = F32(regs, o + 8);
         e.fCurrentG = F32(regs, o + 10);
-    }
+    });
     b.wDiagnosticIndex = regs[98];
     b.wDiagnosticMark = regs[99];
-    for (int i = 0; i < DIAGNOSTIC_EVENT_SLOTS; ++i) {
-        const int o = 100 + 4 * i;
-        DiagnosticEventRecord& e = b.DiagnosticEvents[static_cast<size_t>(i)];
-        e.dwTime = U32(regs, o);
-        e.dwCode = U32(regs, o + 2);
-    }
+    DecodeRing(b.DiagnosticEvents, regs, 100, 4, [](DiagnosticEventRecord&, int) {});
     return b;
 }
 

@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "comm/DeviceState.h"
-#include "comm/Queues.h"
-#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingRequests.h"
 
@@ -70,6 +68,11 @@ void MakeChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, 
     grid->SetItemText(row, col, text);
 }
 
+void SetNameUnitRow(CGridCtrl* grid, int row, const MotorNameUnit& caption) {
+    grid->SetItemText(row, 0, QString::fromLatin1(caption.name));
+    grid->SetItemText(row, 2, QString::fromLatin1(caption.unit));
+}
+
 CGridCtrl* MakeNamedGrid(QWidget* parent, const char* name) {
     auto* grid = new CGridCtrl(parent);
     grid->setObjectName(name);
@@ -99,9 +102,9 @@ bool CMotorPage::TakeTag(int tag) const {
     return true;
 }
 
-bool CMotorPage::Queue(const orvi::SettingRequestPlan& plan) {
+bool CMotorPage::Queue(const orvi::SettingRequestPlan& plan, bool fromTimer) {
     if (!ValidDevice() || plan.Requests().empty()) return false;
-    return plan.Queue(m_nDevice, this);
+    return plan.Queue(m_nDevice, this, fromTimer);
 }
 
 bool CMotorPage::Queue(const orvi::SettingRequest& request) {
@@ -113,12 +116,5 @@ bool CMotorPage::Queue(std::span<const orvi::SettingRequest> requests) {
 }
 
 bool CMotorPage::QueueFromTimer(const orvi::SettingRequest& request) {
-    if (!ValidDevice()) return false;
-    const orvi::SettingRequestPlan plan = orvi::SettingRequestPlan().Add(request);
-    if (g_RequestQueue[m_nDevice].PushRequests(plan.Requests().data(),
-                                               static_cast<int>(plan.Requests().size())) != 0) {
-        orvi::ShowMessageNonModal("Control Fail", this);
-        return false;
-    }
-    return true;
+    return Queue(orvi::SettingRequestPlan().Add(request), true);
 }

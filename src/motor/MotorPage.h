@@ -56,6 +56,13 @@ void SetupMotorGrid(CGridCtrl* grid, const GridLook& look, std::initializer_list
 // plain cell reading "1" with its read-only state cleared, then the drop-down.
 void MakeChoiceCell(CGridCtrl* grid, int row, int col, const QStringList& list, const QString& text);
 
+// A row of a status grid: its caption (column 0) and its unit (column 2).
+struct MotorNameUnit {
+    const char* name;
+    const char* unit;
+};
+void SetNameUnitRow(CGridCtrl* grid, int row, const MotorNameUnit& caption);
+
 // A grid or button of a page, named after its control ("IDC_GRID_1128").
 CGridCtrl* MakeNamedGrid(QWidget* parent, const char* name);
 QPushButton* MakeNamedButton(QWidget* parent, const char* caption, const char* name);
@@ -84,11 +91,11 @@ public:
     // Whether the page's reply tag reads 3 (an answer arrived); sets it back to 0.
     bool TakeTag(int tag) const;
     // Queues the request plan of one user action on the device's queue, all or
-    // none. A queue that refuses it shows "Control Fail" and the result is false.
-    bool Queue(const orvi::SettingRequestPlan& plan);
+    // none. A queue that refuses it shows "Control Fail" and the result is false;
+    // from a timer the message does not block, so no timer runs into itself.
+    bool Queue(const orvi::SettingRequestPlan& plan, bool fromTimer = false);
     bool Queue(const orvi::SettingRequest& request);
     bool Queue(std::span<const orvi::SettingRequest> requests);
-    // The same from a timer: the message does not block, so no timer runs into itself.
     bool QueueFromTimer(const orvi::SettingRequest& request);
 };
 

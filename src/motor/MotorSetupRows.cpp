@@ -1,87 +1,59 @@
 #include "motor/MotorSetupRows.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
-#include <cctype>
-#include <cmath>
-#include <limits>
+#include <iterator>
 
 #include "comm/ByteOrder.h"
-#include "motor/MotorValueRange.h"
 #include "settings/SettingText.h"
 #include "platform/Formatting.h"
 
 namespace {
 
-const DiagnosisRow kThresholdRows[] = {
-    {"Input thr.", 284, false, true},
-    {"Freq thr.", 286, false, true},
-    {"Mag thr.", 288, false, true},
-    {"Motor Nominal Voltage", 290, false, true},
-    {"Motor Nominal Current", 292, false, true},
-    {"Mesh pf tolerance", 294, false, true},
-    {"Mesh gain tolerance", 296, false, true},
-    {"conncection type (star/delta)", 298, true, true},
-    {"V balance thr.", 300, false, true},
-    {"I balance thr.", 302, false, true},
-    {"Voltage range", 304, false, true},
-    {"Max current limit", 306, false, true},
-    {"Low voltage level", 308, false, true},
-    {"Low current level", 310, false, true},
-    {"initial variance", 312, false, true},
-    {"threshold", 314, false, true},
-    {"default cluster size", 316, true, true},
-};
+// The parameters that are whole numbers, by their first register.
+constexpr int kIntegerParameters[] = {298, 316, 318, 320, 322, 330, 332, 338,
+                                      340, 342, 344, 346, 358, 360, 362, 374};
 
-const DiagnosisRow kSignalRows[] = {
-    {"Window length", 318, true, false},
-    {"Signal select", 320, true, false},
-    {"Calculate harmonics", 322, true, false},
-    {"PSD init. tolerance", 324, false, false},
-    {"PSD threshold", 326, false, false},
-    {"Residual thr.", 328, false, false},
-    {"Update iterations", 330, true, false},
-    {"Local lockout", 332, true, false},
-    {"Nominal frequency", 334, false, false},
-    {"Nominal freq. thr.", 336, false, false},
-    {"Learn iterations", 338, true, false},
-    {"Improve iterations", 340, true, false},
-    {"Update iterations", 342, true, false},
-    {"Subsampling index", 344, true, false},
-    {"Min ss time", 346, true, false},
-    {"Vb thr.", 348, false, false},
-    {"V range thr.", 350, false, false},
-};
+constexpr DiagnosisRow Parameter(const char* label, int reg) {
+    return {label, reg, std::ranges::find(kIntegerParameters, reg) != std::end(kIntegerParameters)};
+}
 
-const DiagnosisRow kLoadSensorRows[] = {
-    {"Load thr.", 352, false, false},
-    {"Line thr. high", 354, false, false},
-    {"Line thr. low", 356, false, false},
-    {"windowbackmultiplier", 358, true, false},
-    {"windowreleasemultiplier", 360, true, false},
-    {"winfreqlongmultiplier", 362, true, false},
-    {"Newthresh[0]", 364, false, false},
-    {"Newthresh[1]", 366, false, false},
-    {"Newthresh[2]", 368, false, false},
-    {"Newthresh[3]", 370, false, false},
-    {"Load thr.", 372, false, false},
-    {"Motor RPM", 374, true, false},
-    {"sensor_calibration[0]", 376, false, false},
-    {"sensor_calibration[1]", 378, false, false},
-    {"sensor_calibration[2]", 380, false, false},
-    {"sensor_calibration[3]", 382, false, false},
-    {"sensor_calibration[4]", 384, false, false},
-    {"sensor_calibration[5]", 386, false, false},
-};
+// A detail grid: one row a parameter, in register order from the first.
+template <size_t N>
+constexpr std::array<DiagnosisRow, N> Consecutive(int first, const char* const (&labels)[N]) {
+    std::array<DiagnosisRow, N> rows{};
+    for (size_t i = 0; i < N; ++i) rows[i] = Parameter(labels[i], first + 2 * static_cast<int>(i));
+    return rows;
+}
 
-const DiagnosisRow kSummaryRows[] = {
-    {"Motor Nominal Voltage", 290, false, true},
-    {"Motor Nominal Current", 292, false, true},
-    {"Motor RPM", 374, true, false},
-    {"Nominal frequency", 334, false, false},
-    {"Learn iteration", 338, true, false},
-    {"Improve iteration", 340, true, false},
-    {"Update iteration", 342, true, false},
-    {"conncection type (star/delta)", 298, true, true},
+constexpr auto kThresholdRows = Consecutive(284, {
+    "Input thr.", "Freq thr.", "Mag thr.", "Motor Nominal Voltage", "Motor Nominal Current", "Mesh pf tolerance",
+    "Mesh gain tolerance", "conncection type (star/delta)", "V balance thr.", "I balance thr.", "Voltage range",
+    "Max current limit", "Low voltage level", "Low current level", "initial variance", "threshold",
+    "default cluster size",
+});
+
+constexpr auto kSignalRows = Consecutive(318, {
+    "Window length", "Signal select", "Calculate harmonics", "PSD init. tolerance", "PSD threshold",
+    "Residual thr.", "Update iterations", "Local lockout", "Nominal frequency", "Nominal freq. thr.",
+    "Learn iterations", "Improve iterations", "Update iterations", "Subsampling index", "Min ss time", "Vb thr.",
+    "V range thr.",
+});
+
+constexpr auto kLoadSensorRows = Consecutive(352, {
+    "Load thr.", "Line thr. high", "Line thr. low", "windowbackmultiplier", "windowreleasemultiplier",
+    "winfreqlongmultiplier", "Newthresh[0]", "Newthresh[1]", "Newthresh[2]", "Newthresh[3]", "Load thr.",
+    "Motor RPM", "sensor_calibration[0]", "sensor_calibration[1]", "sensor_calibration[2]",
+    "sensor_calibration[3]", "sensor_calibration[4]", "sensor_calibration[5]",
+});
+
+// The basic grid: key parameters of the detail grids, some under shorter names.
+constexpr DiagnosisRow kSummaryRows[] = {
+    Parameter("Motor Nominal Voltage", 290), Parameter("Motor Nominal Current", 292),
+    Parameter("Motor RPM", 374),             Parameter("Nominal frequency", 334),
+    Parameter("Learn iteration", 338),       Parameter("Improve iteration", 340),
+    Parameter("Update iteration", 342),      Parameter("conncection type (star/delta)", 298),
 };
 
 }  // namespace
@@ -103,41 +75,7 @@ std::span<const DiagnosisRow> DiagnosisRows(DiagGrid grid) {
     return {};
 }
 
-float DiagnosisValue(const MotorDiagnosticSettingRecord& record, int reg) {
-    const int index = (reg - 284) / 2;
-    if (reg < 284 || index >= MOTOR_DIAGNOSTIC_PARAMETERS) return 0.0f;
-    return record.parameters[index];
-}
-
-int32_t TruncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
-std::string DiagnosisValueText(const MotorDiagnosticSettingRecord& record, const DiagnosisRow& row) {
-    const float value = DiagnosisValue(record, row.reg);
-    if (row.integer) return orvi::IntText(TruncateToInt(value));
-    return orvi::FormatFixed(value, 3);
-}
-
-std::string DiagnosisTextError(const DiagnosisRow& row, std::string_view text) {
-    const motor::ValueRange range = row.integer ? motor::ValueRange::Whole(INT32_MIN, INT32_MAX)
-                                                : motor::ValueRange::Single();
-    return motor::RangeError(row.label, "", range, text);
-}
-
-float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text) {
-    if (!DiagnosisTextError(row, text).empty()) return 0.0f;
-    if (row.integer) return static_cast<float>(orvi::ParseIntText(text));
-    return static_cast<float>(orvi::ParseRealText(text));
-}
-
-std::array<uint16_t, 2> FloatRegisters(float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    return {static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFF)};
-}
+int32_t TruncateToInt(double value) { return orvi::TruncateToInt32(value); }
 
 orvi::SettingRequest DiagnosisWriteRequest(int reg, const uint16_t* wire) {
     return {CMD_WRITE_MULTI, reg, 2, EVT_CONTROL, 0, wire};
@@ -169,9 +107,9 @@ std::array<uint16_t, 14> CommissioningRegisters(const CommissioningValues& value
     const float reals[] = {values.voltage, values.current, values.frequency,
                            values.speed,   values.vtRatio, values.ctRatio};
     for (int i = 0; i < 6; ++i) {
-        const std::array<uint16_t, 2> pair = FloatRegisters(reals[i]);
-        regs[2 * i] = pair[0];
-        regs[2 * i + 1] = pair[1];
+        const uint32_t bits = std::bit_cast<uint32_t>(reals[i]);
+        regs[2 * i] = static_cast<uint16_t>(bits >> 16);
+        regs[2 * i + 1] = static_cast<uint16_t>(bits & 0xFFFF);
     }
     const uint32_t connection = static_cast<uint32_t>(values.connection);
     regs[12] = static_cast<uint16_t>(connection >> 16);
@@ -183,57 +121,9 @@ orvi::SettingRequest CommissioningWriteRequest(const uint16_t* wire) {
     return {CMD_WRITE_MULTI, 270, 14, EVT_CONTROL, 0, wire};
 }
 
-namespace {
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-}  // namespace
-
-int FindChoiceIndex(std::string_view text, std::span<const char* const> list) {
-    const std::string wanted = Upper(text);
-    for (size_t i = 0; i < list.size(); ++i)
-        if (Upper(list[i]) == wanted) return static_cast<int>(i);
-    return 0;
-}
-
-const char* ChoiceText(std::span<const char* const> list, int index) {
-    if (list.empty()) return "";
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) return list[0];
-    return list[static_cast<size_t>(index)];
-}
-
 std::string AddressText(uint16_t first, uint16_t second) {
-    return MotorIpText((static_cast<uint32_t>(first) << 16) | second);
-}
-
-std::array<uint16_t, 2> AddressRegisters(std::string_view text) {
-    const orvi::IPv4Octets o = orvi::ParseIPv4Text(text, orvi::MissingOctet::RepeatRest);
-    return MotorIpRegisters(MotorIpv4{o.octet[0], o.octet[1], o.octet[2], o.octet[3]});
-}
-
-std::string DomainNameText(std::span<const uint16_t, DOMAIN_NAME_REGISTERS> regs) {
-    std::string name;
-    for (uint16_t reg : regs) {
-        for (char c : {static_cast<char>(reg & 0xFF), static_cast<char>(reg >> 8)}) {
-            if (c == '\0') return name;
-            name.push_back(c);
-        }
-    }
-    return name;
-}
-
-bool EncodeDomainName(std::string_view text, std::span<uint16_t, DOMAIN_NAME_REGISTERS> regs) {
-    const std::string_view name = orvi::TrimTrailingBlanks(text);
-    if (name.size() > DOMAIN_NAME_REGISTERS * 2) return false;
-    for (int i = 0; i < DOMAIN_NAME_REGISTERS; ++i) {
-        const size_t lo = static_cast<size_t>(2 * i), hi = lo + 1;
-        const uint8_t l = lo < name.size() ? static_cast<uint8_t>(name[lo]) : 0;
-        const uint8_t h = hi < name.size() ? static_cast<uint8_t>(name[hi]) : 0;
-        regs[static_cast<size_t>(i)] = static_cast<uint16_t>(l | (h << 8));
-    }
-    return true;
+    const uint16_t regs[] = {first, second};
+    return orvi::FormatSetting(regs, {"", 0, orvi::SettingKind::MotorAddress});
 }
 
 int BaudrateIndex(std::string_view text) {

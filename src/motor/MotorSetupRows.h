@@ -8,9 +8,8 @@
 // connection of the commissioning block (registers 282-283) is a 32-bit integer,
 // high word first: register 282 is 0 and register 283 the choice (0 Star, 1 Delta).
 //
-// Communication: addresses a.b.c.d in two registers, the first c + 256 d, the
-// second a + 256 b. The domain name holds two characters per register, the first
-// of each pair in the low byte.
+// Communication: the rows are setting fields of the page (DlgSettingSheetComSetting);
+// here are its requests and the address text the setting file shares.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +20,7 @@
 
 #include "comm/Queues.h"
 #include "motor/MotorSettingRecords.h"
+#include "settings/SettingField.h"
 #include "settings/SettingRequests.h"
 
 constexpr int DIAGNOSIS_TAG = 23;
@@ -29,33 +29,30 @@ constexpr int COM_SETTING_TAG = 30;
 // The four grids of the diagnosis page.
 enum class DiagGrid { Thresholds /*1128*/, Signal /*1130*/, LoadSensor /*1129*/, Summary /*1131*/ };
 
+// A parameter of the diagnosis grids. Its value is the setting field Field() of the
+// block from register 264: a single, shown "%.3f", or for an integer row shown "%d"
+// of the single truncated toward zero and typed as an integer.
 struct DiagnosisRow {
     const char* label;
-    int reg;           // first of the two registers
-    bool integer;      // shown "%d" of the value truncated toward zero, else "%.3f"
-    bool storesImage;  // a write also stores the value into the register image
+    int reg;       // first of the two registers
+    bool integer;
+
+    constexpr orvi::SettingField Field() const {
+        return {label, reg - REG_MOTOR_DIAGNOSTIC,
+                integer ? orvi::SettingKind::WholeFloatHigh : orvi::SettingKind::FloatHigh, nullptr, 1, 3};
+    }
+    // A write also stores the value into the register image (the threshold parameters).
+    constexpr bool StoresImage() const { return reg < 318; }
 };
 
 // Rows 1.. of a grid (index 0 is grid row 1).
 std::span<const DiagnosisRow> DiagnosisRows(DiagGrid grid);
-// The parameter's value of a decoded record (0 for registers outside 284..387).
-float DiagnosisValue(const MotorDiagnosticSettingRecord& record, int reg);
-// "%.3f", or "%d" of the value truncated toward zero (NaN and out-of-range give 0 / the nearest end).
-std::string DiagnosisValueText(const MotorDiagnosticSettingRecord& record, const DiagnosisRow& row);
-// The message for a typed text that does not fit the row (an integer row takes a
-// 32-bit integer, a real row a finite single); empty when it fits.
-std::string DiagnosisTextError(const DiagnosisRow& row, std::string_view text);
-// A typed text: "%d" for integer rows, else a decimal; a text that is no number gives 0,
-// and so does one that does not fit (check it with DiagnosisTextError first).
-float DiagnosisValueFromText(const DiagnosisRow& row, std::string_view text);
 // Float truncated toward zero into int32 (NaN 0, beyond the range its nearest end).
 int32_t TruncateToInt(double value);
 
 // Registers as a write block carries them: each one's two bytes swapped.
 std::vector<uint16_t> WireWords(std::span<const uint16_t> regs);
 
-// The two registers of a single, high word first.
-std::array<uint16_t, 2> FloatRegisters(float value);
 // Function 16 of one parameter: start reg, count 2, EVT_CONTROL, tag 0; wire holds
 // its two registers in wire order.
 orvi::SettingRequest DiagnosisWriteRequest(int reg, const uint16_t* wire);
@@ -75,22 +72,8 @@ std::array<uint16_t, 14> CommissioningRegisters(const CommissioningValues& value
 // commissioning registers in wire order.
 orvi::SettingRequest CommissioningWriteRequest(const uint16_t* wire);
 
-// Index of text in list, both upper-cased and compared whole; 0 when none matches.
-int FindChoiceIndex(std::string_view text, std::span<const char* const> list);
-// The list's entry at index, its first entry beyond.
-const char* ChoiceText(std::span<const char* const> list, int index);
-
-// "a.b.c.d" of an address's two registers.
+// "a.b.c.d" of an address's two registers (c + 256 d, then a + 256 b).
 std::string AddressText(uint16_t first, uint16_t second);
-// A typed address into its two registers; fewer than four parts repeat the last.
-std::array<uint16_t, 2> AddressRegisters(std::string_view text);
-
-constexpr int DOMAIN_NAME_REGISTERS = 16;
-// The name up to its first zero byte, at most 32 characters.
-std::string DomainNameText(std::span<const uint16_t, DOMAIN_NAME_REGISTERS> regs);
-// The name (trailing blanks removed) zero-filled into the registers; false, regs
-// untouched, when it is longer than 32 characters.
-bool EncodeDomainName(std::string_view text, std::span<uint16_t, DOMAIN_NAME_REGISTERS> regs);
 
 // Baud-rate text to index 0..8; -1 when it is none of the nine rates.
 int BaudrateIndex(std::string_view text);

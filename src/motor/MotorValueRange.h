@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace orvi {
+struct SettingField;
+}
+
 namespace motor {
 
 struct ValueRange {
@@ -29,5 +33,10 @@ bool Fits(const ValueRange& range, std::string_view text);
 // (a finite number)"; empty when the text fits.
 std::string RangeError(std::string_view name, std::string_view unit, const ValueRange& range,
                        std::string_view text);
+
+// The range of a motor setting field's registers: a 16-bit register 0..65535 after its
+// scaling (a Bounded16 up to its limit), a 32-bit one a 32-bit integer after its
+// scaling, a single a finite single. Choices, bits and addresses take any text.
+std::string FieldRangeError(const orvi::SettingField& field, std::string_view unit, std::string_view text);
 
 }  // namespace motor

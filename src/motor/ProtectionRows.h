@@ -1,9 +1,8 @@
 #pragma once
-// The rows of the protection settings page as data: what each row of the two
-// grids shows of the protection record (registers 68..113) and of the individual
-// ratio record (418..431), how a typed text goes back into the fields, which rows a
-// switch governs, and the requests of Read and Write. Everything here is free of
-// the screen so that it is tested on its own.
+// The rows of the protection settings page as data: each row of the two grids is a
+// setting field of the protection block (registers 68..113) or of the individual
+// ratio block (418..431); which rows a switch governs; the requests of Read and
+// Write. Everything here is free of the screen so that it is tested on its own.
 //
 // Texts are made and read in the C locale. A text that is no number gives 0,
 // decimal scalings truncate toward zero, a choice text in no list entry gives index
@@ -20,6 +19,7 @@
 
 #include "comm/Queues.h"
 #include "motor/MotorSettingRecords.h"
+#include "settings/SettingField.h"
 #include "settings/SettingRequests.h"
 
 constexpr int PROTECTION_GRID_ROWS = 26;  // row 0 is the heading row
@@ -32,35 +32,27 @@ constexpr int FIRMWARE_INDIVIDUAL_RATIO = 155;
 
 enum class ProtectionGrid { Basic, Protect };  // the left grid (1128), the right grid (1129)
 
-enum class ProtRowKind {
-    Choice,       // u16 index into the row's list
-    Float,        // float field, "%.<decimals>f"
-    Class,        // u16, "%d" when at most 30, else "0"
-    U16,          // "%d"
-    AutoReset,    // i32 ms; (value / 100) / 10 "%.1f"; written x 1000
-    Bit,          // one bit of a u16, "Enable"/"Disable"
-    Hundredths,   // u16 / 100 "%.2f"; written x 100
-    Tenths,       // u16 / 10 "%.1f"; written x 10
-    Duration,     // T (tenths) or M (thousandths) "%.1f"; written to both
-    I32,          // "%d"
-    Thousandths,  // u16 / 1000 "%.3f"; written x 1000
-    RatioSwitch,  // u16 of the ratio record, index into the Enable list
-    RatioFloat,   // float of the ratio record, "%.2f"
-};
-
+// A row of a grid: a setting field of the protection block (offsets from register
+// 68) or of the ratio block (offsets from register 418), its unit, and for a
+// duration the tenths register written with the thousandths one the field holds.
 struct ProtectionRow {
     const char* name;
     const char* unit;
-    ProtRowKind kind;
-    int reg = 0;       // register (T of a duration)
-    int reg2 = 0;      // M of a duration
-    int param = 0;     // bit number, or decimals of a Float row
-    std::span<const char* const> choices{};  // Choice and switch rows
+    orvi::SettingField field;
+    bool ratio = false;                            // a field of the ratio block
+    orvi::SettingField tenths{nullptr, -1, orvi::SettingKind::Scaled16};  // a duration's tenths (offset -1: none)
 };
+
+// The page's two blocks as the register image holds them.
+struct ProtectionBlocks {
+    MotorProtectionSettingBlock prot{};  // registers 68..113
+    IndividualRatioBlock ratio{};        // registers 418..431
+};
+ProtectionBlocks ProtectionBlocksOf(const MotorProtectionSettingRecord& prot, const IndividualRatioRecord& ratio);
 
 // Row r (1..25) of a grid; rows outside give nullptr.
 const ProtectionRow* ProtectionRowAt(ProtectionGrid grid, int row);
-bool IsEnableRow(const ProtectionRow& row);  // a Bit or RatioSwitch row
+bool IsEnableRow(const ProtectionRow& row);  // a row over the Disable/Enable list
 
 // Firmware number of register 59: high byte x 100 + low byte (0x0137 gives 155).
 int MotorFirmwareNumber(uint16_t reg59);
@@ -68,7 +60,8 @@ int MotorFirmwareNumber(uint16_t reg59);
 // is at least 1 and its low byte at least 22 (the low byte alone: 2.05 is old).
 bool DurationsInTenths(uint16_t reg59);
 
-// The value text of a row.
+// The value text of a row (a duration from its tenths register when tenths).
+std::string ProtectionValueText(const ProtectionRow& row, const ProtectionBlocks& blocks, bool tenths);
 std::string ProtectionValueText(const ProtectionRow& row, const MotorProtectionSettingRecord& prot,
                                 const IndividualRatioRecord& ratio, bool tenths);
 // The message for a typed text that does not fit the row ("Out of range: Time to
@@ -77,6 +70,8 @@ std::string ProtectionTextError(const ProtectionRow& row, std::string_view text)
 // Puts a typed text into the row's field or fields; every other field is left alone
 // (a bit row changes only its bit; register 94 keeps only bits 0-2). A text that
 // does not fit the row changes nothing and gives false (with the message in error).
+bool ApplyProtectionText(const ProtectionRow& row, std::string_view text, ProtectionBlocks& blocks,
+                         std::string* error = nullptr);
 bool ApplyProtectionText(const ProtectionRow& row, std::string_view text, MotorProtectionSettingRecord& prot,
                          IndividualRatioRecord& ratio, std::string* error = nullptr);
 
@@ -100,6 +95,7 @@ struct ProtectionWire {
     std::array<uint16_t, MOTOR_PROTECTION_REGISTERS - 1> protection{};
     std::array<uint16_t, MOTOR_INDIVIDUAL_RATIO_REGISTERS> ratio{};
 };
+ProtectionWire ProtectionWireWords(const ProtectionBlocks& blocks);
 ProtectionWire ProtectionWireWords(const MotorProtectionSettingRecord& prot,
                                    const IndividualRatioRecord& ratio);
 // Write: the protection block with EVT_CONTROL, and from firmware 155 on, when

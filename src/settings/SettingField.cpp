@@ -23,6 +23,34 @@ float ToStoredFloat(double value) {
     return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
+// The motor kinds' 32-bit values, high word first.
+uint32_t HighFirstDword(std::span<const uint16_t> words, int offset) {
+    if (!Inside(words, offset, 2)) return 0;
+    return static_cast<uint32_t>(RecordWord(words, offset)) << 16 | RecordWord(words, offset + 1);
+}
+
+void SetHighFirstDword(std::span<uint16_t> words, int offset, uint32_t value) {
+    if (!Inside(words, offset, 2)) return;
+    SetRecordWord(words, offset, static_cast<uint16_t>(value >> 16));
+    SetRecordWord(words, offset + 1, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+float HighFirstFloat(std::span<const uint16_t> words, int offset) {
+    const float value = std::bit_cast<float>(HighFirstDword(words, offset));
+    return std::isnan(value) ? 0.0f : value;
+}
+
+// Signed32High: value / scale cut to the field's decimals.
+std::string CutScaled(int32_t value, const SettingField& f) {
+    int step = f.scale > 0 ? f.scale : 1;
+    int places = 1;
+    for (int d = 0; d < f.decimals && step % 10 == 0; ++d) {
+        step /= 10;
+        places *= 10;
+    }
+    return FormatFixed(static_cast<double>(value / step) / places, f.decimals);
+}
+
 }  // namespace
 
 int SettingField::Words() const {
@@ -34,6 +62,10 @@ int SettingField::Words() const {
         case SettingKind::Scaled16In32:
         case SettingKind::Float:
         case SettingKind::IPv4Pair:
+        case SettingKind::FloatHigh:
+        case SettingKind::WholeFloatHigh:
+        case SettingKind::Signed32High:
+        case SettingKind::MotorAddress:
             return 2;
         case SettingKind::IPv4Quad:
             return 4;
@@ -113,6 +145,21 @@ std::string FormatSetting(std::span<const uint16_t> words, const SettingField& f
                             static_cast<uint8_t>(RecordWord(words, f.offset + 2)),
                             static_cast<uint8_t>(RecordWord(words, f.offset + 3)));
         case SettingKind::Text: return DeviceTextToUtf8(RecordText(words, f.offset, f.length));
+        case SettingKind::FloatHigh: return FormatFixed(HighFirstFloat(words, f.offset), f.decimals);
+        case SettingKind::WholeFloatHigh: return IntText(TruncateToInt32(HighFirstFloat(words, f.offset)));
+        case SettingKind::Signed32High:
+            return CutScaled(static_cast<int32_t>(HighFirstDword(words, f.offset)), f);
+        case SettingKind::Bit: {
+            const int set = (w & f.scale) != 0 ? 1 : 0;
+            return f.choices ? f.choices->Entry(set) : IntText(set);
+        }
+        case SettingKind::Bounded16: return IntText(w <= f.limit ? w : 0);
+        case SettingKind::MotorAddress: {
+            const uint32_t v = HighFirstDword(words, f.offset);
+            const uint32_t high = v >> 16, low = v & 0xFFFF;
+            return IntText(low & 0xFF) + "." + IntText(low >> 8) + "." + IntText(high & 0xFF) + "." +
+                   IntText(high >> 8);
+        }
     }
     return {};
 }
@@ -167,6 +214,37 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
         case SettingKind::Text:
             if (const auto bytes = Utf8ToDeviceText(text)) SetRecordText(words, f.offset, f.length, *bytes);
             break;
+        case SettingKind::FloatHigh:
+            SetHighFirstDword(words, f.offset, std::bit_cast<uint32_t>(ToStoredFloat(ParseRealText(text))));
+            break;
+        case SettingKind::WholeFloatHigh:
+            SetHighFirstDword(words, f.offset, std::bit_cast<uint32_t>(static_cast<float>(ParseIntText(text))));
+            break;
+        case SettingKind::Signed32High:
+            SetHighFirstDword(words, f.offset,
+                              static_cast<uint32_t>(f.scale > 1 ? ParseScaledText(text, f.scale) : ParseIntText(text)));
+            break;
+        case SettingKind::Bit: {
+            uint16_t v = RecordWord(words, f.offset);
+            if (f.limit != 0) v &= static_cast<uint16_t>(f.limit);
+            const bool set = (f.choices ? f.choices->ValueOf(text) : ParseIntText(text)) == 1;
+            SetRecordWord(words, f.offset, static_cast<uint16_t>(set ? v | f.scale : v & ~f.scale));
+            break;
+        }
+        case SettingKind::Bounded16: {
+            const int32_t v = ParseIntText(text);
+            const int32_t kept = std::clamp(v, 0, f.limit);
+            SetRecordWord(words, f.offset, static_cast<uint16_t>(kept));
+            if (kept != v) return IntText(kept);
+            break;
+        }
+        case SettingKind::MotorAddress: {
+            const IPv4Octets ip = ParseIPv4Text(text, f.ipRule);
+            SetHighFirstDword(words, f.offset,
+                              static_cast<uint32_t>(ip.octet[2] | ip.octet[3] << 8) << 16 |
+                                  static_cast<uint32_t>(ip.octet[0] | ip.octet[1] << 8));
+            break;
+        }
     }
     return std::string(text);
 }

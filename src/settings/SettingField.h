@@ -29,6 +29,19 @@ enum class SettingKind {
     IPv4Pair,      // two words, octets 1 and 2 in the first (octet 1 in the high byte)
     IPv4Quad,      // four words, one octet each
     Text,          // `length` characters, two a word
+    // The motor monitors' blocks, kept in register order as the register image holds
+    // them: a 32-bit value has its high word in the first register.
+    FloatHigh,       // IEEE single, high word first, "%.<decimals>f" (a NaN shows 0); parsed as Float
+    WholeFloatHigh,  // the same single shown "%d" of the value truncated toward zero; typed "%d"
+                     // and stored as a single
+    Signed32High,    // s32, high word first, shown as value / scale cut (not rounded) to
+                     // <decimals> places; parsed x scale and truncated ("%d" when scale is 1)
+    Bit,             // the bit of value `scale` in a u16, through the field's ChoiceList: entry 0
+                     // clear, entry 1 set (a text in no entry clears it). A non-zero `limit` holds
+                     // the bits a write keeps; the others are cleared
+    Bounded16,       // u16 "%d", shown as 0 above `limit`; parsed "%d", kept within 0..limit
+    MotorAddress,    // a.b.c.d in two words, c + 256 d then a + 256 b, shown "%d.%d.%d.%d";
+                     // parsed with the field's ipRule
 };
 
 // The edit rule of a field beyond its kind and limit.

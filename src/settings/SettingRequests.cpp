@@ -38,14 +38,15 @@ SettingRequestPlan& SettingRequestPlan::AddChunked(uint16_t command, int start, 
     return *this;
 }
 
-bool QueueSettingRequests(int device, const RequestRecord* requests, int count, QWidget* parent) {
+bool QueueSettingRequests(int device, const RequestRecord* requests, int count, QWidget* parent, bool fromTimer) {
     if (g_RequestQueue[ClampDeviceIndex(device)].PushRequests(requests, count) == 0) return true;
-    ShowMessage(QStringLiteral("Control Fail"), parent);
+    if (fromTimer) ShowMessageNonModal(QStringLiteral("Control Fail"), parent);
+    else ShowMessage(QStringLiteral("Control Fail"), parent);
     return false;
 }
 
-bool SettingRequestPlan::Queue(int device, QWidget* parent) const {
-    return QueueSettingRequests(device, m_requests.data(), static_cast<int>(m_requests.size()), parent);
+bool SettingRequestPlan::Queue(int device, QWidget* parent, bool fromTimer) const {
+    return QueueSettingRequests(device, m_requests.data(), static_cast<int>(m_requests.size()), parent, fromTimer);
 }
 
 }  // namespace orvi

@@ -32,7 +32,7 @@ struct SettingRequest {
 
 // Queues count requests on the device all or nothing; "Control Fail" (a message
 // box over parent) when the queue refuses them. True when queued.
-bool QueueSettingRequests(int device, const RequestRecord* requests, int count, QWidget* parent);
+bool QueueSettingRequests(int device, const RequestRecord* requests, int count, QWidget* parent, bool fromTimer = false);
 
 class SettingRequestPlan {
 public:
@@ -47,7 +47,7 @@ public:
     const std::vector<RequestRecord>& Requests() const { return m_requests; }
     // Queues the whole plan on the device, or nothing and "Control Fail" (parent of
     // the message box). True when queued.
-    bool Queue(int device, QWidget* parent) const;
+    bool Queue(int device, QWidget* parent, bool fromTimer = false) const;  // from a timer the box does not block
 
 private:
     std::vector<RequestRecord> m_requests;
