@@ -141,9 +141,10 @@ void CheckWidgets(QWidget* view, const QWidget* tab) {
                                       << r.height() << " lies outside the view's " << area.width() << "x"
                                       << area.height() << (tab ? " (tab shown)" : "");
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            if (!Caption(b).isEmpty())
+            if (!Caption(b).isEmpty()) {
                 EXPECT_LE(NeededWidth(b), b->width()) << Path(w, view) << " cuts its caption \""
                                                       << Caption(b).toStdString() << "\"";
+            }
         }
         if (const ShownText shown = TextOf(w); !shown.text.isEmpty()) {
             EXPECT_LE(w->fontMetrics().horizontalAdvance(shown.text), shown.room)

@@ -832,7 +832,7 @@ TEST_F(SettingFilesTest, UnreadableReadOnlyAndLinkedFilesAsAnUnprivilegedUser) {
 TEST_F(SettingFilesTest, DevicesAndHugeFilesAreRefusedUnread) {
     const fs::path huge = dir / "huge.csv";
     Spit(huge, std::string(MAX_SETTING_FILE_BYTES + 1, ','));
-    for (const std::string path : {std::string("/dev/zero"), huge.string()}) {
+    for (const std::string& path : {std::string("/dev/zero"), huge.string()}) {
         SCOPED_TRACE(path);
         const SettingFileResult r = files.ReadSettingFile3500(path, kDev);
         EXPECT_EQ(r.status, SettingFileResult::Status::Unreadable);

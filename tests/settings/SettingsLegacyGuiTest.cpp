@@ -108,7 +108,9 @@ TEST_F(LegacyViews, CloudPageIsHeldWithoutATabAndShowsTheImage) {
     EXPECT_EQ(g->GetItemText(2, 1), "3P4w");
     for (int r = 4; r <= 9; ++r) {
         EXPECT_EQ(ReadOnly(g, r, 1), r == 7) << r;
-        if (r != 7) EXPECT_EQ(g->GetItemBkColour(r, 1), kWhite) << r;
+        if (r != 7) {
+            EXPECT_EQ(g->GetItemBkColour(r, 1), kWhite) << r;
+        }
     }
 }
 

@@ -206,6 +206,15 @@ void FillInRange(std::span<uint16_t> registers, std::span<const orvi::SettingFie
                 for (int k = 0; k < f.Words(); ++k)
                     PutWord(registers, f.offset + k, static_cast<uint16_t>(high(rng) << 8 | high(rng)));
                 break;
+            case K::FloatHigh:
+            case K::WholeFloatHigh:
+            case K::Signed32High:
+            case K::Bit:
+            case K::Bounded16:
+            case K::MotorAddress:
+                ADD_FAILURE() << "no meter page has a field of kind " << static_cast<int>(f.kind) << " (" << f.label
+                              << ")";
+                break;
         }
     }
 }
