@@ -108,6 +108,7 @@ void EnableGridCell(CGridCtrl* grid, int row, int col) {
 CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
     AddPageTimer(TIMER_SETTING_3100_FEEDER, 1000);
     m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
+    StretchWithView(m_Grid);
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }
 
@@ -117,11 +118,6 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnInitDialog() {
     InitFeederGrid();
     RefreshFeederGrid();
     CSettingPage::OnInitDialog();
-}
-
-void CDlgSettingORVI3100_Sheet_Feeder::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    m_Grid->setGeometry(0, 0, std::max(0, right), std::max(0, bottom));
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::OnTimer(int id) {

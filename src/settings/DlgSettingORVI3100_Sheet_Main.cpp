@@ -109,6 +109,7 @@ CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) 
     m_picture->setGeometry(0, 37, 214, 393);
     m_GridStatus->setGeometry(0, 435, 252, 138);
     m_GridSetting->setGeometry(253, 0, 601, 573);
+    StretchWithView(m_GridSetting);
 
     connect(m_GridSetting, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     connect(m_GridSetting, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
@@ -123,10 +124,6 @@ void CDlgSettingORVI3100_Sheet_Main::OnInitDialog() {
     m_GridSetting->SetItemText(0, 1, QStringLiteral("Value"));
     RefreshSettings();
     CSettingPage::OnInitDialog();
-}
-
-void CDlgSettingORVI3100_Sheet_Main::StretchToView(int right, int bottom) {
-    if (m_bInit) StretchGrids(m_GridSetting, nullptr, right, bottom);
 }
 
 void CDlgSettingORVI3100_Sheet_Main::SizeColumns() {

@@ -41,7 +41,6 @@ public:
     QLabel* m_picture = nullptr;         // 1228, hidden
 
     void OnInitDialog() override;
-    void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9131, 9091).
     void OnTimer(int id) override;
 

@@ -60,6 +60,7 @@ CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(int feeders, 
     AddPageTimer(TIMER_SETTING_3500_FEEDER, 1000);
     m_grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     m_grid->setGeometry(0, 0, 800, 480);
+    StretchWithView(m_grid);
     m_grid->View()->horizontalHeader()->installEventFilter(this);
     connect(m_grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     m_used.assign(static_cast<size_t>(m_nChannels) + 1, false);
@@ -89,15 +90,6 @@ void CDlgSettingORVI3500_Sheet_Feeder::OnTimer(int id) {
     // Tooltips are placed from the header's current geometry when they show, so
     // the periodic re-placement has nothing to do beyond counting.
     if (++m_nTick > 5) m_nTick = 0;
-}
-
-void CDlgSettingORVI3500_Sheet_Feeder::StretchToView(int right, int bottom) {
-    if (m_bInit) StretchFeederGrid(right, bottom);
-}
-
-void CDlgSettingORVI3500_Sheet_Feeder::StretchFeederGrid(int right, int bottom) {
-    const QRect g = m_grid->geometry();
-    m_grid->setGeometry(g.left(), g.top(), std::max(0, right - g.left()), std::max(0, bottom - g.top()));
 }
 
 void CDlgSettingORVI3500_Sheet_Feeder::FinishGridLayout() {

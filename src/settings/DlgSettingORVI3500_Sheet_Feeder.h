@@ -32,7 +32,6 @@ public:
     int m_nTick = 0;
 
     void OnInitDialog() override;
-    void StretchToView(int right, int bottom) override;
     void OnTimer(int id) override;
     bool IsTimerRunning() const { return CSettingPage::IsTimerRunning(TIMER_SETTING_3500_FEEDER); }
 
@@ -47,7 +46,6 @@ public:
     // The channel number of a text of the plain channel list; 0 when the text is in
     // no entry or the channel is in use.
     int FindChannelChoice(const QString& text) const;
-    void StretchFeederGrid(int right, int bottom);
     void DisableGridCell(int row, int col);
     void EnableGridCell(int row, int col);
     void SetComboCell(int row, int col, const std::vector<QString>& list, int index, const QString& placeholder);

@@ -149,7 +149,8 @@ constexpr MainGridText kPlaceholders[] = {
 };
 
 const MainPageLayout kLayout{CDlgSettingORVI3500_Sheet_Main::kCols, kHeaders, kNameCols, 10, 13, kGreenCells,
-                             kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders, {}, 7, 6, 6};
+                             kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders, {}, 7, 6, 6,
+                             FIRMWARE_VERSION_ROW_3500};
 
 const SettingField* FieldOf(const CellDef& c) {
     if (c.field == nullptr) return nullptr;
@@ -212,20 +213,17 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
     m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
     m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
     AddReadWriteButtons();
-    m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
-    m_picHelpA = NewHelpPicture(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
+    AddFirmwareButton(m_gridStatus, layout.firmwareVersionRow);
+    m_picHelpA = NewPfSignPicture();
     m_picHelpB = new QLabel(this);
 
     // The buttons, the status grid and the help pictures lie at the left; the
     // settings grid takes the rest of the page.
-    m_btnFirmware->setGeometry(135, 5, 70, 28);
     m_gridStatus->setGeometry(5, 40, 200, 110);
     m_picHelpA->setGeometry(5, 160, 200, 120);
     m_picHelpB->setGeometry(5, 290, 200, 120);
     m_gridSettings->setGeometry(210, 0, 600, 480);
-
-    m_firmware = std::make_unique<CFirmwareUpdate>(this);
-    connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
+    StretchWithView(m_gridSettings, m_gridStatus);
     ConnectGridEdits(
         m_gridSettings, [this](int r, int c) { OnGridEdit(r, c); }, [this](int r, int c) { OnGridClick(r, c); });
 }
@@ -242,10 +240,6 @@ void CDlgSettingORVI3500_Sheet_Main::OnInitDialog() {
     m_gridSettings->SetItemText(0, 1, QStringLiteral("Value"));
     RefreshMainSettings();
     CSettingPage::OnInitDialog();
-}
-
-void CDlgSettingORVI3500_Sheet_Main::StretchToView(int right, int bottom) {
-    if (m_bInit) StretchGrids(m_gridSettings, m_gridStatus, right, bottom);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {
@@ -510,11 +504,6 @@ bool CDlgSettingORVI3500_Sheet_Main::CheckWritableCells() const {
             return false;
     }
     return true;
-}
-
-void CDlgSettingORVI3500_Sheet_Main::OnFirmwareUpload() {
-    m_firmware->OnFirmwareUpdate(FirmwareDeviceRecord(m_nDevice),
-                                 CFirmwareUpdate::VersionText(m_gridStatus, FIRMWARE_VERSION_ROW_3500));
 }
 
 void CDlgSettingORVI3500_Sheet_Main::CollectWriteBlocks(SettingBlock3500Names& names,

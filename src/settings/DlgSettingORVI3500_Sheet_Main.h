@@ -81,6 +81,7 @@ struct MainPageLayout {
     // The help pictures: the PF Sign row shows picture A, rows 2 to helpLastRow and
     // 10 to 12 hide it; row 1 hides picture B outside columns 2 to lastCol.
     int pfSignRow, helpLastRow, lastCol;
+    int firmwareVersionRow;  // of the status grid, for the firmware upload
 };
 
 class CDlgSettingORVI3500_Sheet_Main : public CSettingPage {
@@ -96,14 +97,12 @@ public:
 
     CGridCtrl* m_gridSettings = nullptr;  // control 1221
     CGridCtrl* m_gridStatus = nullptr;    // control 1222
-    QPushButton* m_btnFirmware = nullptr; // 1225, the firmware upload
     QLabel* m_picHelpA = nullptr;         // 1228, the PF Sign help picture
     QLabel* m_picHelpB = nullptr;         // 1229, never shown on this page
     int m_nTimeZoneMinutes[38] = {};
     orvi::SettingBlock3500Names m_names{};  // the names part as last refreshed
 
     void OnInitDialog() override;
-    void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9121, 9091).
     void OnTimer(int id) override;
 
@@ -114,10 +113,6 @@ public:
     void OnGridClick(int row, int col);
     void OnRead() override;
     void OnWrite() override;
-    // The firmware button: the FTP upload with the version the status grid shows.
-    virtual void OnFirmwareUpload();
-
-    std::unique_ptr<CFirmwareUpdate> m_firmware;
 
 protected:
     // A page with its own table of cells, value columns and grid layout (the 3512 page).

@@ -83,7 +83,7 @@ constexpr const char* kUnsetChoices[] = {"DHCP Use", "Cloud 1 Use", "Cloud 2 Use
 
 const MainPageLayout kLayout3512{CDlgSettingORVI3500_Sheet_Main_3512::kCols, kHeaders, kNameCols, 9, 12,
                                  kGreenCells, kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders,
-                                 kUnsetChoices, 4, 7, 10};
+                                 kUnsetChoices, 4, 7, 10, FIRMWARE_VERSION_ROW_3512};
 
 const std::vector<MainSettingCell>& Cells3512() {
     static const std::vector<MainSettingCell> cells =
@@ -177,11 +177,6 @@ void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {
     if (col == 10 && row == 1) ApplyWifiMode(ChoiceIndexAt(1, 10, choices::kWifiMode3512));
     if (col == 10 && row == 2) ApplyWifiDhcp(ChoiceIndexAt(2, 10, choices::kNotUsedUsed));
     g->Refresh();
-}
-
-void CDlgSettingORVI3500_Sheet_Main_3512::OnFirmwareUpload() {
-    m_firmware->OnFirmwareUpdate(FirmwareDeviceRecord(m_nDevice),
-                                 CFirmwareUpdate::VersionText(m_gridStatus, FIRMWARE_VERSION_ROW_3512));
 }
 
 void CDlgSettingORVI3500_Sheet_Main_3512::CollectWriteBlocks(SettingBlock3500Names& names,

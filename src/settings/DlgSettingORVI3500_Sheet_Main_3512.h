@@ -17,7 +17,6 @@ public:
     explicit CDlgSettingORVI3500_Sheet_Main_3512(QWidget* parent = nullptr);
 
     void OnGridEdit(int row, int col) override;
-    void OnFirmwareUpload() override;
 
     void ApplyWifiMode(int mode);
     void ApplyWifiDhcp(int dhcp);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
@@ -78,17 +79,6 @@ std::pair<uint16_t, uint16_t> AddressWords(const QString& text) {
     return {static_cast<uint16_t>(o.octet[0] << 8 | o.octet[1]), static_cast<uint16_t>(o.octet[2] << 8 | o.octet[3])};
 }
 
-RequestRecord MakeWrite(int start, std::initializer_list<uint16_t> words, uint16_t event) {
-    RequestRecord r;
-    r.nCommand = CMD_WRITE_MULTI_20K;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(words.size());
-    r.nEvent = event;
-    int i = 0;
-    for (uint16_t w : words) r.wData[i++] = SwapWord(w);  // wire order: high byte first
-    return r;
-}
-
 }  // namespace
 
 CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* parent) : CSettingPage(parent) {
@@ -99,6 +89,7 @@ CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* pa
     AddReadWriteButtons();
     m_gridStatus->setGeometry(5, 40, 200, 110);
     m_gridSettings->setGeometry(210, 0, 400, 480);
+    StretchWithView(m_gridSettings);
 
     connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
 }
@@ -135,10 +126,6 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
 
     RefreshSettings();
     CSettingPage::OnInitDialog();
-}
-
-void CDlgSettingORVI3500_Sheet_Vasqual::StretchToView(int right, int bottom) {
-    if (m_bInit) StretchGrids(m_gridSettings, nullptr, right, bottom);
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::SetComboCell(int row, const QStringList& list, int index) {
@@ -223,26 +210,30 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnRead() {
 void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
     CGridCtrl* g = m_gridSettings;
     auto text = [g](int row) { return g->GetItemText(row, 1); };
-    auto dword = [&](int row) { return ParseInt32BitsText(text(row).toStdString()); };
-    auto hi = [](uint32_t v) { return static_cast<uint16_t>(v >> 16); };
-    auto lo = [](uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); };
-    const auto ip = AddressWords(text(ROW_IP));
-    const auto gateway = AddressWords(text(ROW_GATEWAY));
-    const auto subnet = AddressWords(text(ROW_SUBNET));
-    const auto dns1 = AddressWords(text(ROW_DNS1));
-    const auto dns2 = AddressWords(text(ROW_DNS2));
-    const uint32_t site = dword(ROW_SITE_ID), dev = dword(ROW_DEVICE_ID), sampling = dword(ROW_SAMPLING);
-    const RequestRecord requests[] = {
-        MakeWrite(20121, {GuardWord()}, EVT_MARK),
-        MakeWrite(20123, {static_cast<uint16_t>(IndexIn(kFrequency, text(ROW_FREQUENCY))),
-                          static_cast<uint16_t>(IndexIn(kVoltageType, text(ROW_VOLTAGE)))}, EVT_MARK),
-        MakeWrite(20138, {ip.first, ip.second, gateway.first, gateway.second, subnet.first, subnet.second},
-                  EVT_MARK),
-        MakeWrite(20180, {hi(site), lo(site), hi(dev), lo(dev)}, EVT_MARK),
-        MakeWrite(20186, {hi(sampling), lo(sampling)}, EVT_MARK),
-        MakeWrite(20234, {dns1.first, dns1.second, dns2.first, dns2.second}, EVT_MARK),
-        MakeWrite(20239, {static_cast<uint16_t>(IndexIn(kDhcp, text(ROW_DHCP)))}, EVT_CONTROL),
-    };
-    // All or nothing: a half-queued Write would leave the meter with mixed settings.
-    QueueSettingRequests(m_nDevice, requests, static_cast<int>(std::size(requests)), this);
+    // The page's registers at their offsets from 20120, 32-bit values high word first.
+    SettingBlock3500Main words{};
+    words[s3500::GUARD] = GuardWord();
+    words[s3500::FREQUENCY] = static_cast<uint16_t>(IndexIn(kFrequency, text(ROW_FREQUENCY)));
+    words[s3500::VOLTAGE_TYPE] = static_cast<uint16_t>(IndexIn(kVoltageType, text(ROW_VOLTAGE)));
+    words[s3500::DHCP_USE] = static_cast<uint16_t>(IndexIn(kDhcp, text(ROW_DHCP)));
+    for (int row : {ROW_IP, ROW_GATEWAY, ROW_SUBNET, ROW_DNS1, ROW_DNS2})
+        std::tie(words[AddressOffset(row)], words[AddressOffset(row) + 1]) = AddressWords(text(row));
+    for (int row : {ROW_SITE_ID, ROW_DEVICE_ID, ROW_SAMPLING}) {
+        const uint32_t v = ParseInt32BitsText(text(row).toStdString());
+        words[DwordOffset(row)] = static_cast<uint16_t>(v >> 16);
+        words[DwordOffset(row) + 1] = static_cast<uint16_t>(v & 0xFFFF);
+    }
+    SwapRegisterBytes(words.data(), sizeof words);  // wire order: high byte first
+
+    // The blocks (offset, registers); the last one brings "Control Success". All or
+    // nothing: a half-queued Write would leave the meter with mixed settings.
+    constexpr std::pair<int, int> kBlocks[] = {{s3500::GUARD, 1},           {s3500::FREQUENCY, 2},
+                                               {s3500::IP_ADDRESS, 6},      {s3500::SITE_ID, 4},
+                                               {s3500::SAMPLING_PERIOD, 2}, {s3500::DNS1, 4},
+                                               {s3500::DHCP_USE, 1}};
+    SettingRequestPlan plan;
+    for (auto [offset, count] : kBlocks)
+        plan.Add({CMD_WRITE_MULTI_20K, REG_3500_SETTING_MAIN + offset, count,
+                  offset == s3500::DHCP_USE ? EVT_CONTROL : EVT_MARK, 0, words.data() + offset});
+    plan.Queue(m_nDevice, this);
 }

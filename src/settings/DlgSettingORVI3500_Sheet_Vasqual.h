@@ -24,7 +24,6 @@ public:
     CGridCtrl* m_gridStatus = nullptr;    // control 1222
 
     void OnInitDialog() override;
-    void StretchToView(int right, int bottom) override;
     void OnTimer(int id) override;  // 9121, 9091
     void RefreshSettings();
     void UpdateStatusGrid();

@@ -62,6 +62,7 @@ CDlgSettingORVI3600_Sheet_Feeder::CDlgSettingORVI3600_Sheet_Feeder(QWidget* pare
     AddPageTimer(TIMER_SETTING_3600_FEEDER, 1000);
     m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     m_Grid->setGeometry(0, 0, 900, 500);
+    StretchWithView(m_Grid);
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     m_Grid->View()->installEventFilter(this);
 }
@@ -118,11 +119,6 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnInitDialog() {
     RefreshFeederGrid();
     RebuildChannelLists();
     CSettingPage::OnInitDialog();
-}
-
-void CDlgSettingORVI3600_Sheet_Feeder::StretchToView(int right, int bottom) {
-    if (!m_bInit) return;
-    m_Grid->setGeometry(0, 0, std::max(0, right), std::max(0, bottom));
 }
 
 void CDlgSettingORVI3600_Sheet_Feeder::BuildFeederGrid() {

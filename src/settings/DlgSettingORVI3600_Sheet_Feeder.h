@@ -37,7 +37,6 @@ public:
     CGridCtrl* m_Grid = nullptr;  // control 1137
 
     void OnInitDialog() override;
-    void StretchToView(int right, int bottom) override;
     void OnTimer(int id) override;
 
     void RefreshFeederGrid();

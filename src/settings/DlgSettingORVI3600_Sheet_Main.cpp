@@ -229,19 +229,15 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     m_gridMain = NewSettingGrid(this, "IDC_GRID_SETTING");
     m_gridInfo = NewSettingGrid(this, "IDC_GRID_STATUS");
     AddReadWriteButtons();
-    m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
-    m_picPfSign = NewHelpPicture(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
-    m_picNotUsed = new QLabel(this);
-    m_picNotUsed->setText(QStringLiteral("This model does not use this item."));
+    AddFirmwareButton(m_gridInfo, FIRMWARE_VERSION_ROW_3600);
+    m_picPfSign = NewPfSignPicture();
+    m_picNotUsed = new QLabel(QStringLiteral("This model does not use this item."), this);
 
-    m_btnFirmware->setGeometry(135, 5, 70, 28);
     m_gridInfo->setGeometry(5, 40, 260, 420);
     m_picPfSign->setGeometry(5, 40, 260, 120);
     m_picNotUsed->setGeometry(5, 170, 260, 60);
     m_gridMain->setGeometry(270, 0, 700, 520);
-
-    m_firmware = std::make_unique<CFirmwareUpdate>(this);
-    connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
+    StretchWithView(m_gridMain);
     ConnectGridEdits(
         m_gridMain, [this](int r, int c) { OnMainGridEdit(r, c); }, [this](int r, int c) { OnMainGridClick(r, c); });
 }
@@ -259,17 +255,9 @@ void CDlgSettingORVI3600_Sheet_Main::OnInitDialog() {
     CSettingPage::OnInitDialog();
 }
 
-void CDlgSettingORVI3600_Sheet_Main::StretchToView(int right, int bottom) {
-    if (m_bInit) StretchGrids(m_gridMain, nullptr, right, bottom);
-}
-
 void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {
     CGridCtrl* g = m_gridMain;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, kCols, 1);
     static const char* const kHeader[kCols] = {"Name", "Value", "Name", "Value", "Name", "Value"};
     for (int c = 0; c < kCols; ++c) g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
     for (int r = 1; r < kRows; ++r)
@@ -282,12 +270,7 @@ void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {
     g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
 
     CGridCtrl* s = m_gridInfo;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetGridBkColor(kWhite);
-    s->SetTextBkColor(kWhite);
-    s->SetRowCount(kInfoRows);
-    s->SetColumnCount(2);
-    s->SetFixedRowCount(0);
+    SetUpSettingGrid(s, kInfoRows, 2, 0);
     for (int r = 0; r < kInfoRows; ++r) {
         if (r < static_cast<int>(std::size(kInfoCaptions))) {
             s->SetItemText(r, 0, QString::fromLatin1(kInfoCaptions[r]));
@@ -433,11 +416,6 @@ void CDlgSettingORVI3600_Sheet_Main::OnMainGridClick(int row, int col) {
         m_picPfSign->hide();
         m_picNotUsed->hide();
     }
-}
-
-void CDlgSettingORVI3600_Sheet_Main::OnFirmwareUpload() {
-    m_firmware->OnFirmwareUpdate(FirmwareDeviceRecord(m_nDevice),
-                                 CFirmwareUpdate::VersionText(m_gridInfo, FIRMWARE_VERSION_ROW_3600));
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnRead() {

@@ -41,12 +41,10 @@ public:
 
     CGridCtrl* m_gridMain = nullptr;     // control 1221
     CGridCtrl* m_gridInfo = nullptr;     // control 1222
-    QPushButton* m_btnFirmware = nullptr;// 1225
     QLabel* m_picPfSign = nullptr;       // 1228, the PF sign convention chart
     QLabel* m_picNotUsed = nullptr;      // 1229, never shown
 
     void OnInitDialog() override;
-    void StretchToView(int right, int bottom) override;
     // Timer ticks by id (9141, 9091).
     void OnTimer(int id) override;
 
@@ -57,9 +55,6 @@ public:
     void OnMainGridClick(int row, int col);
     void OnRead() override;
     void OnWrite() override;
-    void OnFirmwareUpload();
-
-    std::unique_ptr<CFirmwareUpdate> m_firmware;
 
 private:
     void BuildMainGrids();

@@ -7,6 +7,7 @@
 
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
+#include "settings/FirmwareUpdate.h"
 #include "status/CtlColor.h"
 
 CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColor(this); }
@@ -18,7 +19,32 @@ void CSettingPage::OnInitDialog() {
     for (auto& [id, timer] : m_timers) timer->start();
 }
 
-void CSettingPage::StretchToView(int /*right*/, int /*bottom*/) {}
+void CSettingPage::StretchToView(int right, int bottom) {
+    if (m_bInit && m_stretchMain != nullptr) StretchGrids(m_stretchMain, m_stretchSide, right, bottom);
+}
+
+void CSettingPage::StretchWithView(CGridCtrl* main, CGridCtrl* side) {
+    m_stretchMain = main;
+    m_stretchSide = side;
+}
+
+void CSettingPage::AddFirmwareButton(CGridCtrl* statusGrid, int versionRow) {
+    m_versionGrid = statusGrid;
+    m_versionRow = versionRow;
+    m_btnFirmware = new QPushButton(QStringLiteral("Firmware"), this);
+    m_btnFirmware->setGeometry(135, 5, 70, 28);
+    m_firmware = std::make_unique<CFirmwareUpdate>(this);
+    connect(m_btnFirmware, &QPushButton::clicked, this, [this] { OnFirmwareUpload(); });
+}
+
+void CSettingPage::OnFirmwareUpload() {
+    if (m_firmware == nullptr) return;
+    m_firmware->OnFirmwareUpdate(FirmwareDeviceRecord(m_nDevice), CFirmwareUpdate::VersionText(m_versionGrid, m_versionRow));
+}
+
+QLabel* CSettingPage::NewPfSignPicture() {
+    return NewHelpPicture(QStringLiteral("PF Sign\nIEC: export negative\nIEEE: lagging negative"));
+}
 
 void CSettingPage::OnTimer(int /*id*/) {}
 
@@ -65,7 +91,7 @@ QLabel* CSettingPage::NewHelpPicture(const QString& text) {
 
 void CSettingPage::StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom) {
     const QRect g = main->geometry();
-    main->setGeometry(g.left(), 0, std::max(0, right - g.left()), std::max(0, bottom));
+    main->setGeometry(g.left(), g.top(), std::max(0, right - g.left()), std::max(0, bottom - g.top()));
     if (side == nullptr) return;
     const QRect s = side->geometry();
     side->setGeometry(s.left(), s.top(), s.width(), std::max(0, bottom - s.top()));

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 
 // The widgets and lists the pages' headers name.
 class CFirmwareUpdate;
@@ -32,7 +33,8 @@ public:
     // Marks the page ready and starts its timers; pages call it last.
     virtual void OnInitDialog();
     // Lets the page's grids reach the right and bottom edges (the host's client
-    // coordinates, applied as they are). Does nothing before OnInitDialog.
+    // coordinates, applied as they are): those StretchWithView named. Does nothing
+    // before OnInitDialog.
     virtual void StretchToView(int right, int bottom);
 
     // The Read (1146) and Write (1224) buttons of the pages that move blocks, and
@@ -46,6 +48,12 @@ public:
     virtual void OnTimer(int id);
     bool IsTimerRunning(int id) const;
 
+    // The Firmware button (1225) of the main pages and the FTP upload it starts with
+    // the version its status grid shows.
+    QPushButton* m_btnFirmware = nullptr;
+    std::unique_ptr<CFirmwareUpdate> m_firmware;
+    void OnFirmwareUpload();
+
 protected:
     // Makes the Read and Write buttons at their places (x of Read and Write, y,
     // width, height), wired to OnRead and OnWrite.
@@ -56,10 +64,17 @@ protected:
                           std::function<void(int, int)> onClick = {});
     // A boxed help picture (a label with its text) that starts hidden by OnInitDialog.
     QLabel* NewHelpPicture(const QString& text);
+    // The help picture of the PF Sign row.
+    QLabel* NewPfSignPicture();
+    // The Firmware button right of Read and Write; the upload takes the version from
+    // column 1 of versionRow of the status grid.
+    void AddFirmwareButton(CGridCtrl* statusGrid, int versionRow);
+    // The grids the view's size stretches (StretchGrids) once the page is ready.
+    void StretchWithView(CGridCtrl* main, CGridCtrl* side = nullptr);
     // A timer of the page that calls OnTimer(id) every intervalMs once started.
     void AddPageTimer(int id, int intervalMs);
-    // The main grid from its left edge to right and from the top to bottom; the side
-    // grid (when given) keeps its left, top and width and reaches bottom.
+    // The main grid from its top left corner to right and bottom; the side grid (when
+    // given) keeps its left, top and width and reaches bottom.
     static void StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom);
     // True once when the device's reply tag reached 3 (answered); the tag goes back to
     // 0 and the tag `raise` (when given) goes to 3 for the pages that wait for it.
@@ -67,6 +82,10 @@ protected:
 
 private:
     std::map<int, QTimer*> m_timers;
+    CGridCtrl* m_stretchMain = nullptr;
+    CGridCtrl* m_stretchSide = nullptr;
+    CGridCtrl* m_versionGrid = nullptr;
+    int m_versionRow = 0;
 };
 
 // A tab's page that shows nothing.

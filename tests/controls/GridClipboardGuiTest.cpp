@@ -163,7 +163,9 @@ TEST_P(FeederClipboard, PastedValuesAreStoredAsTypedOnesAndRefusedAsWhenTyped) {
     SendKey(pasted.grid->View(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Slot(kPasted), Slot(kTyped));
     EXPECT_EQ(pasted.grid->GetItemText(c.row, c.refused.col), typed.grid->GetItemText(c.row, c.refused.col));
-    if (c.refusedShown != nullptr) EXPECT_EQ(pasted.grid->GetItemText(c.row, c.refused.col), c.refusedShown);
+    if (c.refusedShown != nullptr) {
+        EXPECT_EQ(pasted.grid->GetItemText(c.row, c.refused.col), c.refusedShown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

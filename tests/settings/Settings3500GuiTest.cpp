@@ -27,6 +27,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/DlgSettingSheet.h"
+#include "settings/SettingPage.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
 #include "support/GuiWait.h"
@@ -82,6 +83,18 @@ TEST_F(Settings3500, HostHasTwoTabsRegistersAndStretchesTheGrids) {
         EXPECT_EQ(host->m_nViewKind, kind);
         EXPECT_EQ(host->m_wndTab->count(), 2);
         EXPECT_EQ(TheDocument().View(kDevice, kind), view.get());
+
+        // Resizing the shown view stretches the main grid of both pages to cx - 5, cy - 25.
+        view->show();
+        view->resize(900, 600);
+        QApplication::processEvents();
+        for (CSettingPage* p : {host->m_pageMain, host->m_pageFeeder}) {
+            const auto grids = p->findChildren<CGridCtrl*>();
+            EXPECT_TRUE(std::any_of(grids.begin(), grids.end(), [](const CGridCtrl* g) {
+                const QRect r = g->geometry();
+                return r.left() + r.width() == 895 && r.top() + r.height() == 575;
+            })) << kind;
+        }
     }
 }
 
