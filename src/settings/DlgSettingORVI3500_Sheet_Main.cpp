@@ -148,9 +148,14 @@ constexpr MainGridText kPlaceholders[] = {
     {11, 8, "502"}, {15, 8, "502"},
 };
 
+// DO Alarm "not used" closes DO Reset; Temp Ai Type "NTC" makes MinTemp and MaxTemp
+// read-only; SNTP Use and the cloud uses close their rows while not used.
+constexpr SettingGate kGates[] = {
+    {5, 1, 0, 6, 6, 1}, {10, 1, 0, 11, 12, 1, true}, {12, 6, 0, 13, 15, 6}, {9, 8, 0, 10, 12, 8}, {13, 8, 0, 14, 16, 8}};
+
 const MainPageLayout kLayout{CDlgSettingORVI3500_Sheet_Main::kCols, kHeaders, kNameCols, 10, 13, kGreenCells,
                              kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders, {}, 7, 6, 6,
-                             FIRMWARE_VERSION_ROW_3500};
+                             FIRMWARE_VERSION_ROW_3500, kGates};
 
 const SettingField* FieldOf(const CellDef& c) {
     if (c.field == nullptr) return nullptr;
@@ -301,22 +306,14 @@ int CDlgSettingORVI3500_Sheet_Main::ChoiceIndexAt(int row, int col, const Choice
     return ChoiceIndexOfCell(m_gridSettings, row, col, list);
 }
 
-void CDlgSettingORVI3500_Sheet_Main::ApplyDoResetRule() {
-    if (ChoiceIndexAt(5, 1, choices::kDoAlarm) == 0)
-        DisableCell(6, 1);
-    else
-        EnableCell(6, 1);
-}
-
-void CDlgSettingORVI3500_Sheet_Main::ApplyTempRule() {
-    const bool ntc = ChoiceIndexAt(10, 1, choices::kTempAiType) == 0;
-    SetReadOnly(11, 1, ntc);
-    SetReadOnly(12, 1, ntc);
-}
-
-void CDlgSettingORVI3500_Sheet_Main::ApplySntpRule() {
-    const bool off = ChoiceIndexAt(12, 6, choices::kNotUsedUsed) == 0;
-    for (int r = 13; r <= 15; ++r) off ? DisableCell(r, 6) : EnableCell(r, 6);
+void CDlgSettingORVI3500_Sheet_Main::ApplyGates(int row, int col) {
+    for (const SettingGate& gate : m_layout.gates) {
+        if (row >= 0 && (gate.row != row || gate.col != col)) continue;
+        const CellDef* cell = FindCell(gate.row, gate.col);
+        const SettingField* f = cell != nullptr ? FieldOf(*cell) : nullptr;
+        if (f == nullptr || f->choices == nullptr) continue;
+        ApplySettingGate(m_gridSettings, gate, ChoiceIndexAt(gate.row, gate.col, *f->choices));
+    }
 }
 
 void CDlgSettingORVI3500_Sheet_Main::ApplyDhcpRule() {
@@ -331,23 +328,9 @@ void CDlgSettingORVI3500_Sheet_Main::ApplyDhcpRule() {
     EnableCell(11, 6);
 }
 
-void CDlgSettingORVI3500_Sheet_Main::ApplyCloud1Rule() {
-    const bool off = ChoiceIndexAt(9, 8, choices::kCloudUse) == 0;
-    for (int r = 10; r <= 12; ++r) off ? DisableCell(r, 8) : EnableCell(r, 8);
-}
-
-void CDlgSettingORVI3500_Sheet_Main::ApplyCloud2Rule() {
-    const bool off = ChoiceIndexAt(13, 8, choices::kCloudUse) == 0;
-    for (int r = 14; r <= 16; ++r) off ? DisableCell(r, 8) : EnableCell(r, 8);
-}
-
 void CDlgSettingORVI3500_Sheet_Main::ApplyRowRules() {
-    ApplyDoResetRule();
-    ApplyTempRule();
-    ApplySntpRule();
+    ApplyGates();
     ApplyDhcpRule();
-    ApplyCloud1Rule();
-    ApplyCloud2Rule();
 }
 
 void CDlgSettingORVI3500_Sheet_Main::RefreshMainSettings() {
@@ -426,7 +409,7 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
 
     if (cell->part == Part::Names) {
         // The names part has no cache: its cells keep their texts until Write.
-        if (row == 13 && col == 8) ApplyCloud2Rule();
+        ApplyGates(row, col);
         g->Refresh();
         return;
     }
@@ -456,11 +439,8 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
         WriteRegister(device, kFeederTableStart + 6, 3);
         g_nTagState[device][TAG_3500_FEEDER] = 3;
     }
-    if (field == "DO Alarm") ApplyDoResetRule();
-    if (field == "Temp Ai Type") ApplyTempRule();
-    if (field == "SNTP Use") ApplySntpRule();
+    ApplyGates(row, col);
     if (field == "DHCP Use") ApplyDhcpRule();
-    if (field == "Cloud 1 Use") ApplyCloud1Rule();
     g->Refresh();
 }
 

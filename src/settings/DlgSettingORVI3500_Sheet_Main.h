@@ -82,6 +82,7 @@ struct MainPageLayout {
     // 10 to 12 hide it; row 1 hides picture B outside columns 2 to lastCol.
     int pfSignRow, helpLastRow, lastCol;
     int firmwareVersionRow;  // of the status grid, for the firmware upload
+    std::span<const orvi::SettingGate> gates;    // the choices that close other cells
 };
 
 class CDlgSettingORVI3500_Sheet_Main : public CSettingPage {
@@ -141,13 +142,10 @@ protected:
     void EnableCell(int row, int col, bool green = false);
     void SetReadOnly(int row, int col, bool readOnly);
     int ChoiceIndexAt(int row, int col, const orvi::ChoiceList& list) const;
-    // The row rules of the choices that grey out other rows.
-    void ApplyDoResetRule();
-    void ApplyTempRule();
-    void ApplySntpRule();
+    // The row rules of the choices that grey out other rows: the layout's gates (all,
+    // or those of the choice at row, col) and the DHCP rule.
+    void ApplyGates(int row = -1, int col = -1);
     virtual void ApplyDhcpRule();
-    void ApplyCloud1Rule();
-    void ApplyCloud2Rule();
     virtual void ApplyRowRules();
     // The grid's texts over the blocks held in the register image.
     virtual void CollectWriteBlocks(orvi::SettingBlock3500Names& names, orvi::SettingBlock3500Main& settings) const;

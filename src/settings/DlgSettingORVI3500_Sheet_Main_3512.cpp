@@ -78,12 +78,14 @@ constexpr MainGridText kPlaceholders[] = {
     {11, 8, "502"}, {15, 8, "502"}, {5, 10, "127.0.0.1"}, {6, 10, "127.0.0.1"}, {7, 10, "255.255.255.  0"},
     {8, 10, "127.0.0.1"},
 };
+// SNTP Use and the cloud uses close their rows while not used.
+constexpr SettingGate kGates[] = {{12, 6, 0, 13, 15, 6}, {9, 8, 0, 10, 12, 8}, {13, 8, 0, 14, 16, 8}};
 // DHCP Use and the cloud Use cells get their entries from the first refresh.
 constexpr const char* kUnsetChoices[] = {"DHCP Use", "Cloud 1 Use", "Cloud 2 Use"};
 
 const MainPageLayout kLayout3512{CDlgSettingORVI3500_Sheet_Main_3512::kCols, kHeaders, kNameCols, 9, 12,
                                  kGreenCells, kReadOnlyCells, kGroups, kStatusNames, kStatusRows, kPlaceholders,
-                                 kUnsetChoices, 4, 7, 10, FIRMWARE_VERSION_ROW_3512};
+                                 kUnsetChoices, 4, 7, 10, FIRMWARE_VERSION_ROW_3512, kGates};
 
 const std::vector<MainSettingCell>& Cells3512() {
     static const std::vector<MainSettingCell> cells =
@@ -139,10 +141,7 @@ void CDlgSettingORVI3500_Sheet_Main_3512::ApplyWifiMode(int mode) {
 }
 
 void CDlgSettingORVI3500_Sheet_Main_3512::ApplyRowRules() {
-    ApplySntpRule();
-    ApplyDhcpRule();
-    ApplyCloud1Rule();
-    ApplyCloud2Rule();
+    CDlgSettingORVI3500_Sheet_Main::ApplyRowRules();
     ApplyWifiMode(ChoiceIndexAt(1, 10, choices::kWifiMode3512));
 }
 

@@ -35,8 +35,6 @@ namespace {
 
 using namespace orvi;
 
-const QColor kGrey(128, 128, 128);
-const QColor kWhite(255, 255, 255);
 
 // The page's two records: the main block and the configuration block.
 enum Part : int { kMain, kConfig };
@@ -103,6 +101,11 @@ const char* const kInfoCaptions[] = {"Operation Hearbit", "# DI", "# DO", "R Sag
                                      "R Swell", "S Swell", "T Swell", "SEQ Error", "Time Stamp", "Temperature",
                                      "Frequency", "Serial Num   ", "HW Version   ", "FW Version   ",
                                      "FW Build   ", "HW Type   "};
+
+// Do Select "not used" closes DO Reset; DHCP "Enabled" closes the address rows; SNTP
+// and the cloud uses close their rows while not used.
+constexpr SettingGate kGates[] = {
+    {22, 1, 0, 23, 23, 1}, {6, 3, 1, 7, 11, 3}, {12, 3, 0, 13, 15, 3}, {5, 5, 0, 6, 8, 5}, {9, 5, 0, 10, 12, 5}};
 
 const SettingCellTable kTable{kCells, {Setting3600MainFields(), Setting3600ConfigFields()}};
 
@@ -287,30 +290,6 @@ void CDlgSettingORVI3600_Sheet_Main::FitMainGridHeader() {
     m_gridMain->Refresh();
 }
 
-void CDlgSettingORVI3600_Sheet_Main::SetCellEnabled(int row, int col, bool enabled) {
-    const unsigned state = m_gridMain->GetItemState(row, col);
-    m_gridMain->SetItemState(row, col, enabled ? state & ~GVIS_READONLY : state | GVIS_READONLY);
-    m_gridMain->SetItemBkColour(row, col, enabled ? kWhite : kGrey);
-}
-
-void CDlgSettingORVI3600_Sheet_Main::EnableSntpRows(int v) {
-    for (int r = 13; r <= 15; ++r) SetCellEnabled(r, 3, v != 0);
-}
-
-void CDlgSettingORVI3600_Sheet_Main::EnableCloud1Rows(int v) {
-    for (int r = 6; r <= 8; ++r) SetCellEnabled(r, 5, v != 0);
-}
-
-void CDlgSettingORVI3600_Sheet_Main::EnableCloud2Rows(int v) {
-    for (int r = 10; r <= 12; ++r) SetCellEnabled(r, 5, v != 0);
-}
-
-void CDlgSettingORVI3600_Sheet_Main::EnableIpRows(int v) {
-    for (int r = 7; r <= 11; ++r) SetCellEnabled(r, 3, v != 1);
-}
-
-void CDlgSettingORVI3600_Sheet_Main::EnableDoResetCell(int v) { SetCellEnabled(23, 1, v != 0); }
-
 void CDlgSettingORVI3600_Sheet_Main::RefreshMainGrid() {
     const int device = ClampDeviceIndex(m_nDevice);
     Load3600SettingCaches(device);
@@ -330,11 +309,12 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshMainGrid() {
         else
             ShowSettingCell(g, c.row, c.col, words, *f);
     }
-    EnableDoResetCell(config[s3600::DO_SELECT]);
-    EnableIpRows(main[s3600::DHCP]);
-    EnableSntpRows(main[s3600::SNTP_USE]);
-    EnableCloud1Rows(main[s3600::CLOUD1_USE]);
-    EnableCloud2Rows(main[s3600::CLOUD2_USE]);
+    for (const SettingGate& gate : kGates) {
+        const SettingCell* cell = kTable.Find(gate.row, gate.col);
+        if (cell == nullptr) continue;
+        ApplySettingGate(g, gate, cell->part == kMain ? main[static_cast<size_t>(cell->offset)]
+                                                      : config[static_cast<size_t>(cell->offset)]);
+    }
     g->EndUpdate();
     g->Refresh();
 }
@@ -395,17 +375,9 @@ void CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit(int row, int col) {
     const std::string shown = StoreCell(*cell, text, main, config, true);
     if (shown != text) g->SetItemText(row, col, QString::fromStdString(shown));
 
-    if (f->kind == SettingKind::Choice) {
-        const int index = f->choices->ValueOf(text);
-        if (cell->part == kMain) {
-            if (f->offset == s3600::DHCP) EnableIpRows(index);
-            if (f->offset == s3600::SNTP_USE) EnableSntpRows(index);
-            if (f->offset == s3600::CLOUD1_USE) EnableCloud1Rows(index);
-            if (f->offset == s3600::CLOUD2_USE) EnableCloud2Rows(index);
-        } else if (f->offset == s3600::DO_SELECT) {
-            EnableDoResetCell(index);
-        }
-    }
+    if (f->kind == SettingKind::Choice)
+        for (const SettingGate& gate : kGates)
+            if (gate.row == row && gate.col == col) ApplySettingGate(g, gate, f->choices->ValueOf(text));
     g->Refresh();
 }
 

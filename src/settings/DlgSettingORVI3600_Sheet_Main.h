@@ -59,12 +59,6 @@ public:
 private:
     void BuildMainGrids();
     void FitMainGridHeader();
-    void SetCellEnabled(int row, int col, bool enabled);
-    void EnableSntpRows(int v);
-    void EnableCloud1Rows(int v);
-    void EnableCloud2Rows(int v);
-    void EnableIpRows(int v);
-    void EnableDoResetCell(int v);
 
 };
 

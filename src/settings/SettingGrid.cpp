@@ -72,6 +72,18 @@ void SetUpStatusGrid(CGridCtrl* s, std::span<const char* const> names, int value
     s->AutoSize();
 }
 
+void ApplySettingGate(CGridCtrl* g, const SettingGate& gate, int value) {
+    const bool closed = value == gate.closedAt;
+    for (int r = gate.first; r <= gate.last; ++r) {
+        if (gate.readOnlyOnly)
+            SetCellReadOnly(g, r, gate.gatedCol, closed);
+        else if (closed)
+            DisableSettingCell(g, r, gate.gatedCol);
+        else
+            EnableSettingCell(g, r, gate.gatedCol);
+    }
+}
+
 void SetCellReadOnly(CGridCtrl* g, int row, int col, bool readOnly) {
     const unsigned state = g->GetItemState(row, col);
     g->SetItemState(row, col, readOnly ? state | GVIS_READONLY : state & ~GVIS_READONLY);

@@ -56,6 +56,17 @@ void SetCellReadOnly(CGridCtrl* grid, int row, int col, bool readOnly);
 void DisableSettingCell(CGridCtrl* grid, int row, int col);
 void EnableSettingCell(CGridCtrl* grid, int row, int col, const QColor& background = kSettingWhite);
 
+// A choice that closes other cells of its page: while its value is closedAt, rows
+// first to last of column `col` are read-only (on grey unless readOnlyOnly), else
+// editable on white.
+struct SettingGate {
+    int row, col;  // the choice's value cell
+    int closedAt;
+    int first, last, gatedCol;
+    bool readOnlyOnly = false;
+};
+void ApplySettingGate(CGridCtrl* grid, const SettingGate& gate, int value);
+
 // A combo cell: the placeholder first (it stays when the cell cannot become a
 // combo), the read-only state cleared, then the options with options[index] shown
 // (the first for an index outside them).

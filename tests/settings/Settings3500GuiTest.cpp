@@ -104,6 +104,10 @@ TEST_F(Settings3500, NeverReadPageShowsZerosAndDefaults) {
                             {1, 4, "\u00B0C"},     {10, 3, "15"},           {6, 6, "  0.  0.  0.  0"}};
     ExpectCells(grid, cases);
     EXPECT_EQ(grid->GetItemBkColour(6, 1), kGrey);   // DO Reset
+    for (int r : {11, 12}) {  // MinTemp, MaxTemp under NTC: read-only, not greyed
+        EXPECT_NE(grid->GetItemBkColour(r, 1), kGrey) << r;
+        EXPECT_TRUE(grid->GetItemState(r, 1) & GVIS_READONLY) << r;
+    }
     for (int r = 13; r <= 15; ++r) EXPECT_EQ(grid->GetItemBkColour(r, 6), kGrey);
     for (int r : {10, 11, 12, 14, 15, 16}) EXPECT_EQ(grid->GetItemBkColour(r, 8), kGrey) << r;
     EXPECT_EQ(grid->GetItemBkColour(6, 6), kGreen);

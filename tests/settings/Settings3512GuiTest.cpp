@@ -267,6 +267,13 @@ TEST_F(Main3512, RedrawsWithTheWifiGroupWhenTag32Reads3) {
         EXPECT_EQ(grid->GetItemBkColour(r, 6), kGreen) << r;
         EXPECT_FALSE(ReadOnly(r, 6)) << r;
     }
+    // SNTP and both clouds unused: their rows grey and read-only.
+    struct Rows { int first, last, col; };
+    for (const Rows& rows : {Rows{13, 15, 6}, Rows{10, 12, 8}, Rows{14, 16, 8}})
+        for (int r = rows.first; r <= rows.last; ++r) {
+            EXPECT_EQ(grid->GetItemBkColour(r, rows.col), kGrey) << r << "," << rows.col;
+            EXPECT_TRUE(ReadOnly(r, rows.col)) << r << "," << rows.col;
+        }
 }
 
 TEST_F(Main3512, EditsChangeTheCache) {
@@ -290,6 +297,11 @@ TEST_F(Main3512, EditsChangeTheCache) {
     Edit(2, 10, "Used");
     EXPECT_TRUE(ReadOnly(5, 10));
     EXPECT_FALSE(ReadOnly(3, 10));
+
+    Edit(13, 8, "MQTT");  // Cloud 2 Use opens its three rows
+    for (int r = 14; r <= 16; ++r) EXPECT_FALSE(ReadOnly(r, 8)) << r;
+    Edit(13, 8, "Not Used ");
+    for (int r = 14; r <= 16; ++r) EXPECT_TRUE(ReadOnly(r, 8)) << r;
 
     Edit(3, 10, "abcdefghijklmnopqrstuvwx");  // 24 characters, cut to 20
     EXPECT_EQ(RecordText(cache, s3500::WIFI_SSID, 20), "abcdefghijklmnopqrst");
