@@ -130,37 +130,24 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnTimer(int id) {
 
 void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
     CGridCtrl* g = m_Grid;
-    SetUpSettingGrid(g, kRows, kCols, 1);
-    g->SetFixedColumnCount(1);
-    for (int r = 0; r < kRows; ++r) g->SetRowHeight(r, 32);
     static const char* const kTitles[kCols] = {"Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength", "#1",
                                                "#2", "#3", "Starting A", "OC Level", "Alarm Use",
                                                "Demand Ext. DO ID", "Demand Ext. Do Point", "LED X", "LED Y"};
-    static const int kWidths[kCols] = {80, 95, 95, 70, 120, 70, 60, 60, 60, 60, 70, 110, 110, 100, 100, 55, 55};
-    for (int c = 0; c < kCols; ++c) {
-        g->SetItemText(0, c, QString::fromLatin1(kTitles[c]));
-        g->SetColumnWidth(c, kWidths[c]);
-    }
+    // Width templates of the first row (the INPUT row); the refresh replaces them.
+    static const QString kTemplates[kCols] = {"",     "3P3w(3CT)   ", "Rogowski Coil ", "      ",
+                                              "5A(50/100mA)  ", "    ", "      ", "    ", "    ", "    ",
+                                              "        ", "          ", "    ", "      ", "      ", "    ",
+                                              "    "};
+    SetUpFeederGrid(g, kRows, {kTitles, kTemplates, 2});
     g->SetItemText(1, 0, QStringLiteral("INPUT"));
-    char label[8];
-    for (int i = 1; i <= kFeeders; ++i) {
-        std::snprintf(label, sizeof label, "#%02d", i);
-        g->SetItemText(i + 1, 0, QString::fromLatin1(label));
-    }
-    // Width templates of the first row; the refresh replaces them.
-    static const char* const kTemplates[kCols] = {nullptr,     "3P3w(3CT)   ", "Rogowski Coil ", "      ",
-                                                  "5A(50/100mA)  ", "    ", "      ", "    ", "    ", "    ",
-                                                  "        ", "          ", "    ", "      ", "      ", "    ",
-                                                  "    "};
-    for (int c = 1; c < kCols; ++c) g->SetItemText(1, c, QString::fromLatin1(kTemplates[c]));
-    for (int r = 0; r < kRows; ++r)
+    static const int kWidths[kCols] = {80, 95, 95, 70, 120, 70, 60, 60, 60, 60, 70, 110, 110, 100, 100, 55, 55};
+    for (int c = 0; c < kCols; ++c) g->SetColumnWidth(c, kWidths[c]);
+    for (int r = 0; r < kRows; ++r) {
+        g->SetRowHeight(r, 32);
         for (int c = 0; c < kCols; ++c) g->SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-
+    }
     static constexpr SettingColGroup kGroups[] = {{2, 5, "CT"}, {7, 3, "CH"}};
-    AddSettingColGroups(g, kGroups);
-    g->AutoSize();
-    g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
-    for (int c = 0; c < kCols; ++c) g->SetColumnWidth(c, g->GetColumnWidth(c) + 30);
+    FinishFeederGrid(g, kGroups, 30);
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::SetComboCell(int row, int col, const ChoiceList& list, int index) {

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
@@ -24,7 +23,6 @@ namespace {
 
 using namespace orvi;
 
-const QColor kWhite(255, 255, 255);
 
 enum Col : int {
     WIRE = 1, TYPE = 2, FIRST = 3, SECOND = 4, TURN = 5, WIRE_LENGTH = 6, CH1 = 7, CH2 = 8, CH3 = 9,
@@ -93,43 +91,22 @@ void CDlgSettingORVI3500_Sheet_Feeder::OnTimer(int id) {
 }
 
 void CDlgSettingORVI3500_Sheet_Feeder::FinishGridLayout() {
-    CGridCtrl* g = m_grid;
-    const uint32_t ct[] = {2, 3, 4, 5, 6}, ch[] = {7, 8, 9}, dir[] = {10, 11, 12};
-    AddColGroup(g, ct, 5, QStringLiteral("CT"));
-    AddColGroup(g, ch, 3, QStringLiteral("CH"));
-    AddColGroup(g, dir, 3, QStringLiteral("CT Direction"));
-    g->AutoSize();
-    g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
-    for (int c = 0; c < g->GetColumnCount(); ++c) g->SetColumnWidth(c, g->GetColumnWidth(c) + 30);
+    static constexpr SettingColGroup kGroups[] = {{2, 5, "CT"}, {7, 3, "CH"}, {10, 3, "CT Direction"}};
+    FinishFeederGrid(m_grid, kGroups, 30);
 }
 
 void CDlgSettingORVI3500_Sheet_Feeder::BuildFeederGrid() {
-    CGridCtrl* g = m_grid;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetRowCount(m_nFeeders + 1);
-    g->SetColumnCount(19);
-    g->SetFixedRowCount(1);
-    g->SetFixedColumnCount(1);
     static const char* const kHeader[] = {"Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength", "#1", "#2",
                                           "#3", "#1", "#2", "#3", "Starting A(In)", "OC Level(%)",
                                           "Target Demand(KW)", "Demand Alarm", "Demand Ext. DO ID",
                                           "Demand Ext. Do Point"};
-    for (int c = 0; c < 19; ++c) g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
-    char number[16];
-    for (int r = 1; r <= m_nFeeders; ++r) {
-        std::snprintf(number, sizeof number, "#%02d", r);
-        g->SetItemText(r, 0, QString::fromLatin1(number));
-    }
-    for (int r = 0; r <= m_nFeeders; ++r)
-        for (int c = 0; c < 19; ++c) g->SetItemFormat(r, c, g->GetItemFormat(r, c) | DT_CENTER);
     const QString sizing[] = {QString(), "1P2w R/1P3w RN/3P3w RS   ", QString(22, QLatin1Char(' ')), QString(15, QLatin1Char(' ')),
                               QString(18, QLatin1Char(' ')), QString(7, QLatin1Char(' ')), QString(6, QLatin1Char(' ')), QString(14, QLatin1Char(' ')),
                               QString(14, QLatin1Char(' ')), QString(14, QLatin1Char(' ')), " ", " ", " ", "Starting A", "OC Level",
                               "Target Demand(KW)", "1:Internal DO use    ", "Demand Ext. DO ID",
                               "Demand Ext. Do Point"};
-    for (int c = 1; c < 19; ++c) g->SetItemText(1, c, sizing[c]);
+    SetUpFeederGrid(m_grid, m_nFeeders + 1, {kHeader, sizing});
+    CentreCells(m_grid);
     FinishGridLayout();
 }
 

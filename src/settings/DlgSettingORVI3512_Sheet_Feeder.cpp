@@ -2,16 +2,15 @@
 
 #include <cstdio>
 
-#include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
+#include "settings/SettingGrid.h"
 #include "settings/SettingText.h"
 
 namespace {
 
 using namespace orvi;
 
-const QColor kWhite(255, 255, 255);
 
 enum Col : int {
     WIRE = 1, TYPE = 2, FIRST = 3, SECOND = 4, TURN = 5, WIRE_LENGTH = 6, CH1 = 7, CH2 = 8, CH3 = 9,
@@ -46,28 +45,11 @@ CDlgSettingORVI3512_Sheet_Feeder::CDlgSettingORVI3512_Sheet_Feeder(QWidget* pare
     : CDlgSettingORVI3500_Sheet_Feeder(kFeeders, kChannels, parent) {}
 
 void CDlgSettingORVI3512_Sheet_Feeder::BuildFeederGrid() {
-    CGridCtrl* g = m_grid;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetRowCount(kFeeders + 1);
-    g->SetColumnCount(COLS);
-    g->SetFixedRowCount(1);
-    g->SetFixedColumnCount(1);
+    using namespace orvi;
     static const char* const kHeader[COLS] = {
         "Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength", "#1", "#2", "#3", "#1", "#2", "#3",
         "Rated Current(%)", "Starting A(In)", "OC Level(%)", "Target Demand(KW)", "Demand Alarm",
         "Demand Ext. DO ID", "Demand Ext. Do Point"};
-    for (int c = 0; c < COLS; ++c) {
-        g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
-        g->SetItemFormat(0, c, g->GetItemFormat(0, c) | DT_CENTER);
-    }
-    char number[16];
-    for (int r = 1; r <= kFeeders; ++r) {
-        std::snprintf(number, sizeof number, "#%02d", r);
-        g->SetItemText(r, 0, QString::fromLatin1(number));
-        for (int c = 0; c <= OC_LEVEL; ++c) g->SetItemFormat(r, c, g->GetItemFormat(r, c) | DT_CENTER);
-    }
     const QString sizing[COLS] = {
         QString(), QStringLiteral("1P2w T/1P3w SN/3P3w TR   "), QString(22, QLatin1Char(' ')), QString(15, QLatin1Char(' ')),
         QString(18, QLatin1Char(' ')), QString(7, QLatin1Char(' ')), QString(6, QLatin1Char(' ')), QString(6, QLatin1Char(' ')), QString(6, QLatin1Char(' ')), QString(6, QLatin1Char(' ')),
@@ -75,7 +57,9 @@ void CDlgSettingORVI3512_Sheet_Feeder::BuildFeederGrid() {
         QStringLiteral("Starting A"), QStringLiteral("OC Level"), QStringLiteral("Target Demand(KW)"),
         QStringLiteral("1:Internal DO use    "), QStringLiteral("Demand Ext. DO ID"),
         QStringLiteral("Demand Ext. Do Point")};
-    for (int c = 1; c < COLS; ++c) g->SetItemText(1, c, sizing[c]);
+    SetUpFeederGrid(m_grid, kFeeders + 1, {kHeader, sizing});
+    CentreCells(m_grid, 0);            // the headers
+    CentreCells(m_grid, -1, OC_LEVEL);  // the cells up to OC Level
     FinishGridLayout();
 }
 

@@ -13,9 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
-#include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingGrid.h"
@@ -30,7 +28,6 @@ namespace {
 using namespace orvi;
 using Rec = FeederSetting3600Record;
 
-const QColor kWhite(255, 255, 255);
 
 const char* const kHeader[CDlgSettingORVI3600_Sheet_Feeder::kCols] = {
     "Number", "Wire", "Type", "1st", "2nd", "Turn ratio", "Wire Length", "#1", "#2", "#3", "#1", "#2", "#3",
@@ -122,32 +119,15 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnInitDialog() {
 }
 
 void CDlgSettingORVI3600_Sheet_Feeder::BuildFeederGrid() {
-    CGridCtrl* g = m_Grid;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
-    g->SetFixedColumnCount(1);
-    for (int c = 0; c < kCols; ++c) g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
-    char text[16];
-    for (int r = 1; r < kRows; ++r) {
-        std::snprintf(text, sizeof text, "#%02d", r);
-        g->SetItemText(r, 0, QString::fromLatin1(text));
-    }
     // Widths for the automatic sizing; the refresh overwrites these texts.
-    static const char* const kPlaceholder[kCols] = {
+    static const QString kPlaceholder[kCols] = {
         "", "1P2w R/1P3w RN/3P3w RS      ", "Rogowski Coil   ", "00000.00", "100mA  ", "10   ", "100m   ",
         "24-3(used)   ", "24-3(used)   ", "24-3(used)   ", " +  ", " +  ", " +  ", "000.00", "000.000", "000.00",
         "000.00", "000.00"};
-    for (int c = 1; c < kCols; ++c) g->SetItemText(1, c, QString::fromLatin1(kPlaceholder[c]));
-    const uint32_t ct[] = {2, 3, 4, 5, 6}, ch[] = {7, 8, 9}, dir[] = {10, 11, 12};
-    AddColGroup(g, ct, 5, QStringLiteral("CT"));
-    AddColGroup(g, ch, 3, QStringLiteral("CH"));
-    AddColGroup(g, dir, 3, QStringLiteral("Direction"));
-    g->AutoSize();
-    g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
-    g->Refresh();
+    static constexpr SettingColGroup kGroups[] = {{2, 5, "CT"}, {7, 3, "CH"}, {10, 3, "Direction"}};
+    SetUpFeederGrid(m_Grid, kRows, {kHeader, kPlaceholder});
+    FinishFeederGrid(m_Grid, kGroups);
+    m_Grid->Refresh();
 }
 
 void CDlgSettingORVI3600_Sheet_Feeder::SetComboCell(int row, int col, const QStringList& list, int index) {

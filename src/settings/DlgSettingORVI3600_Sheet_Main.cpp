@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "comm/Queues.h"
-#include "controls/ColGroup.h"
 #include "platform/Clock.h"
 #include "platform/DeviceText.h"
 #include "platform/DialogLayer.h"

@@ -1,5 +1,6 @@
 #include "settings/SettingGrid.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "app/MainFrameAccess.h"
@@ -45,6 +46,35 @@ void SetUpSettingGrid(CGridCtrl* g, int rows, int cols, int fixedRows, const QCo
     g->SetRowCount(rows);
     g->SetColumnCount(cols);
     g->SetFixedRowCount(fixedRows);
+}
+
+void SetUpFeederGrid(CGridCtrl* g, const int rows, const FeederGridLayout& layout) {
+    const int cols = static_cast<int>(layout.headers.size());
+    SetUpSettingGrid(g, rows, cols, 1);
+    g->SetFixedColumnCount(1);
+    for (int c = 0; c < cols; ++c) g->SetItemText(0, c, QString::fromLatin1(layout.headers[static_cast<size_t>(c)]));
+    char number[16];
+    for (int r = layout.firstNumbered; r < rows; ++r) {
+        std::snprintf(number, sizeof number, "#%02d", r - layout.firstNumbered + 1);
+        g->SetItemText(r, 0, QString::fromLatin1(number));
+    }
+    for (int c = 1; c < static_cast<int>(layout.widthTexts.size()) && c < cols; ++c)
+        g->SetItemText(1, c, layout.widthTexts[static_cast<size_t>(c)]);
+}
+
+void FinishFeederGrid(CGridCtrl* g, std::span<const SettingColGroup> groups, int widen) {
+    AddSettingColGroups(g, groups);
+    g->AutoSize();
+    g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
+    if (widen != 0)
+        for (int c = 0; c < g->GetColumnCount(); ++c) g->SetColumnWidth(c, g->GetColumnWidth(c) + widen);
+}
+
+void CentreCells(CGridCtrl* g, int lastRow, int lastCol) {
+    const int rows = lastRow < 0 ? g->GetRowCount() - 1 : lastRow;
+    const int cols = lastCol < 0 ? g->GetColumnCount() - 1 : lastCol;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= cols; ++c) g->SetItemFormat(r, c, g->GetItemFormat(r, c) | DT_CENTER);
 }
 
 void SetSettingHeaders(CGridCtrl* g, std::span<const char* const> headers) {

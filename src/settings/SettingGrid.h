@@ -48,6 +48,21 @@ void SetUpSettingGrid(CGridCtrl* grid, int rows, int cols, int fixedRows, const 
 void SetSettingHeaders(CGridCtrl* grid, std::span<const char* const> headers);
 // Name columns: rows 1 and below read-only in the name colour.
 void SetNameColumns(CGridCtrl* grid, std::span<const int> cols, const QColor& colour = kSettingName);
+// A feeder grid in two steps. First the rows and columns with the number column
+// fixed, the headers in row 0, "#01", "#02", ... from row firstNumbered on, and the
+// width texts of row 1 (column 0 left alone; the refresh replaces them). Then, after
+// what the page sets between, the column groups and the sizing: columns fitted to
+// their texts and widened by `widen`, the header row twice as high plus 5.
+struct FeederGridLayout {
+    std::span<const char* const> headers;
+    std::span<const QString> widthTexts;
+    int firstNumbered = 1;
+};
+void SetUpFeederGrid(CGridCtrl* grid, int rows, const FeederGridLayout& layout);
+void FinishFeederGrid(CGridCtrl* grid, std::span<const SettingColGroup> groups, int widen = 0);
+// Centred cells: rows 0 to lastRow, columns 0 to lastCol (-1: to the last).
+void CentreCells(CGridCtrl* grid, int lastRow = -1, int lastCol = -1);
+
 // A read-only grid of two columns: the names and blank values of valueWidth blanks.
 void SetUpStatusGrid(CGridCtrl* grid, std::span<const char* const> names, int valueWidth);
 
