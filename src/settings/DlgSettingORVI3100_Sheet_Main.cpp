@@ -98,10 +98,7 @@ std::string Utf8(const QString& s) { return s.toStdString(); }
 }  // namespace
 
 CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
-    AddPageTimer(TIMER_SETTING_3100_MAIN, 1000);
-    AddPageTimer(TIMER_SETTING_3100_STATUS, 300);
-    m_GridSetting = NewSettingGrid(this, "IDC_GRID_SETTING");
-    m_GridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
+    AddMainGrids(m_GridSetting, m_GridStatus, TIMER_SETTING_3100_MAIN, TIMER_SETTING_3100_STATUS);
     AddReadWriteButtons(42, 120, 3, 67, 31);
     m_picture = new QLabel(this);
 

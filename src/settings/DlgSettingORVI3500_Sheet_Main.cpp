@@ -213,10 +213,7 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
                                                                std::span<const int> valueCols,
                                                                const MainPageLayout& layout, QWidget* parent)
     : CSettingPage(parent), m_cells(cells), m_valueCols(valueCols), m_layout(layout) {
-    AddPageTimer(TIMER_SETTING_3500_MAIN, 1000);
-    AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
-    m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
-    m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
+    AddMainGrids(m_gridSettings, m_gridStatus, TIMER_SETTING_3500_MAIN, TIMER_SETTING_MAIN_STATUS);
     AddReadWriteButtons();
     AddFirmwareButton(m_gridStatus, layout.firmwareVersionRow);
     m_picHelpA = NewPfSignPicture();

@@ -82,10 +82,7 @@ std::pair<uint16_t, uint16_t> AddressWords(const QString& text) {
 }  // namespace
 
 CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* parent) : CSettingPage(parent) {
-    AddPageTimer(TIMER_SETTING_3500_MAIN, 1000);
-    AddPageTimer(TIMER_SETTING_MAIN_STATUS, 300);
-    m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
-    m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
+    AddMainGrids(m_gridSettings, m_gridStatus, TIMER_SETTING_3500_MAIN, TIMER_SETTING_MAIN_STATUS);
     AddReadWriteButtons();
     m_gridStatus->setGeometry(5, 40, 200, 110);
     m_gridSettings->setGeometry(210, 0, 400, 480);

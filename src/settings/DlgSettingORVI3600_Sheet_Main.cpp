@@ -225,10 +225,7 @@ std::string DeviceTimeText3600(uint32_t seconds) {
 }  // namespace orvi
 
 CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
-    AddPageTimer(TIMER_SETTING_3600_MAIN, 1000);
-    AddPageTimer(TIMER_SETTING_3600_DEVICE_INFO, 300);
-    m_gridMain = NewSettingGrid(this, "IDC_GRID_SETTING");
-    m_gridInfo = NewSettingGrid(this, "IDC_GRID_STATUS");
+    AddMainGrids(m_gridMain, m_gridInfo, TIMER_SETTING_3600_MAIN, TIMER_SETTING_3600_DEVICE_INFO);
     AddReadWriteButtons();
     AddFirmwareButton(m_gridInfo, FIRMWARE_VERSION_ROW_3600);
     m_picPfSign = NewPfSignPicture();

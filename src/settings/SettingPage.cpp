@@ -8,6 +8,7 @@
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
+#include "settings/SettingGrid.h"
 #include "status/CtlColor.h"
 
 CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColor(this); }
@@ -71,6 +72,13 @@ void CSettingPage::AddPageTimer(int id, int intervalMs) {
     timer->setInterval(intervalMs);
     connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
     m_timers[id] = timer;
+}
+
+void CSettingPage::AddMainGrids(CGridCtrl*& settings, CGridCtrl*& status, int tagTimer, int statusTimer) {
+    AddPageTimer(tagTimer, 1000);
+    AddPageTimer(statusTimer, 300);
+    settings = orvi::NewSettingGrid(this, "IDC_GRID_SETTING");
+    status = orvi::NewSettingGrid(this, "IDC_GRID_STATUS");
 }
 
 void CSettingPage::ConnectGridEdits(CGridCtrl* grid, std::function<void(int, int)> onEdit,

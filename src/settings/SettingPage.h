@@ -73,6 +73,10 @@ protected:
     void StretchWithView(CGridCtrl* main, CGridCtrl* side = nullptr);
     // A timer of the page that calls OnTimer(id) every intervalMs once started.
     void AddPageTimer(int id, int intervalMs);
+    // The two grids of a main page, settings ("IDC_GRID_SETTING") and status
+    // ("IDC_GRID_STATUS"), with the timer that waits for the reply tag (1000 ms)
+    // and the one that redraws the status grid (300 ms).
+    void AddMainGrids(CGridCtrl*& settings, CGridCtrl*& status, int tagTimer, int statusTimer);
     // The main grid from its top left corner to right and bottom; the side grid (when
     // given) keeps its left, top and width and reaches bottom.
     static void StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom);
