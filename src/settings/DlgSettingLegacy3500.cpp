@@ -60,17 +60,33 @@ void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index
 
 }  // namespace
 
+// ---------------------------------------------------------------- shared base
+
+CLegacy3500View::CLegacy3500View(int viewKind, int replyTag, QWidget* parent)
+    : CDeviceView(viewKind, parent), m_nReplyTag(replyTag) {
+    WhitePageCtlColor(this);
+    m_timerTag.setInterval(1000);
+    connect(&m_timerTag, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
+    m_timerTag.start();
+}
+
+void CLegacy3500View::OnTimer(int id) {
+    if (id != TIMER_LEGACY_3500_TAG) return;
+    auto& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][m_nReplyTag];
+    if (tag == 3) {
+        tag = 0;
+        Refresh();
+    }
+}
+
 // ---------------------------------------------------------------- demand view
 
-CDlgSettingDEMAND_ORVI3500::CDlgSettingDEMAND_ORVI3500(QWidget* parent) : CDeviceView(VIEW_DEMAND_3500, parent) {
-    WhitePageCtlColor(this);
+CDlgSettingDEMAND_ORVI3500::CDlgSettingDEMAND_ORVI3500(QWidget* parent)
+    : CLegacy3500View(VIEW_DEMAND_3500, TAG_LEGACY_DEMAND_3500, parent) {
     m_gridUpper = NewSettingGrid(this, "IDC_GRID_DEMAND");
     m_gridLower = NewSettingGrid(this, "IDC_GRID_DEMAND_FEEDER");
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
     connect(m_gridUpper, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditUpper(r, c); });
     connect(m_gridLower, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditLower(r, c); });
-    m_timer.start();
     OnInitialUpdate();
 }
 
@@ -126,15 +142,6 @@ void CDlgSettingDEMAND_ORVI3500::resizeEvent(QResizeEvent* event) {
     m_gridLower->setGeometry(l.left(), 100, std::max(0, cx - l.left()), std::max(0, cy - 100));
 }
 
-void CDlgSettingDEMAND_ORVI3500::OnTimer(int id) {
-    if (id != TIMER_LEGACY_3500_TAG) return;
-    auto& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][TAG_LEGACY_DEMAND_3500];
-    if (tag == 3) {
-        tag = 0;
-        Refresh();
-    }
-}
-
 void CDlgSettingDEMAND_ORVI3500::Refresh() {
     const int device = ClampDeviceIndex(m_nDevice);
     std::vector<uint16_t> block(kBlockRegs);
@@ -174,13 +181,10 @@ void CDlgSettingDEMAND_ORVI3500::OnGridEndEditLower(int row, int col) {
 
 // ---------------------------------------------------------------- feeder view
 
-CDlgSettingFeederORVI3500::CDlgSettingFeederORVI3500(QWidget* parent) : CDeviceView(VIEW_FEEDER_3500, parent) {
-    WhitePageCtlColor(this);
+CDlgSettingFeederORVI3500::CDlgSettingFeederORVI3500(QWidget* parent)
+    : CLegacy3500View(VIEW_FEEDER_3500, TAG_LEGACY_FEEDER_3500, parent) {
     m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
-    m_timer.start();
     OnInitialUpdate();
 }
 
@@ -230,15 +234,6 @@ void CDlgSettingFeederORVI3500::resizeEvent(QResizeEvent* event) {
     const QRect r = m_Grid->geometry();
     m_Grid->setGeometry(r.left(), r.top(), std::max(0, event->size().width() - r.left()),
                         std::max(0, event->size().height() - r.top()));
-}
-
-void CDlgSettingFeederORVI3500::OnTimer(int id) {
-    if (id != TIMER_LEGACY_3500_TAG) return;
-    auto& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][TAG_LEGACY_FEEDER_3500];
-    if (tag == 3) {
-        tag = 0;
-        Refresh();
-    }
 }
 
 void CDlgSettingFeederORVI3500::SetComboCell(int row, int col, const QStringList& list, int index) {
@@ -432,8 +427,8 @@ void StoreLegacyCell(const LegacyCell& c, const QString& text, std::span<uint16_
 
 }  // namespace
 
-CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent) : CDeviceView(VIEW_SETTING_3500, parent) {
-    WhitePageCtlColor(this);
+CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent)
+    : CLegacy3500View(VIEW_SETTING_3500, TAG_LEGACY_SETTING_3500, parent) {
     m_gridSettings = NewSettingGrid(this, "IDC_GRID_SETTING");
     m_gridStatus = NewSettingGrid(this, "IDC_GRID_STATUS");
     m_btnRead = new QPushButton(QStringLiteral("Read"), this);
@@ -452,9 +447,7 @@ CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent) : CDeviceView(VIEW_SET
     m_btnEmpty->hide();
     m_btnHidden->hide();
 
-    m_timerTag.setInterval(1000);
     m_timerStatus.setInterval(300);
-    connect(&m_timerTag, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_TAG); });
     connect(&m_timerStatus, &QTimer::timeout, this, [this] { OnTimer(TIMER_LEGACY_3500_STATUS); });
     connect(m_btnRead, &QPushButton::clicked, this, [this] { OnRead(); });
     connect(m_btnWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
@@ -462,7 +455,6 @@ CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent) : CDeviceView(VIEW_SET
     connect(m_gridSettings, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
     connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
     connect(m_gridSettings, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnGridClick(r, c); });
-    m_timerTag.start();
     m_timerStatus.start();
     OnInitialUpdate();
 }
@@ -508,7 +500,7 @@ void CDlgSettingORVI3500::OnInitialUpdate() {
     s->AutoSize();
 
     OnDefault();
-    RefreshMainGrid();
+    Refresh();
     UpdateStatusGrid();
 }
 
@@ -529,7 +521,7 @@ void CDlgSettingORVI3500::OnDefault() {
     m_gridSettings->Refresh();
 }
 
-void CDlgSettingORVI3500::RefreshMainGrid() {
+void CDlgSettingORVI3500::Refresh() {
     const int device = ClampDeviceIndex(m_nDevice);
     SettingBlock3500Main block{};
     CopyRegisters(device, REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, block.data());
@@ -567,15 +559,8 @@ void CDlgSettingORVI3500::UpdateStatusGrid() {
 }
 
 void CDlgSettingORVI3500::OnTimer(int id) {
-    if (id == TIMER_LEGACY_3500_TAG) {
-        auto& tag = g_nTagState[ClampDeviceIndex(m_nDevice)][TAG_LEGACY_SETTING_3500];
-        if (tag == 3) {
-            tag = 0;
-            RefreshMainGrid();
-        }
-    } else if (id == TIMER_LEGACY_3500_STATUS) {
-        UpdateStatusGrid();
-    }
+    CLegacy3500View::OnTimer(id);
+    if (id == TIMER_LEGACY_3500_STATUS) UpdateStatusGrid();
 }
 
 void CDlgSettingORVI3500::OnRead() {

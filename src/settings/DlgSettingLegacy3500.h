@@ -24,7 +24,24 @@ enum : int {
 // Reply tags the legacy views wait for.
 enum : int { TAG_LEGACY_SETTING_3500 = 19, TAG_LEGACY_FEEDER_3500 = 20, TAG_LEGACY_DEMAND_3500 = 21 };
 
-class CDlgSettingDEMAND_ORVI3500 : public CDeviceView {
+// What the three views share: the white page and the timer (1000 ms) that redraws
+// the view from the register image once the view's reply tag reads 3.
+class CLegacy3500View : public CDeviceView {
+    Q_OBJECT
+public:
+    // A tick of one of the view's timers, by its id.
+    virtual void OnTimer(int id);
+    virtual void Refresh() = 0;
+
+protected:
+    CLegacy3500View(int viewKind, int replyTag, QWidget* parent);
+
+private:
+    QTimer m_timerTag;
+    const int m_nReplyTag;
+};
+
+class CDlgSettingDEMAND_ORVI3500 : public CLegacy3500View {
     Q_OBJECT
 public:
     static constexpr int kBlockStart = 21500;
@@ -35,19 +52,15 @@ public:
     CGridCtrl* m_gridLower = nullptr;  // control 1138
 
     void OnInitialUpdate();
-    void OnTimer(int id);
-    void Refresh();
+    void Refresh() override;
     void OnGridEndEditUpper(int row, int col);
     void OnGridEndEditLower(int row, int col);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QTimer m_timer;
 };
 
-class CDlgSettingFeederORVI3500 : public CDeviceView {
+class CDlgSettingFeederORVI3500 : public CLegacy3500View {
     Q_OBJECT
 public:
     static constexpr int kRows = 55;
@@ -57,8 +70,7 @@ public:
     CGridCtrl* m_Grid = nullptr;  // control 1137
 
     void OnInitialUpdate();
-    void OnTimer(int id);
-    void Refresh();
+    void Refresh() override;
     void OnGridEndEdit(int row, int col);
 
 protected:
@@ -70,12 +82,11 @@ private:
     void DisableGridCell(int row, int col);
     void ApplyWiring(int row, int wiring);
     void ApplyDemandAlarm(int row, int use);
-    QTimer m_timer;
 };
 
 // The single-page 3500 settings view (kind 19). Read queues three reads on the
 // device selected at that moment; Write builds the block and drops it.
-class CDlgSettingORVI3500 : public CDeviceView {
+class CDlgSettingORVI3500 : public CLegacy3500View {
     Q_OBJECT
 public:
     static constexpr int kRows = 14;
@@ -92,8 +103,8 @@ public:
     QLabel* m_picPfSign = nullptr;        // 1228, the PF Sign help picture
 
     void OnInitialUpdate();
-    void OnTimer(int id);  // 9050, 9091
-    void RefreshMainGrid();
+    void OnTimer(int id) override;  // 9050, 9091
+    void Refresh() override;
     void UpdateStatusGrid();
     void OnRead();
     void OnWrite();
@@ -110,7 +121,6 @@ protected:
 
 private:
     void SetComboCell(int row, int col, const QStringList& list, int index);
-    QTimer m_timerTag;
     QTimer m_timerStatus;
 };
 
