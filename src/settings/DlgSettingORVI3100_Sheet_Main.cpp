@@ -206,14 +206,8 @@ void CDlgSettingORVI3100_Sheet_Main::RefreshStatus() {
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnTimer(int id) {
-    const int device = ClampDeviceIndex(m_nDevice);
-    if (id == TIMER_SETTING_3100_MAIN) {
-        if (TakeReplyTag(device, TAG_3100_MAIN)) {
-            RefreshSettings();
-        }
-    } else if (id == TIMER_SETTING_3100_STATUS) {
-        RefreshStatus();
-    }
+    if (id == TIMER_SETTING_3100_MAIN && TakeReplyTag(m_nDevice, TAG_3100_MAIN)) RefreshSettings();
+    if (id == TIMER_SETTING_3100_STATUS) RefreshStatus();
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit(int row, int col) {

@@ -343,15 +343,9 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshDeviceInfoGrid() {
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnTimer(int id) {
-    const int device = ClampDeviceIndex(m_nDevice);
-    if (id == TIMER_SETTING_3600_MAIN) {
-        if (TakeReplyTag(device, TAG_3600_MAIN)) {
-            g_nTagState[device][TAG_3600_CALIBRATION] = 3;
-            RefreshMainGrid();
-        }
-    } else if (id == TIMER_SETTING_3600_DEVICE_INFO) {
-        RefreshDeviceInfoGrid();
-    }
+    // A Read's answer redraws the page and tells the calibration page (tag 62).
+    if (id == TIMER_SETTING_3600_MAIN && TakeReplyTag(m_nDevice, TAG_3600_MAIN, TAG_3600_CALIBRATION)) RefreshMainGrid();
+    if (id == TIMER_SETTING_3600_DEVICE_INFO) RefreshDeviceInfoGrid();
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit(int row, int col) {
