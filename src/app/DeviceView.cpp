@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStackedWidget>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -94,4 +95,13 @@ QMdiSubWindow* ChildWindowOf(const QWidget* view) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
     }
     return nullptr;
+}
+
+QTabWidget* NewViewTabs(QWidget* view) {
+    auto* tabs = new QTabWidget(view);
+    tabs->setObjectName("IDC_TAB");
+    tabs->setTabPosition(QTabWidget::North);
+    tabs->setTabsClosable(false);
+    tabs->setMovable(false);
+    return tabs;
 }

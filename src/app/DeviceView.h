@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QMdiSubWindow;
+class QTabWidget;
 
 class CDeviceView : public QWidget {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     // window scrolls to what a view shows after it rebuilt its screen.
     void UpdateContentSize();
 };
+
+// The tab control of a view of pages ("IDC_TAB"): tabs on top, fixed in place.
+QTabWidget* NewViewTabs(QWidget* view);
 
 // The main frame's child window that shows the view (null when none).
 QMdiSubWindow* ChildWindowOf(const QWidget* view);

@@ -51,10 +51,7 @@ CFactoryViewHost::~CFactoryViewHost() = default;
 
 void CFactoryViewHost::OnInitialUpdate() {
     if (m_bInitialised) return;
-    m_wndTab = new QTabWidget(this);
-    m_wndTab->setObjectName("IDC_TAB");
-    m_wndTab->setTabPosition(QTabWidget::North);
-    m_wndTab->setTabsClosable(false);
+    m_wndTab = NewViewTabs(this);
     m_wndTab->setDocumentMode(true);
     m_wndTab->setGeometry(rect());
 

@@ -19,10 +19,7 @@ CMotorPage* CMotorTabView::Page(int index) const {
 
 void CMotorTabView::CreatePages(const std::vector<MotorPageTab>& tabs, const Options& options) {
     m_options = options;
-    m_wndTab = new QTabWidget(this);
-    m_wndTab->setObjectName("IDC_TAB");
-    m_wndTab->setTabPosition(QTabWidget::North);
-    m_wndTab->setTabsClosable(false);
+    m_wndTab = NewViewTabs(this);
     m_wndTab->setDocumentMode(false);
     for (const MotorPageTab& tab : tabs) {
         CMotorPage* page = tab.create(m_wndTab);

@@ -26,11 +26,7 @@ CDlgSettingSheet::~CDlgSettingSheet() = default;
 
 void CDlgSettingSheet::OnInitialUpdate() {
     if (m_bLayoutReady) return;
-    m_wndTab = new QTabWidget(this);
-    m_wndTab->setObjectName("IDC_TAB");
-    m_wndTab->setTabPosition(QTabWidget::North);
-    m_wndTab->setTabsClosable(false);
-    m_wndTab->setMovable(false);
+    m_wndTab = NewViewTabs(this);
     m_wndTab->tabBar()->setExpanding(false);
     m_wndTab->addTab(m_pageMain, QStringLiteral("Main Setting    "));
     m_wndTab->addTab(m_pageFeeder, QStringLiteral("Feeder Setting  "));

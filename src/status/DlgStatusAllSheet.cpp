@@ -15,11 +15,7 @@ CDlgStatusAllSheet::CDlgStatusAllSheet(int viewKind, QWidget* parent) : CDeviceV
     DefaultSheetCtlColor(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_wndTab = new QTabWidget(this);
-    m_wndTab->setObjectName("IDC_TAB");
-    m_wndTab->setTabPosition(QTabWidget::North);
-    m_wndTab->setTabsClosable(false);
-    m_wndTab->setMovable(false);
+    m_wndTab = NewViewTabs(this);
     m_wndTab->setUsesScrollButtons(true);
     m_wndTab->tabBar()->setExpanding(false);
     layout->addWidget(m_wndTab);
