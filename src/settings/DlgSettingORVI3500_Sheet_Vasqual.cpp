@@ -29,35 +29,37 @@ const QStringList kFrequency{"60Hz", "50Hz"};
 const QStringList kVoltageType{"3P4w", "3P3w", "1P3w"};
 const QStringList kDhcp{"Not Used", "Used"};
 
-enum Row : int {
-    ROW_FREQUENCY = 1, ROW_VOLTAGE, ROW_DHCP, ROW_IP, ROW_GATEWAY, ROW_SUBNET, ROW_MAC, ROW_DNS1, ROW_DNS2,
-    ROW_SITE_ID, ROW_DEVICE_ID, ROW_SERIAL, ROW_SAMPLING,
+// The page's rows: what each shows of the settings block (offsets from 20120), and
+// its text until the first refresh. The serial number and the Mac address are only
+// shown; DHCP "Used" greys the address rows.
+enum class Shown { Choice, Address, Mac, Dword, Serial };
+struct CloudRow {
+    const char* label;
+    Shown shown;
+    int offset;
+    const QStringList* list;  // Choice rows
+    const char* initial;      // the other rows
 };
+const CloudRow kCloudRows[] = {
+    {"Frequency", Shown::Choice, s3500::FREQUENCY, &kFrequency, nullptr},
+    {"Voltage Type", Shown::Choice, s3500::VOLTAGE_TYPE, &kVoltageType, nullptr},
+    {"DHCP Use", Shown::Choice, s3500::DHCP_USE, &kDhcp, nullptr},
+    {"IP Address", Shown::Address, s3500::IP_ADDRESS, nullptr, "192.168.  7. 74"},
+    {"Gateway", Shown::Address, s3500::GATEWAY, nullptr, "192.168.  7.  1"},
+    {"Subnet", Shown::Address, s3500::SUBNET, nullptr, "255.255.255.  0"},
+    {"MacAddress", Shown::Mac, s3500::MAC_TAIL, nullptr, " 15.  2.  5.  1"},
+    {"Dev DNS 1", Shown::Address, s3500::DNS1, nullptr, "127.0.0.1"},
+    {"Dev DNS 2", Shown::Address, s3500::DNS2, nullptr, "127.0.0.1"},
+    {"Site ID", Shown::Dword, s3500::SITE_ID, nullptr, "0"},
+    {"Device ID", Shown::Dword, s3500::DEVICE_ID, nullptr, "0"},
+    {"Serial Number", Shown::Serial, s3500::SERIAL_NUMBER, nullptr, "00000000"},
+    {"Sampling Period", Shown::Dword, s3500::SAMPLING_PERIOD, nullptr, "0"},
+};
+static_assert(std::size(kCloudRows) + 1 == CDlgSettingORVI3500_Sheet_Vasqual::kRows);
+constexpr int kDhcpRow = 3, kFirstAddressRow = 4, kLastAddressRow = 9;
 
-const char* const kLabels[] = {"Frequency", "Voltage Type", "DHCP Use", "IP Address", "Gateway", "Subnet",
-                               "MacAddress", "Dev DNS 1", "Dev DNS 2", "Site ID", "Device ID",
-                               "Serial Number", "Sampling Period"};
-
-// Word offsets (register - 20120) of the address rows, indexed by row.
-int AddressOffset(int row) {
-    switch (row) {
-        case ROW_IP: return s3500::IP_ADDRESS;
-        case ROW_GATEWAY: return s3500::GATEWAY;
-        case ROW_SUBNET: return s3500::SUBNET;
-        case ROW_MAC: return s3500::MAC_TAIL;
-        case ROW_DNS1: return s3500::DNS1;
-        case ROW_DNS2: return s3500::DNS2;
-        default: return -1;
-    }
-}
-
-int DwordOffset(int row) {
-    switch (row) {
-        case ROW_SITE_ID: return s3500::SITE_ID;
-        case ROW_DEVICE_ID: return s3500::DEVICE_ID;
-        case ROW_SAMPLING: return s3500::SAMPLING_PERIOD;
-        default: return -1;
-    }
+const CloudRow* RowAt(int row) {
+    return row >= 1 && row <= static_cast<int>(std::size(kCloudRows)) ? &kCloudRows[row - 1] : nullptr;
 }
 
 QString AddressText(uint16_t first, uint16_t second) {
@@ -99,21 +101,15 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
     g->SetItemText(0, 0, QStringLiteral("Name"));
     g->SetItemText(0, 1, QStringLiteral("              Value              "));
     for (int r = 1; r < kRows; ++r) {
-        g->SetItemText(r, 0, QString::fromLatin1(kLabels[r - 1]));
+        const CloudRow& row = *RowAt(r);
+        g->SetItemText(r, 0, QString::fromLatin1(row.label));
         SetCellReadOnly(g, r, 0, true);
+        if (row.shown == Shown::Mac || row.shown == Shown::Serial) SetCellReadOnly(g, r, 1, true);
+        if (row.list != nullptr)
+            SetComboCell(r, *row.list, 0);
+        else
+            g->SetItemText(r, 1, QString::fromLatin1(row.initial));
     }
-    SetCellReadOnly(g, ROW_MAC, 1, true);
-    SetCellReadOnly(g, ROW_SERIAL, 1, true);
-    SetComboCell(ROW_FREQUENCY, kFrequency, 0);
-    SetComboCell(ROW_VOLTAGE, kVoltageType, 0);
-    SetComboCell(ROW_DHCP, kDhcp, 0);
-    struct Initial { int row; const char* text; };
-    static const Initial kInitial[] = {
-        {ROW_IP, "192.168.  7. 74"}, {ROW_GATEWAY, "192.168.  7.  1"}, {ROW_SUBNET, "255.255.255.  0"},
-        {ROW_MAC, " 15.  2.  5.  1"}, {ROW_DNS1, "127.0.0.1"}, {ROW_DNS2, "127.0.0.1"}, {ROW_SITE_ID, "0"},
-        {ROW_DEVICE_ID, "0"}, {ROW_SERIAL, "00000000"}, {ROW_SAMPLING, "0"},
-    };
-    for (const Initial& i : kInitial) g->SetItemText(i.row, 1, QString::fromLatin1(i.text));
     g->AutoSize();
     g->SetItemText(0, 1, QStringLiteral("Value"));
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
@@ -131,10 +127,10 @@ void CDlgSettingORVI3500_Sheet_Vasqual::SetComboCell(int row, const QStringList&
 
 void CDlgSettingORVI3500_Sheet_Vasqual::ApplyDhcpRule(int dhcpIndex) {
     CGridCtrl* g = m_gridSettings;
-    for (int r = ROW_IP; r <= ROW_DNS2; ++r) {
+    for (int r = kFirstAddressRow; r <= kLastAddressRow; ++r) {
         if (dhcpIndex == 1)
             DisableSettingCell(g, r, 1);
-        else if (r != ROW_MAC)
+        else if (RowAt(r)->shown != Shown::Mac)
             EnableSettingCell(g, r, 1);
     }
 }
@@ -147,16 +143,17 @@ void CDlgSettingORVI3500_Sheet_Vasqual::RefreshSettings() {
     SettingCache3500Entry(device) = block;
 
     CGridCtrl* g = m_gridSettings;
-    SetComboCell(ROW_FREQUENCY, kFrequency, block[s3500::FREQUENCY]);
-    SetComboCell(ROW_VOLTAGE, kVoltageType, block[s3500::VOLTAGE_TYPE]);
-    SetComboCell(ROW_DHCP, kDhcp, block[s3500::DHCP_USE]);
-    for (int r = ROW_IP; r <= ROW_DNS2; ++r) {
-        const int off = AddressOffset(r);
-        g->SetItemText(r, 1, AddressText(block[off], block[off + 1]));
+    for (int r = 1; r < kRows; ++r) {
+        const CloudRow& row = *RowAt(r);
+        const auto off = static_cast<size_t>(row.offset);
+        switch (row.shown) {
+            case Shown::Choice: SetComboCell(r, *row.list, block[off]); break;
+            case Shown::Address:
+            case Shown::Mac: g->SetItemText(r, 1, AddressText(block[off], block[off + 1])); break;
+            case Shown::Dword: g->SetItemText(r, 1, QString::number(RecordDword(block, row.offset))); break;
+            case Shown::Serial: g->SetItemText(r, 1, SerialText(RecordDword(block, row.offset))); break;
+        }
     }
-    for (int r : {ROW_SITE_ID, ROW_DEVICE_ID, ROW_SAMPLING})
-        g->SetItemText(r, 1, QString::number(RecordDword(block, DwordOffset(r))));
-    g->SetItemText(ROW_SERIAL, 1, SerialText(RecordDword(block, s3500::SERIAL_NUMBER)));
     ApplyDhcpRule(block[s3500::DHCP_USE]);
     g->Refresh();
 }
@@ -177,23 +174,20 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnGridEndEdit(int row, int col) {
     if (col != 1) return;
     SettingBlock3500Main& cache = SettingCache3500Entry(ClampDeviceIndex(m_nDevice));
     const QString text = m_gridSettings->GetItemText(row, 1);
-    switch (row) {
-        case ROW_FREQUENCY: cache[s3500::FREQUENCY] = static_cast<uint16_t>(IndexIn(kFrequency, text)); break;
-        case ROW_VOLTAGE: cache[s3500::VOLTAGE_TYPE] = static_cast<uint16_t>(IndexIn(kVoltageType, text)); break;
-        case ROW_DHCP:
-            cache[s3500::DHCP_USE] = static_cast<uint16_t>(IndexIn(kDhcp, text));
-            ApplyDhcpRule(cache[s3500::DHCP_USE]);
+    const CloudRow* r = RowAt(row);
+    if (r == nullptr) return;
+    switch (r->shown) {
+        case Shown::Choice:
+            cache[static_cast<size_t>(r->offset)] = static_cast<uint16_t>(IndexIn(*r->list, text));
+            if (row == kDhcpRow) ApplyDhcpRule(cache[s3500::DHCP_USE]);
             break;
-        case ROW_IP: case ROW_GATEWAY: case ROW_SUBNET: case ROW_DNS1: case ROW_DNS2: {
-            const auto [first, second] = AddressWords(text);
-            cache[AddressOffset(row)] = first;
-            cache[AddressOffset(row) + 1] = second;
+        case Shown::Address:
+            std::tie(cache[static_cast<size_t>(r->offset)], cache[static_cast<size_t>(r->offset) + 1]) =
+                AddressWords(text);
             break;
-        }
-        case ROW_SITE_ID: case ROW_DEVICE_ID: case ROW_SAMPLING:
-            SetRecordDword(cache, DwordOffset(row), ParseInt32BitsText(text.toStdString()));
-            break;
-        default: break;  // MacAddress and Serial Number are shown only
+        case Shown::Dword: SetRecordDword(cache, r->offset, ParseInt32BitsText(text.toStdString())); break;
+        case Shown::Mac:
+        case Shown::Serial: break;  // shown only
     }
     m_gridSettings->Refresh();
 }
@@ -210,15 +204,21 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
     // The page's registers at their offsets from 20120, 32-bit values high word first.
     SettingBlock3500Main words{};
     words[s3500::GUARD] = GuardWord();
-    words[s3500::FREQUENCY] = static_cast<uint16_t>(IndexIn(kFrequency, text(ROW_FREQUENCY)));
-    words[s3500::VOLTAGE_TYPE] = static_cast<uint16_t>(IndexIn(kVoltageType, text(ROW_VOLTAGE)));
-    words[s3500::DHCP_USE] = static_cast<uint16_t>(IndexIn(kDhcp, text(ROW_DHCP)));
-    for (int row : {ROW_IP, ROW_GATEWAY, ROW_SUBNET, ROW_DNS1, ROW_DNS2})
-        std::tie(words[AddressOffset(row)], words[AddressOffset(row) + 1]) = AddressWords(text(row));
-    for (int row : {ROW_SITE_ID, ROW_DEVICE_ID, ROW_SAMPLING}) {
-        const uint32_t v = ParseInt32BitsText(text(row).toStdString());
-        words[DwordOffset(row)] = static_cast<uint16_t>(v >> 16);
-        words[DwordOffset(row) + 1] = static_cast<uint16_t>(v & 0xFFFF);
+    for (int r = 1; r < kRows; ++r) {
+        const CloudRow& row = *RowAt(r);
+        const auto off = static_cast<size_t>(row.offset);
+        switch (row.shown) {
+            case Shown::Choice: words[off] = static_cast<uint16_t>(IndexIn(*row.list, text(r))); break;
+            case Shown::Address: std::tie(words[off], words[off + 1]) = AddressWords(text(r)); break;
+            case Shown::Dword: {
+                const uint32_t v = ParseInt32BitsText(text(r).toStdString());
+                words[off] = static_cast<uint16_t>(v >> 16);
+                words[off + 1] = static_cast<uint16_t>(v & 0xFFFF);
+                break;
+            }
+            case Shown::Mac:
+            case Shown::Serial: break;  // not written
+        }
     }
     SwapRegisterBytes(words.data(), sizeof words);  // wire order: high byte first
 
