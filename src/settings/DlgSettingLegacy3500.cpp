@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
@@ -33,7 +32,6 @@ namespace {
 
 using namespace orvi;
 
-const QColor kWhite(255, 255, 255);
 constexpr unsigned kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
 const QStringList kDemandAlarmUse{"0:not used", "1:Internal DO use", "2:External DO use"};
@@ -57,6 +55,11 @@ QString Fixed2(double v) {
 void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index) {
     SetComboChoices(g, row, col, list, index);
 }
+
+// The status grid: the program version in decimal, unlike the newer pages.
+constexpr const char* kLegacyStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
+constexpr MeterStatusRow kLegacyStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+                                                MeterStatusRow::VersionDecimal};
 
 }  // namespace
 
@@ -92,10 +95,7 @@ CDlgSettingDEMAND_ORVI3500::CDlgSettingDEMAND_ORVI3500(QWidget* parent)
 
 void CDlgSettingDEMAND_ORVI3500::OnInitialUpdate() {
     CGridCtrl* u = m_gridUpper;
-    u->SetFontSize(MainFrameFontSize());
-    u->SetRowCount(2);
-    u->SetColumnCount(5);
-    u->SetFixedRowCount(1);
+    SetUpSettingGrid(u, 2, 5, 1);
     static const char* const kTitles[] = {"Demand Time", "Alarm 1 Level", "Alarm 2 Level", "Alarm 3 Level",
                                           "Demand Max Reset"};
     static const char* const kStart[] = {"15", "80", "90", "100"};
@@ -110,10 +110,7 @@ void CDlgSettingDEMAND_ORVI3500::OnInitialUpdate() {
     u->SetRowHeight(0, 32);
 
     CGridCtrl* l = m_gridLower;
-    l->SetFontSize(MainFrameFontSize());
-    l->SetRowCount(55);
-    l->SetColumnCount(3);
-    l->SetFixedRowCount(1);
+    SetUpSettingGrid(l, 55, 3, 1);
     l->SetFixedColumnCount(1);
     static const char* const kLowerTitles[] = {"Number", "Demand Alarm Use", "Taget Demand KW"};
     static const int kWidths[] = {120, 200, 200};
@@ -190,10 +187,7 @@ CDlgSettingFeederORVI3500::CDlgSettingFeederORVI3500(QWidget* parent)
 
 void CDlgSettingFeederORVI3500::OnInitialUpdate() {
     CGridCtrl* g = m_Grid;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, kCols, 1);
     g->SetFixedColumnCount(1);
     static const char* const kTitles[kCols] = {"Number", "Wire", "Type", "1st", "2nd", "Turn", "WireLength",
                                                "#1", "#2", "#3", "", "", "", "", "", ""};
@@ -462,12 +456,7 @@ CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent)
 void CDlgSettingORVI3500::OnInitialUpdate() {
     m_picPfSign->hide();
     CGridCtrl* g = m_gridSettings;
-    g->SetFontSize(MainFrameFontSize());
-    g->SetGridBkColor(kWhite);
-    g->SetTextBkColor(kWhite);
-    g->SetRowCount(kRows);
-    g->SetColumnCount(kCols);
-    g->SetFixedRowCount(1);
+    SetUpSettingGrid(g, kRows, kCols, 1);
     static const char* const kHeader[kCols] = {"CONFIG", "", "ETC", "", "COMMUNICATION", ""};
     for (int c = 0; c < kCols; ++c) {
         g->SetItemText(0, c, QString::fromLatin1(kHeader[c]));
@@ -485,19 +474,7 @@ void CDlgSettingORVI3500::OnInitialUpdate() {
     for (int r = 10; r < kRows; ++r) g->SetItemState(r, 5, g->GetItemState(r, 5) | GVIS_READONLY);
     g->AutoSize();
 
-    CGridCtrl* s = m_gridStatus;
-    s->SetFontSize(MainFrameFontSize());
-    s->SetGridBkColor(kWhite);
-    s->SetTextBkColor(kWhite);
-    s->SetRowCount(4);
-    s->SetColumnCount(2);
-    static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
-    for (int r = 0; r < 4; ++r) {
-        s->SetItemText(r, 0, QString::fromLatin1(kStatusNames[r]));
-        s->SetItemText(r, 1, QString(13, QLatin1Char(' ')));
-        for (int c = 0; c < 2; ++c) s->SetItemState(r, c, s->GetItemState(r, c) | GVIS_READONLY);
-    }
-    s->AutoSize();
+    SetUpStatusGrid(m_gridStatus, kLegacyStatusNames, 13);
 
     OnDefault();
     Refresh();
@@ -552,11 +529,7 @@ void CDlgSettingORVI3500::Refresh() {
     g->Refresh();
 }
 
-void CDlgSettingORVI3500::UpdateStatusGrid() {
-    static constexpr MeterStatusRow kRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
-                                               MeterStatusRow::VersionDecimal};
-    ShowMeterStatus(m_gridStatus, m_nDevice, kRows);
-}
+void CDlgSettingORVI3500::UpdateStatusGrid() { ShowMeterStatus(m_gridStatus, m_nDevice, kLegacyStatusRows); }
 
 void CDlgSettingORVI3500::OnTimer(int id) {
     CLegacy3500View::OnTimer(id);

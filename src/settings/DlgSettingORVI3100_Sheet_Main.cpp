@@ -100,7 +100,7 @@ std::string Utf8(const QString& s) { return s.toStdString(); }
 CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) : CSettingPage(parent) {
     AddMainGrids(m_GridSetting, m_GridStatus, TIMER_SETTING_3100_MAIN, TIMER_SETTING_3100_STATUS);
     AddReadWriteButtons(42, 120, 3, 67, 31);
-    m_picture = new QLabel(this);
+    m_picture = NewHiddenLabel();
 
     // Dialog units of the page's template at 3/2 x, 13/8 y pixels.
     m_picture->setGeometry(0, 37, 214, 393);
@@ -115,7 +115,6 @@ CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) 
 CDlgSettingORVI3100_Sheet_Main::~CDlgSettingORVI3100_Sheet_Main() = default;
 
 void CDlgSettingORVI3100_Sheet_Main::OnInitDialog() {
-    m_picture->hide();
     InitGrids();
     FillDefaults();
     m_GridSetting->SetItemText(0, 1, QStringLiteral("Value"));

@@ -217,7 +217,7 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
     AddReadWriteButtons();
     AddFirmwareButton(m_gridStatus, layout.firmwareVersionRow);
     m_picHelpA = NewPfSignPicture();
-    m_picHelpB = new QLabel(this);
+    m_picHelpB = NewHiddenLabel();
 
     // The buttons, the status grid and the help pictures lie at the left; the
     // settings grid takes the rest of the page.
@@ -235,8 +235,6 @@ CDlgSettingORVI3500_Sheet_Main::~CDlgSettingORVI3500_Sheet_Main() = default;
 void CDlgSettingORVI3500_Sheet_Main::OnInitDialog() {
     const auto minutes = TimeZoneTable::Minutes();
     for (int i = 0; i < TimeZoneTable::kCount; ++i) m_nTimeZoneMinutes[i] = minutes[static_cast<size_t>(i)];
-    m_picHelpA->hide();
-    m_picHelpB->hide();
     BuildMainSettingGrids();
     FillInitialMainSettings();
     m_gridSettings->SetItemText(0, 1, QStringLiteral("Value"));

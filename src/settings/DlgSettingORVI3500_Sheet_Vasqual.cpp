@@ -58,6 +58,10 @@ const CloudRow kCloudRows[] = {
 static_assert(std::size(kCloudRows) + 1 == CDlgSettingORVI3500_Sheet_Vasqual::kRows);
 constexpr int kDhcpRow = 3, kFirstAddressRow = 4, kLastAddressRow = 9;
 
+constexpr const char* kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
+constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+                                          MeterStatusRow::Version};
+
 const CloudRow* RowAt(int row) {
     return row >= 1 && row <= static_cast<int>(std::size(kCloudRows)) ? &kCloudRows[row - 1] : nullptr;
 }
@@ -114,7 +118,6 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
     g->SetItemText(0, 1, QStringLiteral("Value"));
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
 
-    static const char* const kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
     SetUpStatusGrid(m_gridStatus, kStatusNames, 0);
 
     RefreshSettings();
@@ -158,11 +161,7 @@ void CDlgSettingORVI3500_Sheet_Vasqual::RefreshSettings() {
     g->Refresh();
 }
 
-void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() {
-    static constexpr MeterStatusRow kRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
-                                               MeterStatusRow::Version};
-    ShowMeterStatus(m_gridStatus, m_nDevice, kRows);
-}
+void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() { ShowMeterStatus(m_gridStatus, m_nDevice, kStatusRows); }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnTimer(int id) {
     // A Read's answer redraws the page and tells the factory view (tag 18).

@@ -229,7 +229,7 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     AddReadWriteButtons();
     AddFirmwareButton(m_gridInfo, FIRMWARE_VERSION_ROW_3600);
     m_picPfSign = NewPfSignPicture();
-    m_picNotUsed = new QLabel(QStringLiteral("This model does not use this item."), this);
+    m_picNotUsed = NewHiddenLabel(QStringLiteral("This model does not use this item."));
 
     m_gridInfo->setGeometry(5, 40, 260, 420);
     m_picPfSign->setGeometry(5, 40, 260, 120);
@@ -243,8 +243,6 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
 CDlgSettingORVI3600_Sheet_Main::~CDlgSettingORVI3600_Sheet_Main() = default;
 
 void CDlgSettingORVI3600_Sheet_Main::OnInitDialog() {
-    m_picPfSign->hide();
-    m_picNotUsed->hide();
     BuildMainGrids();
     FitMainGridHeader();
     m_gridMain->SetItemText(0, 1, QStringLiteral("Value"));

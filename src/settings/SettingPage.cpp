@@ -91,10 +91,16 @@ void CSettingPage::ConnectGridEdits(CGridCtrl* grid, std::function<void(int, int
 }
 
 QLabel* CSettingPage::NewHelpPicture(const QString& text) {
-    auto* picture = new QLabel(text, this);
+    QLabel* picture = NewHiddenLabel(text);
     picture->setFrameShape(QFrame::Box);
     picture->setAutoFillBackground(true);
     return picture;
+}
+
+QLabel* CSettingPage::NewHiddenLabel(const QString& text) {
+    auto* label = new QLabel(text, this);
+    label->hide();
+    return label;
 }
 
 void CSettingPage::StretchGrids(CGridCtrl* main, CGridCtrl* side, int right, int bottom) {

@@ -62,8 +62,10 @@ protected:
     // (either may be empty).
     void ConnectGridEdits(CGridCtrl* grid, std::function<void(int, int)> onEdit,
                           std::function<void(int, int)> onClick = {});
-    // A boxed help picture (a label with its text) that starts hidden by OnInitDialog.
+    // A boxed help picture (a label with its text), hidden until a click shows it.
     QLabel* NewHelpPicture(const QString& text);
+    // A plain label of the page that starts hidden.
+    QLabel* NewHiddenLabel(const QString& text = QString());
     // The help picture of the PF Sign row.
     QLabel* NewPfSignPicture();
     // The Firmware button right of Read and Write; the upload takes the version from
