@@ -115,11 +115,8 @@ CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) 
 CDlgSettingORVI3100_Sheet_Main::~CDlgSettingORVI3100_Sheet_Main() = default;
 
 void CDlgSettingORVI3100_Sheet_Main::OnInitDialog() {
-    InitGrids();
-    FillDefaults();
-    m_GridSetting->SetItemText(0, 1, QStringLiteral("Value"));
-    RefreshSettings();
-    CSettingPage::OnInitDialog();
+    StartMainPage(
+        m_GridSetting, [this] { InitGrids(); FillDefaults(); }, [this] { RefreshSettings(); });
 }
 
 void CDlgSettingORVI3100_Sheet_Main::SizeColumns() {

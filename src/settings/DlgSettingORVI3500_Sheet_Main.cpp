@@ -235,11 +235,9 @@ CDlgSettingORVI3500_Sheet_Main::~CDlgSettingORVI3500_Sheet_Main() = default;
 void CDlgSettingORVI3500_Sheet_Main::OnInitDialog() {
     const auto minutes = TimeZoneTable::Minutes();
     for (int i = 0; i < TimeZoneTable::kCount; ++i) m_nTimeZoneMinutes[i] = minutes[static_cast<size_t>(i)];
-    BuildMainSettingGrids();
-    FillInitialMainSettings();
-    m_gridSettings->SetItemText(0, 1, QStringLiteral("Value"));
-    RefreshMainSettings();
-    CSettingPage::OnInitDialog();
+    StartMainPage(
+        m_gridSettings, [this] { BuildMainSettingGrids(); FillInitialMainSettings(); },
+        [this] { RefreshMainSettings(); });
 }
 
 void CDlgSettingORVI3500_Sheet_Main::BuildMainSettingGrids() {

@@ -100,6 +100,10 @@ CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* pa
 CDlgSettingORVI3500_Sheet_Vasqual::~CDlgSettingORVI3500_Sheet_Vasqual() = default;
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
+    StartMainPage(m_gridSettings, [this] { BuildGrids(); }, [this] { RefreshSettings(); });
+}
+
+void CDlgSettingORVI3500_Sheet_Vasqual::BuildGrids() {
     CGridCtrl* g = m_gridSettings;
     SetUpSettingGrid(g, kRows, 2, 1);
     g->SetItemText(0, 0, QStringLiteral("Name"));
@@ -115,13 +119,8 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnInitDialog() {
             g->SetItemText(r, 1, QString::fromLatin1(row.initial));
     }
     g->AutoSize();
-    g->SetItemText(0, 1, QStringLiteral("Value"));
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
-
     SetUpStatusGrid(m_gridStatus, kStatusNames, 0);
-
-    RefreshSettings();
-    CSettingPage::OnInitDialog();
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::SetComboCell(int row, const QStringList& list, int index) {

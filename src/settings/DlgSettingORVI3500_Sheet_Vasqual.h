@@ -34,5 +34,6 @@ public:
     void ApplyDhcpRule(int dhcpIndex);
 
 private:
+    void BuildGrids();
     void SetComboCell(int row, const QStringList& list, int index);
 };

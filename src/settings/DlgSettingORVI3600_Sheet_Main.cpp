@@ -243,12 +243,9 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
 CDlgSettingORVI3600_Sheet_Main::~CDlgSettingORVI3600_Sheet_Main() = default;
 
 void CDlgSettingORVI3600_Sheet_Main::OnInitDialog() {
-    BuildMainGrids();
-    FitMainGridHeader();
-    m_gridMain->SetItemText(0, 1, QStringLiteral("Value"));
-    RefreshMainGrid();
-    RefreshDeviceInfoGrid();
-    CSettingPage::OnInitDialog();
+    StartMainPage(
+        m_gridMain, [this] { BuildMainGrids(); FitMainGridHeader(); },
+        [this] { RefreshMainGrid(); RefreshDeviceInfoGrid(); });
 }
 
 void CDlgSettingORVI3600_Sheet_Main::BuildMainGrids() {

@@ -20,6 +20,14 @@ void CSettingPage::OnInitDialog() {
     for (auto& [id, timer] : m_timers) timer->start();
 }
 
+void CSettingPage::StartMainPage(CGridCtrl* settings, const std::function<void()>& build,
+                                 const std::function<void()>& refresh) {
+    build();
+    settings->SetItemText(0, 1, QStringLiteral("Value"));
+    refresh();
+    CSettingPage::OnInitDialog();
+}
+
 void CSettingPage::StretchToView(int right, int bottom) {
     if (m_bInit && m_stretchMain != nullptr) StretchGrids(m_stretchMain, m_stretchSide, right, bottom);
 }

@@ -73,6 +73,10 @@ protected:
     void AddFirmwareButton(CGridCtrl* statusGrid, int versionRow);
     // The grids the view's size stretches (StretchGrids) once the page is ready.
     void StretchWithView(CGridCtrl* main, CGridCtrl* side = nullptr);
+    // The OnInitDialog of a main page: build makes the grids and their first texts
+    // (which size the value column for a text wider than its header), the header
+    // becomes "Value", refresh shows the register image, and the page is ready.
+    void StartMainPage(CGridCtrl* settings, const std::function<void()>& build, const std::function<void()>& refresh);
     // A timer of the page that calls OnTimer(id) every intervalMs once started.
     void AddPageTimer(int id, int intervalMs);
     // The two grids of a main page, settings ("IDC_GRID_SETTING") and status
