@@ -337,12 +337,5 @@ int main(int argc, char** argv) {
     const pid_t child = StartFarSlaves();  // before any thread of this process exists
     ResetAllQueues();
     BuildPollTables();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (child > 0) {
-        kill(child, SIGTERM);
-        waitpid(child, nullptr, 0);
-    }
-    return 0;
+    return bench::RunBenchmarksThenStop(argc, argv, child);
 }

@@ -2,7 +2,11 @@
 // and memory measured are the program's alone.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +53,19 @@ inline pid_t StartSlavesInChild(int count, uint16_t feederCount, std::vector<int
     close(toParent[0]);
     // toChild[1] stays open until this process ends.
     return pid;
+}
+
+// Runs the benchmarks named on the command line, then ends the slaves' child
+// (when there is one) and waits for it.
+inline int RunBenchmarksThenStop(int argc, char** argv, pid_t child) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (child > 0) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+    }
+    return 0;
 }
 
 }  // namespace bench

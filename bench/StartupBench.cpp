@@ -327,12 +327,5 @@ pid_t StartServers() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const pid_t child = StartServers();  // before any thread of this process exists
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (child > 0) {
-        kill(child, SIGTERM);
-        waitpid(child, nullptr, 0);
-    }
-    return 0;
+    return bench::RunBenchmarksThenStop(argc, argv, child);
 }

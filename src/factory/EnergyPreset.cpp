@@ -7,6 +7,7 @@
 #include "comm/Defs.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
+#include "settings/SettingRequests.h"
 #include "settings/SettingText.h"
 
 namespace {
@@ -21,12 +22,7 @@ RequestRecord GuardWrite32(uint16_t reg, uint16_t event, uint16_t tag) {
 
 RequestRecord FactoryRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag,
                              std::span<const uint16_t> wireData) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = static_cast<uint16_t>(start);
-    r.nCount = static_cast<uint16_t>(count);
-    r.nEvent = event;
-    r.nTag = tag;
+    RequestRecord r = orvi::MakeSettingRequest({command, start, count, event, tag});
     std::copy_n(wireData.begin(), std::min<size_t>(wireData.size(), MAX_REQUEST_WORDS), r.wData);
     return r;
 }
@@ -38,12 +34,9 @@ RequestRecord GuardWordWrite(uint16_t command, int reg, uint16_t event, uint16_t
 
 void AppendBlockWrites(std::vector<RequestRecord>& out, uint16_t command, int start,
                        std::span<const uint16_t> wireBlock, uint16_t lastEvent) {
-    for (size_t at = 0; at < wireBlock.size(); at += PRESET_CHUNK_REGISTERS) {
-        const size_t n = std::min<size_t>(PRESET_CHUNK_REGISTERS, wireBlock.size() - at);
-        const bool last = at + n == wireBlock.size();
-        out.push_back(FactoryRequest(command, start + static_cast<int>(at), static_cast<int>(n),
-                                     last ? lastEvent : EVT_QUIET, 0, wireBlock.subspan(at, n)));
-    }
+    orvi::SettingRequestPlan plan;
+    plan.AddChunked(command, start, static_cast<int>(wireBlock.size()), wireBlock.data(), lastEvent, 0, EVT_QUIET);
+    out.insert(out.end(), plan.Requests().begin(), plan.Requests().end());
 }
 
 std::vector<RequestRecord> BuildGuardedBlockWrite(const GuardedBlockWrite& where,

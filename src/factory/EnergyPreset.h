@@ -14,8 +14,6 @@
 #include "comm/Queues.h"
 #include "status/RecordConverters.h"
 
-constexpr int PRESET_CHUNK_REGISTERS = 120;
-
 // One request; wireData (wire order) fills the data words from the first.
 RequestRecord FactoryRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag = 0,
                              std::span<const uint16_t> wireData = {});

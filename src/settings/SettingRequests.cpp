@@ -9,8 +9,7 @@
 
 namespace orvi {
 
-SettingRequestPlan& SettingRequestPlan::Add(const SettingRequest& q) {
-    if (q.adminOnly && g_nAdminLevel != LOGIN_ADMIN) return *this;
+RequestRecord MakeSettingRequest(const SettingRequest& q) {
     RequestRecord r;
     r.nCommand = q.command;
     r.nStart = static_cast<uint16_t>(q.start);
@@ -19,7 +18,12 @@ SettingRequestPlan& SettingRequestPlan::Add(const SettingRequest& q) {
     r.nTag = q.tag;
     if (q.data != nullptr)
         for (int i = 0; i < q.count && i < MAX_REQUEST_WORDS; ++i) r.wData[i] = q.data[i];
-    m_requests.push_back(r);
+    return r;
+}
+
+SettingRequestPlan& SettingRequestPlan::Add(const SettingRequest& q) {
+    if (q.adminOnly && g_nAdminLevel != LOGIN_ADMIN) return *this;
+    m_requests.push_back(MakeSettingRequest(q));
     return *this;
 }
 

@@ -30,6 +30,9 @@ struct SettingRequest {
     bool adminOnly = false;  // queued only at administrator level 1
 };
 
+// The request record of one block (no data when the block has none).
+RequestRecord MakeSettingRequest(const SettingRequest& request);
+
 // Queues count requests on the device all or nothing; "Control Fail" (a message
 // box over parent) when the queue refuses them. True when queued.
 bool QueueSettingRequests(int device, const RequestRecord* requests, int count, QWidget* parent, bool fromTimer = false);

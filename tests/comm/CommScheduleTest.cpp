@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "comm/CommThread.h"
+#include "support/EngineTestSupport.h"
 
 namespace {
+
+using enginetest::Request;
 
 struct Part {
     uint16_t start, count, event, tag;
@@ -23,16 +26,6 @@ std::vector<Part> Unstack(const CommScheduleRecord& s) {
         parts.push_back({e.nStart, e.nCount, e.nEvent, e.nTag, e.bLastPart});
     }
     return parts;
-}
-
-RequestRecord Request(uint16_t command, uint16_t start, uint16_t count, uint16_t event, uint16_t tag) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = start;
-    r.nCount = count;
-    r.nEvent = event;
-    r.nTag = tag;
-    return r;
 }
 
 TEST(OneOffStack, ReadsAbove120RegistersGoOutInPartsAndOnlyTheLastReports) {

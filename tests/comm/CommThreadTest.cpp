@@ -129,19 +129,8 @@ std::vector<Event> Events(const std::vector<CommEventRecord>& records) {
     return out;
 }
 
-RequestRecord Request(uint16_t command, uint16_t start, uint16_t count, uint16_t event, uint16_t tag,
-                      uint16_t value = 0) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = start;
-    r.nCount = count;
-    r.nEvent = event;
-    r.nTag = tag;
-    r.wData[0] = SwapWord(value);
-    return r;
-}
-
 using enginetest::DrainEvents;
+using enginetest::Request;
 DeviceRecord TcpDevice(int type, int port, int commCycle = 1) { return enginetest::TcpDevice(type, port, commCycle); }
 
 // Short pauses so the tests run in seconds.

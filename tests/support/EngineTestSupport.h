@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/ByteOrder.h"
 #include "comm/CommThread.h"
 #include "comm/ConnectionControl.h"
 #include "comm/Defs.h"
@@ -54,6 +55,19 @@ inline ConnectionTiming FastTiming(int giveUpMs) {
 inline std::unique_ptr<CCommThread> LoopbackThread(int device, int type, int port, int giveUpMs,
                                                    std::string name = "dev") {
     return std::make_unique<CCommThread>(device, TcpDevice(type, port, 1, std::move(name)), QuickCommTiming(giveUpMs));
+}
+
+// A request record; value is the first data word (host order, sent high byte first).
+inline RequestRecord Request(uint16_t command, uint16_t start, uint16_t count, uint16_t event, uint16_t tag,
+                             uint16_t value = 0) {
+    RequestRecord r;
+    r.nCommand = command;
+    r.nStart = start;
+    r.nCount = count;
+    r.nEvent = event;
+    r.nTag = tag;
+    r.wData[0] = SwapWord(value);
+    return r;
 }
 
 // Every request waiting on the device's queue, taken off it in order.
