@@ -148,11 +148,6 @@ constexpr orvi::SettingRequest kMotorRead{CMD_READ_HOLDING, REG_MOTOR_NAMEPLATE,
                                           EVT_NONE, MOTOR_NAMEPLATE_TAG};
 constexpr orvi::SettingRequest kAlarmRead{CMD_READ_HOLDING, REG_MOTOR_ALARM, MOTOR_ALARM_REGISTERS, EVT_NONE,
                                           MOTOR_ALARM_TAG};
-// The write of a block read by read, its registers in wire order.
-orvi::SettingRequest BlockWrite(const orvi::SettingRequest& read, const std::vector<uint16_t>& wire) {
-    return {CMD_WRITE_MULTI, read.start, read.count, EVT_CONTROL, 0, wire.data()};
-}
-
 }  // namespace
 
 CMotorPage* CreateMotorAndAlarmPage(QWidget* parent) { return new CDlgSettingSheetMotorAndAlarm(parent); }
@@ -321,12 +316,17 @@ void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
         const std::string error = PutCell(row, m_gridMotor->GetItemText(r, 1), original, block);
         if (!error.empty()) refused << QString::fromStdString(error);
     }
+    WriteUnlessRefused(refused, kMotorRead, block);
+}
+
+void CDlgSettingSheetMotorAndAlarm::WriteUnlessRefused(const QStringList& refused, const orvi::SettingRequest& read,
+                                                       std::span<const uint16_t> block) {
     if (!refused.isEmpty()) {
         orvi::ShowMessage(refused.join('\n'), this);
         return;
     }
     const std::vector<uint16_t> wire = WireWords(block);
-    Queue(BlockWrite(kMotorRead, wire));
+    Queue(orvi::SettingRequest{CMD_WRITE_MULTI, read.start, read.count, EVT_CONTROL, 0, wire.data()});
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
@@ -346,10 +346,5 @@ void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
         const std::string error = PutCell(kAlarmRows[r - 1], m_gridAlarm->GetItemText(r, 1), {}, block);
         if (!error.empty()) refused << QString::fromStdString(error);
     }
-    if (!refused.isEmpty()) {
-        orvi::ShowMessage(refused.join('\n'), this);
-        return;
-    }
-    const std::vector<uint16_t> wire = WireWords(block);
-    Queue(BlockWrite(kAlarmRead, wire));
+    WriteUnlessRefused(refused, kAlarmRead, block);
 }

@@ -15,6 +15,7 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <span>
 #include <cstdint>
 #include <string>
 
@@ -80,6 +81,10 @@ private:
     std::string BearingBytes(int row) const;
     void SetChoiceCell(int row, const QStringList& list);
     void FillNumbers(int mfgIndex, QStringList& numbers);
+    // The cells' refusals in one message, or else the block written over the one
+    // `read` reads (one Control event).
+    void WriteUnlessRefused(const QStringList& refused, const orvi::SettingRequest& read,
+                            std::span<const uint16_t> block);
 
     QTimer m_timer;
     QTimer m_tagTimer;

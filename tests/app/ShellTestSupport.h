@@ -13,6 +13,7 @@
 #include "app/DeviceView.h"
 #include "shell/MainFrame.h"
 #include "platform/DialogLayer.h"
+#include "support/FrameTestSupport.h"
 
 // A device view with nothing on it.
 class FakeView : public CDeviceView {
@@ -55,13 +56,7 @@ public:
 
     // A frame that neither connects nor runs its timers.
     std::unique_ptr<CMainFrame> MakeFrame(bool connect = false) {
-        MainFrameOptions options;
-        options.configFile = configPath;
-        options.connectAtStart = connect;
-        options.startTimers = false;
-        auto frame = std::make_unique<CMainFrame>(options);
-        frame->show();
-        return frame;
+        return frametest::ShownFrame(configPath, connect, false);
     }
 
     QTemporaryDir dir;

@@ -17,14 +17,18 @@
 
 namespace frametest {
 
-inline std::unique_ptr<CMainFrame> OfflineFrame(const std::string& configFile, bool startTimers = false) {
+// A shown main frame over the configuration file.
+inline std::unique_ptr<CMainFrame> ShownFrame(const std::string& configFile, bool connect, bool startTimers) {
     MainFrameOptions options;
     options.configFile = configFile;
-    options.connectAtStart = false;
+    options.connectAtStart = connect;
     options.startTimers = startTimers;
     auto frame = std::make_unique<CMainFrame>(options);
     frame->show();
     return frame;
+}
+inline std::unique_ptr<CMainFrame> OfflineFrame(const std::string& configFile, bool startTimers = false) {
+    return ShownFrame(configFile, false, startTimers);
 }
 inline std::unique_ptr<CMainFrame> OfflineFrame(const QTemporaryDir& dir) {
     return OfflineFrame(QDir(dir.path()).filePath("TZR_Config.ini").toStdString());
