@@ -298,9 +298,12 @@ TEST_F(Main3512, EditsChangeTheCache) {
     EXPECT_TRUE(ReadOnly(5, 10));
     EXPECT_FALSE(ReadOnly(3, 10));
 
-    Edit(13, 8, "MQTT");  // Cloud 2 Use opens its three rows
+    // Cloud 2 Use, picked from its drop-down, opens and closes its three rows.
+    userinput::ChooseInCell(*grid, 13, 8, "MQTT");
+    ASSERT_EQ(Cell(13, 8), "MQTT");
     for (int r = 14; r <= 16; ++r) EXPECT_FALSE(ReadOnly(r, 8)) << r;
-    Edit(13, 8, "Not Used ");
+    userinput::ChooseInCell(*grid, 13, 8, "Not Used ");
+    ASSERT_EQ(Cell(13, 8), "Not Used ");
     for (int r = 14; r <= 16; ++r) EXPECT_TRUE(ReadOnly(r, 8)) << r;
 
     Edit(3, 10, "abcdefghijklmnopqrstuvwx");  // 24 characters, cut to 20

@@ -1,8 +1,10 @@
 #pragma once
 // What a user does with the mouse and keyboard, as events sent to the widgets: a
-// click on a widget, a double click on a grid cell, a text typed into a cell.
+// click on a widget, a double click on a grid cell, a text typed into a cell, an
+// entry picked from a drop-down cell.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -61,6 +63,19 @@ inline void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text)
     edit->insert(text);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &enter);
+    QApplication::processEvents();
+}
+
+// Picks an entry of a drop-down cell as the user does: the cell's editor opens on
+// a double click and the entry with the text is chosen from it.
+inline void ChooseInCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    DoubleClickCell(grid, row, col);
+    auto* combo = qobject_cast<QComboBox*>(grid.View()->indexWidget(CellIndex(grid, row, col)));
+    if (combo == nullptr) return;
+    const int index = combo->findText(text);
+    if (index < 0) return;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
     QApplication::processEvents();
 }
 
