@@ -661,6 +661,9 @@ TEST_F(EngineTest, DisconnectReturnsPromptlyInEveryState) {
 TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
     TestSlave slave(TestSlave::Kind::Tcp);
     ASSERT_TRUE(slave.Start()) << slave.Error();
+    // Counted before the second slave comes and goes: a joined thread may stay
+    // listed by the kernel for a moment after its join.
+    const int threadsBefore = ThreadCount();
     int closedPort;
     {
         TestSlave gone(TestSlave::Kind::Tcp);
@@ -669,7 +672,6 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
     }
     const DeviceRecord records[] = {TcpDevice(DEV_3500, slave.Port()), TcpDevice(DEV_5200, slave.Port()),
                                     TcpDevice(DEV_3600, closedPort), TcpDevice(DEV_3100, closedPort)};
-    const int threadsBefore = ThreadCount();
     ConnectionTiming timing = FastTiming();
     timing.nWatchdogPeriodMs = 1;
     timing.nRestartPauseMs = 0;
@@ -702,7 +704,10 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
         EXPECT_TRUE(WaitUntil([] { return g_nConnectState[0].load() == CONN_ONLINE; }, 5s));
     }  // destroyed with threads running
     for (int d = 0; d < 4; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "a worker or the watchdog outlived the control";
+    // Joined threads leave the kernel's list within moments; one still running
+    // (a worker polling, the watchdog looping) never does.
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 1s))
+        << ThreadCount() << " threads, " << threadsBefore << " before: a worker or the watchdog outlived the control";
 }
 
 // ---- peers that misbehave ----
