@@ -173,4 +173,15 @@ inline int CountListenerThreads() {
     return count;
 }
 
+// True once n listener threads are left. A joined thread can stay in the
+// kernel's list for a moment after its join; one still running never leaves.
+inline bool ListenerThreadsSettleAt(int n) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (CountListenerThreads() != n) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 }  // namespace orvi::test

@@ -164,7 +164,7 @@ TEST_F(IpFinderDialogTest, ClosingDuringASearchEndsTheListenerAndAddsNoRow) {
         dlg.close();  // the close box
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_FALSE(dlg.IsSearching());
-        EXPECT_EQ(orvi::test::CountListenerThreads(), 0) << "the listener is gone";
+        EXPECT_TRUE(orvi::test::ListenerThreadsSettleAt(0)) << "the listener is gone";
         responder.SendToFinder(DevTwoAnswer());
         SpinEvents(200ms);
         EXPECT_EQ(dlg.m_Grid->GetRowCount(), 2) << "no row after closing";
@@ -176,7 +176,7 @@ TEST_F(IpFinderDialogTest, ClosingDuringASearchEndsTheListenerAndAddsNoRow) {
         ASSERT_TRUE(WaitWithEvents([&] { return responder.RequestCount() == 2; }));
         EXPECT_EQ(orvi::test::CountListenerThreads(), 1);
     }
-    EXPECT_EQ(orvi::test::CountListenerThreads(), 0);
+    EXPECT_TRUE(orvi::test::ListenerThreadsSettleAt(0));
 }
 
 // The answer of flood device i: its own IP address and MAC address.
@@ -241,7 +241,7 @@ TEST_F(IpFinderDialogTest, AFloodListsEachDeviceOnceAtMostAThousandAndTheDialogK
     // Closing ends the listener while the flood goes on.
     dlg.close();
     EXPECT_FALSE(dlg.IsSearching());
-    EXPECT_EQ(orvi::test::CountListenerThreads(), 0);
+    EXPECT_TRUE(orvi::test::ListenerThreadsSettleAt(0));
     stop = true;
     flood.join();
     EXPECT_LE(most, 1001);

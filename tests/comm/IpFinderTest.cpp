@@ -172,7 +172,7 @@ TEST_F(IpFinderNetTest, SearchEndsAfterItsDurationAndASecondStartMeanwhileSendsN
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(finder.TakeRows().empty());
     finder.Stop();
-    EXPECT_EQ(orvi::test::CountListenerThreads(), 0);
+    EXPECT_TRUE(orvi::test::ListenerThreadsSettleAt(0));
 
     // The next search starts afresh.
     ASSERT_TRUE(finder.Start());
@@ -191,7 +191,7 @@ TEST_F(IpFinderNetTest, StopDuringASearchEndsTheListenerAndNoRowFollows) {
 
     finder.Stop();
     EXPECT_FALSE(finder.IsSearching());
-    EXPECT_EQ(orvi::test::CountListenerThreads(), 0);
+    EXPECT_TRUE(orvi::test::ListenerThreadsSettleAt(0));
     responder.SendToFinder(DevOneAnswer());
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(finder.TakeRows().empty());
