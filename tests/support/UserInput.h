@@ -1,13 +1,16 @@
 #pragma once
 // What a user does with the mouse and keyboard, as events sent to the widgets: a
-// click on a widget, a double click on a grid cell, a text typed into a cell, an
-// entry picked from a drop-down cell.
+// click on a widget, a click or double click on a grid cell, a text typed into a
+// cell, an entry picked from a drop-down cell, a text pasted with Ctrl+V.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QWidget>
 
@@ -23,6 +26,19 @@ inline void ClickWidget(QWidget* widget) {
     QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
+// A click on the tab of the given index; nothing when there is no such tab.
+inline void ClickTab(QTabWidget* tabs, int index) {
+    QTabBar* bar = tabs->tabBar();
+    if (index < 0 || index >= bar->count() || tabs->currentIndex() == index) return;
+    const QPointF pos = QRectF(bar->tabRect(index)).center();
+    const QPointF global = bar->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    QApplication::sendEvent(bar, &release);
     QApplication::processEvents();
 }
 
@@ -52,10 +68,9 @@ inline void DoubleClickCell(CGridCtrl& grid, int row, int col) {
     if (grid.GetCellRect(row, col, rect)) DoubleClickInGrid(grid, rect);
 }
 
-// An edit of a text cell: double click, the text typed over the old one, Enter.
-inline void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
-    DoubleClickCell(grid, row, col);
-    QWidget* editor = grid.View()->indexWidget(CellIndex(grid, row, col));
+// The text typed over the old one in an open cell editor, then Enter; nothing
+// when the editor has no text line.
+inline void TypeIntoEditor(QWidget* editor, const QString& text) {
     QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
     if (edit == nullptr && editor != nullptr) edit = editor->findChild<QLineEdit*>();
     if (edit == nullptr) return;
@@ -64,6 +79,12 @@ inline void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &enter);
     QApplication::processEvents();
+}
+
+// An edit of a text cell: double click, the text typed over the old one, Enter.
+inline void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    DoubleClickCell(grid, row, col);
+    TypeIntoEditor(grid.View()->indexWidget(CellIndex(grid, row, col)), text);
 }
 
 // Picks an entry of a drop-down cell as the user does: the cell's editor opens on
@@ -77,6 +98,62 @@ inline void ChooseInCell(CGridCtrl& grid, int row, int col, const QString& text)
     combo->setCurrentIndex(index);
     emit combo->activated(index);
     QApplication::processEvents();
+}
+
+// A key pressed and released on the widget; the events it posts run.
+inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+}
+
+// A single click on a cell of a shown grid: it becomes the focused cell.
+inline void ClickCell(CGridCtrl& grid, int row, int col) {
+    grid.View()->scrollTo(CellIndex(grid, row, col));
+    QApplication::processEvents();
+    QRect rect;
+    if (!grid.GetCellRect(row, col, rect)) return;
+    QWidget* vp = grid.View()->viewport();
+    const QPointF pos = vp->mapFrom(&grid, rect.center());
+    const QPointF global = vp->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    QApplication::sendEvent(vp, &release);
+    QApplication::processEvents();
+}
+
+// The text put on the clipboard, the cell clicked, Ctrl+V.
+inline void PasteIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    ClickCell(grid, row, col);
+    PressKey(grid.View(), Qt::Key_V, Qt::ControlModifier);
+}
+
+// A text entered in a cell of a shown grid the way a user gets it there: picked
+// from the list of a drop-down cell, typed into a text cell, and pasted through
+// the clipboard when a drop-down cell's list does not hold it (the only way such
+// a text reaches that cell). A cell that opens no editor takes nothing, as for
+// the user.
+inline void EnterInCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    DoubleClickCell(grid, row, col);
+    QWidget* editor = grid.View()->indexWidget(CellIndex(grid, row, col));
+    if (editor == nullptr) return;
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int index = combo->findText(text);
+        if (index >= 0) {
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+            QApplication::processEvents();
+            return;
+        }
+        PressKey(combo, Qt::Key_Escape);  // leaves the list as it was
+        PasteIntoCell(grid, row, col, text);
+        return;
+    }
+    TypeIntoEditor(editor, text);
 }
 
 }  // namespace userinput
