@@ -131,7 +131,7 @@ TEST_F(Settings3100, MainPageEditsChangeOneCacheFieldOnly) {
 }
 
 TEST_F(Settings3100, ReadAndWriteQueueTheirRequestsWhole) {
-    page->OnRead();
+    ClickRead();
     ExpectRequests(Drain(), {{CMD_READ_INPUT, 10120, 3960, EVT_QUIET, 0},
                              {CMD_READ_INPUT, 10090, 30, EVT_QUIET, 0},
                              {CMD_READ_INPUT, 10000, 19, EVT_QUIET, 0},
@@ -146,7 +146,7 @@ TEST_F(Settings3100, ReadAndWriteQueueTheirRequestsWhole) {
     for (int level : {LOGIN_NONE, LOGIN_ADMIN_LIMITED, LOGIN_ADMIN}) {
         SCOPED_TRACE(level);
         g_nAdminLevel = level;
-        page->OnWrite();
+        ClickWrite();
         const auto queued = Drain();
         std::vector<Req> expected = {{CMD_WRITE_MULTI_10K, 20000, 19, EVT_MARK, 0}};
         if (level == LOGIN_ADMIN) expected.push_back({CMD_WRITE_MULTI_10K, 20019, 2, EVT_MARK, 0});
@@ -244,6 +244,7 @@ TEST_F(Settings3100, FeederEditsGoStraightIntoTheImage) {
         {row, 3, "x", "x", f5 + 1, false, 0},
         {row, 15, "70000", "70000", f5 + 8, false, 70000 & 0xFFFF},
         {1, 11, "0.99", "80.00", 10090, true, 8000},
+        {1, 12, "Y", "Y", 10092, false, 1},  // opens the input's demand DO cells
         {1, 13, "21", "21", 10110, false, 21},
     };
     for (const EditCase& c : cases) {
@@ -294,7 +295,7 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     slave.SetInputRegister(10120 + 40, 0); // feeder 2: not used
 
 
-    page->OnRead();
+    ClickRead();
     ASSERT_TRUE(link.PumpUntil(
         [&] {
             page->OnTimer(TIMER_SETTING_3100_MAIN);
@@ -314,7 +315,7 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     Edit(9, 9, "1.2.3.4");        // Mac Address
     FEdit(3, 3, "777");           // feeder 2 "1st"
     FEdit(100, 16, "65");         // feeder 99 "LED Y"
-    ASSERT_TRUE(link.WriteAndStop([&] { page->OnWrite(); }));
+    ASSERT_TRUE(link.WriteAndStop([&] { ClickWrite(); }));
     EXPECT_EQ(link.Events().back(), EVT_CONTROL);
     EXPECT_EQ(link.Count(EVT_CONTROL), 1);
 

@@ -168,9 +168,9 @@ TEST_F(Settings3500, RedrawsFromTheImageWhenTag32Reads3) {
     for (int r = 0; r < 4; ++r) EXPECT_EQ(page->m_gridStatus->GetItemText(r, 1), QString::fromLatin1(status[r])) << r;
 
     // The PF Sign help picture.
-    page->OnGridClick(7, 0);
+    ClickMainCell(7, 0);
     EXPECT_FALSE(page->m_picHelpA->isHidden());
-    page->OnGridClick(9, 1);
+    ClickMainCell(9, 1);
     EXPECT_TRUE(page->m_picHelpA->isHidden());
 }
 
@@ -188,10 +188,12 @@ TEST_F(Settings3500, EditsChangeTheCacheOnly) {
         {1, 1, "0", "0", s3500::FEEDER_COUNT, false, 0},
         {2, 1, "Hask TZR 18", "Hask TZR 18", s3500::CHANNEL_TYPE, false, 4},
         {1, 3, "2.55", "2.55", s3500::TEMP_ALARM, true, 25},
+        {10, 1, "4~20mA", "4~20mA", s3500::TEMP_AI_TYPE, false, 1},  // opens MinTemp and MaxTemp
         {11, 1, "-1", "-1", s3500::MIN_TEMP, false, 65526},
         {17, 6, "1500", "1500", s3500::NOMINAL_VOLT, false, 1000},
         {16, 6, "-1", "-1", s3500::NOMINAL_FREQ, false, 1000},
         {4, 8, "0123456789", "01234567", s3500::SERIAL_NUMBER, true, 0x01234567},
+        {12, 6, "Used", "Used", s3500::SNTP_USE, false, 1},  // opens the SNTP rows
         {14, 6, "UTC +9", "UTC +9", s3500::SNTP_TIMEZONE, false, 0xFD30},  // -720
         {10, 3, "45", "45", s3500::DEMAND_TIME, false, 15},
         {2, 8, "4294967295", "4294967295", s3500::SITE_ID, true, 0xFFFFFFFFu},
@@ -248,7 +250,7 @@ TEST_F(Settings3500, EditsChangeTheCacheOnly) {
 }
 
 TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
-    page->OnRead();
+    ClickRead();
     ExpectRequests(Drain(), {{CMD_READ_HOLDING_20K, 20010, 64, 11, 0},  {CMD_READ_HOLDING_20K, 20120, 25, 11, 0},
                              {CMD_READ_HOLDING_20K, 20145, 2, 11, 0},   {CMD_READ_HOLDING_20K, 20147, 33, 11, 0},
                              {CMD_READ_HOLDING_20K, 20180, 60, 11, 32}, {CMD_READ_HOLDING_20K, 20240, 1080, 20, 33}});
@@ -256,7 +258,7 @@ TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
     for (int level : {LOGIN_NONE, LOGIN_ADMIN_LIMITED, LOGIN_ADMIN}) {
         SCOPED_TRACE(level);
         g_nAdminLevel = level;
-        page->OnWrite();
+        ClickWrite();
         std::vector<Req> expected = {{CMD_WRITE_MULTI_20K, 20010, 64, 4, 0}, {CMD_WRITE_MULTI_20K, 20120, 25, 4, 0}};
         if (level == LOGIN_ADMIN) expected.push_back({CMD_WRITE_MULTI_20K, 20145, 2, 4, 0});
         expected.push_back({CMD_WRITE_MULTI_20K, 20147, 33, 4, 0});
@@ -277,10 +279,11 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     slave.SetHoldingRegister(10, 'a' << 8 | 'b'), slave.SetHoldingRegister(11, 'c' << 8);
     slave.SetHoldingRegister(194, 'M' << 8 | 'X');
     slave.SetHoldingRegister(205, 0x7777);  // a 3512 Wi-Fi register, carried through
+    slave.SetHoldingRegister(120 + s3500::CLOUD1_USE, 1);  // Cloud 1 in use: its name cell is open
     for (int i = 0; i < 1080; ++i) slave.SetHoldingRegister(240 + i, static_cast<uint16_t>(0x1000 + i));
 
 
-    page->OnRead();
+    ClickRead();
     ASSERT_TRUE(link.PumpUntil(
         [&] {
             page->OnTimer(TIMER_SETTING_3500_MAIN);
@@ -295,7 +298,7 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     Edit(2, 6, "17");                          // Modbus ID
     grid->SetItemText(9, 6, "00-1F-AB-CD-0E-F7");  // the Mac Address as shown
     Edit(12, 8, "cloud.example");              // a names-part cell
-    ASSERT_TRUE(link.WriteAndStop([&] { page->OnWrite(); }));
+    ASSERT_TRUE(link.WriteAndStop([&] { ClickWrite(); }));
 
     EXPECT_EQ(link.Events().back(), EVT_CONTROL);  // "Control Success", reported once for the whole Write
     EXPECT_EQ(link.Count(EVT_CONTROL), 1);

@@ -319,9 +319,9 @@ TEST_F(Main3512, EditsChangeTheCache) {
     EXPECT_EQ(ReadRegister(kDevice, 20240), 4);
     EXPECT_EQ(ReadRegister(kDevice, 20246), 3);
 
-    page->OnGridClick(4, 0);
+    ClickMainCell(4, 0);
     EXPECT_FALSE(page->m_picHelpA->isHidden());
-    page->OnGridClick(2, 0);
+    ClickMainCell(2, 0);
     EXPECT_TRUE(page->m_picHelpA->isHidden());
 }
 
@@ -338,7 +338,7 @@ TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
     for (int i = 0; i < 1080; ++i) slave.SetHoldingRegister(240 + i, 0);
 
 
-    page->OnRead();
+    ClickRead();
     bool feederSeen = false;
     ASSERT_TRUE(link.PumpUntil(
         [&] {
@@ -355,7 +355,7 @@ TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
     Edit(3, 10, "abcdefghijklmnopqrst");  // exactly 20 characters
     FEdit(3, 1, "3P4w");  // a feeder edit goes out with the table
     FEdit(3, 3, "250");
-    ASSERT_TRUE(link.WriteAndStop([&] { page->OnWrite(); }));
+    ASSERT_TRUE(link.WriteAndStop([&] { ClickWrite(); }));
     EXPECT_EQ(link.Events().back(), EVT_CONTROL);
 
     ExpectHoldingRegisters(slave, {

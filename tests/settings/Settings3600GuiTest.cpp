@@ -189,13 +189,13 @@ TEST_F(Settings3600, MainPageRedrawsOnTag51AndShowsTheDeviceInformation) {
                           "24-05-09", "support lg"};
     for (int r = 0; r < 18; ++r) EXPECT_EQ(Info(r), QString::fromLatin1(info[r])) << r;
 
-    page->OnMainGridClick(4, 1);
+    ClickMainCell(4, 1);
     EXPECT_FALSE(page->m_picPfSign->isHidden());
-    page->OnMainGridClick(4, 3);
+    ClickMainCell(4, 3);
     EXPECT_TRUE(page->m_picPfSign->isHidden());
-    page->OnMainGridClick(4, 0);
+    ClickMainCell(4, 0);
     EXPECT_FALSE(page->m_picPfSign->isHidden());
-    page->OnMainGridClick(9, 0);
+    ClickMainCell(9, 0);
     EXPECT_TRUE(page->m_picPfSign->isHidden());
     EXPECT_TRUE(page->m_picNotUsed->isHidden());
 }
@@ -218,6 +218,7 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
         {5, 1, "70000", "70000", true, s3600::PT1, {4464, 1}},
         {14, 1, "1.5", "1.5", true, s3600::DEADBAND, {0x0000, 0x3FC0}},
         {9, 1, "65537", "65537", true, s3600::SAG_LEVEL, {1}},
+        {12, 3, "Used", "Used", false, s3600::SNTP_USE, {1}},  // opens the SNTP rows
         {13, 3, "UTC +05:45", "UTC +05:45", false, s3600::SNTP_TIMEZONE, {345}},
         {13, 3, "UTC+9", "UTC+9", false, s3600::SNTP_TIMEZONE, {static_cast<uint16_t>(-720)}},
         {7, 3, "192.168.7", "192.168.7", false, s3600::IP_ADDRESS, {192, 168, 7, 7}},
@@ -397,7 +398,7 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
 }
 
 TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
-    page->OnRead();
+    ClickRead();
     ExpectRequests(Drain(), {{CMD_READ_INPUT, 20014, 120, 11, 0}, {CMD_READ_INPUT, 20142, 40, 11, 51},
                     {CMD_READ_INPUT, 20196, 2160, 20, 52}});
 
@@ -405,7 +406,7 @@ TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
     // write included, goes to the page's device.
     constexpr int kOther = 3;
     g_nSelectDevice = kOther;
-    page->OnWrite();
+    ClickWrite();
     EXPECT_EQ(g_RequestQueue[kOther].Pending(), 0);
     std::vector<Req> writes = {{CMD_WRITE_MULTI_SWAP, 22363, 1, 11, 0}, {CMD_WRITE_MULTI_SWAP, 20014, 120, 4, 0},
                                {CMD_WRITE_MULTI_SWAP, 20142, 40, 4, 0}};
@@ -436,7 +437,7 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     for (int i = 0; i < 72; ++i) slave.SetInputRegister(20196 + 30 * i + Rec::CHANNEL + 2, 0);
 
 
-    page->OnRead();
+    ClickRead();
     ASSERT_TRUE(link.PumpUntil(
         [&] {
             page->OnTimer(TIMER_SETTING_3600_MAIN);
@@ -458,7 +459,7 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     FEdit(1, F::COL_TARGET_DEMAND, "12.5");
     slave.ClearRequests();
     link.ClearEvents();
-    page->OnWrite();
+    ClickWrite();
     ASSERT_TRUE(link.PumpUntil([&] { return link.Count(EVT_CONTROL) + link.Count(EVT_CONTROL + EVT_FAIL_OFFSET) > 0; }, 10s));
     EXPECT_TRUE(link.PumpUntil([&] { feeder->OnTimer(TIMER_SETTING_3600_FEEDER); return g_nTagState[kDevice][TAG_3600_FEEDER] == 0; }, 5s));
     link.Stop();

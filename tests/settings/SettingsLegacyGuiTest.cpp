@@ -120,10 +120,8 @@ TEST_F(LegacyViews, CloudPageEditsTheCacheAndQueuesReadAndWrite) {
     page.m_nDevice = kDevice;
     page.OnInitDialog();
     CGridCtrl* g = page.m_gridSettings;
-    auto edit = [&](int row, const char* text) {
-        g->SetItemText(row, 1, QString::fromLatin1(text));
-        page.OnGridEndEdit(row, 1);
-    };
+    ShowForInput(&page);
+    auto edit = [&](int row, const char* text) { userinput::EnterInCell(*g, row, 1, QString::fromLatin1(text)); };
     edit(3, "Not Used");
     edit(1, "60Hz");
     edit(4, "10.1.2.3");
@@ -139,7 +137,7 @@ TEST_F(LegacyViews, CloudPageEditsTheCacheAndQueuesReadAndWrite) {
     EXPECT_EQ(RecordDword(cache, s3500::SAMPLING_PERIOD), 0u);
     EXPECT_EQ(ReadRegister(kDevice, 20138), 0xC0A8) << "edits never touch the image";
 
-    page.OnRead();
+    Click(page.m_btnRead);
     auto queued = Drain();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].nCommand, CMD_READ_HOLDING_20K);
@@ -148,7 +146,7 @@ TEST_F(LegacyViews, CloudPageEditsTheCacheAndQueuesReadAndWrite) {
     EXPECT_EQ(queued[0].nEvent, EVT_READ);
     EXPECT_EQ(queued[0].nTag, TAG_3500_MAIN);
 
-    page.OnWrite();
+    Click(page.m_btnWrite);
     queued = Drain();
     const struct { int start; std::vector<uint16_t> words; uint16_t event; } expect[] = {
         {20121, {GuardWord()}, EVT_MARK},
@@ -198,11 +196,10 @@ TEST_F(LegacyViews, DemandViewOpensThroughItsKindAndCleansTheImage) {
     EXPECT_EQ(l->GetItemText(54, 0), "#54");
 
     // Edits go to the image only; tag 21 redraws.
-    demand->m_gridUpper->SetItemText(1, 4, "Y");
-    demand->OnGridEndEditUpper(1, 4);
+    ShowForInput(demand);
+    userinput::EnterInCell(*demand->m_gridUpper, 1, 4, "Y");
     EXPECT_EQ(ReadRegister(kDevice, 21504), GuardWord());
-    demand->m_gridLower->SetItemText(3, 1, "1:Internal DO use");
-    demand->OnGridEndEditLower(3, 1);
+    userinput::EnterInCell(*demand->m_gridLower, 3, 1, "1:Internal DO use");
     EXPECT_EQ(ReadRegister(kDevice, 21504 + 18), 1);
     WriteRegister(kDevice, 21500, 60);
     EXPECT_TRUE(settingstest::PushTag(*demand, kDevice, TAG_LEGACY_DEMAND_3500, TIMER_LEGACY_3500_TAG));
@@ -235,9 +232,9 @@ TEST_F(LegacyViews, FeederViewShowsRecordsAndAppliesItsEditRules) {
     EXPECT_TRUE(ReadOnly(g, 1, 14));
     EXPECT_EQ(g->GetItemText(1, 5), "1") << "turns 0 is not in the list";
 
+    ShowForInput(feeder);
     auto edit = [&](int row, int col, const char* text) {
-        g->SetItemText(row, col, QString::fromLatin1(text));
-        feeder->OnGridEndEdit(row, col);
+        userinput::EnterInCell(*g, row, col, QString::fromLatin1(text));
     };
     edit(1, 1, "3P3w(2CT)");
     EXPECT_EQ(ReadRegister(kDevice, 20240), 4);
@@ -290,14 +287,12 @@ TEST_F(LegacyViews, SettingsViewShowsTheImageEditsTheCacheAndWriteSendsNothing) 
     EXPECT_EQ(RecordDword(SettingCache3500Entry(kDevice), s3500::DEADBAND), 24u);
 
     // Edits go to the cache only.
-    g->SetItemText(2, 3, "2.4");
-    v->OnGridEdit(2, 3);
+    ShowForInput(v);
+    userinput::EnterInCell(*g, 2, 3, "2.4");
     EXPECT_EQ(RecordDword(SettingCache3500Entry(kDevice), s3500::DEADBAND), 24u);
-    g->SetItemText(2, 3, "7.9");
-    v->OnGridEdit(2, 3);
+    userinput::EnterInCell(*g, 2, 3, "7.9");
     EXPECT_EQ(RecordDword(SettingCache3500Entry(kDevice), s3500::DEADBAND), 79u);
-    g->SetItemText(7, 5, "10.0.1.254");
-    v->OnGridEdit(7, 5);
+    userinput::EnterInCell(*g, 7, 5, "10.0.1.254");
     EXPECT_EQ(SettingCache3500Entry(kDevice)[s3500::GATEWAY], 0x0A00);
     EXPECT_EQ(SettingCache3500Entry(kDevice)[s3500::GATEWAY + 1], 0x01FE);
 
@@ -307,7 +302,7 @@ TEST_F(LegacyViews, SettingsViewShowsTheImageEditsTheCacheAndWriteSendsNothing) 
     EXPECT_EQ(wire[2], SwapWord(12));
     EXPECT_EQ(wire[37], SwapWord(79));  // Deadband, high word first
     const auto cacheBefore = SettingCache3500Entry(kDevice);
-    v->OnWrite();
+    Click(v->m_btnWrite);
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
     EXPECT_EQ(SettingCache3500Entry(kDevice), cacheBefore);
     EXPECT_EQ(ReadRegister(kDevice, 20157), 24);
@@ -317,14 +312,14 @@ TEST_F(LegacyViews, SettingsViewShowsTheImageEditsTheCacheAndWriteSendsNothing) 
     EXPECT_EQ(RecordDword(SettingCache3500Entry(kDevice), s3500::DEADBAND), 24u);
 
     // PF Sign click shows the picture, any other click hides it.
-    v->OnGridClick(6, 1);
+    userinput::ClickCell(*g, 6, 1);
     EXPECT_FALSE(v->m_picPfSign->isHidden());
-    v->OnGridClick(5, 1);
+    userinput::ClickCell(*g, 5, 1);
     EXPECT_TRUE(v->m_picPfSign->isHidden());
 
     // Read queues on the device selected in the tree at that moment.
     g_nSelectDevice = 1;
-    v->OnRead();
+    Click(v->m_btnRead);
     g_nSelectDevice = kDevice;
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
     std::vector<RequestRecord> queued;

@@ -41,6 +41,7 @@
 #include "support/UserInput.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 
 namespace settingstest {
 
@@ -156,6 +157,15 @@ inline bool IsReadOnly(const CGridCtrl* grid, int row, int col) {
 // A click with the mouse on the button's middle.
 inline void Click(QAbstractButton* button) { userinput::ClickWidget(button); }
 
+// A page or view shown at a size that holds its grids, so the user's clicks and
+// edits find their cells.
+inline void ShowForInput(QWidget* widget) {
+    if (widget->isVisible()) return;
+    widget->resize(1280, 900);
+    widget->show();
+    QApplication::processEvents();
+}
+
 // How a record lays out its 32-bit fields in the registers.
 enum class WordOrder { HighFirst, LowFirst };
 
@@ -174,9 +184,8 @@ float RandomShortFloat(std::mt19937& rng);
 
 // A settings view of one model for device 0 with its main and feeder pages, the
 // device cleared and nobody logged in before and after each test. MainGrid and
-// FeederGrid are the pages' grid members, EndMainEdit the main page's handler for
-// an ended edit.
-template <class Sheet, class Main, class Feeder, auto MainGrid, auto FeederGrid, auto EndMainEdit>
+// FeederGrid are the pages' grid members.
+template <class Sheet, class Main, class Feeder, auto MainGrid, auto FeederGrid>
 class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,14 +211,35 @@ protected:
     QString FCell(int row, int col) const { return fgrid->GetItemText(row, col); }
     bool ReadOnly(int row, int col) const { return IsReadOnly(grid, row, col); }
     bool FReadOnly(int row, int col) const { return IsReadOnly(fgrid, row, col); }
-    // A typed cell whose edit ends: the text in the cell, then the page's handler.
+    // A text entered by the user in a cell of the main page's settings grid or of
+    // the feeder grid (F), the page's tab brought to the front first: picked from
+    // a drop-down, typed, or pasted when the drop-down does not list it.
     void Edit(int row, int col, const QString& text) {
-        grid->SetItemText(row, col, text);
-        (page->*EndMainEdit)(row, col);
+        ShowTab(page);
+        userinput::EnterInCell(*grid, row, col, text);
     }
     void FEdit(int row, int col, const QString& text) {
-        fgrid->SetItemText(row, col, text);
-        feeder->OnGridEndEdit(row, col);
+        ShowTab(feeder);
+        userinput::EnterInCell(*fgrid, row, col, text);
+    }
+    // The user's click on the main page's Read or Write button.
+    void ClickRead() {
+        ShowTab(page);
+        Click(page->m_btnRead);
+    }
+    void ClickWrite() {
+        ShowTab(page);
+        Click(page->m_btnWrite);
+    }
+    // The user's click on a cell of the main page's settings grid.
+    void ClickMainCell(int row, int col) {
+        ShowTab(page);
+        userinput::ClickCell(*grid, row, col);
+    }
+    // The view shown at a size that holds its grids, the page's tab clicked.
+    void ShowTab(QWidget* tab) {
+        ShowForInput(sheet.get());
+        userinput::ClickTab(sheet->m_wndTab, sheet->m_wndTab->indexOf(tab));
     }
 
     std::unique_ptr<Sheet> sheet;
@@ -219,20 +249,15 @@ protected:
     CGridCtrl* fgrid = nullptr;
 };
 
-// The settings view of each model: its main grid, feeder grid and the main page's
-// end-of-edit handler.
+// The settings view of each model: its main grid and feeder grid.
 using Sheet3100Test = SheetTest<CDlgSettingORVI3100_Sheet, CDlgSettingORVI3100_Sheet_Main, CDlgSettingORVI3100_Sheet_Feeder,
-                                &CDlgSettingORVI3100_Sheet_Main::m_GridSetting, &CDlgSettingORVI3100_Sheet_Feeder::m_Grid,
-                                &CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit>;
+                                &CDlgSettingORVI3100_Sheet_Main::m_GridSetting, &CDlgSettingORVI3100_Sheet_Feeder::m_Grid>;
 using Sheet3500Test = SheetTest<CDlgSettingORVI3500_Sheet, CDlgSettingORVI3500_Sheet_Main, CDlgSettingORVI3500_Sheet_Feeder,
-                                &CDlgSettingORVI3500_Sheet_Main::m_gridSettings, &CDlgSettingORVI3500_Sheet_Feeder::m_grid,
-                                &CDlgSettingORVI3500_Sheet_Main::OnGridEdit>;
+                                &CDlgSettingORVI3500_Sheet_Main::m_gridSettings, &CDlgSettingORVI3500_Sheet_Feeder::m_grid>;
 using Sheet3512Test =
     SheetTest<CDlgSettingORVI3512_Sheet, CDlgSettingORVI3500_Sheet_Main_3512, CDlgSettingORVI3512_Sheet_Feeder,
-              &CDlgSettingORVI3500_Sheet_Main_3512::m_gridSettings, &CDlgSettingORVI3512_Sheet_Feeder::m_grid,
-              &CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit>;
+              &CDlgSettingORVI3500_Sheet_Main_3512::m_gridSettings, &CDlgSettingORVI3512_Sheet_Feeder::m_grid>;
 using Sheet3600Test = SheetTest<CDlgSettingORVI3600_Sheet, CDlgSettingORVI3600_Sheet_Main, CDlgSettingORVI3600_Sheet_Feeder,
-                                &CDlgSettingORVI3600_Sheet_Main::m_gridMain, &CDlgSettingORVI3600_Sheet_Feeder::m_Grid,
-                                &CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit>;
+                                &CDlgSettingORVI3600_Sheet_Main::m_gridMain, &CDlgSettingORVI3600_Sheet_Feeder::m_Grid>;
 
 }  // namespace settingstest
