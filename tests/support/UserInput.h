@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QWidget>
 
@@ -26,6 +29,30 @@ inline void ClickWidget(QWidget* widget) {
     QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
+// An entry picked from a drop-down: its list opened, the entry with the text
+// clicked in it. Nothing when the list holds no such entry.
+inline void PickInCombo(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    if (index < 0) return;
+    // An editable drop-down in a grid cell may end its edit as its list opens
+    // (its text line loses the focus), and the editor goes away with the list.
+    QPointer<QComboBox> alive(combo);
+    combo->showPopup();
+    QApplication::processEvents();
+    if (alive.isNull() || !combo->view()->isVisible()) return;
+    QAbstractItemView* list = combo->view();
+    const QModelIndex item = combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
+    list->scrollTo(item);
+    QWidget* vp = list->viewport();
+    const QPointF pos = QRectF(list->visualRect(item)).center();
+    const QPointF global = vp->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    QApplication::sendEvent(vp, &release);
     QApplication::processEvents();
 }
 
@@ -92,12 +119,7 @@ inline void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text)
 inline void ChooseInCell(CGridCtrl& grid, int row, int col, const QString& text) {
     DoubleClickCell(grid, row, col);
     auto* combo = qobject_cast<QComboBox*>(grid.View()->indexWidget(CellIndex(grid, row, col)));
-    if (combo == nullptr) return;
-    const int index = combo->findText(text);
-    if (index < 0) return;
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-    QApplication::processEvents();
+    if (combo != nullptr) PickInCombo(combo, text);
 }
 
 // A key pressed and released on the widget; the events it posts run.
@@ -125,11 +147,14 @@ inline void ClickCell(CGridCtrl& grid, int row, int col) {
     QApplication::processEvents();
 }
 
-// The text put on the clipboard, the cell clicked, Ctrl+V.
+// The text put on the clipboard, the cell clicked unless it is the selected
+// focused cell already (a click on that one would open its editor), Ctrl+V.
 inline void PasteIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
     QApplication::clipboard()->setText(text);
-    ClickCell(grid, row, col);
-    PressKey(grid.View(), Qt::Key_V, Qt::ControlModifier);
+    const QModelIndex index = CellIndex(grid, row, col);
+    QTableView* view = grid.View();
+    if (view->currentIndex() != index || !view->selectionModel()->isSelected(index)) ClickCell(grid, row, col);
+    PressKey(view, Qt::Key_V, Qt::ControlModifier);
 }
 
 // A text entered in a cell of a shown grid the way a user gets it there: picked
@@ -142,11 +167,8 @@ inline void EnterInCell(CGridCtrl& grid, int row, int col, const QString& text) 
     QWidget* editor = grid.View()->indexWidget(CellIndex(grid, row, col));
     if (editor == nullptr) return;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        const int index = combo->findText(text);
-        if (index >= 0) {
-            combo->setCurrentIndex(index);
-            emit combo->activated(index);
-            QApplication::processEvents();
+        if (combo->findText(text) >= 0) {
+            PickInCombo(combo, text);
             return;
         }
         PressKey(combo, Qt::Key_Escape);  // leaves the list as it was

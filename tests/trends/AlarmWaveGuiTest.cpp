@@ -30,6 +30,7 @@
 #include "trends/MotorWaveFile.h"
 #include "trends/TrendTestSupport.h"
 #include "support/FrameTestSupport.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -259,6 +260,10 @@ protected:
 TEST_F(AlarmWaveView, ChosenKindsDrawTheAlarmFilesInTheirOwnCharts) {
     CDlgWaveFormVDK_AlarmWave* view = OpenFromSearch();
     ASSERT_NE(view, nullptr);
+    // The user picks a kind from a chart's drop-down.
+    auto Pick = [&](int chart, int kind) {
+        userinput::PickInCombo(view->m_comboKind[chart], view->m_comboKind[chart]->itemText(kind));
+    };
     EXPECT_EQ(view->m_nDevice, 0);
     EXPECT_EQ(g_strAlarmWaveFile[0], "2024-03-05_09-07");
     for (CChartCtrl* chart : view->m_Chart) {
@@ -271,8 +276,7 @@ TEST_F(AlarmWaveView, ChosenKindsDrawTheAlarmFilesInTheirOwnCharts) {
     };
     const Case cases[] = {{2, 0, 16384}, {3, 4, 50}, {0, 9, 280}, {1, 12, 70}, {3, 5, 50}};
     for (const Case& c : cases) {
-        view->m_comboKind[c.chart]->setCurrentIndex(c.kind);
-        view->OnAlarmWaveKindChange(c.chart);
+        Pick(c.chart, c.kind);
         EXPECT_EQ(view->m_nChartKind[c.chart], c.kind);
         const CChartCtrl& chart = *view->m_Chart[c.chart];
         ASSERT_EQ(chart.PointCount(), c.points) << "kind " << c.kind;
@@ -282,17 +286,15 @@ TEST_F(AlarmWaveView, ChosenKindsDrawTheAlarmFilesInTheirOwnCharts) {
     EXPECT_LT(Expected(0, 0), 0.0);  // samples above 0x7FFF are drawn negative
 
     // A kind never written, or an alarm without files, keeps the chart's curve.
-    view->m_comboKind[2]->setCurrentIndex(3);
-    view->OnAlarmWaveKindChange(2);
+    Pick(2, 3);
     EXPECT_EQ(view->m_Chart[2]->PointCount(), 16384);
     EXPECT_EQ(view->m_Chart[2]->GetValue(0, 1), Expected(0, 1));
     g_strAlarmWaveFile[0] = "2024-03-06_10-00";
-    view->m_comboKind[1]->setCurrentIndex(6);
-    view->OnAlarmWaveKindChange(1);
+    Pick(1, 6);
     EXPECT_EQ(view->m_Chart[1]->PointCount(), 70);
     EXPECT_EQ(view->m_Chart[1]->GetValue(0, 3), Expected(12, 3));
     g_strAlarmWaveFile[0].clear();
-    view->OnAlarmWaveKindChange(1);
+    Pick(1, 6);  // the same entry once more
     EXPECT_EQ(view->m_Chart[1]->PointCount(), 70);
     EXPECT_EQ(view->m_Chart[1]->GetValue(0, 3), Expected(12, 3));
     EXPECT_TRUE(dialogs->messages.empty());
