@@ -31,6 +31,7 @@
 #include "platform/GridCtrl.h"
 #include "support/FactoryTestSupport.h"
 #include "support/GuiWait.h"
+#include "support/UserInput.h"
 
 using namespace std::chrono_literals;
 
@@ -41,6 +42,23 @@ using namespace factorytest;
 constexpr int kDevice = 4;
 
 class EnergyTest : public DeviceFixture<0, kDevice, 6> {};
+
+// A demand page on the screen with its grids laid out as its view lays them out,
+// so that its cells can be clicked.
+// The view on the screen at the size a user gave its window.
+void ShowViewSized(QWidget& view, int width, int height) {
+    view.show();
+    view.resize(width, height);
+    QApplication::processEvents();
+    ASSERT_EQ(view.size(), QSize(width, height));
+}
+
+void ShowDemandPage(CDemandPage* page) {
+    page->resize(800, 600);
+    page->LayoutDemandGrids(795, 600);
+    page->show();
+    QApplication::processEvents();
+}
 
 // ---- demand pages ----
 
@@ -90,36 +108,38 @@ TEST_F(EnergyTest, DemandEditsGoIntoTheImageAndSetSendsItGuarded) {
     std::unique_ptr<QWidget> owner(page);
     EXPECT_EQ(page->m_gridValues->GetItemText(1, 0), "0");  // the image, not the defaults
 
+    ShowDemandPage(page);
+
+    // Each text entered as the user enters it: typed, picked from the list, or
+    // pasted when the list does not hold it.
     struct Edit {
         bool values;
         int row, col;
         const char* text;
         int reg;
         uint16_t stored;
+        const char* shown;  // nullptr: the text as entered
     };
     const Edit edits[] = {
-        {true, 1, 0, "15", 21500, 15},
-        {true, 1, 2, "abc", 21502, 0},
-        {true, 1, 3, "-1", 21503, 0xFFFF},
-        {true, 1, 4, "Y", 21504, 0x1357},
-        {false, 1, 1, "1:Internal DO use", 21510, 1},
-        {false, 2, 1, "2:External DO use", 21516, 2},
-        {false, 3, 1, "bogus", 21522, 0},
-        {false, 54, 2, "70000", 21511 + 6 * 53, 4464},
-        {false, 5, 0, "123", 21534, 0},  // the number column stores nothing
+        {true, 1, 0, "15", 21500, 15, nullptr},
+        {true, 1, 2, "abc", 21502, 0, nullptr},
+        {true, 1, 3, "-1", 21503, 0xFFFF, nullptr},
+        {true, 1, 4, "Y", 21504, 0x1357, nullptr},
+        {false, 1, 1, "1:Internal DO use", 21510, 1, nullptr},
+        {false, 2, 1, "2:External DO use", 21516, 2, nullptr},
+        {false, 3, 1, "bogus", 21522, 0, nullptr},
+        {false, 54, 2, "70000", 21511 + 6 * 53, 4464, nullptr},
+        {false, 5, 0, "123", 21534, 0, "#05"},  // the number column takes no text and stores nothing
     };
     for (const Edit& e : edits) {
+        SCOPED_TRACE(e.text);
         CGridCtrl* grid = e.values ? page->m_gridValues : page->m_gridFeeders;
-        grid->SetItemText(e.row, e.col, e.text);
-        if (e.values)
-            page->OnEndEditValues(e.row, e.col);
-        else
-            page->OnEndEditFeeders(e.row, e.col);
-        EXPECT_EQ(ReadRegister(kDevice, e.reg), e.stored) << e.text;
-        EXPECT_EQ(grid->GetItemText(e.row, e.col), e.text);  // kept as typed
+        userinput::EnterInCell(*grid, e.row, e.col, e.text);
+        EXPECT_EQ(ReadRegister(kDevice, e.reg), e.stored);
+        EXPECT_EQ(grid->GetItemText(e.row, e.col), e.shown != nullptr ? e.shown : e.text);  // kept as entered
     }
-    page->m_gridValues->SetItemText(1, 4, "maybe");
-    page->OnEndEditValues(1, 4);
+    userinput::EnterInCell(*page->m_gridValues, 1, 4, "maybe");
+    EXPECT_EQ(page->m_gridValues->GetItemText(1, 4), "maybe");
     EXPECT_EQ(ReadRegister(kDevice, 21504), 0);
     WriteRegister(kDevice, 21830, 0xDEAD);  // beyond the 330 registers: not sent
 
@@ -163,8 +183,8 @@ TEST_F(EnergyTest, The3600DemandPageShowsTheDefaultsAndSendsNothing) {
     EXPECT_EQ(page->m_gridFeeders->GetItemText(9, 0), "#09");
     EXPECT_EQ(page->m_gridFeeders->GetItemText(9, 1), "0:not used");
     EXPECT_EQ(page->m_gridFeeders->GetItemText(9, 2), "100");
-    page->m_gridFeeders->SetItemText(9, 2, "500");
-    page->OnEndEditFeeders(9, 2);
+    ShowDemandPage(page);
+    userinput::TypeIntoCell(*page->m_gridFeeders, 9, 2, "500");
     page->m_btnGet->click();
     page->m_btnSet->click();
     EXPECT_TRUE(DrainRequests(kDevice).empty());
@@ -179,7 +199,7 @@ TEST_F(EnergyTest, TheDemandGridsFollowTheViewSize) {
     CDlgSettingORVI3500_QUON_Sheet view;
     CDlgSettingORVI3500_QUON_Sheet_Demand* demand = nullptr;
     ASSERT_TRUE(HostsPage(view, demand));
-    view.OnSize(805, 625);
+    ShowViewSized(view, 805, 625);
     // The grids fill the tab control's page area but 5 px on the right.
     const QRect page = SheetPageArea(view.m_wndTab);
     EXPECT_EQ(demand->m_gridValues->geometry().right() + 1, page.width() - 5);
@@ -197,7 +217,7 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
         CDlgSettingORVI3100_QUON_Sheet_KWH* kwh = nullptr;
         ASSERT_TRUE(HostsPage(view, kwh));
         EXPECT_EQ(view.m_wndTab->tabText(view.m_wndTab->indexOf(kwh)), QString("KWH         "));
-        view.OnSize(905, 725);
+        ShowViewSized(view, 905, 725);
         const QRect page = SheetPageArea(view.m_wndTab);
         EXPECT_EQ(kwh->m_gridEnergy->geometry().right() + 1, page.width() - 5);
         EXPECT_EQ(kwh->m_gridEnergy->geometry().bottom() + 1, page.height());
@@ -215,7 +235,7 @@ TEST_F(EnergyTest, The3100And3600ViewsHostThePagesAtTheirTabs) {
     exportPage->m_btnRefresh->click();
     exportPage->m_btnSet->click();
     EXPECT_TRUE(DrainRequests(kDevice).empty());
-    view.OnSize(805, 625);
+    ShowViewSized(view, 805, 625);
     const QRect page = SheetPageArea(view.m_wndTab);
     EXPECT_EQ(kwh->m_gridEnergy->geometry().bottom() + 1, page.height());
     EXPECT_EQ(exportPage->m_gridEnergy->geometry().right() + 1, page.width() - 5);

@@ -17,6 +17,7 @@
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingField.h"
+#include "support/UserInput.h"
 
 using namespace orvi;
 using reporttest::CellValue;
@@ -66,6 +67,20 @@ protected:
         for (int r = 1; r < grid->GetRowCount(); ++r)
             for (int c = 0; c < grid->GetColumnCount(); ++c) grid->SetItemText(r, c, QString("r%1c%2").arg(r).arg(c));
     }
+    // The page shown with its controls built, the way its view hosts it.
+    static void Open(CCalibrationPageBase& page) {
+        page.OnInitDialog();
+        page.resize(1000, 700);
+        page.show();
+        QApplication::processEvents();
+    }
+    // A click on the page's REPORT button.
+    static void ClickReport(CCalibrationPageBase& page) {
+        QPushButton* button = page.Button(IDC_CAL_REPORT);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        userinput::ClickWidget(button);
+    }
     static constexpr int kSelected = 5;  // selected in the tree
     static constexpr int kOwn = 6;       // the page's own device
     fs::path oldDir, dir;
@@ -97,17 +112,17 @@ TEST_F(ReportGuiTest, EachPageWritesItsHeaderAndGridRows) {
         std::string file, macNo, serialNo, model;
         int rows, cols;
     } cases[] = {
-        {"3100", [&] { p3100.OnReport(); }, "01020304.xlsx", "01020304", "", "orvi3100", 21, 7},
-        {"3500", [&] { p3500.OnReport(); }, "05060708_0000BEEF.xlsx", "05060708", "0000BEEF", "orvi3500", 6, 7},
-        {"3600", [&] { p3600.OnReport(); }, "00000000_01-02-03-04-05-06.xlsx", "00000000",
+        {"3100", [&] { ClickReport(p3100); }, "01020304.xlsx", "01020304", "", "orvi3100", 21, 7},
+        {"3500", [&] { ClickReport(p3500); }, "05060708_0000BEEF.xlsx", "05060708", "0000BEEF", "orvi3500", 6, 7},
+        {"3600", [&] { ClickReport(p3600); }, "00000000_01-02-03-04-05-06.xlsx", "00000000",
          "01-02-03-04-05-06", "orvi3600", 4, 8},
     };
     p3100.m_nDevice = kOwn;
     p3500.m_nDevice = kOwn;
     p3600.m_nDevice = kOwn;
-    p3100.OnInitDialog();
-    p3500.OnInitDialog();
-    p3600.OnInitDialog();
+    Open(p3100);
+    Open(p3500);
+    Open(p3600);
     CGridCtrl* grids[] = {p3100.m_gridCalibration, p3500.m_gridCalibration, p3600.m_gridCalibration};
 
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -151,10 +166,10 @@ TEST_F(ReportGuiTest, EachPageWritesItsHeaderAndGridRows) {
 
 TEST_F(ReportGuiTest, NoFeedersWritesOnlyTheHeader) {
     CDlgSettingORVI3500_QUON_Sheet_CAL page;  // the cache holds nothing: N = 0
-    page.OnInitDialog();
+    Open(page);
     FillGrid(page.m_gridCalibration);
     dialogs->promptAnswers.push_back(QString());  // OK on the prepared texts
-    page.OnReport();
+    ClickReport(page);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], cwd + "/00000000_00000000.xlsx");
     const std::string s2 = SheetXml(opened[0], 2);
@@ -165,31 +180,31 @@ TEST_F(ReportGuiTest, NoFeedersWritesOnlyTheHeader) {
 TEST_F(ReportGuiTest, FailuresAndCancelLeaveNoReport) {
     CDlgSettingORVI3600_QUON_Sheet_CAL page;
     page.m_nDevice = kOwn;
-    page.OnInitDialog();
+    Open(page);
     const std::string report = cwd + "/00000000_00-00-00-00-00-00.xlsx";
 
     dialogs->promptAnswers.push_back(std::nullopt);  // Cancel
-    page.OnReport();
+    ClickReport(page);
     EXPECT_FALSE(fs::exists(report));
     EXPECT_TRUE(dialogs->MessageTexts().isEmpty());
 
     fs::remove(REPORT_TEMPLATE_NAME);  // no template: the copy fails
     dialogs->promptAnswers.push_back(QString());
-    page.OnReport();
+    ClickReport(page);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{kCopyFailed});
     EXPECT_FALSE(fs::exists(report));
 
     std::ofstream(REPORT_TEMPLATE_NAME) << "no workbook";  // copied, but no .xlsx
     dialogs->messages.clear();
     dialogs->promptAnswers.push_back(QString());
-    page.OnReport();
+    ClickReport(page);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{kOpenFailed});
 
     // A report file named as the template: the copy fails.
     ASSERT_TRUE(WriteReportTemplate(REPORT_TEMPLATE_NAME));
     dialogs->messages.clear();
     dialogs->promptAnswers.push_back(QString::fromStdString("report=" + cwd + "/orvi 시험성적서.xlsx\n"));
-    page.OnReport();
+    ClickReport(page);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{kCopyFailed});
     EXPECT_TRUE(opened.empty());
 }

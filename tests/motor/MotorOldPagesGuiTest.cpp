@@ -335,12 +335,14 @@ TEST_F(MotorOldPagesTest, BearingChoicesWaitForTheTable) {
     EXPECT_EQ(g->GetItemText(10, 1), "NU-310-ECP-C3XYZ");
 
     // Choosing another manufacturer gives its numbers; an unknown one the first list's.
-    g->SetItemText(9, 1, "SKF");
-    motor->OnEndLabelEdit(9, 1);
+    motortest::ShowViewAtTab(*view, view->m_wndTab, 3);
+    ASSERT_TRUE(g->isVisible());
+    motortest::EnterInCell(*g, 9, 1, "SKF");
+    EXPECT_EQ(g->GetItemText(9, 1), "SKF");
     EXPECT_EQ(g->GetItemOptions(10, 1), (QStringList{"1 x", "2 y"}));
     EXPECT_EQ(g->GetItemText(10, 1), "1 x");
-    g->SetItemText(9, 1, "nobody");
-    motor->OnEndLabelEdit(9, 1);
+    motortest::EnterInCell(*g, 9, 1, "nobody");
+    EXPECT_EQ(g->GetItemText(9, 1), "nobody");
     EXPECT_EQ(g->GetItemOptions(10, 1), (QStringList{"10 mm", "NU 205"}));
     EXPECT_EQ(g->GetItemText(10, 1), "NU 205");  // "10 mm" begins with a number
 }
@@ -393,12 +395,15 @@ TEST_F(MotorOldPagesTest, PhaseOrderWriteReachesTheDevice) {
 
 TEST_F(MotorOldPagesTest, PagesLayOutBelowTheTabs) {
     // A view size whose tab control gives its pages 1000 x 600.
+    view->show();
     view->resize(1005, 625);
-    view->OnSize(1005, 625);
+    QApplication::processEvents();
+    ASSERT_EQ(view->size(), QSize(1005, 625));
     const QRect page = SheetPageArea(view->m_wndTab);
     const QSize size(1005 + 1000 - page.width(), 625 + 600 - page.height());
     view->resize(size);
-    view->OnSize(size.width(), size.height());
+    QApplication::processEvents();
+    ASSERT_EQ(view->size(), size);
     ASSERT_EQ(SheetPageArea(view->m_wndTab).size(), QSize(1000, 600));
     EXPECT_EQ(measure->m_gridMechanical->geometry(), QRect(500, 0, 495, 600));
     EXPECT_EQ(measure->m_gridMechanical->GetColumnWidth(0), 247);

@@ -149,7 +149,14 @@ TEST_F(MotorPhys, ReadQueuesCoilAndRefreshesOnlyAfterTheWait) {
 TEST_F(MotorPhys, PhysicalPageIgnoresDeviceOutOfRange) {
     auto page = MakePhysical(MAX_DEVICE);
     EXPECT_EQ(Cell(page->m_grid1, 1, 1), "");
-    page->OnBnClickedRead();
+    page->resize(1000, 700);
+    page->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(page->m_btnRead->isVisible());
+    int clicks = 0;
+    QObject::connect(page->m_btnRead, &QPushButton::clicked, [&clicks] { ++clicks; });
+    motortest::ClickWidget(page->m_btnRead);
+    EXPECT_EQ(clicks, 1);  // READ was pressed; the page only has no device to read
     EXPECT_FALSE(page->IsReadWaitRunning());
     for (int d = 0; d < MAX_DEVICE; ++d) EXPECT_EQ(g_RequestQueue[d].Pending(), 0) << d;
 }

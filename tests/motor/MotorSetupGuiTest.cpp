@@ -89,7 +89,9 @@ TEST_F(MotorSetupTest, SettingViewHoldsThreeTabsAndRegistersUnderKind3) {
     // The layout puts the command row 40 pixels above the bottom of the room below the
     // tabs, from x = 10, each button as wide as its caption needs (at least 70) and
     // 10 pixels after the one before it when it cannot keep its place 80 apart.
-    view.OnSize(900, 700);
+    view.show();  // the layout follows the window's size
+    QApplication::processEvents();
+    ASSERT_EQ(view.size(), QSize(900, 700));
     const int pageHeight = SheetPageArea(view.m_wndTab).height();
     CDlgSettingSheetProtection* p = Page(view);
     const QPushButton* row[] = {p->m_btnTestRelay, p->m_btnReboot, p->m_btnResetRelay, p->m_btnTimeSet,
@@ -183,30 +185,35 @@ TEST_F(MotorSetupTest, EditsGoIntoTheImageAndSwitchTheirRows) {
     CDlgSettingSheetProtection* page = Page(view);
     ASSERT_NE(page, nullptr);
     CGridCtrl* grid = page->m_gridProtect;
+    motortest::ShowViewAtTab(view, view.m_wndTab, 0);
 
-    grid->SetItemText(7, 1, "Disable");  // Stall
-    page->OnEndLabelEdit(grid, 7, 1);
+    motortest::EnterInCell(*grid, 7, 1, "Disable");  // Stall
+    EXPECT_EQ(grid->GetItemText(7, 1), "Disable");
     EXPECT_TRUE(ReadOnly(grid, 8));
     EXPECT_TRUE(ReadOnly(grid, 9));
     EXPECT_EQ(grid->GetItemBkColour(8, 1), kGrey);
     EXPECT_EQ(grid->GetItemBkColour(7, 1), kYellow);
     EXPECT_EQ(ReadRegister(kDevice, 73), 0x0201);
-    grid->SetItemText(7, 1, "Enable");
-    page->OnEndLabelEdit(grid, 7, 1);
+    motortest::EnterInCell(*grid, 7, 1, "Enable");
     EXPECT_FALSE(ReadOnly(grid, 8));
     EXPECT_EQ(grid->GetItemBkColour(8, 1), QColor(Qt::white));
     EXPECT_EQ(ReadRegister(kDevice, 73), 0x0241);
 
-    grid->SetItemText(12, 1, "2.5");  // Jam Duration: tenths and milliseconds
-    page->OnEndLabelEdit(grid, 12, 1);
+    // Jam is off in the image: its duration takes a text once Jam is switched on.
+    EXPECT_TRUE(ReadOnly(grid, 12));
+    motortest::EnterInCell(*grid, 10, 1, "Enable");  // Jam
+    EXPECT_FALSE(ReadOnly(grid, 12));
+    EXPECT_EQ(ReadRegister(kDevice, 73), 0x02C1);
+    motortest::EnterInCell(*grid, 12, 1, "2.5");  // Jam Duration: tenths and milliseconds
+    EXPECT_EQ(grid->GetItemText(12, 1), "2.5");
     EXPECT_EQ(ReadRegister(kDevice, 79), 25);
     EXPECT_EQ(ReadRegister(kDevice, 85), 2500);
     EXPECT_EQ(ReadRegister(kDevice, 76), 25);  // other rows untouched
     EXPECT_EQ(ReadRegister(kDevice, 111), 77);
 
     // "Use Individual CT" changes only the rows, never the image.
-    page->m_gridBasic->SetItemText(22, 1, "Enable");
-    page->OnEndLabelEdit(page->m_gridBasic, 22, 1);
+    motortest::EnterInCell(*page->m_gridBasic, 22, 1, "Enable");
+    EXPECT_EQ(page->m_gridBasic->GetItemText(22, 1), "Enable");
     EXPECT_FALSE(ReadOnly(page->m_gridBasic, 23));
     EXPECT_TRUE(ReadOnly(page->m_gridBasic, 3));
     EXPECT_EQ(ReadRegister(kDevice, 419), 0);
@@ -264,8 +271,9 @@ TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDeviceAndNeverARatioBlockItDidNotR
     CDlgSettingBNX view;
     CDlgSettingSheetProtection* page = Page(view);
     ASSERT_NE(page, nullptr);
-    page->m_gridProtect->SetItemText(7, 1, "Disable");  // Stall off
-    page->OnEndLabelEdit(page->m_gridProtect, 7, 1);
+    motortest::ShowViewAtTab(view, view.m_wndTab, 0);
+    motortest::EnterInCell(*page->m_gridProtect, 7, 1, "Disable");  // Stall off
+    ASSERT_EQ(page->m_gridProtect->GetItemText(7, 1), "Disable");
     page->m_gridProtect->SetItemText(12, 1, "2.5");     // Jam Duration
     motortest::ClickWidget(page->m_btnWrite);
     ASSERT_EQ(dialogs->messages.size(), 1u);

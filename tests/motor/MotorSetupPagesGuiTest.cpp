@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QPushButton>
 #include <chrono>
 #include <memory>
@@ -60,6 +61,23 @@ void PrepareImage() {
     WriteRegister(kDevice, 414, 502);
     WriteRegister(kDevice, 416, 0xAB05);  // DHCP use, Modbus use; high bits kept
     WriteRegister(kDevice, 417, 77);
+}
+
+// A double click on a cell where the grid shows it: on the heading row or the
+// fixed column for a fixed cell, on the cell area otherwise.
+void DoubleClickShownCell(CGridCtrl& grid, int row, int col) {
+    QRect rect;
+    if (!grid.GetCellRect(row, col, rect)) return;
+    QWidget* target = grid.childAt(rect.center());
+    if (target == nullptr) return;
+    const QPointF pos = target->mapFrom(&grid, rect.center());
+    const QPointF global = target->mapToGlobal(pos);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+        QMouseEvent event(type, pos, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    QApplication::processEvents();
 }
 
 class MotorPagesTest : public motortest::DeviceTest<kDevice> {
@@ -124,8 +142,10 @@ TEST_F(MotorPagesTest, DetailModeNeedsTheAdministratorPassword) {
 
 TEST_F(MotorPagesTest, DiagnosisCommandsQueueTheirCoils) {
     // Header row and name cells open nothing.
-    diag->OnValueDblClk(diag->m_gridSummary, 0, 1);
-    diag->OnValueDblClk(diag->m_gridSummary, 1, 0);
+    motortest::ShowViewAtTab(*view, view->m_wndTab, 1);
+    ASSERT_TRUE(diag->m_gridSummary->isVisible());
+    DoubleClickShownCell(*diag->m_gridSummary, 0, 1);
+    DoubleClickShownCell(*diag->m_gridSummary, 1, 0);
     EXPECT_TRUE(dialogs->prompts.empty());
     // A confirmed command asks first; No queues nothing.
     dialogs->messageAnswers = {orvi::MsgAnswer::No, orvi::MsgAnswer::Yes};
@@ -157,20 +177,25 @@ TEST_F(MotorPagesTest, ParameterAndCommissioningWritesReachTheDevice) {
     peers::TestSlave slave(peers::TestSlave::Kind::Tcp);
     ASSERT_TRUE(slave.Start()) << slave.Error();
 
-    // Prompts: the threshold grid's nominal current, the signal grid's learn
-    // iterations (integer), a text that is no number, then the commissioning.
-    dialogs->promptAnswers = {QString("12.5"), QString("40"), QString("abc"),
+    // Prompts: the administrator password that shows the detail grids, the
+    // threshold grid's nominal current, the signal grid's learn iterations
+    // (integer), a text that is no number, then the commissioning.
+    dialogs->promptAnswers = {QString("wald2864"), QString("12.5"), QString("40"), QString("abc"),
                               QString("400.0\n25.5\n50.0\n1480\n1.0\n100.0\n0")};
-    diag->OnValueDblClk(diag->m_gridThresholds, 5, 1);
-    diag->OnValueDblClk(diag->m_gridSignal, 11, 1);
-    diag->OnValueDblClk(diag->m_gridThresholds, 1, 1);
-    ASSERT_EQ(dialogs->prompts.size(), 3u);
-    EXPECT_EQ(dialogs->prompts[0].label, "Motor Nominal Current");
-    EXPECT_EQ(dialogs->prompts[0].initial, "0.000");
-    EXPECT_EQ(diag->m_gridThresholds->GetItemText(5, 1), "12.5");
-    diag->m_btnCommission->click();
+    motortest::ShowViewAtTab(*view, view->m_wndTab, 1);
+    motortest::ClickWidget(diag->m_btnDetailMode);
+    ASSERT_TRUE(diag->m_gridThresholds->isVisible());
+    ASSERT_TRUE(diag->m_gridSignal->isVisible());
+    motortest::DoubleClickCell(*diag->m_gridThresholds, 5, 1);
+    motortest::DoubleClickCell(*diag->m_gridSignal, 11, 1);
+    motortest::DoubleClickCell(*diag->m_gridThresholds, 1, 1);
     ASSERT_EQ(dialogs->prompts.size(), 4u);
-    EXPECT_EQ(dialogs->prompts[3].initial, "380.0\n0.0\n0.0\n1750\n0.0\n0.0\n1");
+    EXPECT_EQ(dialogs->prompts[1].label, "Motor Nominal Current");
+    EXPECT_EQ(dialogs->prompts[1].initial, "0.000");
+    EXPECT_EQ(diag->m_gridThresholds->GetItemText(5, 1), "12.5");
+    motortest::ClickWidget(diag->m_btnCommission);
+    ASSERT_EQ(dialogs->prompts.size(), 5u);
+    EXPECT_EQ(dialogs->prompts[4].initial, "380.0\n0.0\n0.0\n1750\n0.0\n0.0\n1");
 
     // The threshold grid and the commissioning block go into the image at once; the
     // signal grid waits for the next poll.
@@ -212,13 +237,14 @@ TEST_F(MotorPagesTest, ComGridsShowTheImageAfterTag30) {
     EXPECT_EQ(g->GetItemText(1, 2), "9");
     EXPECT_EQ(g_nTagState[kDevice][30], 0);
 
+    motortest::ShowViewAtTab(*view, view->m_wndTab, 2);
+    ASSERT_TRUE(g->isVisible());
     for (const auto& [typed, shown] : std::vector<std::pair<QString, QString>>{{"13", "12"}, {"-13", "-12"}, {"3", "3"}}) {
-        g->SetItemText(12, 2, typed);
-        com->OnEndEditCom(12, 2);
+        motortest::EnterInCell(*g, 12, 2, typed);
         EXPECT_EQ(g->GetItemText(12, 2), shown) << typed.toStdString();
     }
-    g->SetItemText(11, 2, "99");
-    com->OnEndEditCom(11, 2);
+    motortest::EnterInCell(*g, 11, 2, "99");
+    EXPECT_EQ(g->GetItemText(11, 2), "99");
     EXPECT_EQ(g->GetItemText(12, 2), "3");
 
     com->m_btnRead->click();

@@ -125,10 +125,21 @@ protected:
 // again afterwards.
 using FrameTest = frametest::FrameFixture<>;
 
-// A user's double click on a cell, typing into a cell, and click on a widget.
+// A user's double click on a cell, a text typed or otherwise entered in a cell,
+// and a click on a widget.
 using userinput::ClickWidget;
 using userinput::DoubleClickCell;
+using userinput::EnterInCell;
 using userinput::TypeIntoCell;
+
+// A view on the screen, large enough to show its pages whole, with the page of
+// the tab in front as a click on the tab brings it there.
+inline void ShowViewAtTab(QWidget& view, QTabWidget* tabs, int tab) {
+    view.resize(1400, 1000);
+    view.show();
+    QApplication::processEvents();
+    userinput::ClickTab(tabs, tab);
+}
 
 // Scripted dialogs that take every value dialog as offered (Ok with the text
 // shown) once the scripted answers are used up.
