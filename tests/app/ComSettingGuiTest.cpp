@@ -23,6 +23,7 @@
 #include "peers/TestSlave.h"
 #include "platform/SerialPortName.h"
 #include "support/GuiWait.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(ComSettingTest, APortMissingFromTheListOpensOnTheFirstEntryAndAnUnlistedB
     auto dlg = Open(SerialMeter(DEV_3500, 97, 14));  // COM97 is not mapped; 256000 is not in the list
     EXPECT_EQ(dlg->m_comboPort->currentIndex(), 0);
     EXPECT_EQ(dlg->m_comboBaud->currentIndex(), -1);
-    dlg->OnOK();
+    userinput::ClickWidget(dlg->m_btnOk);
     ASSERT_EQ(dlg->result(), QDialog::Accepted);
     DeviceRecord stored;
     dlg->StoreRecord(stored);
@@ -155,7 +156,7 @@ TEST_F(ComSettingTest, EachTypeGetsItsVariantAndKeepsOrClearsTheModes) {
         auto dlg = Open(record);
         EXPECT_EQ(dlg->HasModbusMode(), c.modbusMode);
         EXPECT_EQ(dlg->HasViewMode(), c.viewMode);
-        dlg->OnOK();
+        userinput::ClickWidget(dlg->m_btnOk);
         ASSERT_EQ(dlg->result(), QDialog::Accepted);
         DeviceRecord stored = record;
         dlg->StoreRecord(stored);
@@ -190,7 +191,7 @@ TEST_F(ComSettingTest, DefaultResetsTheLinkValuesAndKeepsTypePortAndScanTimes) {
     EXPECT_EQ(dlg->m_editCycle->text(), "11");
     EXPECT_EQ(dlg->m_editWait->text(), "250");
 
-    dlg->OnOK();
+    userinput::ClickWidget(dlg->m_btnOk);
     ASSERT_EQ(dlg->result(), QDialog::Accepted);
     DeviceRecord stored;
     dlg->StoreRecord(stored);

@@ -19,6 +19,7 @@
 #include "comm/PollTables.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingBlock3500.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -49,10 +50,14 @@ protected:
         return g.GetItemBkColour(row, col) == QColor(Qt::white) &&
                (g.GetItemState(row, col) & (GVIS_FIXEDROW | GVIS_FIXEDCOL)) == 0;
     }
-    // What the grid does when the user finishes an edit.
+    // The dialog on the screen, so that its cells and buttons take clicks.
+    static void Show(Dlg& dlg) {
+        dlg.show();
+        QApplication::processEvents();
+    }
+    // A text typed into a cell, or an entry picked from a drop-down cell.
     static void Edit(Dlg& dlg, int row, int col, const QString& text) {
-        dlg.m_Grid->SetItemText(row, col, text);
-        dlg.OnGridEndEdit(row, col);
+        userinput::EnterInCell(*dlg.m_Grid, row, col, text);
     }
 
     CDeviceList list;
@@ -148,7 +153,8 @@ TEST_F(AddRemoveTest, AddAppendsADeviceWithTheDefaultsAndStopsAt200) {
     // A full list takes no more.
     list.m_nDeviceCount = MAX_DEVICE;
     Dlg full(list);
-    full.OnAdd();
+    Show(full);
+    userinput::ClickWidget(full.m_btnAdd);
     EXPECT_EQ(full.DeviceCount(), MAX_DEVICE);
     EXPECT_EQ(full.m_Grid->GetRowCount(), MAX_DEVICE + 1);
 }
@@ -166,9 +172,13 @@ TEST_F(AddRemoveTest, OkStoresEveryRowsNameTypeAndCycle) {
         list.m_nDeviceCount = 0;
         Add("M", DEV_3500).nTrend = 1;
         Dlg dlg(list);
-        dlg.m_Grid->SetItemText(1, Dlg::COL_TREND_MIN, c.min);
-        dlg.m_Grid->SetItemText(1, Dlg::COL_TREND_SEC, c.sec);
-        dlg.OnOK();
+        Show(dlg);
+        Edit(dlg, 1, Dlg::COL_TREND_MIN, c.min);
+        Edit(dlg, 1, Dlg::COL_TREND_SEC, c.sec);
+        EXPECT_EQ(dlg.m_Grid->GetItemText(1, Dlg::COL_TREND_MIN), c.min);
+        EXPECT_EQ(dlg.m_Grid->GetItemText(1, Dlg::COL_TREND_SEC), c.sec);
+        userinput::ClickWidget(dlg.m_btnOk);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(list.m_Device[0].nTrendMin, c.storedMin);
         EXPECT_EQ(list.m_Device[0].nTrendSec, c.storedSec);
     }
@@ -181,8 +191,9 @@ TEST_F(AddRemoveTest, OkStoresEveryRowsNameTypeAndCycle) {
         r.nFileRead = 1;
     }
     Dlg dlg(list);
+    Show(dlg);
     Edit(dlg, 1, Dlg::COL_NAME, "Renamed");
-    dlg.OnOK();
+    userinput::ClickWidget(dlg.m_btnOk);
     EXPECT_EQ(list.m_Device[0].strName, "Renamed");
     const int types[] = {DEV_3600, DEV_5200, DEV_3100, DEV_3512, DEV_5000, DEV_3500};
     for (int i = 0; i < 6; ++i) {
@@ -205,12 +216,13 @@ TEST_F(AddRemoveTest, DeleteTakesTheWholeRecordAndTheNextDevicesMoveUp) {
     c.nTrendMin = 4;
 
     Dlg dlg(list);
-    dlg.OnDelete();  // nothing selected yet
+    Show(dlg);
+    userinput::ClickWidget(dlg.m_btnDelete);  // nothing selected yet
     EXPECT_EQ(dlg.DeviceCount(), 3);
     Edit(dlg, 3, Dlg::COL_NAME, "C renamed");  // an edit before the delete moves with its row
-    dlg.OnGridClick(2, Dlg::COL_NAME);
+    userinput::ClickCell(*dlg.m_Grid, 2, Dlg::COL_NAME);
     EXPECT_EQ(dlg.SelectedRow(), 2);
-    dlg.m_btnDelete->click();
+    userinput::ClickWidget(dlg.m_btnDelete);
 
     const CGridCtrl& g = *dlg.m_Grid;
     ASSERT_EQ(g.GetRowCount(), 3);
@@ -222,11 +234,12 @@ TEST_F(AddRemoveTest, DeleteTakesTheWholeRecordAndTheNextDevicesMoveUp) {
     EXPECT_EQ(g.GetItemText(2, Dlg::COL_TREND_MIN), "4");
     EXPECT_TRUE(Enabled(g, 2, Dlg::COL_FILE));
 
-    dlg.OnGridClick(3, Dlg::COL_NAME);  // beyond the last row
-    dlg.OnDelete();
+    userinput::ClickHeading(*dlg.m_Grid, Dlg::COL_NAME);  // the heading row holds no device
+    EXPECT_EQ(dlg.SelectedRow(), 0);
+    userinput::ClickWidget(dlg.m_btnDelete);
     EXPECT_EQ(dlg.DeviceCount(), 2);
 
-    dlg.OnOK();
+    userinput::ClickWidget(dlg.m_btnOk);
     ASSERT_EQ(list.m_nDeviceCount, 2);
     EXPECT_EQ(list.m_Device[0].strName, "A");
     EXPECT_EQ(list.m_Device[0].strIp, "10.0.0.1");
@@ -251,6 +264,7 @@ TEST_F(AddRemoveTest, CellEditsAndTheFilePickChangeOnlyTheDialogsCopy) {
     const CDeviceList before = list;
 
     Dlg dlg(list);
+    Show(dlg);
     const CGridCtrl& g = *dlg.m_Grid;
     // Type to a motor monitor and back.
     Edit(dlg, 1, Dlg::COL_TYPE, "reserve1");
@@ -273,7 +287,7 @@ TEST_F(AddRemoveTest, CellEditsAndTheFilePickChangeOnlyTheDialogsCopy) {
 
     // Column 3 of a meter row picks the file; of a motor row nothing.
     dialogs->fileAnswers = {QString("/picked/new.csv")};
-    dlg.OnGridClick(1, Dlg::COL_FILE);
+    userinput::ClickCell(*dlg.m_Grid, 1, Dlg::COL_FILE);
     ASSERT_EQ(dialogs->files.size(), 1u);
     const orvi::FileRequest& request = dialogs->files.front();
     EXPECT_FALSE(request.save);
@@ -284,7 +298,7 @@ TEST_F(AddRemoveTest, CellEditsAndTheFilePickChangeOnlyTheDialogsCopy) {
     EXPECT_EQ(g.GetItemText(1, Dlg::COL_FILE), "/picked/new.csv");
     EXPECT_EQ(dlg.Record(0).strCsvFile, "/picked/new.csv");
     EXPECT_FALSE(g.IsCellEditable(1, Dlg::COL_FILE)) << "picked, never typed";
-    dlg.OnGridClick(2, Dlg::COL_FILE);
+    userinput::ClickCell(*dlg.m_Grid, 2, Dlg::COL_FILE);
     EXPECT_EQ(dialogs->files.size(), 1u);
 
     // Nothing reached the list.
@@ -309,9 +323,9 @@ TEST_F(AddRemoveFrame, OkSavesTheListAndReconnectsEveryDevice) {
     ASSERT_FALSE(frame->Connections().IsStarted(0));
 
     ModalDriver<CDlgOrviComSetting> driver([](CDlgOrviComSetting* dlg) {
-        dlg->OnGridClick(2, CDlgOrviComSetting::COL_NAME);
-        dlg->m_btnDelete->click();
-        dlg->m_btnOk->click();
+        userinput::ClickCell(*dlg->m_Grid, 2, CDlgOrviComSetting::COL_NAME);
+        userinput::ClickWidget(dlg->m_btnDelete);
+        userinput::ClickWidget(dlg->m_btnOk);
     });
     frame->Action(ID_DEVICE_ADD_REMOVE)->trigger();
     ASSERT_EQ(driver.Seen(), 1);
@@ -362,13 +376,15 @@ TEST_F(AddRemoveFrame, CancelAfterEditsLeavesRecordsAndFileUnchanged) {
 
     dialogs->fileAnswers = {QString("/x.csv")};
     ModalDriver<CDlgOrviComSetting> driver([](CDlgOrviComSetting* dlg) {
-        dlg->m_btnAdd->click();
-        dlg->m_Grid->SetItemText(1, CDlgOrviComSetting::COL_TREND, "Y");
-        dlg->OnGridEndEdit(1, CDlgOrviComSetting::COL_TREND);
-        dlg->OnGridClick(1, CDlgOrviComSetting::COL_FILE);
-        dlg->OnGridClick(2, CDlgOrviComSetting::COL_NAME);
-        dlg->m_btnDelete->click();
-        dlg->m_btnCancel->click();
+        userinput::ClickWidget(dlg->m_btnAdd);
+        userinput::ChooseInCell(*dlg->m_Grid, 1, CDlgOrviComSetting::COL_TREND, "Y");
+        EXPECT_EQ(dlg->Record(0).nTrend, 1);
+        userinput::ClickCell(*dlg->m_Grid, 1, CDlgOrviComSetting::COL_FILE);
+        EXPECT_EQ(dlg->Record(0).strCsvFile, "/x.csv");
+        userinput::ClickCell(*dlg->m_Grid, 2, CDlgOrviComSetting::COL_NAME);
+        userinput::ClickWidget(dlg->m_btnDelete);
+        EXPECT_EQ(dlg->DeviceCount(), 3);
+        userinput::ClickWidget(dlg->m_btnCancel);
     });
     frame->Action(ID_DEVICE_ADD_REMOVE)->trigger();
     ASSERT_EQ(driver.Seen(), 1);
@@ -383,6 +399,7 @@ TEST_F(AddRemoveTest, ANameThatCannotBeAFolderNameIsRefusedAtOk) {
     Add("A", DEV_3500);
     Add("B", DEV_3500);
     Dlg dlg(list);
+    Show(dlg);
     for (const QString bad : {"Pump/1", "..", "a\\b"}) {
         SCOPED_TRACE(bad.toStdString());
         dialogs->messages.clear();
@@ -475,7 +492,8 @@ TEST_F(AddRemoveFrame, StateAndNumberedFilesFollowTheirDeviceWhenOneGoes) {
             WriteText(QString::fromStdString("Log/" + n + "_Log_20240501.txt"), "log of " + std::to_string(d));
         }
         ModalDriver<CDlgOrviComSetting> driver([&](CDlgOrviComSetting* dlg) {
-            dlg->OnGridClick(c.deleteRow, CDlgOrviComSetting::COL_NAME);
+            userinput::ClickCell(*dlg->m_Grid, c.deleteRow, CDlgOrviComSetting::COL_NAME);
+            ASSERT_EQ(dlg->SelectedRow(), c.deleteRow);
             dlg->m_btnDelete->click();
             if (c.addAfter) dlg->m_btnAdd->click();
             dlg->m_btnOk->click();

@@ -4,6 +4,8 @@
 // partly against real Modbus TCP slaves on 127.0.0.1.
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +18,7 @@
 #include "app/AlarmMessageBox.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -34,7 +37,74 @@ QStringList FeederTexts(int first, int last) {
     return texts;
 }
 
-class TreePane : public ::testing::Test, public TreeFixture {};
+class TreePane : public ::testing::Test, public TreeFixture {
+protected:
+    // The centre of an item in the tree's viewport, the item scrolled into
+    // sight (its folders opened) first.
+    QPoint PlaceOf(QTreeWidgetItem* item) const {
+        CViewTree* t = tree->m_wndDeviceTree;
+        t->scrollToItem(item);
+        QApplication::processEvents();
+        return t->visualItemRect(item).center();
+    }
+
+    // A click with the right button on an item: the press and release, then the
+    // context menu request the window system sends after them.
+    void RightClickItem(QTreeWidgetItem* item) const {
+        QWidget* vp = tree->m_wndDeviceTree->viewport();
+        const QPoint pos = PlaceOf(item);
+        const QPoint global = vp->mapToGlobal(pos);
+        QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &press);
+        QApplication::sendEvent(vp, &release);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, global);
+        QApplication::sendEvent(vp, &menu);
+        QApplication::processEvents();
+    }
+
+    // The menu key on the keyboard, with the tree focused.
+    void PressMenuKey() const {
+        CViewTree* t = tree->m_wndDeviceTree;
+        const QPoint pos = t->visualItemRect(t->currentItem()).center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, pos, t->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(t->viewport(), &menu);
+        QApplication::processEvents();
+    }
+
+    // The context menu on the screen, or its id 0 when none is.
+    int ShownMenu() const {
+        int shown = 0;
+        for (int id : {204, 209, 210, 211, 212}) {
+            if (tree->ContextMenu(id)->isVisible()) {
+                EXPECT_EQ(shown, 0) << "two menus at once";
+                shown = id;
+            }
+        }
+        return shown;
+    }
+
+    // A click on the command with the id in the menu on the screen.
+    void ChooseInMenu(int commandId) const {
+        const int shown = ShownMenu();
+        ASSERT_NE(shown, 0) << "no menu on the screen";
+        QMenu* menu = tree->ContextMenu(shown);
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->menu() == nullptr && !a->isSeparator() && a->data().toInt() == commandId) action = a;
+        ASSERT_NE(action, nullptr) << "no command " << commandId << " in menu " << shown;
+        const QPointF pos = QRectF(menu->actionGeometry(action)).center();
+        const QPointF global = menu->mapToGlobal(pos);
+        QMouseEvent move(QEvent::MouseMove, pos, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(menu, &move);
+        QApplication::sendEvent(menu, &press);
+        QApplication::sendEvent(menu, &release);
+        QApplication::processEvents();
+        EXPECT_FALSE(menu->isVisible()) << "the menu closes on its command";
+    }
+};
 
 }  // namespace
 
@@ -107,7 +177,7 @@ TEST_F(TreePane, SelectionAndDoubleClickSelectTheDeviceAndFeeder) {
     EXPECT_EQ(g_nSelectDevice, 2);
 
     // Double-clicking "7 Feeder" of the 3500 named Pump.
-    tree->OnDblClk(seven);
+    userinput::DoubleClickItem(tree->m_wndDeviceTree, seven);
     EXPECT_EQ(g_wSelectFeeder[1], 7);
     EXPECT_EQ(g_nSelectDevice, 1);
     CDeviceView* view = TheDocument().View(1, VIEW_STATUS_3500);
@@ -120,24 +190,24 @@ TEST_F(TreePane, SelectionAndDoubleClickSelectTheDeviceAndFeeder) {
     EXPECT_EQ(ColorOf(seven), QColor(TREE_SELECTED_FEEDER));
     EXPECT_FALSE(ColorOf(CORVI_TreeView::ChildByText(FeederFolder(1), "6 Feeder")).isValid());
     // A second double-click activates the same view.
-    tree->OnDblClk(seven);
+    userinput::DoubleClickItem(tree->m_wndDeviceTree, seven);
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
 
     // The 3100 keeps the item in its caption; "Input Status" is feeder 0.
-    tree->OnDblClk(CORVI_TreeView::ChildByText(FeederFolder(2), "Input Status"));
+    userinput::DoubleClickItem(tree->m_wndDeviceTree, CORVI_TreeView::ChildByText(FeederFolder(2), "Input Status"));
     EXPECT_EQ(g_wSelectFeeder[2], 0);
     ASSERT_NE(TheDocument().View(2, VIEW_STATUS_3100), nullptr);
     EXPECT_EQ(frame->MdiArea()->activeSubWindow()->windowTitle(), "L_Input Status");
 
-    tree->OnDblClk(Child(0, "Alarm"));
+    userinput::DoubleClickItem(tree->m_wndDeviceTree, Child(0, "Alarm"));
     ASSERT_NE(TheDocument().View(0, VIEW_ALARM_BNX), nullptr);
     EXPECT_EQ(frame->MdiArea()->activeSubWindow()->windowTitle(), "Motor_Alarm");
 
     // Roots and folders open nothing; factory views need the administrator.
     const int open = static_cast<int>(frame->MdiArea()->subWindowList().size());
-    tree->OnDblClk(Root(1));
-    tree->OnDblClk(FeederFolder(1));
-    tree->OnDblClk(Child(1, "Calibration"));
+    userinput::DoubleClickItem(tree->m_wndDeviceTree, Root(1));
+    userinput::DoubleClickItem(tree->m_wndDeviceTree, FeederFolder(1));
+    userinput::DoubleClickItem(tree->m_wndDeviceTree, Child(1, "Calibration"));
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), open);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Please Admin Login"});
 
@@ -212,24 +282,21 @@ TEST_F(TreePane, ContextMenusOfTheModels) {
     EXPECT_TRUE(action(209, 32844)->statusTip().isEmpty());
 
     // A right-click on a device node pops up its model's menu; on a child it only selects.
-    auto clickAt = [&](QTreeWidgetItem* item) {
-        CViewTree* t = tree->m_wndDeviceTree;
-        t->scrollToItem(item);
-        return t->viewport()->mapToGlobal(t->visualItemRect(item).center());
-    };
     const std::pair<int, int> roots[] = {{0, 204}, {1, 209}, {2, 210}, {3, 211}, {4, 212}, {5, 204}};
     for (const auto& [device, menuId] : roots) {
         SCOPED_TRACE(device);
-        EXPECT_EQ(tree->OnContextMenu(clickAt(Root(device)), true), menuId);
-        EXPECT_TRUE(tree->ContextMenu(menuId)->isVisible());
+        RightClickItem(Root(device));
+        EXPECT_EQ(ShownMenu(), menuId);
         EXPECT_EQ(g_nSelectDevice, device);
         tree->ContextMenu(menuId)->hide();
     }
-    EXPECT_EQ(tree->OnContextMenu(clickAt(Child(0, "Status")), true), 0);
+    RightClickItem(Child(0, "Status"));
+    EXPECT_EQ(ShownMenu(), 0);
     EXPECT_EQ(tree->m_wndDeviceTree->currentItem(), Child(0, "Status"));
     // The keyboard's menu key uses the item already selected.
     tree->m_wndDeviceTree->setCurrentItem(Root(4));
-    EXPECT_EQ(tree->OnContextMenu(QPoint(0, 0), false), 212);
+    PressMenuKey();
+    EXPECT_EQ(ShownMenu(), 212);
     tree->ContextMenu(212)->hide();
 }
 
@@ -474,8 +541,9 @@ TEST_F(TreePane, FeederCountsFromTheMetersRebuildTheTreeOnce) {
 
     // The meter now reports 12; its connection is restarted from the tree.
     pump.SetHoldingRegister(122, 12);
-    g_nSelectDevice = 1;
-    tree->OnCommand(CORVI_TreeView::ID_CONNECT);
+    RightClickItem(Root(1));
+    ASSERT_EQ(g_nSelectDevice, 1);
+    ChooseInMenu(CORVI_TreeView::ID_CONNECT);
     ASSERT_TRUE(WaitFor([] { return ReadRegister(1, 20122) == 12; }, 10s));
     frame->OnTimer(TIMER_FEEDER_COUNT);
     frame->OnTimer(TIMER_FEEDER_COUNT);

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <QWidget>
 
 #include "platform/GridCtrl.h"
@@ -176,6 +178,49 @@ inline void EnterInCell(CGridCtrl& grid, int row, int col, const QString& text) 
         return;
     }
     TypeIntoEditor(editor, text);
+}
+
+// A click on the heading of a column of a shown grid (its fixed top row).
+inline void ClickHeading(CGridCtrl& grid, int col) {
+    QHeaderView* header = grid.View()->horizontalHeader();
+    const int section = col - grid.GetFixedColumnCount();
+    if (section < 0 || section >= header->count()) return;
+    QWidget* vp = header->viewport();
+    const QPointF pos(header->sectionViewportPosition(section) + header->sectionSize(section) / 2.0,
+                      vp->height() / 2.0);
+    const QPointF global = vp->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    QApplication::sendEvent(vp, &release);
+    QApplication::processEvents();
+}
+
+// A double click on an item of a shown tree, scrolled into sight (its folders
+// opened) first.
+inline void DoubleClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    if (item == nullptr) return;
+    tree->scrollToItem(item);
+    QApplication::processEvents();
+    QWidget* vp = tree->viewport();
+    const QPointF pos = QRectF(tree->visualItemRect(item)).center();
+    const QPointF global = vp->mapToGlobal(pos);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, pos, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &event);
+    }
+    QApplication::processEvents();
+}
+
+// The entry of the index picked from a drop-down list, as its list reports a
+// pick; nothing when the list is disabled or has no such entry.
+inline void ChooseInList(QComboBox* combo, int index) {
+    if (!combo->isEnabled() || index < 0 || index >= combo->count()) return;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    QApplication::processEvents();
 }
 
 }  // namespace userinput

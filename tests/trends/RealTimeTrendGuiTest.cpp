@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QStyle>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
 #include "status/RecordConverters.h"
+#include "support/UserInput.h"
 #include "trends/RealTimeTrendView.h"
 
 namespace {
@@ -101,8 +104,41 @@ protected:
         view.SetupPanelLegend(panel);
     }
     static void ChooseQuantity(CRealTimeTrendView& view, int panel, int quantity) {
-        view.m_Panel[panel].combo->setCurrentIndex(quantity);
-        view.OnQuantityChange(panel);
+        userinput::ChooseInList(view.m_Panel[panel].combo, quantity);
+    }
+    // The view on the screen, so that its buttons take clicks.
+    static void Show(CRealTimeTrendView& view) {
+        view.show();
+        QApplication::processEvents();
+    }
+    // The "..." button of a panel: its selection dialog opens.
+    static void ClickSelect(CRealTimeTrendView& view, int panel) {
+        userinput::ClickWidget(view.m_Panel[panel].select);
+    }
+    // The selection dialog shown rather than run modally, and one of its buttons clicked.
+    static void ClickInDialog(CTrendSelectDialog& dialog, const QString& button) {
+        dialog.show();
+        QApplication::processEvents();
+        QPushButton* target = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == button) target = b;
+        ASSERT_NE(target, nullptr) << button.toStdString();
+        userinput::ClickWidget(target);
+    }
+    // A click on a check box's box, when it does not show the state wanted yet.
+    static void Check(QCheckBox* box, bool checked) {
+        if (box->isChecked() == checked) return;
+        box->window()->show();
+        QApplication::processEvents();
+        const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+        const QPointF pos(indicator / 2.0 + 1, box->height() / 2.0);
+        const QPointF global = box->mapToGlobal(pos);
+        QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+        QApplication::processEvents();
+        EXPECT_EQ(box->isChecked(), checked) << box->text().toStdString();
     }
     static std::string File(int panel, const char* dayHour = "20240315_09") {
         return "Trend/05_Trend_0" + std::to_string(panel) + "_" + dayHour + ".txt";
@@ -253,12 +289,13 @@ TEST_F(RealTimeTrendTest, SelectionDialogSetsFeedersSpanAndTimer) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("WaveForm Select"));
         EXPECT_TRUE(dialog.m_checkFeeder[9]->isChecked());
         EXPECT_FALSE(dialog.m_checkFeeder[10]->isChecked());
-        dialog.m_checkFeeder[10]->setChecked(true);
-        dialog.OnOK();
+        Check(dialog.m_checkFeeder[10], true);
+        ClickInDialog(dialog, QStringLiteral("OK"));
         stayedOpen = dialog.result() != QDialog::Accepted && dialog.m_checkFeeder[10]->isChecked();
         return false;
     };
-    view.OnSelectPanel(0);
+    Show(view);
+    ClickSelect(view, 0);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(m_dialogs->MessageTexts(), QStringList{QStringLiteral("Selection count Error.")});
     EXPECT_EQ(view.m_bSelect[0][10], 0);
@@ -271,13 +308,13 @@ TEST_F(RealTimeTrendTest, SelectionDialogSetsFeedersSpanAndTimer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span);
         view.m_runSelectDialog = [&](CTrendSelectDialog& dialog) {
-            dialog.m_checkFeeder[0]->setChecked(false);
-            dialog.m_checkFeeder[53]->setChecked(true);
-            dialog.m_comboSpan->setCurrentIndex(c.span);
-            dialog.OnOK();
+            Check(dialog.m_checkFeeder[0], false);
+            Check(dialog.m_checkFeeder[53], true);
+            userinput::ChooseInList(dialog.m_comboSpan, c.span);
+            ClickInDialog(dialog, QStringLiteral("OK"));
             return dialog.result() == QDialog::Accepted;
         };
-        view.OnSelectPanel(0);
+        ClickSelect(view, 0);
         EXPECT_EQ(view.m_nSpan[0], c.span);
         EXPECT_EQ(view.PanelPeriod(0), c.period);
         EXPECT_EQ(view.m_Panel[0].chart->PointBuffer(), c.points);
@@ -292,16 +329,16 @@ TEST_F(RealTimeTrendTest, SelectionDialogSetsFeedersSpanAndTimer) {
     // Cancel changes nothing.
     view.OnTimer(9183);
     view.m_runSelectDialog = [](CTrendSelectDialog& dialog) {
-        dialog.m_checkFeeder[5]->setChecked(false);
-        return false;
+        Check(dialog.m_checkFeeder[5], false);
+        ClickInDialog(dialog, QStringLiteral("CANCEL"));
+        return dialog.result() == QDialog::Accepted;
     };
-    view.OnSelectPanel(0);
+    ClickSelect(view, 0);
     EXPECT_EQ(view.m_bSelect[0][5], 1);
     EXPECT_EQ(view.m_Panel[0].chart->PointCount(), 1);
 
     // Changing only the quantity of panel 2 empties it, keeps its feeders and span.
-    view.m_Panel[1].combo->setCurrentIndex(6);
-    view.OnQuantityChange(1);
+    ChooseQuantity(view, 1, 6);
     EXPECT_EQ(view.m_nQuantity[1], 6);
     EXPECT_EQ(view.m_Panel[1].chart->PointCount(), 0);
     EXPECT_EQ(view.m_Panel[0].chart->PointCount(), 1);
@@ -320,13 +357,14 @@ TEST_F(RealTimeTrendTest, View3100PlotsInputBesideFeeders) {
         view.m_runSelectDialog = [&](CTrendSelectDialog& dialog) {
             EXPECT_NE(dialog.m_checkInput, nullptr);
             EXPECT_EQ(dialog.m_checkFeeder.size(), 99u);
-            for (int i = 0; i < 99; ++i) dialog.m_checkFeeder[i]->setChecked(i < feeders);
-            dialog.m_checkInput->setChecked(true);
-            dialog.OnOK();
+            for (int i = 0; i < 99; ++i) Check(dialog.m_checkFeeder[i], i < feeders);
+            Check(dialog.m_checkInput, true);
+            ClickInDialog(dialog, QStringLiteral("OK"));
             accepted = dialog.result() == QDialog::Accepted;
             return accepted;
         };
-        view.OnSelectPanel(3);
+        Show(view);
+        ClickSelect(view, 3);
         EXPECT_EQ(accepted, feeders == 9);
         EXPECT_EQ(m_dialogs->messages.size(), feeders == 9 ? 0u : 1u);
     }

@@ -45,6 +45,7 @@
 #include "trends/DlgWaveFormVDK_History.h"
 #include "trends/DlgWaveFormVDK_History_Select.h"
 #include "trends/TrendDatabase.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ protected:
         CORVI_TreeView* tree = frame->TreeView();
         QTreeWidgetItem* item = CORVI_TreeView::ChildByText(tree->m_hFirstDeviceItem, "Historical Trend");
         ASSERT_NE(item, nullptr);
-        tree->OnDblClk(item);
+        userinput::DoubleClickItem(tree->m_wndDeviceTree, item);
         view = dynamic_cast<CDlgWaveFormVDK_History*>(TheDocument().View(0, VIEW_HISTORY));
         ASSERT_NE(view, nullptr);
     }
@@ -117,20 +118,26 @@ protected:
         TempDirTest::TearDown();
     }
 
-    // Picks (group, point) pairs in the selection dialog and presses OK.
+    // Presses Select, picks (group, point) pairs in the selection dialog and
+    // presses OK. The dialog is shown rather than run modally.
     void Choose(const std::vector<std::pair<std::string, std::string>>& pairs) {
+        int opened = 0;
         view->m_runSelectDialog = [&](CDlgWaveFormVDK_History_Select& dlg) {
+            ++opened;
             EXPECT_EQ(dlg.m_nType, DEV_3100);
-            dlg.OnInitDialog();
+            dlg.show();
+            QApplication::processEvents();
             for (const auto& [group, point] : pairs) {
-                dlg.OnGroupClick(RowOf(dlg.m_GridGroup, group));
-                dlg.OnPointClick(RowOf(dlg.m_GridPoint, point));
-                dlg.OnAddPoint();
+                userinput::ClickCell(*dlg.m_GridGroup, RowOf(dlg.m_GridGroup, group), 0);
+                userinput::ClickCell(*dlg.m_GridPoint, RowOf(dlg.m_GridPoint, point), 0);
+                userinput::ClickWidget(dlg.m_btnAdd);
             }
-            dlg.OnOK();
+            EXPECT_EQ(dlg.m_GridSelected->GetRowCount() - 1, static_cast<int>(pairs.size()));
+            userinput::ClickWidget(dlg.m_btnOK);
             return dlg.result() == QDialog::Accepted;
         };
-        view->OnSelect();
+        userinput::ClickWidget(view->m_btnSelect);
+        EXPECT_EQ(opened, 1) << "Select opens the point selection";
     }
     static int RowOf(const CGridCtrl* g, const std::string& text) {
         for (int r = 1; r < g->GetRowCount(); ++r)
@@ -153,12 +160,11 @@ protected:
         for (int i = 0; i < 60000 && view->IsSearching(); ++i) QTest::qWait(5);
         ASSERT_FALSE(view->IsSearching());
     }
+    // Picks the scale, the unit and, where the unit offers it, the hour mode.
     void Draw(int scale, int unit, int hourMode) {
-        view->m_comboScale->setCurrentIndex(scale);
-        view->m_comboUnit->setCurrentIndex(unit);
-        view->OnUnitChange();
-        view->m_comboHourMode->setCurrentIndex(hourMode);
-        view->OnStyleChange();
+        userinput::ChooseInList(view->m_comboScale, scale);
+        userinput::ChooseInList(view->m_comboUnit, unit);
+        userinput::ChooseInList(view->m_comboHourMode, hourMode);
     }
     std::vector<std::string> Labels() const {
         std::vector<std::string> out;
@@ -298,11 +304,13 @@ TEST_F(TrendHistory, PeriodChecks) {
 
     // No series chosen: nothing is read and the chart holds no series.
     view->m_runSelectDialog = [](CDlgWaveFormVDK_History_Select& dlg) {
-        dlg.OnInitDialog();
-        dlg.OnOK();
-        return true;
+        dlg.show();
+        QApplication::processEvents();
+        userinput::ClickWidget(dlg.m_btnOK);
+        return dlg.result() == QDialog::Accepted;
     };
-    view->OnSelect();
+    userinput::ClickWidget(view->m_btnSelect);
+    EXPECT_EQ(view->m_nSeriesCount, 0);
     Period(QDate(2024, 3, 10), QTime(8, 0), QDate(2024, 3, 10), QTime(9, 0));
     Search();
     EXPECT_EQ(view->m_nRowCount, 0);

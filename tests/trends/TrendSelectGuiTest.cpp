@@ -10,6 +10,7 @@
 
 #include "comm/Defs.h"
 #include "platform/GridCtrl.h"
+#include "support/UserInput.h"
 #include "trends/DlgWaveFormVDK_History_Select.h"
 
 namespace {
@@ -22,21 +23,34 @@ int RowOf(const CGridCtrl* g, const std::string& text) {
     return -1;
 }
 
+// The dialog as the caller opens it: the type set, then shown.
 struct Dialog {
     explicit Dialog(int type) {
         dlg.m_nType = type;
-        dlg.OnInitDialog();
+        dlg.show();
+        QApplication::processEvents();
     }
     // Clicks the group and the point by their texts, then ">>".
     void Add(const std::string& group, const std::string& point) {
         const int g = RowOf(dlg.m_GridGroup, group);
         ASSERT_GT(g, 0) << group;
-        dlg.OnGroupClick(g);
+        ClickGroup(g);
         const int p = RowOf(dlg.m_GridPoint, point);
         ASSERT_GT(p, 0) << point;
-        dlg.OnPointClick(p);
-        dlg.m_btnAdd->click();
+        ClickPoint(p);
+        ClickAdd();
     }
+    void ClickGroup(int row) {
+        userinput::ClickCell(*dlg.m_GridGroup, row, 0);
+        EXPECT_EQ(dlg.m_nGroupRow, row);
+    }
+    void ClickPoint(int row) {
+        userinput::ClickCell(*dlg.m_GridPoint, row, 0);
+        EXPECT_EQ(dlg.m_nPointRow, row);
+    }
+    void ClickAdd() { userinput::ClickWidget(dlg.m_btnAdd); }
+    void ClickRemove() { userinput::ClickWidget(dlg.m_btnRemove); }
+    void ClickOk() { userinput::ClickWidget(dlg.m_btnOK); }
     int Pairs() const { return dlg.m_GridSelected->GetRowCount() - 1; }
     CDlgWaveFormVDK_History_Select dlg;
 };
@@ -78,19 +92,20 @@ TEST(TrendSelect, GroupAndPointGridsPerType) {
 
 TEST(TrendSelect, FeederPointsAndTheHeadingRow) {
     Dialog d(DEV_3100);
-    d.dlg.OnGroupClick(RowOf(d.dlg.m_GridGroup, "#3 Feeder"));
+    d.ClickGroup(RowOf(d.dlg.m_GridGroup, "#3 Feeder"));
     EXPECT_EQ(Cell(d.dlg.m_GridPoint, 1, 0), "R V");
     EXPECT_EQ(Cell(d.dlg.m_GridPoint, d.dlg.m_GridPoint->GetRowCount() - 1, 0), "OnLine");
     const int rows = d.dlg.m_GridPoint->GetRowCount();
-    d.dlg.OnPointClick(4);
-    d.dlg.OnGroupClick(0);  // the heading: the points stay, nothing is chosen
+    d.ClickPoint(4);
+    userinput::ClickHeading(*d.dlg.m_GridGroup, 0);  // the points stay, nothing is chosen
+    EXPECT_EQ(d.dlg.m_nGroupRow, 0);
     EXPECT_EQ(d.dlg.m_GridPoint->GetRowCount(), rows);
     EXPECT_EQ(d.dlg.m_nPointRow, 0);
-    d.dlg.OnAddPoint();
+    d.ClickAdd();
     EXPECT_EQ(d.Pairs(), 0);
 
     Dialog m(DEV_3500);
-    m.dlg.OnGroupClick(RowOf(m.dlg.m_GridGroup, "#54 Feeder"));
+    m.ClickGroup(RowOf(m.dlg.m_GridGroup, "#54 Feeder"));
     EXPECT_EQ(Cell(m.dlg.m_GridPoint, m.dlg.m_GridPoint->GetRowCount() - 1, 0), "KVAh last Month");
 }
 
@@ -101,7 +116,7 @@ TEST(TrendSelect, OkHandsBackFeedersColumnsAndNames) {
     d.Add("#99 Feeder", "OnLine");
     d.Add("#3 Feeder", "R V");  // the same pair again: not added
     EXPECT_EQ(d.Pairs(), 3);
-    d.dlg.m_btnOK->click();
+    d.ClickOk();
     EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
     EXPECT_EQ(d.dlg.m_nSeriesCount, 3);
     EXPECT_EQ(d.dlg.m_strSeriesNames, (QStringList{"R V", "Frequency", "OnLine"}));
@@ -117,7 +132,8 @@ TEST(TrendSelect, MotorPairsUseFeeder100) {
     Dialog d(DEV_5200);
     d.Add("", "Curr G");
     d.Add("", "OnLine");
-    d.dlg.OnOK();
+    d.ClickOk();
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
     EXPECT_EQ(d.dlg.m_nSeriesCount, 2);
     EXPECT_EQ(Cell(d.dlg.m_GridSelected, 1, 0), "");
     EXPECT_EQ(d.dlg.m_nSelect[0], 100);
@@ -133,15 +149,16 @@ TEST(TrendSelect, TenPairsAtMostAndRemoving) {
     EXPECT_EQ(d.Pairs(), 10);
     EXPECT_EQ(Cell(d.dlg.m_GridSelected, 10, 0), "#10 Feeder");
 
-    d.dlg.OnSelectedClick(2);
-    d.dlg.m_btnRemove->click();
+    userinput::ClickCell(*d.dlg.m_GridSelected, 2, 1);
+    EXPECT_EQ(d.dlg.m_nSelectedRow, 2);
+    d.ClickRemove();
     EXPECT_EQ(d.Pairs(), 9);
     EXPECT_EQ(d.dlg.m_nSelectedRow, 0);
     EXPECT_EQ(Cell(d.dlg.m_GridSelected, 2, 0), "#3 Feeder");
-    d.dlg.OnRemovePoint();  // nothing chosen: nothing removed
+    d.ClickRemove();  // nothing chosen: nothing removed
     EXPECT_EQ(d.Pairs(), 9);
 
-    d.dlg.OnOK();
+    d.ClickOk();
     EXPECT_EQ(d.dlg.m_nSeriesCount, 9);
     EXPECT_EQ(d.dlg.m_nSelect[1], 3);
     EXPECT_EQ(d.dlg.m_nSelect[11], 2) << "Tot W is Data03";
@@ -150,21 +167,24 @@ TEST(TrendSelect, TenPairsAtMostAndRemoving) {
 
 TEST(TrendSelect, EmptySelectionsAndCancel) {
     Dialog none(DEV_3100);
-    none.dlg.OnOK();
+    none.ClickOk();
+    EXPECT_EQ(none.dlg.result(), QDialog::Accepted);
     EXPECT_EQ(none.dlg.m_nSeriesCount, 0);
     EXPECT_TRUE(none.dlg.m_strSeriesNames.isEmpty());
 
     Dialog meter3600(DEV_3600);
-    meter3600.dlg.OnGroupClick(5);
+    meter3600.ClickGroup(5);
     EXPECT_EQ(meter3600.dlg.m_GridPoint->GetRowCount(), 1);
-    meter3600.dlg.OnPointClick(1);
-    meter3600.dlg.OnAddPoint();
-    meter3600.dlg.OnOK();
+    userinput::ClickCell(*meter3600.dlg.m_GridPoint, 1, 0);  // no point there to click
+    EXPECT_EQ(meter3600.dlg.m_nPointRow, 0);
+    meter3600.ClickAdd();
+    EXPECT_EQ(meter3600.Pairs(), 0);
+    meter3600.ClickOk();
     EXPECT_EQ(meter3600.dlg.m_nSeriesCount, 0);
 
     Dialog cancel(DEV_3100);
     cancel.Add("Input", "Temp 2");
-    cancel.dlg.m_btnCancel->click();
+    userinput::ClickWidget(cancel.dlg.m_btnCancel);
     EXPECT_EQ(cancel.dlg.result(), QDialog::Rejected);
     EXPECT_EQ(cancel.dlg.m_nSeriesCount, 0);
     EXPECT_EQ(cancel.dlg.m_nSelect[0], -1);
