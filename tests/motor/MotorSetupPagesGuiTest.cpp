@@ -70,14 +70,7 @@ void DoubleClickShownCell(CGridCtrl& grid, int row, int col) {
     if (!grid.GetCellRect(row, col, rect)) return;
     QWidget* target = grid.childAt(rect.center());
     if (target == nullptr) return;
-    const QPointF pos = target->mapFrom(&grid, rect.center());
-    const QPointF global = target->mapToGlobal(pos);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
-        QMouseEvent event(type, pos, global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    }
-    QApplication::processEvents();
+    userinput::DoubleClickAt(target, target->mapFrom(&grid, rect.center()));
 }
 
 class MotorPagesTest : public motortest::DeviceTest<kDevice> {

@@ -1,36 +1,61 @@
 #pragma once
 // What a user does with the mouse and keyboard, as events sent to the widgets: a
-// click on a widget, a click or double click on a grid cell, a text typed into a
-// cell, an entry picked from a drop-down cell, a text pasted with Ctrl+V.
+// click on a widget, a tab, a column heading or a grid cell, a double click on a
+// grid cell or a tree item, a text typed into a cell, an entry picked from a
+// drop-down, a key, a text pasted with Ctrl+V.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QHeaderView>
 #include <QWidget>
 
 #include "platform/GridCtrl.h"
 
 namespace userinput {
 
-// A click with the left button at the widget's centre; the events it posts run.
-inline void ClickWidget(QWidget* widget) {
-    const QPointF pos = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(pos);
+// A click with the left button at pos (the target's coordinates); the events it
+// posts run.
+inline void ClickAt(QWidget* target, const QPointF& pos) {
+    const QPointF global = target->mapToGlobal(pos);
     QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+}
+
+// A double click with the left button at pos: press, release, double click, release.
+inline void DoubleClickAt(QWidget* target, const QPointF& pos) {
+    const QPointF global = target->mapToGlobal(pos);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, pos, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    QApplication::processEvents();
+}
+
+// A click at the widget's centre.
+inline void ClickWidget(QWidget* widget) { ClickAt(widget, QRectF(widget->rect()).center()); }
+
+// A key pressed and released on the widget; the events it posts run.
+inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &release);
     QApplication::processEvents();
 }
 
@@ -48,40 +73,31 @@ inline void PickInCombo(QComboBox* combo, const QString& text) {
     QAbstractItemView* list = combo->view();
     const QModelIndex item = combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
     list->scrollTo(item);
+    // The pointer moves onto the entry (the list marks it), then clicks it.
     QWidget* vp = list->viewport();
     const QPointF pos = QRectF(list->visualRect(item)).center();
-    const QPointF global = vp->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &press);
-    QApplication::sendEvent(vp, &release);
-    QApplication::processEvents();
+    QMouseEvent move(QEvent::MouseMove, pos, vp->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    ClickAt(vp, pos);
+    // A list may let a click pass as the end of the press that opened it and
+    // stay open (seen for a dialog run from a button's handler); the user then
+    // walks to the entry with the arrow keys and takes it with Enter.
+    if (alive.isNull() || !list->isVisible()) return;
+    list->setCurrentIndex(item);
+    PressKey(list, Qt::Key_Return);
 }
 
 // A click on the tab of the given index; nothing when there is no such tab.
 inline void ClickTab(QTabWidget* tabs, int index) {
     QTabBar* bar = tabs->tabBar();
     if (index < 0 || index >= bar->count() || tabs->currentIndex() == index) return;
-    const QPointF pos = QRectF(bar->tabRect(index)).center();
-    const QPointF global = bar->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(bar, &press);
-    QApplication::sendEvent(bar, &release);
-    QApplication::processEvents();
+    ClickAt(bar, QRectF(bar->tabRect(index)).center());
 }
 
 // A double click at the centre of rect (grid coordinates) on the grid's viewport.
 inline void DoubleClickInGrid(CGridCtrl& grid, const QRect& rect) {
     QWidget* vp = grid.View()->viewport();
-    const QPointF pos = vp->mapFrom(&grid, rect.center());
-    const QPointF global = vp->mapToGlobal(pos);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
-        QMouseEvent event(type, pos, global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &event);
-    }
-    QApplication::processEvents();
+    DoubleClickAt(vp, vp->mapFrom(&grid, rect.center()));
 }
 
 inline QModelIndex CellIndex(const CGridCtrl& grid, int row, int col) {
@@ -124,15 +140,6 @@ inline void ChooseInCell(CGridCtrl& grid, int row, int col, const QString& text)
     if (combo != nullptr) PickInCombo(combo, text);
 }
 
-// A key pressed and released on the widget; the events it posts run.
-inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(target, &release);
-    QApplication::processEvents();
-}
-
 // A single click on a cell of a shown grid: it becomes the focused cell.
 inline void ClickCell(CGridCtrl& grid, int row, int col) {
     grid.View()->scrollTo(CellIndex(grid, row, col));
@@ -140,13 +147,7 @@ inline void ClickCell(CGridCtrl& grid, int row, int col) {
     QRect rect;
     if (!grid.GetCellRect(row, col, rect)) return;
     QWidget* vp = grid.View()->viewport();
-    const QPointF pos = vp->mapFrom(&grid, rect.center());
-    const QPointF global = vp->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &press);
-    QApplication::sendEvent(vp, &release);
-    QApplication::processEvents();
+    ClickAt(vp, vp->mapFrom(&grid, rect.center()));
 }
 
 // The text put on the clipboard, the cell clicked unless it is the selected
@@ -186,14 +187,8 @@ inline void ClickHeading(CGridCtrl& grid, int col) {
     const int section = col - grid.GetFixedColumnCount();
     if (section < 0 || section >= header->count()) return;
     QWidget* vp = header->viewport();
-    const QPointF pos(header->sectionViewportPosition(section) + header->sectionSize(section) / 2.0,
-                      vp->height() / 2.0);
-    const QPointF global = vp->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &press);
-    QApplication::sendEvent(vp, &release);
-    QApplication::processEvents();
+    ClickAt(vp, QPointF(header->sectionViewportPosition(section) + header->sectionSize(section) / 2.0,
+                        vp->height() / 2.0));
 }
 
 // A double click on an item of a shown tree, scrolled into sight (its folders
@@ -202,25 +197,14 @@ inline void DoubleClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
     if (item == nullptr) return;
     tree->scrollToItem(item);
     QApplication::processEvents();
-    QWidget* vp = tree->viewport();
-    const QPointF pos = QRectF(tree->visualItemRect(item)).center();
-    const QPointF global = vp->mapToGlobal(pos);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                              QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, pos, global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &event);
-    }
-    QApplication::processEvents();
+    DoubleClickAt(tree->viewport(), QRectF(tree->visualItemRect(item)).center());
 }
 
-// The entry of the index picked from a drop-down list, as its list reports a
-// pick; nothing when the list is disabled or has no such entry.
+// The entry of the index picked from a drop-down list; nothing when the list is
+// disabled or has no such entry.
 inline void ChooseInList(QComboBox* combo, int index) {
     if (!combo->isEnabled() || index < 0 || index >= combo->count()) return;
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-    QApplication::processEvents();
+    PickInCombo(combo, combo->itemText(index));
 }
 
 }  // namespace userinput

@@ -310,6 +310,7 @@ TEST_F(RealTimeTrendTest, SelectionDialogSetsFeedersSpanAndTimer) {
         view.m_runSelectDialog = [&](CTrendSelectDialog& dialog) {
             Check(dialog.m_checkFeeder[0], false);
             Check(dialog.m_checkFeeder[53], true);
+            dialog.show();
             userinput::ChooseInList(dialog.m_comboSpan, c.span);
             ClickInDialog(dialog, QStringLiteral("OK"));
             return dialog.result() == QDialog::Accepted;
