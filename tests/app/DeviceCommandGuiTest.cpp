@@ -87,7 +87,7 @@ TEST_F(Commands, AdminLoginLevels) {
         dialogs->messages.clear();
         dialogs->prompts.clear();
         Answer(step.entry);
-        tree->OnCommand(TV::ID_ADMIN_LOGIN);
+        Command(0, TV::ID_ADMIN_LOGIN);
         ASSERT_EQ(dialogs->prompts.size(), 1u);
         EXPECT_EQ(dialogs->prompts[0].title, "Admin Login");
         EXPECT_TRUE(dialogs->prompts[0].password);
@@ -119,12 +119,12 @@ TEST_F(Commands, PasswordSettingsAreSaltedHashesBesideTheConfiguration) {
     EXPECT_TRUE(s.IsCommandPassword("WALD2864"));
 
     Answer("newpass1");
-    tree->OnCommand(TV::ID_ADMIN_LOGIN);
+    Command(0, TV::ID_ADMIN_LOGIN);
     EXPECT_EQ(g_nAdminLevel, LOGIN_ADMIN);
 
     // The guard word setting goes into the guarded commands.
     g_nSelectDevice = 0;
-    tree->OnCommand(TV::ID_RESET_3500);
+    Command(0, TV::ID_RESET_3500);
     const auto queued = Drain(0);
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(SwapWord(queued[0].wData[0]), 0x1234);
@@ -211,7 +211,7 @@ TEST_F(Commands, ResetOnA3500WritesTheGuardWordThenTheCommand) {
 
     // No: nothing queued.
     AnswerYesNo(orvi::MsgAnswer::No);
-    tree->OnCommand(TV::ID_RESET_3500);
+    Command(0, TV::ID_RESET_3500);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].text, "Are you sure want to Reset?");
     EXPECT_EQ(dialogs->messages[0].caption, "Reset");
@@ -220,7 +220,7 @@ TEST_F(Commands, ResetOnA3500WritesTheGuardWordThenTheCommand) {
 
     // Yes: the guard write, then the reset, both with the guard word.
     AnswerYesNo(orvi::MsgAnswer::Yes);
-    tree->OnCommand(TV::ID_RESET_3500);
+    Command(0, TV::ID_RESET_3500);
     ASSERT_TRUE(WaitFor([&] { return WritesOf(meter).size() >= 2; }, 10s));
     const std::vector<WireWrite> expected{{16, 121, {DEFAULT_GUARD_WORD}}, {16, 1430, {DEFAULT_GUARD_WORD}}};
     EXPECT_EQ(WritesOf(meter), expected);
@@ -231,7 +231,7 @@ TEST_F(Commands, ResetOnA3500WritesTheGuardWordThenTheCommand) {
 
     // An exception answer shows "Control Fail".
     meter.SetExceptionRange(1320, 1);
-    tree->OnCommand(TV::ID_ROMSAVE_3500);  // one record, no guard write
+    Command(0, TV::ID_ROMSAVE_3500);  // one record, no guard write
     EXPECT_EQ(TickUntilMessage(), QStringList{"Control Fail"});
 
     // A read with reply tag 32 sets the tag state to 3 on the next tags tick.
@@ -254,17 +254,17 @@ TEST_F(Commands, GuardedCommandsAskTheCommandPassword) {
 
     // Wrong password: "Password Fail", no question, nothing queued.
     Answer("wrong");
-    tree->OnCommand(TV::ID_WH_CLEAR_3512);
+    Command(0, TV::ID_WH_CLEAR_3512);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Password Fail"});
     EXPECT_EQ(g_RequestQueue[0].Pending(), 0);
     // Cancel in the password dialog, or No in the question: silently nothing.
     dialogs->messages.clear();
     Answer(std::nullopt);
-    tree->OnCommand(TV::ID_WH_CLEAR_3512);
+    Command(0, TV::ID_WH_CLEAR_3512);
     EXPECT_TRUE(dialogs->messages.empty());
     Answer("lomek7318");
     AnswerYesNo(orvi::MsgAnswer::No);
-    tree->OnCommand(TV::ID_WH_CLEAR_3512);
+    Command(0, TV::ID_WH_CLEAR_3512);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Are you sure want to WH Clear?"});
     EXPECT_EQ(g_RequestQueue[0].Pending(), 0);
 
@@ -272,7 +272,7 @@ TEST_F(Commands, GuardedCommandsAskTheCommandPassword) {
     dialogs->messages.clear();
     Answer("lomek7318");
     AnswerYesNo(orvi::MsgAnswer::Yes);
-    tree->OnCommand(TV::ID_WH_CLEAR_3512);
+    Command(0, TV::ID_WH_CLEAR_3512);
     EXPECT_EQ(dialogs->messages.back().caption, "WH Clear");
     ASSERT_TRUE(WaitFor([&] { return WritesOf(meter).size() >= 2; }, 10s));
     const std::vector<WireWrite> expected{{16, 121, {DEFAULT_GUARD_WORD}}, {16, 171, {DEFAULT_GUARD_WORD}}};
@@ -289,7 +289,7 @@ TEST_F(Commands, LedOnA3100AndLoginOnA5200) {
 
     // LED ON asks nothing and writes 1 at the register less 10000.
     g_nSelectDevice = 0;
-    tree->OnCommand(TV::ID_LED_ON);
+    Command(0, TV::ID_LED_ON);
     EXPECT_TRUE(dialogs->messages.empty());
     ASSERT_TRUE(WaitFor([&] { return meter.HoldingRegister(14529) == 1; }, 10s));
     EXPECT_EQ(WritesOf(meter), (std::vector<WireWrite>{{16, 14529, {1}}}));
@@ -298,7 +298,7 @@ TEST_F(Commands, LedOnA3100AndLoginOnA5200) {
     // LOGIN with 1234: one single-register write at 138, then "Login OK!".
     g_nSelectDevice = 1;
     Answer("1234");
-    tree->OnCommand(TV::ID_LOGIN);
+    Command(1, TV::ID_LOGIN);
     ASSERT_EQ(dialogs->prompts.size(), 1u);
     EXPECT_EQ(dialogs->prompts[0].title, "LogOn");
     ASSERT_TRUE(WaitFor([&] { return !WritesOf(motor).empty(); }, 10s));
@@ -336,7 +336,7 @@ TEST_F(Commands, QueuedRecordsOfTheCommands) {
         SCOPED_TRACE(c.id);
         g_nSelectDevice = c.device;
         for (const auto& p : c.prompts) Answer(p);
-        tree->OnCommand(c.id);
+        Command(c.device, c.id);
         const auto queued = Drain(c.device);
         ASSERT_EQ(queued.size(), c.guard ? 2u : 1u);
         if (c.guard) {
@@ -357,7 +357,7 @@ TEST_F(Commands, QueuedRecordsOfTheCommands) {
     // Cancel in the number dialog queues nothing.
     g_nSelectDevice = 3;
     Answer(std::nullopt);
-    tree->OnCommand(TV::ID_LOGIN);
+    Command(3, TV::ID_LOGIN);
     EXPECT_EQ(g_RequestQueue[3].Pending(), 0);
 }
 
@@ -370,32 +370,32 @@ TEST_F(Commands, FullQueue) {
 
     // Room for one record: a guarded command queues nothing at all and says so.
     for (int i = 0; i < CMemobjControlNew::MAX_PENDING - 1; ++i) ASSERT_EQ(g_RequestQueue[1].PushRequest(filler), 0);
-    tree->OnCommand(TV::ID_RESET_3500);
+    Command(1, TV::ID_RESET_3500);
     EXPECT_EQ(g_RequestQueue[1].Pending(), CMemobjControlNew::MAX_PENDING - 1);
     EXPECT_EQ(dialogs->MessageTexts(), (QStringList{"Are you sure want to Reset?", "Control Fail"}));
 
     // A full queue drops an unguarded command without a word.
     ASSERT_EQ(g_RequestQueue[1].PushRequest(filler), 0);
     dialogs->messages.clear();
-    tree->OnCommand(TV::ID_ROMSAVE_3500);
+    Command(1, TV::ID_ROMSAVE_3500);
     EXPECT_EQ(g_RequestQueue[1].Pending(), CMemobjControlNew::MAX_PENDING);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Are you sure want to ROM Save?"});
 }
 
 TEST_F(Commands, MotorSettingFileItemsAskForTheFile) {
-    Start({{"A", DEV_3500}});
+    Start({{"Mot", DEV_5200}});
     // Cancel: nothing is shown, loaded or queued.
     dialogs->messages.clear();
-    tree->OnCommand(TV::ID_READ_MOTOR_FILE);
+    Command(0, TV::ID_READ_MOTOR_FILE);
     ASSERT_EQ(dialogs->files.size(), 1u);
     EXPECT_EQ(dialogs->files[0].title, "Setting File Open");
     EXPECT_TRUE(dialogs->messages.empty());
     // A file that does not exist: "File Open Error.!" and no tag raised.
     dialogs->fileAnswers.push_back(QString("/nonexistent-dir/none.csv"));
-    tree->OnCommand(TV::ID_READ_MOTOR_FILE);
+    Command(0, TV::ID_READ_MOTOR_FILE);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].text, "File Open Error.!");
-    tree->OnCommand(TV::ID_WRITE_MOTOR_FILE);
+    Command(0, TV::ID_WRITE_MOTOR_FILE);
     ASSERT_EQ(dialogs->files.size(), 3u);
     EXPECT_EQ(dialogs->files[2].title, "Setting File Write");
     EXPECT_TRUE(dialogs->files[2].save);

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces shared by the device tree tests: a fixture with a scripted dialog layer
-// and a clean register image, bounded waits that keep the event loop running,
-// and the register writes a Modbus TCP slave received.
+// and a clean register image, bounded waits that keep the event loop running, and
+// the register writes a Modbus TCP slave received.
 
 #include <QApplication>
 #include <QTreeWidgetItem>
@@ -17,6 +17,7 @@
 #include "comm/Queues.h"
 #include "peers/TestSlave.h"
 #include "support/GuiWait.h"
+#include "TreeMenuInput.h"
 
 
 // One write a slave received: function code, first address and the values
@@ -111,6 +112,14 @@ public:
             std::chrono::seconds(5));
         return dialogs->MessageTexts();
     }
+
+    // The user's right click on an item, the menu key, the menu on the screen and
+    // a pick from it (TreeMenuInput.h).
+    void RightClickItem(QTreeWidgetItem* item) const { treeinput::RightClickItem(*tree, item); }
+    void PressMenuKey() const { treeinput::PressMenuKey(*tree); }
+    int ShownMenu() const { return treeinput::ShownMenu(*tree); }
+    void ChooseInMenu(int commandId) const { treeinput::ChooseInMenu(*tree, commandId); }
+    void Command(int device, int commandId) const { treeinput::Command(*tree, device, commandId); }
 
     std::unique_ptr<CMainFrame> frame;
     CORVI_TreeView* tree = nullptr;

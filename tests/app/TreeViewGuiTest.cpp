@@ -37,74 +37,7 @@ QStringList FeederTexts(int first, int last) {
     return texts;
 }
 
-class TreePane : public ::testing::Test, public TreeFixture {
-protected:
-    // The centre of an item in the tree's viewport, the item scrolled into
-    // sight (its folders opened) first.
-    QPoint PlaceOf(QTreeWidgetItem* item) const {
-        CViewTree* t = tree->m_wndDeviceTree;
-        t->scrollToItem(item);
-        QApplication::processEvents();
-        return t->visualItemRect(item).center();
-    }
-
-    // A click with the right button on an item: the press and release, then the
-    // context menu request the window system sends after them.
-    void RightClickItem(QTreeWidgetItem* item) const {
-        QWidget* vp = tree->m_wndDeviceTree->viewport();
-        const QPoint pos = PlaceOf(item);
-        const QPoint global = vp->mapToGlobal(pos);
-        QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &press);
-        QApplication::sendEvent(vp, &release);
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, global);
-        QApplication::sendEvent(vp, &menu);
-        QApplication::processEvents();
-    }
-
-    // The menu key on the keyboard, with the tree focused.
-    void PressMenuKey() const {
-        CViewTree* t = tree->m_wndDeviceTree;
-        const QPoint pos = t->visualItemRect(t->currentItem()).center();
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, pos, t->viewport()->mapToGlobal(pos));
-        QApplication::sendEvent(t->viewport(), &menu);
-        QApplication::processEvents();
-    }
-
-    // The context menu on the screen, or its id 0 when none is.
-    int ShownMenu() const {
-        int shown = 0;
-        for (int id : {204, 209, 210, 211, 212}) {
-            if (tree->ContextMenu(id)->isVisible()) {
-                EXPECT_EQ(shown, 0) << "two menus at once";
-                shown = id;
-            }
-        }
-        return shown;
-    }
-
-    // A click on the command with the id in the menu on the screen.
-    void ChooseInMenu(int commandId) const {
-        const int shown = ShownMenu();
-        ASSERT_NE(shown, 0) << "no menu on the screen";
-        QMenu* menu = tree->ContextMenu(shown);
-        QAction* action = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->menu() == nullptr && !a->isSeparator() && a->data().toInt() == commandId) action = a;
-        ASSERT_NE(action, nullptr) << "no command " << commandId << " in menu " << shown;
-        const QPointF pos = QRectF(menu->actionGeometry(action)).center();
-        const QPointF global = menu->mapToGlobal(pos);
-        QMouseEvent move(QEvent::MouseMove, pos, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(menu, &move);
-        QApplication::sendEvent(menu, &press);
-        QApplication::sendEvent(menu, &release);
-        QApplication::processEvents();
-        EXPECT_FALSE(menu->isVisible()) << "the menu closes on its command";
-    }
-};
+class TreePane : public ::testing::Test, public TreeFixture {};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "app/AppGlobals.h"
 #include "shell/ORVI_TreeView.h"
 #include "app/ShellTestSupport.h"
+#include "app/TreeMenuInput.h"
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"
 
@@ -88,7 +89,7 @@ TEST_F(SettingFileGui, TreeCommandsWriteAndReadTheSelectedDevice) {
         // Write: the save dialog; the path's trailing blanks are dropped.
         dialogs->files.clear();
         dialogs->fileAnswers.push_back(QString::fromStdString(file) + "  ");
-        tree->OnCommand(m.writeId);
+        treeinput::Command(*tree, device, m.writeId);
         ASSERT_EQ(dialogs->files.size(), 1u);
         const orvi::FileRequest& save = dialogs->files[0];
         EXPECT_TRUE(save.save);
@@ -101,14 +102,14 @@ TEST_F(SettingFileGui, TreeCommandsWriteAndReadTheSelectedDevice) {
 
         // Cancel changes nothing.
         WriteRegister(device, m.reg, 1);
-        tree->OnCommand(m.readId);
+        treeinput::Command(*tree, device, m.readId);
         EXPECT_EQ(ReadRegister(device, m.reg), 1);
         EXPECT_EQ(g_nTagState[device][m.tags[0]].load(), 0);
 
         // Read: the open dialog; the file's value comes back and the pages' tags rise.
         dialogs->files.clear();
         dialogs->fileAnswers.push_back(QString::fromStdString(file));
-        tree->OnCommand(m.readId);
+        treeinput::Command(*tree, device, m.readId);
         ASSERT_EQ(dialogs->files.size(), 1u);
         EXPECT_FALSE(dialogs->files[0].save);
         EXPECT_EQ(dialogs->files[0].title, "DB Open");
@@ -122,7 +123,7 @@ TEST_F(SettingFileGui, TreeCommandsWriteAndReadTheSelectedDevice) {
     // A file that cannot be created.
     g_nSelectDevice = 0;
     dialogs->fileAnswers.push_back(QString::fromStdString(Path("no/such/folder/x.csv")));
-    tree->OnCommand(CORVI_TreeView::ID_WRITE_CSV_3500);
+    treeinput::Command(*tree, 0, CORVI_TreeView::ID_WRITE_CSV_3500);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Create a file fails"});
 }
 
@@ -179,7 +180,7 @@ TEST_F(SettingFileGui, AnUnreadableFileChangesNothingAndIsReported) {
         WriteRegister(device, m.reg, 4321);
         dialogs->messages.clear();
         dialogs->fileAnswers.push_back(QString::fromStdString(folder));
-        tree->OnCommand(m.readId);
+        treeinput::Command(*tree, device, m.readId);
         EXPECT_EQ(dialogs->MessageTexts(), QStringList{expected});
         EXPECT_EQ(ReadRegister(device, m.reg), 4321);
         EXPECT_EQ(g_nTagState[device][m.tags[0]].load(), 0);
