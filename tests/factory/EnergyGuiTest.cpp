@@ -43,16 +43,14 @@ constexpr int kDevice = 4;
 
 class EnergyTest : public DeviceFixture<0, kDevice, 6> {};
 
-// A demand page on the screen with its grids laid out as its view lays them out,
-// so that its cells can be clicked.
 // The view on the screen at the size a user gave its window.
 void ShowViewSized(QWidget& view, int width, int height) {
-    view.show();
-    view.resize(width, height);
-    QApplication::processEvents();
+    userinput::ShowSized(&view, width, height);
     ASSERT_EQ(view.size(), QSize(width, height));
 }
 
+// A demand page on the screen with its grids laid out as its view lays them out,
+// so that its cells can be clicked.
 void ShowDemandPage(CDemandPage* page) {
     page->resize(800, 600);
     page->LayoutDemandGrids(795, 600);

@@ -34,6 +34,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/FactoryTestSupport.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -303,8 +304,7 @@ TEST_F(Factory2Test, ViewsShowTheirTabsByLoginLevel) {
             ASSERT_NE(exportPage, nullptr);
             EXPECT_EQ(tab->indexOf(exportPage), -1);  // never shown
         }
-        if (auto* v3100 = qobject_cast<CDlgSettingORVI3100_QUON_Sheet*>(view.get())) v3100->OnSize(800, 600);
-        if (auto* v3600 = qobject_cast<CDlgSettingORVI3600_QUON_Sheet*>(view.get())) v3600->OnSize(800, 600);
+        userinput::ShowSized(view.get(), 800, 600);
         const QRect g = page->m_gridCalibration->geometry();
         const QRect area = SheetPageArea(tab);
         EXPECT_EQ(g.top(), 160);

@@ -33,6 +33,7 @@
 #include "platform/GridCtrl.h"
 #include "support/FactoryTestSupport.h"
 #include "support/GuiWait.h"
+#include "support/UserInput.h"
 
 using namespace std::chrono_literals;
 
@@ -204,7 +205,7 @@ TEST_F(FactoryTest, TheTreeOpensTheFactoryViewOfKind37WithItsTabs) {
         EXPECT_TRUE(kwhExport->IsTimerRunning());
         // A later logout leaves the open view's tabs alone.
         g_nAdminLevel = LOGIN_NONE;
-        view->OnSize(700, 550);
+        userinput::ShowSized(view, 700, 550);
         EXPECT_EQ(view->m_wndTab->count(), static_cast<int>(c.tabs.size()));
         base.reset();
         EXPECT_EQ(TheDocument().View(9, VIEW_FACTORY_3500), nullptr);
@@ -213,16 +214,13 @@ TEST_F(FactoryTest, TheTreeOpensTheFactoryViewOfKind37WithItsTabs) {
 
 TEST_F(FactoryTest, SizingStretchesThePageGridsToTheViewMinusTheMargins) {
     CDlgSettingORVI3500_QUON_Sheet view;
-    view.resize(800, 600);
-    view.show();
-    QApplication::processEvents();
+    userinput::ShowSized(&view, 800, 600);
     // The page area is where the tab control really puts its pages.
     const QRect area = SheetPageArea(view.m_wndTab);
     auto* calibration = view.FindPage<CDlgSettingORVI3500_QUON_Sheet_CAL>();
     ASSERT_NE(calibration, nullptr);
     EXPECT_EQ(area.size(), calibration->size());
     EXPECT_EQ(area.topLeft(), calibration->mapTo(view.m_wndTab, QPoint(0, 0)));
-    view.OnSize(800, 600);
     const QRect cal = calibration->m_gridCalibration->geometry();
     EXPECT_EQ(cal.top(), 160);
     EXPECT_EQ(cal.left() + cal.width(), area.width() - 5);

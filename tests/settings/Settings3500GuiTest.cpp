@@ -64,7 +64,7 @@ TEST_F(Settings3500, HostHasTwoTabsRegistersAndStretchesTheGrids) {
 
     // The settings grid starts at the top and reaches cx - 5, cy - 25; the status
     // grid keeps its top and reaches the same bottom.
-    sheet->OnSize(900, 600);
+    userinput::ShowSized(sheet.get(), 900, 600);
     const QRect g = grid->geometry();
     EXPECT_EQ(g.top(), 0);
     EXPECT_EQ(g.left() + g.width(), 895);

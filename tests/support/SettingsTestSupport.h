@@ -160,10 +160,7 @@ inline void Click(QAbstractButton* button) { userinput::ClickWidget(button); }
 // A page or view shown at a size that holds its grids, so the user's clicks and
 // edits find their cells.
 inline void ShowForInput(QWidget* widget) {
-    if (widget->isVisible()) return;
-    widget->resize(1280, 900);
-    widget->show();
-    QApplication::processEvents();
+    if (!widget->isVisible()) userinput::ShowSized(widget, 1280, 900);
 }
 
 // How a record lays out its 32-bit fields in the registers.

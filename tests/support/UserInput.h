@@ -47,6 +47,14 @@ inline void DoubleClickAt(QWidget* target, const QPointF& pos) {
     QApplication::processEvents();
 }
 
+// A window on the screen at the size the user gave it: shown, then resized, so
+// the resize reaches it as the window system delivers one.
+inline void ShowSized(QWidget* window, int width, int height) {
+    window->show();
+    window->resize(width, height);
+    QApplication::processEvents();
+}
+
 // A click at the widget's centre.
 inline void ClickWidget(QWidget* widget) { ClickAt(widget, QRectF(widget->rect()).center()); }
 
