@@ -29,12 +29,8 @@ inline QPoint PlaceOf(CORVI_TreeView& tree, QTreeWidgetItem* item) {
 inline void RightClickItem(CORVI_TreeView& tree, QTreeWidgetItem* item) {
     QWidget* vp = tree.m_wndDeviceTree->viewport();
     const QPoint pos = PlaceOf(tree, item);
-    const QPoint global = vp->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &press);
-    QApplication::sendEvent(vp, &release);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, global);
+    userinput::ClickAt(vp, pos, Qt::RightButton);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, vp->mapToGlobal(pos));
     QApplication::sendEvent(vp, &menu);
     QApplication::processEvents();
 }

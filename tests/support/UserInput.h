@@ -24,12 +24,12 @@
 
 namespace userinput {
 
-// A click with the left button at pos (the target's coordinates); the events it
-// posts run.
-inline void ClickAt(QWidget* target, const QPointF& pos) {
+// A click at pos (the target's coordinates), with the left button unless told;
+// the events it posts run.
+inline void ClickAt(QWidget* target, const QPointF& pos, Qt::MouseButton button = Qt::LeftButton) {
     const QPointF global = target->mapToGlobal(pos);
-    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
     QApplication::processEvents();

@@ -131,13 +131,7 @@ protected:
         box->window()->show();
         QApplication::processEvents();
         const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
-        const QPointF pos(indicator / 2.0 + 1, box->height() / 2.0);
-        const QPointF global = box->mapToGlobal(pos);
-        QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-        QApplication::processEvents();
+        userinput::ClickAt(box, QPointF(indicator / 2.0 + 1, box->height() / 2.0));
         EXPECT_EQ(box->isChecked(), checked) << box->text().toStdString();
     }
     static std::string File(int panel, const char* dayHour = "20240315_09") {
