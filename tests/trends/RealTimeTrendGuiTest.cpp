@@ -30,6 +30,7 @@
 #include "status/RecordConverters.h"
 #include "support/UserInput.h"
 #include "trends/RealTimeTrendView.h"
+#include "trends/TrendTestSupport.h"
 
 namespace {
 
@@ -56,16 +57,7 @@ void ClearDevice() {
     StoreRegisters(DEVICE, 0, zeros.data(), static_cast<int>(zeros.size()));
 }
 
-std::chrono::system_clock::time_point At(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return std::chrono::system_clock::from_time_t(timegm(&tm));
-}
+using trendtest::Utc;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -85,7 +77,7 @@ protected:
         auto dialogs = std::make_unique<orvi::ScriptedDialogs>();
         m_dialogs = dialogs.get();
         orvi::SetDialogs(std::move(dialogs));
-        SetClock(At(2024, 3, 15, 9, 41, 7));
+        SetClock(Utc(2024, 3, 15, 9, 41, 7));
     }
     void TearDown() override {
         orvi::SetDialogs(nullptr);
@@ -216,7 +208,7 @@ TEST_F(RealTimeTrendTest, TicksPlotTheShownValuesAndAppendTheHourlyFiles) {
         if (c.wide) Put32(base + c.reg, c.raw);
         else Put16(base + c.reg, static_cast<uint16_t>(c.raw));
         ChooseQuantity(view, 0, c.quantity);
-        SetClock(At(2024, 3, 15, 9, 41, second));
+        SetClock(Utc(2024, 3, 15, 9, 41, second));
         view.OnTimer(9183);
         CChartCtrl* chart = view.m_Panel[0].chart;
         ASSERT_EQ(chart->PointCount(), 1) << "a quantity change empties the chart";
@@ -240,7 +232,7 @@ TEST_F(RealTimeTrendTest, TicksPlotTheShownValuesAndAppendTheHourlyFiles) {
     EXPECT_EQ(ReadFile(File(4)), "094127,4321,0,0,0,0,0,0,0,0,0\r\n");
 
     // The first tick of the next hour starts the next file; the earlier one is left.
-    SetClock(At(2024, 3, 15, 10, 0, 2));
+    SetClock(Utc(2024, 3, 15, 10, 0, 2));
     view.OnTimer(9183);
     EXPECT_EQ(ReadFile(File(1)), expected);
     EXPECT_EQ(ReadFile(File(1, "20240315_10")), "100002,12345.7,0.0,0.0,,,,,,,\r\n");
@@ -467,7 +459,7 @@ TEST_F(RealTimeTrendTest, GrabOfTheView) {
             Put32(b + 6, static_cast<uint32_t>(static_cast<int32_t>(5000 * std::cos(phase) - 2000 * f)));
             Put32(b + 8, static_cast<uint32_t>(25000 + 2000 * f + 1500 * std::cos(phase)));
         }
-        SetClock(At(2024, 3, 15, 9, 41, 7) + std::chrono::seconds(5 * t));
+        SetClock(Utc(2024, 3, 15, 9, 41, 7) + std::chrono::seconds(5 * t));
         for (int id = 9183; id <= 9186; ++id) view.OnTimer(id);
     }
     EXPECT_EQ(view.m_Panel[0].chart->PointCount(), 60);
