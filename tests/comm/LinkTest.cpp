@@ -22,6 +22,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,20 @@ protected:
         comm.m_nComType = COM_SERIAL;
         comm.m_nBaudIndex = 6;
     }
+    // A pseudo-terminal: the device's port linked to its far side, its near side
+    // (the master) returned here; -1 when none can be made.
+    int LinkedPty() {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0) return -1;
+        if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            ::close(master);
+            return -1;
+        }
+        m_ptyLink.emplace(::ptsname(master));
+        comm.m_nComPort = m_ptyLink->Port();
+        return master;
+    }
+    std::optional<peers::ScopedPortLink> m_ptyLink;
 };
 
 TEST_F(SerialLinkTest, ReadOfOneRegisterIsAnsweredAndStoredAndExceptionsReported) {
@@ -255,12 +270,8 @@ TEST_F(SerialLinkTest, StaleInputIsDroppedBeforeEachSend) {
 TEST_F(SerialLinkTest, PortThatHangsUpIsALostLink) {
     // The far end of the line goes away (an adapter pulled out): the port hangs up,
     // reads return nothing and poll reports the hang-up for ever after.
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = LinkedPty();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    peers::ScopedPortLink com(::ptsname(master));
-    comm.m_nComPort = com.Port();
     ASSERT_EQ(OpenLink(kDevice, comm, COM_SERIAL), 1);
 
     ASSERT_EQ(Send(CMD_READ_HOLDING, 0, 1, COM_SERIAL), 8);
@@ -296,12 +307,8 @@ TEST_F(SerialLinkTest, PortThatCannotBeUsedIsReportedAndLeftClosed) {
 }
 
 TEST_F(SerialLinkTest, BaudIndexSetsTheLineSpeedAndLineSettings) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = LinkedPty();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    peers::ScopedPortLink com(::ptsname(master));
-    comm.m_nComPort = com.Port();
 
     // The port comes with two stop bits, hardware flow control and input parity
     // checks on. (A pty always keeps 8 bits without parity, so the parity setting

@@ -1,5 +1,7 @@
 #include "peers/RawTcpPeer.h"
 
+#include "peers/Deadline.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,11 +15,6 @@ namespace peers {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 bool WaitReadable(int fd, Clock::time_point deadline) {
     for (;;) {

@@ -1,5 +1,7 @@
 #include "peers/SocatPtyPair.h"
 
+#include "peers/Deadline.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,11 +19,6 @@ namespace peers {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 // The socat program, looked up before forking (nothing but exec runs in the child).
 std::string FindSocat() {
