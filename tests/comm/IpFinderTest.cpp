@@ -29,6 +29,14 @@ bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 5s) {
     return true;
 }
 
+// Takes the finder's new rows into rows until it holds at least n of them.
+bool TakeRowsUntil(CIpFinder& finder, std::vector<IpFinderRow>& rows, size_t n) {
+    return WaitUntil([&] {
+        for (auto& r : finder.TakeRows()) rows.push_back(r);
+        return rows.size() >= n;
+    });
+}
+
 std::optional<IpFinderRow> Parse(const std::vector<uint8_t>& d) { return ParseFinderAnswer(d.data(), d.size()); }
 
 // ---- parser -------------------------------------------------------------------
@@ -132,10 +140,7 @@ TEST_F(IpFinderNetTest, SearchSendsTheRequestToTheGroupAndListsEachDeviceOnce) {
     ASSERT_TRUE(finder.Start());
 
     std::vector<IpFinderRow> rows;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (auto& r : finder.TakeRows()) rows.push_back(r);
-        return rows.size() >= 2;
-    })) << "rows: " << rows.size() << ", requests: " << responder.RequestCount();
+    ASSERT_TRUE(TakeRowsUntil(finder, rows, 2)) << "rows: " << rows.size() << ", requests: " << responder.RequestCount();
     ASSERT_TRUE(responder.SendToFinder(DevOneAnswer()));
     std::this_thread::sleep_for(100ms);
     for (auto& r : finder.TakeRows()) rows.push_back(r);
@@ -208,10 +213,7 @@ TEST_F(IpFinderNetTest, ShortAnswersAddNoRowWhileOthersStillDo) {
     CIpFinder finder(ShortSearch(10s));
     ASSERT_TRUE(finder.Start());
     std::vector<IpFinderRow> rows;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (auto& r : finder.TakeRows()) rows.push_back(r);
-        return rows.size() >= 2;
-    }));
+    ASSERT_TRUE(TakeRowsUntil(finder, rows, 2));
     finder.Stop();
     for (auto& r : finder.TakeRows()) rows.push_back(r);
     // The short and the empty datagram give nothing; the oversized one its first 128 bytes.
