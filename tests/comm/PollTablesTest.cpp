@@ -335,26 +335,11 @@ TEST_F(PollTables, DeviceBuildersReadTheFeederCountFromTheImage) {
         WriteRegister(device, c.reg, c.value);
         WriteRegister(device - 1, c.reg, 1); // a neighbour's count must not leak in
         g_PollTable[POLL_TABLE_BUILT + device] = {};
-        switch (c.type) {
-        case DEV_3500:
-            BuildPollList3500(device);
-            break;
-        case DEV_3512:
-            BuildPollList3512(device);
-            break;
-        case DEV_3600:
-            BuildPollList3600(device);
-            break;
-        default:
-            BuildPollList3100(device, c.viewMode);
-            break;
-        }
-        const Blocks expected = ToBlocks(ScanPollList(c.type, c.viewMode, c.feeders));
-        EXPECT_BLOCKS(ToBlocks(g_PollTable[POLL_TABLE_BUILT + device]), expected);
-
-        // The thread's rebuild goes out in the order built.
+        // The thread's rebuild: the model's list is built and goes out in the order built.
         PollTableRecord active;
         LoadScanPollList(device, c.type, c.viewMode, active);
+        const Blocks expected = ToBlocks(ScanPollList(c.type, c.viewMode, c.feeders));
+        EXPECT_BLOCKS(ToBlocks(g_PollTable[POLL_TABLE_BUILT + device]), expected);
         EXPECT_BLOCKS(Drain(active), expected);
     }
 }
