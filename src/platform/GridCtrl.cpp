@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -98,6 +99,11 @@ public:
         if (m_grid->GetCellType(row, col) == GridCellType::Combo) {
             auto* combo = new QComboBox(parent);
             combo->setEditable(m_grid->GetItemComboStyle(row, col) == CBS_DROPDOWN);
+            // A typed text that matches an entry only in letter case stays as
+            // typed: the text field otherwise swaps in the entry, and ends the
+            // edit with it, as soon as it loses the focus to the opening list.
+            if (QCompleter* completer = combo->completer())
+                completer->setCaseSensitivity(Qt::CaseSensitive);
             combo->addItems(m_grid->GetItemOptions(row, col));
             // Choosing an option ends the edit at once.
             QObject::connect(combo, &QComboBox::activated, this, [this, combo](int) {

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
@@ -168,6 +169,38 @@ TEST(GridCtrl, OnlyEditableCellsOpenAnEditorAndAnEditedCellReportsItsEnd) {
         EXPECT_EQ(ended, (std::vector<std::pair<int, int>>{{2, 2}}));
         EXPECT_TRUE(grid->GetItemState(2, 2) & GVIS_MODIFIED);
         EXPECT_EQ(grid->View()->indexWidget(IndexOf(*grid, 2, 2)), nullptr) << "the editor closes";
+    }
+}
+
+// A combo cell with a text field may hold a typed text that is no entry of its
+// list, or one only in other letter case. Opening the list changes nothing; only
+// the entry the user then picks is taken.
+TEST(GridCtrl, OpeningTheListOfACellWithATextFieldKeepsItsText) {
+    for (const char* held : {"y", "maybe"}) {
+        SCOPED_TRACE(held);
+        auto grid = MakeGrid(3, 3, 1, 1);
+        ASSERT_TRUE(grid->SetCellType(2, 2, GridCellType::Combo));
+        grid->SetItemOptions(2, 2, {"N", "Y"});
+        grid->SetItemComboStyle(2, 2, CBS_DROPDOWN);
+        grid->SetItemText(2, 2, held);
+        int ended = 0;
+        QObject::connect(grid.get(), &CGridCtrl::endLabelEdit, [&](int, int) { ++ended; });
+
+        DoubleClick(*grid, 2, 2);
+        QPointer<QComboBox> combo = qobject_cast<QComboBox*>(grid->View()->indexWidget(IndexOf(*grid, 2, 2)));
+        ASSERT_NE(combo, nullptr);
+        combo->showPopup();
+        QApplication::processEvents();
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(grid->GetItemText(2, 2), held);
+        ASSERT_FALSE(combo.isNull()) << "the editor closed as its list opened";
+        EXPECT_TRUE(combo->view()->isVisible());
+        combo->hidePopup();
+        QApplication::processEvents();
+
+        userinput::PickInCombo(combo, "N");
+        EXPECT_EQ(grid->GetItemText(2, 2), "N");
+        EXPECT_EQ(ended, 1);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include "platform/GridCtrl.h"
 
 namespace userinput {
@@ -72,12 +74,15 @@ inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers =
 inline void PickInCombo(QComboBox* combo, const QString& text) {
     const int index = combo->findText(text);
     if (index < 0) return;
-    // An editable drop-down in a grid cell may end its edit as its list opens
-    // (its text line loses the focus), and the editor goes away with the list.
+    // The list must open and its drop-down stay: a cell editor that closed as
+    // its list opened would leave the user nothing to pick from.
     QPointer<QComboBox> alive(combo);
     combo->showPopup();
     QApplication::processEvents();
-    if (alive.isNull() || !combo->view()->isVisible()) return;
+    if (alive.isNull() || !combo->view()->isVisible()) {
+        ADD_FAILURE() << "the list of the drop-down did not open for \"" << text.toStdString() << "\"";
+        return;
+    }
     QAbstractItemView* list = combo->view();
     const QModelIndex item = combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
     list->scrollTo(item);
