@@ -73,10 +73,7 @@ inline QAction* FindCommand(QMenu* menu, int commandId, QMenu*& into) {
 
 // The pointer onto a menu's entry, then a click on it.
 inline void ClickAction(QMenu* menu, QAction* action) {
-    const QPointF pos = QRectF(menu->actionGeometry(action)).center();
-    QMouseEvent move(QEvent::MouseMove, pos, menu->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(menu, &move);
-    userinput::ClickAt(menu, pos);
+    userinput::MoveAndClick(menu, QRectF(menu->actionGeometry(action)).center());
 }
 
 // A click on the command with the id in the menu on the screen; a command in a

@@ -50,15 +50,6 @@ void DoubleClick(CGridCtrl& grid, int row, int col) {
     userinput::DoubleClickInGrid(grid, rect);
 }
 
-void Click(QWidget* target, QPoint pos) {
-    const QPointF global = target->mapToGlobal(QPointF(pos));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
-
 QImage Grab(CGridCtrl& grid) {
     QApplication::processEvents();
     return grid.grab().toImage();
@@ -161,9 +152,7 @@ TEST(GridCtrl, OnlyEditableCellsOpenAnEditorAndAnEditedCellReportsItsEnd) {
             EXPECT_EQ(combo->isEditable(), tc.kind == Kind::ComboFree);
             ASSERT_EQ(combo->count(), 2);
             EXPECT_EQ(combo->currentText(), "N");
-            combo->setCurrentIndex(1);
-            emit combo->activated(1);  // the user picks "Y"
-            QApplication::processEvents();
+            userinput::PickInCombo(combo, "Y");
             EXPECT_EQ(grid->GetItemText(2, 2), "Y");
         }
         EXPECT_EQ(ended, (std::vector<std::pair<int, int>>{{2, 2}}));
@@ -230,9 +219,9 @@ TEST(GridCtrl, ClicksReportTheGridCell) {
     QRect data, head;
     ASSERT_TRUE(grid->GetCellRect(3, 2, data));
     ASSERT_TRUE(grid->GetCellRect(0, 1, head));
-    Click(grid->View()->viewport(), grid->View()->viewport()->mapFrom(grid.get(), data.center()));
+    userinput::ClickAt(grid->View()->viewport(), grid->View()->viewport()->mapFrom(grid.get(), data.center()));
     QHeaderView* header = grid->View()->horizontalHeader();
-    Click(header->viewport(), header->viewport()->mapFrom(grid.get(), head.center()));
+    userinput::ClickAt(header->viewport(), header->viewport()->mapFrom(grid.get(), head.center()));
     EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{3, 2}, {0, 1}}));
 }
 

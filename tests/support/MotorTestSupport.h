@@ -135,9 +135,7 @@ using userinput::TypeIntoCell;
 // A view on the screen, large enough to show its pages whole, with the page of
 // the tab in front as a click on the tab brings it there.
 inline void ShowViewAtTab(QWidget& view, QTabWidget* tabs, int tab) {
-    view.resize(1400, 1000);
-    view.show();
-    QApplication::processEvents();
+    userinput::ShowSized(&view, 1400, 1000);
     userinput::ClickTab(tabs, tab);
 }
 

@@ -37,6 +37,14 @@ inline void ClickAt(QWidget* target, const QPointF& pos, Qt::MouseButton button 
     QApplication::processEvents();
 }
 
+// The pointer moved onto pos, then a click there: how a list or menu marks the
+// entry under the pointer before it takes the click.
+inline void MoveAndClick(QWidget* target, const QPointF& pos) {
+    QMouseEvent move(QEvent::MouseMove, pos, target->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    ClickAt(target, pos);
+}
+
 // A double click with the left button at pos: press, release, double click, release.
 inline void DoubleClickAt(QWidget* target, const QPointF& pos) {
     const QPointF global = target->mapToGlobal(pos);
@@ -86,12 +94,7 @@ inline void PickInCombo(QComboBox* combo, const QString& text) {
     QAbstractItemView* list = combo->view();
     const QModelIndex item = combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
     list->scrollTo(item);
-    // The pointer moves onto the entry (the list marks it), then clicks it.
-    QWidget* vp = list->viewport();
-    const QPointF pos = QRectF(list->visualRect(item)).center();
-    QMouseEvent move(QEvent::MouseMove, pos, vp->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &move);
-    ClickAt(vp, pos);
+    MoveAndClick(list->viewport(), QRectF(list->visualRect(item)).center());
     // A list may let a click pass as the end of the press that opened it and
     // stay open (seen for a dialog run from a button's handler); the user then
     // walks to the entry with the arrow keys and takes it with Enter.
