@@ -4,8 +4,6 @@
 // partly against real Modbus TCP slaves on 127.0.0.1.
 
 #include <QAction>
-#include <QContextMenuEvent>
-#include <QMouseEvent>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QMouseEvent>
 #include <QPushButton>
 #include <chrono>
 #include <memory>

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QStyle>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
