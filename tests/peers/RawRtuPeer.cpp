@@ -130,17 +130,22 @@ void RawRtuPeer::Loop() {
         while (!pending.empty() && pending.front().due <= Clock::now()) {
             const Bytes bytes = std::move(pending.front().bytes);
             pending.pop_front();
+            // The line's last activity is stamped just before the last write: the
+            // master cannot have read the byte earlier, so a pause of this thread
+            // after the write never makes the silence before the next request
+            // look shorter than the master kept it.
             if (charTime.count() == 0) {
+                lastActivity = Clock::now();
                 SocatPtyPair::WriteBytes(m_fd, bytes);
             } else {
                 auto slot = Clock::now();
                 for (uint8_t b : bytes) {
                     std::this_thread::sleep_until(slot);
+                    lastActivity = Clock::now();
                     SocatPtyPair::WriteBytes(m_fd, {b});
                     slot += charTime;
                 }
             }
-            lastActivity = Clock::now();
         }
 
         int waitMs = 5;
