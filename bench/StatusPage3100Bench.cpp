@@ -21,7 +21,7 @@
 
 #include "comm/DeviceState.h"
 #include "status/DlgStatusAllORVI3100_Pages.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

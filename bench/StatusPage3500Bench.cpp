@@ -8,7 +8,7 @@
 
 #include "comm/DeviceState.h"
 #include "status/DlgStatusAllORVI3500_Pages.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
 #include "status/DlgStatusAllORVI3600_SheetAll.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "comm/ByteOrder.h"
 #include "comm/Defs.h"
 #include "comm/GuardWord.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "factory/CalibrationReference3600.h"
 #include "factory/CalibrationReportDialog.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 #include "platform/Formatting.h"
 
 namespace {

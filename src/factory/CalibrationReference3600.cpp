@@ -4,7 +4,7 @@
 
 #include "comm/ByteOrder.h"
 #include "factory/CalibrationCommands.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 std::array<uint16_t, 2> Float3600Words(float f) {
     const uint32_t bits = std::bit_cast<uint32_t>(f);

@@ -12,7 +12,7 @@
 #include "factory/CalibrationReference3600.h"
 #include "platform/GridCtrl.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "comm/GuardWord.h"
 #include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace {
 

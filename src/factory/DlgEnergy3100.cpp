@@ -4,7 +4,7 @@
 #include "factory/EnergyPreset.h"
 #include "platform/GridCtrl.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

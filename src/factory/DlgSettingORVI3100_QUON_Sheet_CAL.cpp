@@ -7,7 +7,7 @@
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

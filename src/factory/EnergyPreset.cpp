@@ -7,8 +7,8 @@
 #include "comm/Defs.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
-#include "settings/SettingRequests.h"
-#include "settings/SettingText.h"
+#include "app/SettingRequests.h"
+#include "records/SettingText.h"
 
 namespace {
 

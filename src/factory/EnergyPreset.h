@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "comm/Queues.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 // One request; wireData (wire order) fills the data words from the first.
 RequestRecord FactoryRequest(uint16_t command, int start, int count, uint16_t event, uint16_t tag = 0,

@@ -13,7 +13,7 @@
 #include "comm/DeviceState.h"
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 namespace orvi {
 

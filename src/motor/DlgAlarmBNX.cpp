@@ -9,7 +9,7 @@
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
 #include "platform/GridCtrl.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "platform/Formatting.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 
 #include "motor/MotorTimedView.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 class CGridCtrl;
 

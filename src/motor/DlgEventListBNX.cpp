@@ -7,7 +7,7 @@
 #include "app/ViewKinds.h"
 #include "platform/GridCtrl.h"
 #include "platform/TextFormat.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "platform/Formatting.h"
 
 namespace {

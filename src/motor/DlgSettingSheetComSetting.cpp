@@ -12,8 +12,8 @@
 #include "motor/MotorValueRange.h"
 #include "platform/DeviceText.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingText.h"
-#include "status/CtlColor.h"
+#include "records/SettingText.h"
+#include "controls/CtlColor.h"
 
 namespace {
 

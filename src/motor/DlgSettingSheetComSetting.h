@@ -15,7 +15,7 @@
 #include "motor/MotorPage.h"
 #include "motor/MotorSettingRecords.h"
 #include "motor/MotorSetupRows.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 class CGridCtrl;
 class QPushButton;

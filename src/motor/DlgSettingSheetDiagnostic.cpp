@@ -14,8 +14,8 @@
 #include "platform/DialogLayer.h"
 #include "motor/MotorValueRange.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingText.h"
-#include "status/CtlColor.h"
+#include "records/SettingText.h"
+#include "controls/CtlColor.h"
 #include "platform/Formatting.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 
 namespace {
 

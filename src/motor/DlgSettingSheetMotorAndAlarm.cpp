@@ -11,9 +11,9 @@
 #include "platform/DialogLayer.h"
 #include "platform/Formatting.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingField.h"
-#include "settings/SettingText.h"
-#include "status/CtlColor.h"
+#include "records/SettingField.h"
+#include "records/SettingText.h"
+#include "controls/CtlColor.h"
 
 QStringList g_saBearingMfg;
 QStringList g_saBearingNum[BEARING_MFG_LISTS];

@@ -8,8 +8,8 @@
 #include "comm/Queues.h"
 #include "motor/MotorSetupRows.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingField.h"
-#include "status/CtlColor.h"
+#include "records/SettingField.h"
+#include "controls/CtlColor.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "motor/MotorSetupRows.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "comm/DeviceState.h"
 #include "motor/MotorStatusTexts.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingText.h"
-#include "status/CtlColor.h"
+#include "records/SettingText.h"
+#include "controls/CtlColor.h"
 #include "platform/Formatting.h"
 
 namespace {

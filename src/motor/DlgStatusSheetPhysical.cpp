@@ -8,7 +8,7 @@
 #include "comm/Defs.h"
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "platform/Formatting.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "motor/MotorPage.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 class CGridCtrl;
 class QPushButton;

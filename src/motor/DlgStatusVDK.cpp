@@ -12,7 +12,7 @@
 #include "comm/DeviceState.h"
 #include "motor/MotorPage.h"
 #include "platform/GridCtrl.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "platform/Formatting.h"
 
 namespace {

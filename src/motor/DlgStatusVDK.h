@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "motor/MotorTimedView.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 class CGridCtrl;
 class QLabel;

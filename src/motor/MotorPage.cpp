@@ -6,7 +6,7 @@
 
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingRequests.h"
+#include "app/SettingRequests.h"
 
 namespace {
 constexpr int kButtonGap = 10;

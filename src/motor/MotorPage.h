@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "settings/SettingRequests.h"
+#include "app/SettingRequests.h"
 
 class CGridCtrl;
 class QPushButton;

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "comm/ByteOrder.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 #include "platform/Formatting.h"
 
 namespace {

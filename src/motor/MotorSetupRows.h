@@ -20,8 +20,8 @@
 
 #include "comm/Queues.h"
 #include "motor/MotorSettingRecords.h"
-#include "settings/SettingField.h"
-#include "settings/SettingRequests.h"
+#include "records/SettingField.h"
+#include "app/SettingRequests.h"
 
 constexpr int DIAGNOSIS_TAG = 23;
 constexpr int COM_SETTING_TAG = 30;

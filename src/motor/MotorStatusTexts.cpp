@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 #include "platform/Formatting.h"
 
 namespace {

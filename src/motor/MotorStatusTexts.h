@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 // Register 160: bits 0-3 operating mode, bits 4-7 motor state, high byte flags.
 constexpr int MotorOperatingMode(uint16_t deviceState) { return deviceState & 0x0F; }

@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "settings/SettingField.h"
-#include "settings/SettingText.h"
+#include "records/SettingField.h"
+#include "records/SettingText.h"
 #include "platform/Formatting.h"
 
 namespace motor {

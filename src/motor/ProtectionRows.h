@@ -19,8 +19,8 @@
 
 #include "comm/Queues.h"
 #include "motor/MotorSettingRecords.h"
-#include "settings/SettingField.h"
-#include "settings/SettingRequests.h"
+#include "records/SettingField.h"
+#include "app/SettingRequests.h"
 
 constexpr int PROTECTION_GRID_ROWS = 26;  // row 0 is the heading row
 constexpr int PROTECTION_TAG = 3;

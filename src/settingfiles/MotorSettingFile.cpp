@@ -17,7 +17,7 @@
 #include "motor/MotorSetupRows.h"
 #include "motor/ProtectionRows.h"
 #include "settingfiles/MeterSettingFiles.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 #include "platform/Formatting.h"
 
 namespace {

@@ -21,12 +21,12 @@
 #include "app/AppGlobals.h"
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3500.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/SettingGrid.h"
-#include "settings/SettingRequests.h"
-#include "settings/SettingText.h"
-#include "status/CtlColor.h"
+#include "app/SettingRequests.h"
+#include "records/SettingText.h"
+#include "controls/CtlColor.h"
 
 namespace {
 

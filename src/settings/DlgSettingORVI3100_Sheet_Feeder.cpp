@@ -11,7 +11,7 @@
 #include "settings/FeederSettingRecords.h"
 #include "settings/MainSetting3100.h"
 #include "settings/SettingGrid.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingChoices.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "settings/SettingGrid.h"
-#include "settings/SettingRequests.h"
+#include "app/SettingRequests.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "settings/SettingGrid.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/SettingBlock3500.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "settings/SettingGrid.h"
-#include "settings/SettingRequests.h"
+#include "app/SettingRequests.h"
 #include "settings/TimeZoneTable.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 namespace {
 

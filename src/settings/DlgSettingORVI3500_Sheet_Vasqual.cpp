@@ -15,10 +15,10 @@
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/SettingBlock3500.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "settings/SettingGrid.h"
-#include "settings/SettingRequests.h"
-#include "settings/SettingText.h"
+#include "app/SettingRequests.h"
+#include "records/SettingText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
 #include "settings/SettingGrid.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace {
 

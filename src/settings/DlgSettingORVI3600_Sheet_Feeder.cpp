@@ -21,7 +21,7 @@
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3600.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace {
 

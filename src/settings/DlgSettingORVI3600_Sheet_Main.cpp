@@ -25,9 +25,9 @@
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingChoices.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "settings/SettingGrid.h"
-#include "settings/SettingRequests.h"
+#include "app/SettingRequests.h"
 
 namespace {
 

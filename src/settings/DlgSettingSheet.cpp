@@ -9,7 +9,7 @@
 #include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
 #include "settings/SettingPage.h"
 #include "settings/SettingPages.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 
 CDlgSettingSheet::CDlgSettingSheet(int viewKind, PageFactory mainPage, PageFactory feederPage, QWidget* parent)
     : CDeviceView(viewKind, parent) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace orvi {
 

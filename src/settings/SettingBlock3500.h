@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "comm/Defs.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 namespace orvi {
 

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "comm/Defs.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 namespace orvi {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The choice lists of the meter settings grids, in the order the meters number them.
 
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace orvi::choices {
 

@@ -7,8 +7,8 @@
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingField.h"
-#include "settings/SettingText.h"
+#include "records/SettingField.h"
+#include "records/SettingText.h"
 
 namespace orvi {
 

@@ -9,7 +9,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingGrid.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 
 CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColor(this); }
 

@@ -13,7 +13,7 @@
 #include "comm/Queues.h"
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 #include "trends/MotorWaveFile.h"
 #include "trends/TrendRecording.h"
 #include "trends/WriteFailures.h"

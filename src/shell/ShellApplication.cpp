@@ -13,7 +13,7 @@
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
-#include "comm/DlgIP_Finder.h"
+#include "app/DlgIP_Finder.h"
 #include "factory/DlgCalibrationORVI.h"
 #include "factory/DlgSettingORVI3100_QUON_Sheet.h"
 #include "factory/DlgSettingORVI3500_QUON_Sheet.h"

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 #include "status/StatusGridPage.h"
 
 constexpr int FEEDER_COUNT_3100 = 99;

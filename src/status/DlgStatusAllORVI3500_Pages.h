@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 #include "status/StatusGridPage.h"
 
 constexpr int FEEDERS_3500 = 54;

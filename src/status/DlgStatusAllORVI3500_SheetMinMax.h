@@ -4,7 +4,7 @@
 // temperature, for the present and for the last completed interval (MinMaxRecord,
 // registers 5920 to 5999), one grid of nine value rows.
 
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 #include "status/StatusGridPage.h"
 
 class CDlgStatusAllORVI3500_SheetMinMax : public CStatusGridPage<MinMaxRecord> {

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 #include "status/StatusGridPage.h"
 
 // The decoded blocks of every feeder of one refresh.

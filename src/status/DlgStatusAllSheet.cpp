@@ -7,7 +7,7 @@
 #include "app/Application.h"
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "status/StatusAllPage.h"
 #include "status/StatusAllPages.h"
 

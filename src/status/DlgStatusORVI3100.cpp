@@ -15,8 +15,8 @@
 #include "platform/GridCtrl.h"
 #include "status/DlgStatusAllORVI3100_Pages.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
-#include "status/CtlColor.h"
+#include "records/RecordConverters.h"
+#include "controls/CtlColor.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
 #include "platform/GridCtrl.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

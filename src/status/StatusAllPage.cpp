@@ -7,7 +7,7 @@
 #include "comm/Defs.h"
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 
 CStatusAllPage::CStatusAllPage(int timerId, QWidget* parent) : QWidget(parent), m_nTimerId(timerId) {
     WhitePageCtlColor(this);

@@ -24,7 +24,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
 #include "platform/SqliteDb.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "trends/DlgWaveFormVDK_History_Select.h"
 #include "trends/TrendDatabase.h"
 #include "trends/TrendRecording.h"

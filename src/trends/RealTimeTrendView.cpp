@@ -19,7 +19,7 @@
 #include "platform/ChartCtrl.h"
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 #include "trends/TrendDatabase.h"
 #include "trends/TrendTextFile.h"
 

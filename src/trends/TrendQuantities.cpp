@@ -5,7 +5,7 @@
 
 #include "comm/DeviceState.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace orvi {
 

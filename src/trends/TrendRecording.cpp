@@ -8,7 +8,7 @@
 #include "comm/DeviceState.h"
 #include "platform/Clock.h"
 #include "platform/Formatting.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 #include "trends/WriteFailures.h"
 
 namespace orvi {

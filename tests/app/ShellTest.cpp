@@ -24,7 +24,7 @@
 #include "app/AppGlobals.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
-#include "comm/Dlg_ORVI_Com_View.h"
+#include "app/Dlg_ORVI_Com_View.h"
 #include "comm/ProtocolLog.h"
 
 namespace {

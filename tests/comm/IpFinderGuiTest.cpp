@@ -15,7 +15,7 @@
 
 #include "FinderResponder.h"
 #include "NetnsTestSupport.h"
-#include "comm/DlgIP_Finder.h"
+#include "app/DlgIP_Finder.h"
 #include "platform/GridCtrl.h"
 
 using namespace std::chrono_literals;

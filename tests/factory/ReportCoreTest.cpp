@@ -8,7 +8,7 @@
 #include "factory/TestReport.h"
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 using namespace orvi;
 using reporttest::CellValue;

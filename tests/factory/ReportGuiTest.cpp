@@ -16,7 +16,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "support/UserInput.h"
 
 using namespace orvi;

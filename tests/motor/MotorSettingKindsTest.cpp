@@ -12,7 +12,7 @@
 
 #include "motor/MotorSettingRecords.h"
 #include "motor/MotorValueRange.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 namespace {
 

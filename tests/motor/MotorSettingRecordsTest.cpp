@@ -11,7 +11,7 @@
 #include "motor/MotorSettingRecords.h"
 #include "motor/MotorStatusTexts.h"
 #include "motor/ProtectionRows.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/SettingChoices.h"
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 #include "settings/TimeZoneTable.h"
 
 using namespace orvi;

@@ -29,7 +29,7 @@
 #include "settings/DlgSettingSheet.h"
 #include "settings/SettingPage.h"
 #include "settings/SettingBlock3500.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "support/GuiWait.h"
 #include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"

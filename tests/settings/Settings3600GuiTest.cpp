@@ -34,7 +34,7 @@
 #include "settings/DlgSettingSheet.h"
 #include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3600.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "support/GuiWait.h"
 #include "support/SettingsTestSupport.h"
 #include "support/ResultPump.h"

@@ -7,7 +7,7 @@
 
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

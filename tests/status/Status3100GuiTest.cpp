@@ -27,7 +27,7 @@
 #include "platform/GridCtrl.h"
 #include "status/DlgStatusAllORVI3100_Pages.h"
 #include "status/DlgStatusORVI3100.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "support/GridCells.h"
 #include "status/DlgStatusAllORVI3500_Pages.h"
 #include "status/DlgStatusORVI3500.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

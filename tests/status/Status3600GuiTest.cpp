@@ -31,7 +31,7 @@
 #include "status/DlgStatusORVI3600.h"
 #include "status/DlgVoltageORVI3600.h"
 #include "status/PhasorAngle.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "platform/GridCtrl.h"
 #include "status/DlgStatusAllORVI3500_SheetMinMax.h"
 #include "status/DlgStatusAllSheet.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 #include "status/StatusAllPage.h"
 
 namespace {

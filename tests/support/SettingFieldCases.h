@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 namespace settingstest {
 

@@ -27,7 +27,7 @@
 #include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
 #include "settings/DlgSettingSheet.h"
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 #include "support/EngineTestSupport.h"
 
 #include <QColor>

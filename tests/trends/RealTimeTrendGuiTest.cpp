@@ -26,7 +26,7 @@
 #include "platform/ChartCtrl.h"
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 #include "support/UserInput.h"
 #include "trends/RealTimeTrendView.h"
 #include "trends/TrendTestSupport.h"

@@ -1,4 +1,4 @@
-#include "status/RecordConverters.h"
+#include "records/RecordConverters.h"
 
 #include <initializer_list>
 

@@ -1,4 +1,4 @@
-#include "settings/SettingRequests.h"
+#include "app/SettingRequests.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "status/CtlColor.h"
+#include "controls/CtlColor.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "comm/Dlg_ORVI_Com_View.h"
+#include "app/Dlg_ORVI_Com_View.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 namespace orvi {
 

@@ -1,4 +1,4 @@
-#include "settings/SettingText.h"
+#include "records/SettingText.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,4 +1,4 @@
-#include "settings/SettingField.h"
+#include "records/SettingField.h"
 
 #include <algorithm>
 #include <bit>

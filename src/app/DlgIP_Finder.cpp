@@ -1,4 +1,4 @@
-#include "comm/DlgIP_Finder.h"
+#include "app/DlgIP_Finder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
