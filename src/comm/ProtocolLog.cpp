@@ -15,9 +15,6 @@
 
 #include "platform/Clock.h"
 
-std::mutex g_csBuild;
-std::mutex g_csSend;
-std::mutex g_csReceive;
 std::mutex g_csLogText;
 std::mutex g_csLogFile;
 

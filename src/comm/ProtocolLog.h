@@ -15,12 +15,8 @@
 
 // Locks shared by the communication threads, each held only for a short step that
 // does no device I/O: g_csLogText keeps the viewer lines of a frame together and
-// g_csLogFile one log-file line (g_csLogText before g_csLogFile). g_csSend,
-// g_csReceive and g_csBuild are no longer taken (each device builds, sends and
-// receives on its own) and stay for callers that name them.
-extern std::mutex g_csBuild;
-extern std::mutex g_csSend;
-extern std::mutex g_csReceive;
+// g_csLogFile one log-file line (g_csLogText before g_csLogFile). Each device
+// builds, sends and receives its frames on its own, under no shared lock.
 extern std::mutex g_csLogText;
 extern std::mutex g_csLogFile;
 

@@ -514,24 +514,6 @@ TEST_F(TcpLinkTest, PeerThatClosesIsALostLinkAndHandlesCloseOnce) {
     ::close(other);
 }
 
-TEST_F(TcpLinkTest, WaitingForASilentDeviceHoldsNoSharedLock) {
-    peers::TestSlave slave(peers::TestSlave::Kind::Tcp, 1);
-    ASSERT_TRUE(slave.Start()) << slave.Error();
-    slave.SetSilent(true);
-    comm.m_nTcpPort = slave.Port();
-    ASSERT_EQ(OpenLink(kDevice, comm, COM_TCP), 1);
-    ASSERT_EQ(Send(CMD_READ_HOLDING, 0, 1, COM_TCP), 12);
-
-    // Another device's thread holds the receive lock the whole time.
-    std::unique_lock<std::mutex> held(g_csReceive);
-    auto receive = std::async(std::launch::async, [&] { return ReceiveAnswer(kDevice, COM_TCP, comm, 0); });
-    const bool finished = receive.wait_for(5s) == std::future_status::ready;
-    held.unlock();
-    ASSERT_TRUE(finished) << "the wait for bytes must not need the receive lock";
-    EXPECT_EQ(receive.get(), ANSWER_NOT_YET);
-    EXPECT_TRUE(slave.WaitForRequests(1, 2s));
-}
-
 TEST_F(TcpLinkTest, ConnectGivesUpWhenTheRunFlagIsCleared) {
     // A listener whose backlog is full: further connection attempts hang.
     peers::RawTcpPeer full;
