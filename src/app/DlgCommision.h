@@ -12,8 +12,6 @@ class QPushButton;
 class CDlgCommision : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int IDD = 412;
-
     explicit CDlgCommision(QWidget* parent = nullptr);
 
     QString m_strVoltage = "0.0";    // 1165

@@ -9,8 +9,6 @@ class QPushButton;
 class CDlgFirmwareUpdatePort : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int IDD = 527;
-
     explicit CDlgFirmwareUpdatePort(QWidget* parent = nullptr);
 
     // The port shown when the dialog opens (the callers set 3500); the entered

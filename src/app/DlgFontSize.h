@@ -9,8 +9,6 @@ class QPushButton;
 class CDlgFontSize : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int IDD = 475;
-
     explicit CDlgFontSize(QWidget* parent = nullptr);
 
     // The size shown when the dialog opens; the entered size after OK. Any

@@ -26,8 +26,6 @@ class QPushButton;
 class CDlgOrviComSetting : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int IDD = 348;
-
     enum Column : int {
         COL_NUM = 0,
         COL_NAME = 1,

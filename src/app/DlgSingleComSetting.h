@@ -22,7 +22,6 @@ class QRadioButton;
 class CDlgSingleComSetting : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int IDD = 374;
     static constexpr int BAUD_DEFAULT = 9;  // 38400
     // Ports the list offers at most: COM0 .. COM99.
     static constexpr int MAX_LISTED_PORT = 99;
@@ -116,7 +115,6 @@ private:
 class CDlgSingleComSetting_3500 : public CDlgSingleComSetting {
     Q_OBJECT
 public:
-    static constexpr int IDD = 489;
     explicit CDlgSingleComSetting_3500(QWidget* parent = nullptr);
     void LoadRecord(const DeviceRecord& record) override;
     void StoreRecord(DeviceRecord& record) const override;
@@ -126,7 +124,6 @@ public:
 class CDlgSingleComSetting_3100 : public CDlgSingleComSetting {
     Q_OBJECT
 public:
-    static constexpr int IDD = 485;
     explicit CDlgSingleComSetting_3100(QWidget* parent = nullptr);
     void LoadRecord(const DeviceRecord& record) override;
     void StoreRecord(DeviceRecord& record) const override;
@@ -136,7 +133,6 @@ public:
 class CDlgSingleComSetting_3600 : public CDlgSingleComSetting {
     Q_OBJECT
 public:
-    static constexpr int IDD = 552;
     explicit CDlgSingleComSetting_3600(QWidget* parent = nullptr);
     void LoadRecord(const DeviceRecord& record) override;
     void StoreRecord(DeviceRecord& record) const override;

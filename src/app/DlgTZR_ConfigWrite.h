@@ -12,8 +12,6 @@ class QPushButton;
 class CDlgTZR_ConfigWrite : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int IDD = 394;
-
     explicit CDlgTZR_ConfigWrite(QWidget* parent = nullptr);
 
     QString m_strLabel;  // name of the value (static 1156)
