@@ -15,9 +15,6 @@
 int g_nSelectDevice = 0;
 uint16_t g_wSelectFeeder[MAX_DEVICE] = {};
 int g_nAdminLevel = LOGIN_NONE;
-int g_nChildHeight = 550;
-int g_nChildWidth = 700;
-std::string g_strChildTitle;
 std::chrono::system_clock::time_point g_LastTrendTime[MAX_DEVICE] = {};
 std::string g_strAlarmWaveFile[MAX_DEVICE];
 int g_nWaveSaveState[MAX_DEVICE] = {};

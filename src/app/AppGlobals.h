@@ -20,11 +20,6 @@ extern uint16_t g_wSelectFeeder[MAX_DEVICE];
 // Administrator login level: LOGIN_NONE, LOGIN_ADMIN or LOGIN_ADMIN_LIMITED.
 extern int g_nAdminLevel;
 
-// Size and caption of the next child window.
-extern int g_nChildHeight;
-extern int g_nChildWidth;
-extern std::string g_strChildTitle;
-
 // Time of each device's last trend sample (the zero time until the main frame
 // sets every entry to the current time).
 extern std::chrono::system_clock::time_point g_LastTrendTime[MAX_DEVICE];

@@ -1,10 +1,12 @@
 #pragma once
 // The application: the table of view factories by view kind (filled by the
 // shell's one list, RegisterViewFactories), opening device views as child windows
-// of the main frame, and the program's start. The views use the first and
-// OpenDeviceView; the shell (src/shell) defines the last three.
+// of the main frame, and the program's start. The views use the first (they open
+// other views through MainFrameAccess); the shell (src/shell) defines the last three.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class CDeviceView;
 class CMainFrame;
@@ -23,10 +25,12 @@ void RegisterViewFactories();
 
 // Opens the view of a kind for the device with that number (device index + 1),
 // or activates it when that device's view of the kind is open. The caller selects
-// the device (g_nSelectDevice) and sets g_strChildTitle first. The factory views
-// need the administrator login: without it "Please Admin Login" is shown and
-// nothing opens. Returns the opened or activated view, or null.
-CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber);
+// the device (g_nSelectDevice) first. A new child window is captioned title, or
+// without one like the last view opened with a caption. The factory views need
+// the administrator login: without it "Please Admin Login" is shown and nothing
+// opens. Returns the opened or activated view, or null.
+CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber,
+                            const std::optional<std::string>& title = std::nullopt);
 
 // Sets up the application object, creates and shows the main window and runs the
 // event loop. Returns the exit code.

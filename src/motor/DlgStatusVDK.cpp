@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/AppGlobals.h"
-#include "app/Application.h"
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -188,10 +187,8 @@ void CDlgStatusVDK::OnSupervisionClick(int row, int col) {
     g_nAlarmSelect[m_nDevice] = row - 1;
     // The alarm-waveform search of this device shows the item (an open one notices
     // the new item by itself).
-    g_nChildWidth = 700;
-    g_nChildHeight = 550;
     g_nSelectDevice = m_nDevice;
-    OpenDeviceView(VIEW_WAVE_VDK, TheMainFrame(), m_nDevice + 1);
+    if (MainFrameAccess* frame = TheMainFrame()) frame->OpenView(VIEW_WAVE_VDK, m_nDevice + 1);
 }
 
 void CDlgStatusVDK::ArrangeControls(int cx, int cy) {

@@ -87,6 +87,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options) : m_options(options) {
 
     g_pAlarmBox = new CAlarmMessageBox(this);
     g_pAlarmBox->hide();
+    SetMainFrame(this);
 
     ApplyConstructorDefaults();
     for (int& count : m_nFeederCount) count = 54;
@@ -163,6 +164,7 @@ CMainFrame::~CMainFrame() {
     // Every thread is joined before the frame's state goes away.
     StopWatchdog();
     DisconnectAll();
+    ClearMainFrame(this);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -368,7 +370,7 @@ void CMainFrame::OnTimer(int id) {
 
 // ---- child windows ----
 
-void CMainFrame::AddChildView(CDeviceView* view) {
+void CMainFrame::AddChildView(CDeviceView* view, const std::string& title, int width, int height) {
     // The view fills its window and scrolls in it when the window is smaller
     // than what the view shows.
     auto* scroller = new QScrollArea;
@@ -377,8 +379,8 @@ void CMainFrame::AddChildView(CDeviceView* view) {
     scroller->setWidget(view);
     QMdiSubWindow* sub = m_mdi->addSubWindow(scroller);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(QString::fromStdString(g_strChildTitle));
-    sub->resize(g_nChildWidth, g_nChildHeight);
+    sub->setWindowTitle(QString::fromStdString(title));
+    sub->resize(width, height);
     connect(sub, &QObject::destroyed, this, &CMainFrame::UpdateMenus, Qt::QueuedConnection);
     sub->show();
     // Laid out at the window's size, the view's content gives its minimum.
@@ -416,11 +418,7 @@ void CMainFrame::OnWindowNew() {
     if (!factory) return;
     CDeviceView* copy = factory();
     if (copy == nullptr) return;
-    AddChildView(copy);
-    if (QMdiSubWindow* sub = ChildWindowOf(copy)) {
-        sub->setWindowTitle(active->windowTitle());
-        sub->resize(active->size());
-    }
+    AddChildView(copy, active->windowTitle().toStdString(), active->width(), active->height());
 }
 
 // ---- File menu ----

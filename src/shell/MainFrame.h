@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/DeviceList.h"
+#include "app/MainFrameAccess.h"
 #include "comm/ConnectionControl.h"
 #include "comm/Defs.h"
 #include "settingfiles/MeterSettingFiles.h"
@@ -101,11 +102,17 @@ enum : int {
     WATCH_ELEC_MECH_FAULT = 6,
 };
 
-class CMainFrame : public QMainWindow, public CDeviceList, public CTreeHost {
+class CMainFrame : public QMainWindow, public CDeviceList, public CTreeHost, public MainFrameAccess {
     Q_OBJECT
 public:
     explicit CMainFrame(const MainFrameOptions& options = {});
     ~CMainFrame() override;
+
+    // What the views read of the frame, and their way to open another view.
+    int FontSize() const override { return m_nFontSize; }
+    DeviceRecord Device(int device) const override { return m_Device[ClampDeviceIndex(device)]; }
+    std::string ConfigFile() const override { return m_strConfigFile; }
+    CDeviceView* OpenView(int kind, int deviceNumber) override;
 
     // Feeder count of every meter (54 at start).
     int m_nFeederCount[MAX_DEVICE];
@@ -189,9 +196,12 @@ public:
 
     // Child windows.
     QMdiArea* MdiArea() const { return m_mdi; }
-    // Puts a new view into a child window sized by g_nChildWidth/g_nChildHeight
-    // and captioned g_strChildTitle, and activates it.
-    void AddChildView(CDeviceView* view);
+    // Puts a new view into a child window of that caption and size, and
+    // activates it.
+    void AddChildView(CDeviceView* view, const std::string& title, int width, int height);
+    // The caption of the last view opened with one: views opened from other
+    // views get it too.
+    std::string m_strChildTitle;
     // The view a child window shows (null for none).
     static CDeviceView* ViewOf(QMdiSubWindow* sub);
     // Brings the child window of an open view to the front.

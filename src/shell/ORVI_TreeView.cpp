@@ -321,7 +321,7 @@ void CORVI_TreeView::OnDblClk(QTreeWidgetItem* item) {
     const DeviceRecord& record = m_pHost->DeviceList().m_Device[device];
     const int type = record.nType;
     g_nSelectDevice = device;
-    g_strChildTitle = record.strName + "_" + t.toStdString();
+    std::string title = record.strName + "_" + t.toStdString();
 
     int kind = -1;
     if (feederItem) {
@@ -336,7 +336,7 @@ void CORVI_TreeView::OnDblClk(QTreeWidgetItem* item) {
         case DEV_3600: kind = VIEW_STATUS_3600; break;
         default: return;
         }
-        if (type != DEV_3100) g_strChildTitle = record.strName;
+        if (type != DEV_3100) title = record.strName;
         // The chosen feeder is drawn in its colour from now on.
         m_wndDeviceTree->viewport()->update();
     } else if (t == "Historical Trend") {
@@ -367,7 +367,7 @@ void CORVI_TreeView::OnDblClk(QTreeWidgetItem* item) {
             if (row.type == type && t == row.text) kind = row.kind;
     }
     if (kind < 0) return;
-    OpenDeviceView(kind, m_pHost->Frame(), n);
+    OpenDeviceView(kind, m_pHost->Frame(), n, title);
 }
 
 int CORVI_TreeView::OnContextMenu(const QPoint& globalPos, bool fromMouse) {

@@ -62,9 +62,10 @@ void RegisterViewFactories() {
     SetViewFactory(VIEW_ALARMWAVE_VDK, [] { return new CDlgWaveFormVDK_AlarmWave; });
 }
 
-CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {
+CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber, const std::optional<std::string>& title) {
     const ViewKindInfo* info = FindViewKind(kind);
     if (info == nullptr || frame == nullptr) return nullptr;
+    if (title) frame->m_strChildTitle = *title;
 
     const int height = ChildHeightOf(kind);
     const int width = ChildWidthOf(kind);
@@ -72,8 +73,6 @@ CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {
         orvi::ShowMessage("Please Admin Login", frame);
         return nullptr;
     }
-    g_nChildHeight = height;
-    g_nChildWidth = width;
 
     // The open view is looked up under the kind it registers with, so the kinds
     // that share a class also find their open view.
@@ -87,9 +86,11 @@ CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber) {
     if (!factory) return nullptr;
     CDeviceView* view = factory();
     if (view == nullptr) return nullptr;
-    frame->AddChildView(view);
+    frame->AddChildView(view, frame->m_strChildTitle, width, height);
     return view;
 }
+
+CDeviceView* CMainFrame::OpenView(int kind, int deviceNumber) { return OpenDeviceView(kind, this, deviceNumber); }
 
 namespace {
 
@@ -119,8 +120,7 @@ void RunTestSteps(CMainFrame* frame, QStringList steps) {
         frame->OnStatusView();
     } else if (step.startsWith("view:")) {
         g_nSelectDevice = 0;
-        g_strChildTitle = "view";
-        OpenDeviceView(step.mid(5).toInt(), frame, 1);
+        OpenDeviceView(step.mid(5).toInt(), frame, 1, "view");
     } else if (step == "alarm") {
         if (g_pAlarmBox != nullptr) g_pAlarmBox->ShowAlarm("Meter A");
     } else if (step == "finder") {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
-#include "app/Application.h"
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -174,7 +173,7 @@ void CDlgWaveFormVDK::OpenAlarmWaveOnClick(int hit, int point) {
     // The alarm view is made for this view's device, whichever device the tree
     // selected last.
     g_nSelectDevice = m_nDevice;
-    OpenDeviceView(VIEW_ALARMWAVE_VDK, TheMainFrame(), m_nDevice + 1);
+    if (MainFrameAccess* frame = TheMainFrame()) frame->OpenView(VIEW_ALARMWAVE_VDK, m_nDevice + 1);
     UpdateData(true);
 }
 

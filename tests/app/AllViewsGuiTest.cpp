@@ -169,8 +169,7 @@ TEST_P(AllViews, OpensAtItsDefaultSizeWithEverythingReachable) {
     auto frame = MakeFrame();
     g_nAdminLevel = LOGIN_ADMIN;
     g_nSelectDevice = 0;
-    g_strChildTitle = "view";
-    CDeviceView* view = OpenDeviceView(kind, frame.get(), 1);
+    CDeviceView* view = OpenDeviceView(kind, frame.get(), 1, "view");
     ASSERT_NE(view, nullptr) << FindViewKind(kind)->szClass;
     QApplication::processEvents();
     QApplication::processEvents();

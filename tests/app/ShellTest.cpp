@@ -59,8 +59,7 @@ protected:
     // Selects the device and opens a kind for it, as the tree does.
     CDeviceView* Open(int kind, int device, const std::string& title = "t") {
         g_nSelectDevice = device;
-        g_strChildTitle = title;
-        return OpenDeviceView(kind, frame.get(), device + 1);
+        return OpenDeviceView(kind, frame.get(), device + 1, title);
     }
     int Windows() const { return static_cast<int>(frame->MdiArea()->subWindowList().size()); }
 

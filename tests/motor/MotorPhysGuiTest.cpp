@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -349,12 +351,19 @@ TEST_F(MotorVdkFrame, KindOneOpensTheOlderStatusView) {
 
 TEST_F(MotorVdkFrame, ClickOnAnItemOpensTheAlarmWaveformSearchOfTheDevice) {
     g_nSelectDevice = kDevice;
-    auto* view = dynamic_cast<CDlgStatusVDK*>(OpenDeviceView(VIEW_STATUS_VDK, frame.get(), kDevice + 1));
+    auto* view = dynamic_cast<CDlgStatusVDK*>(OpenDeviceView(VIEW_STATUS_VDK, frame.get(), kDevice + 1, "Motor_Status"));
     ASSERT_NE(view, nullptr);
     g_nSelectDevice = 0;  // the tree moved on; the click still opens this device's search
     emit view->m_GridSupervision->cellClicked(4, 1);
     EXPECT_EQ(g_nAlarmSelect[kDevice], 3);
-    EXPECT_NE(TheDocument().View(kDevice, VIEW_WAVE_VDK), nullptr);
+    CDeviceView* search = TheDocument().View(kDevice, VIEW_WAVE_VDK);
+    ASSERT_NE(search, nullptr);
+    // Its window: the caption of the last view opened from the tree, the kind's size.
+    QMdiSubWindow* sub = frame->MdiArea()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(CMainFrame::ViewOf(sub), search);
+    EXPECT_EQ(sub->windowTitle(), "Motor_Status");
+    EXPECT_EQ(sub->size(), QSize(ChildWidthOf(VIEW_WAVE_VDK), ChildHeightOf(VIEW_WAVE_VDK)));
 }
 
 }  // namespace

@@ -544,8 +544,7 @@ TEST_F(LiveView, AnotherLayoutStaysReachableInItsWindow) {
     frame->m_Device[device].nViewMode = 1;
     g_wSelectFeeder[device] = 2;
     g_nSelectDevice = device;
-    g_strChildTitle = "3100";
-    auto* view = dynamic_cast<CDlgStatusORVI3100*>(OpenDeviceView(VIEW_STATUS_3100, frame.get(), device + 1));
+    auto* view = dynamic_cast<CDlgStatusORVI3100*>(OpenDeviceView(VIEW_STATUS_3100, frame.get(), device + 1, "3100"));
     ASSERT_NE(view, nullptr);
     QApplication::processEvents();
     const int before = view->m_GridValues->GetRowCount();

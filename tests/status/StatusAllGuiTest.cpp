@@ -69,8 +69,7 @@ protected:
     // Selects the device and opens the kind for it, as the tree does.
     CDlgStatusAllSheet* Open(int kind, int device) {
         g_nSelectDevice = device;
-        g_strChildTitle = "Status All";
-        return dynamic_cast<CDlgStatusAllSheet*>(OpenDeviceView(kind, frame.get(), device + 1));
+        return dynamic_cast<CDlgStatusAllSheet*>(OpenDeviceView(kind, frame.get(), device + 1, "Status All"));
     }
     int Windows() const { return static_cast<int>(frame->MdiArea()->subWindowList().size()); }
 
