@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/RunAsNobody.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -32,17 +33,14 @@ class DeviceListFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "devicelist-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         path = dir / "TZR_Config.ini";
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // One device section with the given overrides appended as raw lines.
     static std::string Section(int n, const std::string& lines) { return "[Device-" + std::to_string(n) + "]\r\n" + lines; }
 
-    fs::path dir;
+    testsupport::TempFolder tmp{"devicelist"};
+    const fs::path dir = tmp.path;
     fs::path path;
     CDeviceList list;
 };

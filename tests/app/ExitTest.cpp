@@ -25,6 +25,7 @@
 #include "comm/NetnsTestSupport.h"
 #include "peers/TestSlave.h"
 #include "support/EngineTestSupport.h"
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -42,16 +43,9 @@ void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 std::string View(int kind) { return "view:" + std::to_string(kind) + ","; }
 
 // A folder of its own holding the program (hard link) and its TZR_Config.ini.
-class ProgramFolder {
+class ProgramFolder : public testsupport::TempFolder {
 public:
-    ProgramFolder() {
-        std::string pattern = (fs::temp_directory_path() / "orvi_exit_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~ProgramFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
+    ProgramFolder() : TempFolder("orvi_exit") {}
     bool PlaceProgram() {
         std::error_code ec;
         fs::create_hard_link(ORVI_PROGRAM, program(), ec);
@@ -59,7 +53,6 @@ public:
         return !ec;
     }
     fs::path program() const { return path / "orvi_Utility"; }
-    fs::path path;
 };
 
 // Starts the program in its folder with the steps; returns its pid or -1.

@@ -16,21 +16,15 @@
 #include "app/SecuritySettings.h"
 #include "platform/Sha256.h"
 #include "settings/FirmwareUpload.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/orvi_security_XXXXXX";
-        path = ::mkdtemp(name);
+struct TempDir : testsupport::TempFolder {
+    TempDir() : TempFolder("orvi_security") {
         fs::permissions(path, fs::perms(0755));  // others may look in, as in a program folder
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/Clock.h"
+#include "support/TempFolder.h"
 
 // 2024-01-15 14:03:07 UTC, a Monday (the tests run with TZ=UTC).
 inline constexpr int64_t kFixedEpoch = 1705327387;
@@ -21,11 +22,7 @@ class ScratchDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_oldDir = std::filesystem::current_path();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orvi_frame_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        m_dir = m_tmp.path;
         std::filesystem::current_path(m_dir);
         orvi::SetWallClock(
             [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kFixedEpoch)); });
@@ -33,8 +30,6 @@ protected:
     void TearDown() override {
         orvi::SetWallClock({});
         std::filesystem::current_path(m_oldDir);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
 
     // Contents of a file below the scratch directory; empty when it does not exist.
@@ -46,5 +41,6 @@ protected:
     }
 
     std::filesystem::path m_oldDir;
+    testsupport::TempFolder m_tmp{"orvi_frame"};
     std::filesystem::path m_dir;
 };

@@ -35,6 +35,7 @@
 #include "peers/TestSlave.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using peers::Bytes;
@@ -63,10 +64,7 @@ protected:
 
     void SetUp() override {
         m_oldDir = fs::current_path();
-        m_dir = fs::temp_directory_path() / ("orvi_link_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_tmp.path;
         fs::current_path(m_dir);
 
         comm.m_nDevice = kDevice;
@@ -86,7 +84,6 @@ protected:
     void TearDown() override {
         CloseLink(kDevice, comm, comm.m_nComType);
         fs::current_path(m_oldDir);
-        fs::remove_all(m_dir);
     }
 
     // Non-empty viewer texts of the device since the last call.
@@ -125,6 +122,7 @@ protected:
     }
 
     CommObject comm;
+    testsupport::TempFolder m_tmp{"orvi_link"};
     fs::path m_dir, m_oldDir;
 };
 
@@ -585,8 +583,8 @@ TEST_F(LinkTest, SlaveStoppedAndStartedAgainIsReachedOnTheSamePort) {
 // ---------------------------------------------------------------- port names
 
 TEST(SerialPortName, PortNumberMapsToItsLinkOrToTtyS) {
-    const fs::path dir = fs::temp_directory_path() / ("orvi_ports_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const testsupport::TempFolder tmp("orvi_ports");
+    const fs::path& dir = tmp.path;
     fs::create_directories(dir / "ports");
     fs::create_symlink("/dev/null", dir / "ports" / "COM3");
     fs::create_symlink("/nonexistent/ttyUSB0", dir / "ports" / "COM12");  // adapter unplugged
@@ -615,7 +613,6 @@ TEST(SerialPortName, PortNumberMapsToItsLinkOrToTtyS) {
     ASSERT_NE(find(12), list.end());
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end(),
                                [](const auto& a, const auto& b) { return a.nPort < b.nPort; }));
-    fs::remove_all(dir);
 }
 
 }  // namespace

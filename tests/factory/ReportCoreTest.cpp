@@ -9,6 +9,7 @@
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
 #include "records/SettingField.h"
+#include "support/TempFolder.h"
 
 using namespace orvi;
 using reporttest::CellValue;
@@ -22,16 +23,11 @@ namespace {
 class ReportCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("report_core_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         templ = (dir / REPORT_TEMPLATE_NAME).string();
         report = (dir / "01020304_0000ABCD.xlsx").string();
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    testsupport::TempFolder tmp{"report_core"};
+    const fs::path dir = tmp.path;
     std::string templ, report;
 };
 

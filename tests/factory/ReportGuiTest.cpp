@@ -18,6 +18,7 @@
 #include "settings/SettingBlock3500.h"
 #include "records/SettingField.h"
 #include "support/UserInput.h"
+#include "support/TempFolder.h"
 
 using namespace orvi;
 using reporttest::CellValue;
@@ -36,10 +37,6 @@ class ReportGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         oldDir = fs::current_path();
-        dir = fs::temp_directory_path() / ("report_gui_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         fs::current_path(dir);
         cwd = ReportCurrentDir();
         ASSERT_TRUE(WriteReportTemplate(REPORT_TEMPLATE_NAME));
@@ -60,7 +57,6 @@ protected:
         SetDialogs(nullptr);
         g_nSelectDevice = 0;
         fs::current_path(oldDir);
-        fs::remove_all(dir);
     }
     // Every cell of the grid shows "r<row>c<col>".
     static void FillGrid(CGridCtrl* grid) {
@@ -83,7 +79,8 @@ protected:
     }
     static constexpr int kSelected = 5;  // selected in the tree
     static constexpr int kOwn = 6;       // the page's own device
-    fs::path oldDir, dir;
+    testsupport::TempFolder tmp{"report_gui"};
+    fs::path oldDir, dir = tmp.path;
     std::string cwd;
     ScriptedDialogs* dialogs = nullptr;
     std::vector<std::string> opened;

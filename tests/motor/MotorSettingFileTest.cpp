@@ -14,6 +14,7 @@
 #include "settingfiles/MotorSettingFile.h"
 #include "support/MotorTestSupport.h"
 #include "support/RegisterTables.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ TEST_F(MotorSettingFile, RoundTripThroughAFileLeavesTheImageAsItWas) {
     motortest::PutU32(kDevice, 100, static_cast<uint32_t>(-1500));
     const auto before = CopyBlock<700>(kDevice, 0);
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "motor_setting_file_test";
-    std::filesystem::create_directories(dir);
+    const testsupport::TempFolder tmp("motor_setting_file");
+    const std::filesystem::path& dir = tmp.path;
     const std::string path = (dir / "motor.csv").string();
     ASSERT_TRUE(WriteMotorSettingFile(path, kDevice, Lists()));
     ASSERT_TRUE(WriteMotorSettingFile(path, kDevice, Lists()));  // over an existing file
@@ -155,7 +156,6 @@ TEST_F(MotorSettingFile, RoundTripThroughAFileLeavesTheImageAsItWas) {
 
     EXPECT_FALSE(WriteMotorSettingFile(dir.string(), kDevice, Lists()));
     EXPECT_FALSE(ReadMotorSettingFile((dir / "missing.csv").string(), kDevice, Lists()));
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MotorSettingFile, MalformedInputNeverCorruptsOtherSettings) {

@@ -1,4 +1,5 @@
 #include "platform/FileReplace.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,14 +17,10 @@ namespace {
 class FileReplace : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "filereplace-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         oldMask = ::umask(027);
     }
     void TearDown() override {
         ::umask(oldMask);
-        fs::remove_all(dir);
     }
     static mode_t ModeOf(const fs::path& p) {
         struct stat st {};
@@ -36,7 +33,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    fs::path dir;
+    testsupport::TempFolder tmp{"filereplace"};
+    const fs::path dir = tmp.path;
     mode_t oldMask = 022;
 };
 

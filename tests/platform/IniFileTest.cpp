@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,14 +21,8 @@ std::string ReadFile(const std::filesystem::path& p)
 
 class IniFileFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "inifile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    testsupport::TempFolder tmp{"inifile"};
+    const std::filesystem::path dir = tmp.path;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "settingfiles/MotorSettingFile.h"
 #include "support/HandSettingFile3500.h"
 #include "support/RunAsNobody.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace orvi;
@@ -92,14 +93,9 @@ std::string Repeat(const std::string& s, int n) {
 class SettingFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("orvi_csv_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         for (Area a : {k3500Area, k3100Area, k3600Area}) Clear(kDev, a.start, a.count);
         g_bSettingLoaded[kDev].store(0);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // A 3500 image whose registers the file does not carry hold the reader's
     // defaults, so a write and read give the image back unchanged.
@@ -143,7 +139,8 @@ protected:
         }
     }
 
-    fs::path dir;
+    testsupport::TempFolder tmp{"orvi_csv"};
+    const fs::path dir = tmp.path;
     CMeterSettingFiles files;
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "settings/FirmwareUpload.h"
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -29,18 +30,7 @@ namespace ftptest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "orvi_fw_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = testsupport::TempFolder;
 
 inline std::string WriteFile(const fs::path& path, std::size_t size) {
     std::string bytes(size, '\0');

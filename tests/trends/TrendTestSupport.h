@@ -16,6 +16,7 @@
 
 #include "comm/DeviceState.h"
 #include "platform/Clock.h"
+#include "support/TempFolder.h"
 
 namespace trendtest {
 
@@ -58,11 +59,7 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         m_oldDir = std::filesystem::current_path();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("trendcore_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        m_dir = m_tmp.path;
         std::filesystem::current_path(m_dir);
         ResetDeviceState();
         SetNow(Utc(2024, 5, 10, 12, 0, 0));
@@ -70,8 +67,6 @@ protected:
     void TearDown() override {
         orvi::SetWallClock({});
         std::filesystem::current_path(m_oldDir);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     void SetNow(std::chrono::system_clock::time_point t) {
         m_now = t;
@@ -79,6 +74,7 @@ protected:
     }
 
     std::filesystem::path m_oldDir;
+    testsupport::TempFolder m_tmp{"trendcore"};
     std::filesystem::path m_dir;
     std::chrono::system_clock::time_point m_now;
 };
