@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/DialogExchange.h"
+
 CAlarmMessageBox* g_pAlarmBox = nullptr;
 
 CAlarmMessageBox::CAlarmMessageBox(QWidget* parent)
@@ -43,14 +45,8 @@ void CAlarmMessageBox::ShowAlarm(const QString& text) {
 void CAlarmMessageBox::OnTimer() { m_label->setText(m_strText); }
 
 void CAlarmMessageBox::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
+    if (orvi::TakeDialogEndKey(event))
         hide();
-        event->accept();
-        return;
-    default:
+    else
         QDialog::keyPressEvent(event);
-    }
 }

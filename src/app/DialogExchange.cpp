@@ -1,5 +1,6 @@
 #include "app/DialogExchange.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <charconv>
@@ -59,5 +60,17 @@ bool ExchangeIntRange(QLineEdit* edit, int& value, int min, int max, QWidget* pa
 }
 
 QString IntText(int value) { return QString::number(value); }
+
+bool TakeDialogEndKey(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace orvi

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QKeyEvent;
 class QLineEdit;
 class QWidget;
 
@@ -24,5 +25,9 @@ bool ExchangeIntRange(QLineEdit* edit, int& value, int min, int max, QWidget* pa
 
 // The decimal text of an integer in the C locale.
 QString IntText(int value);
+
+// Return, Enter and Escape, the keys that would end a dialog: true for them,
+// with the event accepted, so the window that asks stays open.
+bool TakeDialogEndKey(QKeyEvent* event);
 
 }  // namespace orvi

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
+#include "app/DialogExchange.h"
 #include "app/DeviceList.h"
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
@@ -99,15 +100,7 @@ void CDlgORVI_Device_Status::closeEvent(QCloseEvent* event) {
 }
 
 void CDlgORVI_Device_Status::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
+    if (!orvi::TakeDialogEndKey(event)) QDialog::keyPressEvent(event);
 }
 
 CDlgORVI_Device_Status* ShowDeviceStatusView(const CDeviceList& devices, QWidget* owner) {

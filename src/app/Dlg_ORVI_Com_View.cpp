@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/DialogExchange.h"
 #include "comm/ProtocolLog.h"
 
 CDlg_ORVI_Com_View* g_pComView = nullptr;
@@ -109,13 +110,5 @@ void CDlg_ORVI_Com_View::closeEvent(QCloseEvent* event) {
 }
 
 void CDlg_ORVI_Com_View::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
+    if (!orvi::TakeDialogEndKey(event)) QDialog::keyPressEvent(event);
 }
