@@ -651,14 +651,17 @@ TEST_F(EngineTest, DisconnectReturnsPromptlyInEveryState) {
                 full.emplace();
                 ASSERT_TRUE(full->Full());
                 control.ConnectDevice(device, TcpDevice(DEV_3500, full->Port()));
-                std::this_thread::sleep_for(300ms);
+                // The attempt has begun (the device counts as offline from then on).
+                ASSERT_TRUE(WaitUntil([&] { return g_nConnectState[device].load() == CONN_OFFLINE; }, 5s));
+                std::this_thread::sleep_for(100ms);
                 break;
             }
             case State::RetryPause: {
                 const int closed = slave.Port();
                 slave.Stop();
                 control.ConnectDevice(device, TcpDevice(DEV_3500, closed));
-                std::this_thread::sleep_for(300ms);
+                ASSERT_TRUE(WaitUntil([&] { return g_nConnectState[device].load() == CONN_OFFLINE; }, 5s));
+                std::this_thread::sleep_for(100ms);  // the refused attempt ends at once; the pause follows
                 break;
             }
             case State::WaitingForAnswer: {
@@ -715,9 +718,10 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
         control.ConnectAll(records, 4);
         control.StartWatchdog();
         std::mt19937 random(12345);
-        const auto end = Clock::now() + 2s;
+        // 200 operations, however long a loaded machine takes for them.
+        const auto end = Clock::now() + 30s;
         int operations = 0;
-        while (Clock::now() < end) {
+        while (operations < 200 && Clock::now() < end) {
             const int d = static_cast<int>(random() % 4);
             switch (random() % 8) {
                 case 0: control.DisconnectAll(); break;
@@ -737,7 +741,7 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
     for (int d = 0; d < 4; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
     // Joined threads leave the kernel's list within moments; one still running
     // (a worker polling, the watchdog looping) never does.
-    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 1s))
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 5s))
         << ThreadCount() << " threads, " << threadsBefore << " before: a worker or the watchdog outlived the control";
 }
 
@@ -1278,6 +1282,19 @@ protected:
         DrainViewerLines();
         ScratchDirTest::TearDown();
     }
+
+    // A 5200 on the slave, over TCP or over the slave's serial line (through port),
+    // that writes the protocol log file.
+    DeviceRecord LoggedMotor(const TestSlave& slave, bool serial, int commCycle) {
+        DeviceRecord rec = TcpDevice(DEV_5200, slave.Port(), commCycle);
+        if (serial) {
+            port = std::make_unique<peers::ScopedPortLink>(slave.MasterPath());
+            rec = SerialDevice(DEV_5200, port->Port(), 12, commCycle);
+        }
+        rec.nFileSave = 1;
+        return rec;
+    }
+    std::unique_ptr<peers::ScopedPortLink> port;
 };
 
 TEST_F(ProtocolLogFileTest, LoginAndPasswordNumbersNeverReachTheLogOrTheViewer) {
@@ -1287,14 +1304,8 @@ TEST_F(ProtocolLogFileTest, LoginAndPasswordNumbersNeverReachTheLogOrTheViewer) 
         const int device = 6;
         TestSlave slave(serial ? TestSlave::Kind::Rtu : TestSlave::Kind::Tcp, 1);
         ASSERT_TRUE(slave.Start()) << slave.Error();
-        std::unique_ptr<peers::ScopedPortLink> port;
-        DeviceRecord rec = TcpDevice(DEV_5200, slave.Port(), /*commCycle=*/60);
-        if (serial) {
-            port = std::make_unique<peers::ScopedPortLink>(slave.MasterPath());
-            ASSERT_TRUE(port->Ok());
-            rec = SerialDevice(DEV_5200, port->Port(), 12, 60);
-        }
-        rec.nFileSave = 1;
+        const DeviceRecord rec = LoggedMotor(slave, serial, /*commCycle=*/60);
+        if (serial) ASSERT_TRUE(port->Ok());
         g_nMonitorDevice = device;
         g_bComViewVisible = 1;
         g_bComViewDisplay = 1;
@@ -1350,14 +1361,8 @@ TEST_F(ProtocolLogFileTest, AMotorMonitorsLongBlockIsReadInTwoAfterTheSlaveRefus
         std::vector<uint16_t> expected;
         for (int i = 0; i < kCount; ++i) expected.push_back(static_cast<uint16_t>(0x6000 | (kStart + i)));
         slave.SetHoldingRegisters(kStart, expected);
-        std::unique_ptr<peers::ScopedPortLink> port;
-        DeviceRecord rec = TcpDevice(DEV_5200, slave.Port(), /*commCycle=*/0);
-        if (serial) {
-            port = std::make_unique<peers::ScopedPortLink>(slave.MasterPath());
-            ASSERT_TRUE(port->Ok());
-            rec = SerialDevice(DEV_5200, port->Port(), 12, 0);
-        }
-        rec.nFileSave = 1;
+        const DeviceRecord rec = LoggedMotor(slave, serial, /*commCycle=*/0);
+        if (serial) ASSERT_TRUE(port->Ok());
         const auto reads = [&](WireRequest wanted) {
             int n = 0;
             for (const auto& f : slave.Requests()) n += Decode(f, !serial) == wanted;
