@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -84,17 +85,18 @@ bool ClockWriteDue(int lastClockHour, const std::tm& localNow) {
     return localNow.tm_hour != lastClockHour && localNow.tm_min >= 40;
 }
 
-int LinkWatchdogLimitMs(int commCycleSeconds) {
+int LinkWatchdogLimitMs(int commCycleSeconds, int shortestMs) {
     const int64_t cycle = static_cast<int64_t>(std::max(commCycleSeconds, 0)) * 1000;
-    if (cycle < LINK_WATCHDOG_MS) return LINK_WATCHDOG_MS;
+    if (cycle < LINK_WATCHDOG_MS) return shortestMs;
     return static_cast<int>(std::min<int64_t>(cycle + 5000, INT32_MAX));
 }
 
-int ExpireQueuedRequests(int device) {
+int ExpireQueuedRequests(int device, int maxAgeMs) {
     if (device < 0 || device >= MAX_DEVICE) return 0;
+    if (g_nConnectState[device].load() == CONN_ONLINE) return 0;
     int dropped = 0;
     RequestRecord request;
-    while (g_RequestQueue[device].PopExpired(request, REQUEST_EXPIRY_MS) == 1) {
+    while (g_RequestQueue[device].PopExpired(request, maxAgeMs) == 1) {
         ++dropped;
         if (request.nEvent != 0)
             PushEvent(device, static_cast<uint16_t>(request.nEvent + EVT_FAIL_OFFSET), request.nTag);
@@ -213,7 +215,7 @@ bool CCommThread::ConnectPhase() {
         const int64_t nextAttempt = lastAttempt + m_timing.nRetryMs - static_cast<int64_t>(orvi::TickMs());
         const int64_t giveUp = m_timing.nGiveUpMs - elapsed;
         // Requests queued meanwhile fail when they have waited too long.
-        ExpireQueuedRequests(device);
+        ExpireQueuedRequests(device, m_timing.nRequestExpiryMs);
         const int64_t pause = std::clamp<int64_t>(std::min(nextAttempt, giveUp), 1, 500);
         if (!Wait(static_cast<int>(pause))) return false;
     }
@@ -283,7 +285,7 @@ bool CCommThread::TransactionCycle() {
     m_bFrameSent = false;
     if (!Wait(m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait)) return false;
 
-    ExpireQueuedRequests(device);
+    ExpireQueuedRequests(device, m_timing.nRequestExpiryMs);
     RequestRecord request;
     GetNextRequest(request);
     if (request.nCommand != 0 && request.nCount != 0 && !PushOneOffRequest(m_schedule, request) &&
@@ -314,13 +316,7 @@ bool CCommThread::TransactionCycle() {
             m_nLastClockHour = now.tm_hour;
             send = t.nCommand != 0;
         } else {
-            PollBlock block;
-            if (TakeLastPollBlock(m_schedule.active, block)) {
-                t.nCommand = block.wCommand;
-                t.nStart = block.wStart;
-                t.nCount = block.wCount;
-                send = true;
-            }
+            send = TakePollBlock(t);
         }
     } else {
         const int64_t period = static_cast<int64_t>(std::max(m_comm.m_nCommCycle, 0)) * 1000;
@@ -331,24 +327,54 @@ bool CCommThread::TransactionCycle() {
             m_nScanStart = orvi::TickMs();
             m_bScanStarted = true;
             LoadScanPollList(device, m_comm.m_nType, m_comm.m_nViewMode, m_schedule.active);
-            PollBlock block;
-            if (TakeLastPollBlock(m_schedule.active, block)) {
-                t.nCommand = block.wCommand;
-                t.nStart = block.wStart;
-                t.nCount = block.wCount;
-                send = true;
-            }
+            send = TakePollBlock(t);
         }
     }
 
     if (send) RunTransaction(t);
 
     // Link check.
-    if (m_bLinkLost || Since(m_nLastGood) >= LinkWatchdogLimitMs(m_comm.m_nCommCycle)) {
+    if (m_bLinkLost || Since(m_nLastGood) >= LinkWatchdogLimitMs(m_comm.m_nCommCycle, m_timing.nLinkWatchdogMs)) {
         g_nConnectState[device] = CONN_OFFLINE;
         return false;
     }
     return Running();
+}
+
+bool CCommThread::TakePollBlock(Transaction& t) {
+    PollBlock block;
+    if (!TakeLastPollBlock(m_schedule.active, block)) return false;
+    t.nCommand = block.wCommand;
+    t.nStart = block.wStart;
+    t.nCount = block.wCount;
+    const bool split = std::find(m_splitReads.begin(), m_splitReads.begin() + m_nSplitReads, block) !=
+                       m_splitReads.begin() + m_nSplitReads;
+    // A block the device refused whole: its first part now, the rest as the next block.
+    if (split) {
+        const uint16_t first = static_cast<uint16_t>((block.wCount + 1) / 2);
+        if (AddPollBlock(m_schedule.active, block.wCommand, static_cast<uint16_t>(block.wStart + first),
+                         static_cast<uint16_t>(block.wCount - first)))
+            t.nCount = first;
+    }
+    return true;
+}
+
+bool CCommThread::NoteRefusedLongRead(const Transaction& t) {
+    const uint8_t code = LastExceptionCode(m_comm.m_nDevice);
+    if (!IsReadCommand(t.nCommand) || t.nCount <= MAX_READ_REGISTERS || (code != 2 && code != 3)) return false;
+    const PollBlock block{t.nCommand, t.nStart, t.nCount};
+    const auto end = m_splitReads.begin() + m_nSplitReads;
+    if (std::find(m_splitReads.begin(), end, block) != end) return true;
+    if (m_nSplitReads >= static_cast<int>(m_splitReads.size())) return false;
+    m_splitReads[m_nSplitReads++] = block;
+    const int first = (t.nCount + 1) / 2;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "The device refuses to read %d registers at %d at once (exception %d): they are read as %d at %d "
+                  "and %d at %d from now on",
+                  t.nCount, t.nStart, code, first, t.nStart, t.nCount - first, t.nStart + first);
+    WriteLogLine(m_comm, line);
+    return true;
 }
 
 void CCommThread::FailRequest(const Transaction& t) {
@@ -389,43 +415,50 @@ void CCommThread::RunTransaction(const Transaction& t) {
         FailRequest(t);
         return;
     }
-    // A serial line needs a silent gap after the frame before the answer is read.
-    // A TCP receive waits in poll() for the answer's bytes, so no pause is needed.
+    // The answer window counts from the frame's last byte handed to the link, and no
+    // receive call runs past it.
     const bool serial = comType == COM_SERIAL;
-    if (serial && !Wait(1)) {
-        FailRequest(t);
-        return;
-    }
-    const uint64_t sendTime = orvi::TickMs();
+    const uint64_t sendTime = LastSendTickMs(device);
+    const int64_t window = m_timing.nAnswerWindowMs;
     bool settled = false;  // the request's outcome has been reported
     bool good = false;
-    if (serial ? Wait(1) : Running()) {
-        for (;;) {
-            const uint64_t callStart = orvi::TickMs();
-            const int result = ReceiveAnswer(device, comType, m_comm, t.nStart);
-            if (result == ANSWER_GOOD) {
-                good = true;
-                break;
-            }
-            if (result == ANSWER_LINK_LOST) {
-                m_bLinkLost = true;
-                g_nConnectState[device] = CONN_OFFLINE;
-                break;
-            }
-            if (result == ANSWER_EXCEPTION && t.bRequest && !settled) {
+    bool refused = false;  // an exception answer came
+    while (Running()) {
+        const uint64_t callStart = orvi::TickMs();
+        const int64_t left = window - Since(sendTime);
+        const int result = ReceiveAnswer(device, comType, m_comm, t.nStart, static_cast<int>(std::max<int64_t>(left, 0)));
+        if (result == ANSWER_GOOD) {
+            good = true;
+            break;
+        }
+        if (result == ANSWER_LINK_LOST) {
+            m_bLinkLost = true;
+            g_nConnectState[device] = CONN_OFFLINE;
+            break;
+        }
+        if (result == ANSWER_EXCEPTION) {
+            refused = true;
+            if (t.bRequest && !settled) {
                 FailRequest(t);
                 settled = true;
             }
-            if (Since(sendTime) >= ANSWER_TIMEOUT_MS) break;
-            // Calls start at least 10 ms apart after one that found nothing (1 ms
-            // otherwise). A call that already waited that long in poll() for bytes
-            // is followed at once; one that returned early (a rejected answer) is
-            // not repeated in a tight loop.
-            const int64_t pace = result == ANSWER_NOT_YET ? 10 : 1;
-            const int64_t left = pace - Since(callStart);
-            if (!Wait(left > 0 ? static_cast<int>(left) : 0)) break;
+            // A standard slave refuses a read of more than 125 registers: from now
+            // on that block goes out in two parts, and its refusal is not waited out.
+            if (!t.bRequest && NoteRefusedLongRead(t)) break;
         }
+        if (Since(sendTime) >= window) break;
+        // Calls start at least 10 ms apart after one that found nothing (1 ms
+        // otherwise). A call that already waited that long in poll() for bytes
+        // is followed at once; one that returned early (a rejected answer) is
+        // not repeated in a tight loop.
+        const int64_t pace = std::min<int64_t>(result == ANSWER_NOT_YET ? 10 : 1, window - Since(sendTime));
+        const int64_t rest = pace - Since(callStart);
+        if (!Wait(rest > 0 ? static_cast<int>(rest) : 0)) break;
     }
+
+    // An answer may still come after its window: on a serial line it would be taken
+    // for the answer of the next request, so the line is held quiet first.
+    if (!good && !refused && serial && !m_bLinkLost) HoldLineQuiet(device, m_timing.nLateAnswerQuietMs);
 
     if (!good) {
         if (!settled) FailRequest(t);
@@ -435,7 +468,7 @@ void CCommThread::RunTransaction(const Transaction& t) {
     if (!settled) {
         if (t.nTag != 0) PushTag(device, t.nTag);
         if (t.nEvent == EVT_PAUSE) {
-            Wait(EVT_PAUSE_MS);
+            Wait(m_timing.nEventPauseMs);
         } else if (t.nEvent != 0) {
             PushEvent(device, t.nEvent, t.nTag);
         }

@@ -8,6 +8,7 @@
 // worker and joins it. No thread is ever killed and the object outlives its
 // thread: the destructor stops and joins first.
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -20,18 +21,27 @@
 #include "comm/PollTables.h"
 #include "comm/Queues.h"
 
-// Timing of the connect phase; the defaults are the program's. Tests shorten them.
-struct CommTiming {
-    int nFirstAttemptMs = 1000;  // first connection attempt after the thread starts
-    int nRetryMs = 5000;         // pause after a failed attempt ended
-    int nGiveUpMs = 20000;       // give up connecting after this long
-};
-
 constexpr int ANSWER_TIMEOUT_MS = 2000;    // a transaction's own window, from the send
 constexpr int EVT_PAUSE_MS = 300;          // pause after the answer to an event-12 request
 constexpr int LINK_WATCHDOG_MS = 10000;    // without a good answer the thread ends
 constexpr int READ_CHUNK_REGISTERS = 120;  // a larger read goes out in parts of this size
-constexpr int REQUEST_EXPIRY_MS = 10000;   // a queued request not sent by then fails
+constexpr int REQUEST_EXPIRY_MS = 10000;   // a queued request of an unreachable device fails
+constexpr int MAX_READ_REGISTERS = 125;    // the most registers a standard slave reads at once
+
+// The engine's timings; the defaults are the program's. Tests shorten them.
+struct CommTiming {
+    int nFirstAttemptMs = 1000;  // first connection attempt after the thread starts
+    int nRetryMs = 5000;         // pause after a failed attempt ended
+    int nGiveUpMs = 20000;       // give up connecting after this long
+    int nAnswerWindowMs = ANSWER_TIMEOUT_MS;    // from the last byte of a request written
+    int nEventPauseMs = EVT_PAUSE_MS;
+    int nLinkWatchdogMs = LINK_WATCHDOG_MS;     // the shortest link-watchdog limit
+    int nRequestExpiryMs = REQUEST_EXPIRY_MS;
+    // After a serial request ended without its answer, the line must have been
+    // silent this long before the next frame, so that a late answer is dropped
+    // and never taken for the answer of the next request.
+    int nLateAnswerQuietMs = ANSWER_TIMEOUT_MS;
+};
 constexpr int ONE_OFF_STACK_SIZE = 200;
 constexpr int ONE_OFF_DATA_WORDS = 250;    // 500 bytes
 
@@ -70,14 +80,18 @@ bool PushOneOffRequest(CommScheduleRecord& schedule, const RequestRecord& reques
 // is 40 or later.
 bool ClockWriteDue(int lastClockHour, const std::tm& localNow);
 
-// The link-watchdog limit for a scan period in seconds.
-int LinkWatchdogLimitMs(int commCycleSeconds);
+// The link-watchdog limit for a scan period in seconds; shortestMs below a scan
+// period of 10 s.
+int LinkWatchdogLimitMs(int commCycleSeconds, int shortestMs = LINK_WATCHDOG_MS);
 
-// Drops every request of the device that has waited REQUEST_EXPIRY_MS or more in
-// its queue without being sent and posts its failure event (event + 10). A command
-// for a device that is offline or silent thus fails within seconds and never acts
-// later, unasked. Safe from any thread; returns how many were dropped.
-int ExpireQueuedRequests(int device);
+// While the device is not online (connecting, unreachable, silent since its link
+// came up, or its thread ended), drops every request of the device that has waited
+// maxAgeMs or more in its queue and posts its failure event (event + 10): a command
+// for a device that cannot be reached fails within seconds and never acts later,
+// unasked. A request waiting behind others on a working link does not expire, so a
+// Write of many blocks goes out whole however slow the link. Safe from any thread;
+// returns how many were dropped.
+int ExpireQueuedRequests(int device, int maxAgeMs = REQUEST_EXPIRY_MS);
 
 class CCommThread {
 public:
@@ -127,6 +141,13 @@ private:
     // Sends t and waits for its answer within its own window.
     void RunTransaction(const Transaction& t);
     void FailRequest(const Transaction& t);
+    // Takes the next block of the active poll list into t; a block the device
+    // refused whole goes out in two parts. False when the list is empty.
+    bool TakePollBlock(Transaction& t);
+    // An exception answer to t: when t reads more than 125 registers and the
+    // device refused it with exception 2 or 3, the block is read in two parts from
+    // now on (said once in the log). True when t's block is read in parts.
+    bool NoteRefusedLongRead(const Transaction& t);
     void MakeClockWrite(Transaction& t);
     // The local time of the wall clock, converted once per second.
     std::tm LocalNow();
@@ -138,6 +159,9 @@ private:
     CommObject m_comm;
     CommTiming m_timing;
     CommScheduleRecord m_schedule;
+    // Poll blocks the device refused as too long; they go out in two parts.
+    std::array<PollBlock, 8> m_splitReads{};
+    int m_nSplitReads = 0;
 
     // Per-run thread state.
     bool m_bLinkLost = false;

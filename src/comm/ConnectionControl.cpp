@@ -103,7 +103,7 @@ struct CConnectionControl::Impl {
                 noted = orvi::TickMs();
             }
             // Requests of devices without a running thread have nobody else to expire them.
-            for (int d = 0; d < MAX_DEVICE; ++d) ExpireQueuedRequests(d);
+            for (int d = 0; d < MAX_DEVICE; ++d) ExpireQueuedRequests(d, timing.comm.nRequestExpiryMs);
             const auto left = timing.nWatchdogPeriodMs - static_cast<int64_t>(orvi::TickMs() - noted);
             const auto pause = std::min<int64_t>(left, std::max(timing.nExpirySweepMs, 1));
             if (!WatchdogWait(static_cast<int>(pause < 1 ? 1 : pause))) return;

@@ -1,6 +1,7 @@
 #include "comm/DeviceState.h"
 
 #include <algorithm>
+#include <thread>
 
 uint16_t m_ORVI_Memory[MAX_DEVICE * REGS_PER_DEVICE];
 
@@ -25,6 +26,32 @@ bool InImage(int device, int reg) {
 std::atomic_ref<uint16_t> Cell(int device, int reg) {
     return std::atomic_ref<uint16_t>(m_ORVI_Memory[static_cast<size_t>(device) * REGS_PER_DEVICE + reg]);
 }
+
+// Consistency of a device's slot: every store into it bumps the slot's sequence
+// number to odd before and to even after, under the slot's writer lock (the
+// device's thread and a setting-file load may both store). A multi-register copy
+// retries until it saw the same even number before and after, so it holds either
+// all of a stored block or none of it, never a value half old and half new.
+struct alignas(64) SlotSequence {
+    std::atomic<uint32_t> seq{0};
+    std::mutex writer;
+};
+SlotSequence g_slotSequence[MAX_DEVICE];
+
+class SlotWrite {
+public:
+    explicit SlotWrite(int device) : m_slot(g_slotSequence[device]), m_lock(m_slot.writer) {
+        m_slot.seq.store(m_slot.seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+    ~SlotWrite() { m_slot.seq.store(m_slot.seq.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    SlotWrite(const SlotWrite&) = delete;
+    SlotWrite& operator=(const SlotWrite&) = delete;
+
+private:
+    SlotSequence& m_slot;
+    std::lock_guard<std::mutex> m_lock;
+};
 }  // namespace
 
 uint16_t ReadRegister(int device, int reg) {
@@ -34,16 +61,44 @@ uint16_t ReadRegister(int device, int reg) {
 
 void WriteRegister(int device, int reg, uint16_t value) {
     if (!InImage(device, reg)) return;
+    SlotWrite write(device);
     Cell(device, reg).store(value, std::memory_order_relaxed);
 }
 
 void CopyRegisters(int device, int start, int count, uint16_t* out) {
-    for (int i = 0; i < count; ++i) out[i] = ReadRegister(device, start + i);
+    if (count <= 0) return;
+    if (device < 0 || device >= MAX_DEVICE) {
+        std::fill(out, out + count, uint16_t{0});
+        return;
+    }
+    SlotSequence& slot = g_slotSequence[device];
+    const auto copy = [&] {
+        for (int i = 0; i < count; ++i) out[i] = ReadRegister(device, start + i);
+    };
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const uint32_t before = slot.seq.load(std::memory_order_acquire);
+        if ((before & 1) == 0) {
+            copy();
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (slot.seq.load(std::memory_order_relaxed) == before) return;
+        }
+        std::this_thread::yield();  // a store is under way; it takes microseconds
+    }
+    // Stores keep crossing a long copy: hold them off while it runs.
+    std::lock_guard<std::mutex> lock(slot.writer);
+    copy();
+}
+
+uint32_t ReadRegisterPair(int device, int reg) {
+    uint16_t pair[2];
+    CopyRegisters(device, reg, 2, pair);
+    return static_cast<uint32_t>(pair[0]) << 16 | pair[1];
 }
 
 int StoreRegisters(int device, int start, const uint16_t* values, int count) {
     if (device < 0 || device >= MAX_DEVICE || start < 0 || start >= REGS_PER_DEVICE || count <= 0) return 0;
     const int n = std::min(count, REGS_PER_DEVICE - start);
+    SlotWrite write(device);
     for (int i = 0; i < n; ++i) Cell(device, start + i).store(values[i], std::memory_order_relaxed);
     return n;
 }

@@ -3,9 +3,11 @@
 // publish and the screens read.
 //
 // The image and the state arrays are shared between the GUI thread and the
-// communication threads without a lock. Every access goes through relaxed atomic
-// operations, so a reader may see a block half replaced (the next refresh shows it
-// whole) but never a torn register, and the program stays race-free.
+// communication threads. Every access goes through relaxed atomic operations, so
+// the program stays race-free and a register is never torn. A block stored by
+// StoreRegisters and a copy by CopyRegisters never cross: the copy holds the
+// registers of a store all old or all new, so a 32-bit value read through
+// CopyRegisters (or ReadRegisterPair) is never half updated.
 
 #include <array>
 #include <atomic>
@@ -25,12 +27,16 @@ uint16_t ReadRegister(int device, int reg);
 // Writes one register; an index outside the image writes nothing.
 void WriteRegister(int device, int reg, uint16_t value);
 
-// Copies count registers from register start of device into out. Registers past
-// the end of the slot read as 0, so a caller never reads outside its device.
+// Copies count registers from register start of device into out, consistent with
+// every store into the device's slot. Registers past the end of the slot read as
+// 0, so a caller never reads outside its device.
 void CopyRegisters(int device, int start, int count, uint16_t* out);
 
-// Stores count registers at register start of device; only the part that fits
-// the slot is stored. Returns the number of registers stored.
+// The 32-bit value of two registers, high word first, copied consistently.
+uint32_t ReadRegisterPair(int device, int reg);
+
+// Stores count registers at register start of device, all at once for any copy;
+// only the part that fits the slot is stored. Returns the number of registers stored.
 int StoreRegisters(int device, int start, const uint16_t* values, int count);
 
 // A block of the image copied once, for decoding without touching the live image.

@@ -31,7 +31,8 @@ uint8_t g_RtuRxBuffer[MAX_DEVICE][MAX_FRAME_BYTES];
 namespace {
 
 constexpr int SLICE_MS = 50;             // longest single wait, so a cleared run flag is seen soon
-constexpr int RECEIVE_WINDOW_MS = 300;   // one ReceiveAnswer call
+constexpr int RECEIVE_WINDOW_MS = 300;   // one ReceiveAnswer call at most
+constexpr int DRAIN_MS = 5;              // a call that may not wait still takes what has come
 constexpr int CONNECT_TIMEOUT_MS = 6000;
 constexpr int WRITE_TIMEOUT_MS = 1000;   // for the link to take the bytes of one frame
 constexpr int MBAP_BYTES = 6;
@@ -51,6 +52,13 @@ std::atomic<bool> g_bSendFailed[MAX_DEVICE];
 // When the serial line of a device last carried a byte (received, or the end of a
 // frame we sent), in microseconds of the steady clock. Used only by the device's thread.
 int64_t g_lineActivityUs[MAX_DEVICE];
+
+// Silence the next serial frame of a device waits for, in microseconds, when it
+// must be longer than 3.5 characters (HoldLineQuiet); 0 otherwise. Device's thread only.
+int64_t g_quietBeforeSendUs[MAX_DEVICE];
+
+// When the last byte of the device's last frame was handed to its link (orvi::TickMs).
+std::atomic<uint64_t> g_sentAtMs[MAX_DEVICE];
 
 int64_t NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -173,7 +181,8 @@ int OpenSerial(int device, CommObject& comm) {
 // line is silent, 0 when the run flag was cleared or bytes kept coming for longer
 // than limitMs, -1 when the port failed or hung up.
 int AwaitLineSilence(int fd, int device, const CommObject& comm, int limitMs) {
-    const int64_t silence = FrameSilenceMicroseconds(comm.m_nBaudIndex);
+    const int64_t silence = std::max(FrameSilenceMicroseconds(comm.m_nBaudIndex), g_quietBeforeSendUs[device]);
+    limitMs += static_cast<int>(g_quietBeforeSendUs[device] / 1000);
     const uint64_t begin = orvi::TickMs();
     uint8_t discard[256];
     for (;;) {
@@ -192,7 +201,10 @@ int AwaitLineSilence(int fd, int device, const CommObject& comm, int limitMs) {
             break;
         }
         const int64_t quiet = NowUs() - g_lineActivityUs[device];
-        if (quiet >= silence) return 1;
+        if (quiet >= silence) {
+            g_quietBeforeSendUs[device] = 0;
+            return 1;
+        }
         if (Since(begin) >= limitMs) return 0;
         // Wait out the rest of the silence, woken early by any byte.
         const int64_t rest = std::min<int64_t>(silence - quiet, SLICE_MS * 1000);
@@ -204,7 +216,7 @@ int AwaitLineSilence(int fd, int device, const CommObject& comm, int limitMs) {
     }
 }
 
-int ReceiveSerial(int device, CommObject& comm, uint16_t start, int comType) {
+int ReceiveSerial(int device, CommObject& comm, uint16_t start, int comType, int windowMs) {
     const int fd = g_hComPort[device].load();
     if (fd < 0) return ANSWER_LINK_LOST;
     const uint64_t begin = orvi::TickMs();
@@ -212,7 +224,7 @@ int ReceiveSerial(int device, CommObject& comm, uint16_t start, int comType) {
     for (;;) {
         // Every pass: a line that never stops bringing bytes keeps neither the
         // request past its window nor the thread past Stop.
-        if (!comm.m_bRun.load() || Since(begin) >= RECEIVE_WINDOW_MS) return ANSWER_NOT_YET;
+        if (!comm.m_bRun.load() || Since(begin) >= std::max(windowMs, DRAIN_MS)) return ANSWER_NOT_YET;
         uint8_t byte;
         const ssize_t n = ::read(fd, &byte, 1);
         if (n == 1) {
@@ -226,7 +238,7 @@ int ReceiveSerial(int device, CommObject& comm, uint16_t start, int comType) {
         // A hung-up port (the adapter pulled out, the far end of a pty closed) reads
         // as empty while poll keeps reporting it: the link is gone.
         if (hungUp) return ANSWER_LINK_LOST;
-        const int64_t left = RECEIVE_WINDOW_MS - Since(begin);
+        const int64_t left = windowMs - Since(begin);
         if (left <= 0) return ANSWER_NOT_YET;
         const int ev = WaitFor(fd, POLLIN, static_cast<int>(left), comm);
         if (ev < 0) return ANSWER_LINK_LOST;
@@ -314,7 +326,7 @@ int TakeTcpAnswers(int device, CommObject& comm, uint16_t start) {
     }
 }
 
-int ReceiveTcp(int device, CommObject& comm, uint16_t start) {
+int ReceiveTcp(int device, CommObject& comm, uint16_t start, int windowMs) {
     const int fd = g_hSocket[device].load();
     if (fd < 0) return ANSWER_LINK_LOST;
     TcpReceiveBuffer& rx = g_tcpRx[device];
@@ -322,7 +334,7 @@ int ReceiveTcp(int device, CommObject& comm, uint16_t start) {
     for (;;) {
         // Every pass: a peer that streams bytes (stale answers, a flood) keeps neither
         // the request past its window nor the thread past Stop.
-        if (!comm.m_bRun.load() || Since(begin) >= RECEIVE_WINDOW_MS) return ANSWER_NOT_YET;
+        if (!comm.m_bRun.load() || Since(begin) >= std::max(windowMs, DRAIN_MS)) return ANSWER_NOT_YET;
         const int result = TakeTcpAnswers(device, comm, start);
         if (result != -1) return result;
 
@@ -339,7 +351,7 @@ int ReceiveTcp(int device, CommObject& comm, uint16_t start) {
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK) return ANSWER_LINK_LOST;
 
-        const int64_t left = RECEIVE_WINDOW_MS - Since(begin);
+        const int64_t left = windowMs - Since(begin);
         if (left <= 0) return ANSWER_NOT_YET;
         const int ev = WaitFor(fd, POLLIN, static_cast<int>(left), comm);
         if (ev < 0) return ANSWER_LINK_LOST;
@@ -358,6 +370,15 @@ int64_t FrameSilenceMicroseconds(int baudIndex) {
 }
 
 bool SendFailed(int device) { return g_bSendFailed[ClampDeviceIndex(device)].load(); }
+
+uint64_t LastSendTickMs(int device) { return g_sentAtMs[ClampDeviceIndex(device)].load(); }
+
+void HoldLineQuiet(int device, int quietMs) {
+    device = ClampDeviceIndex(device);
+    // The quiet time counts from now: the request's own window has just ended.
+    g_lineActivityUs[device] = std::max(g_lineActivityUs[device], NowUs());
+    g_quietBeforeSendUs[device] = std::max<int64_t>(static_cast<int64_t>(quietMs) * 1000, 0);
+}
 
 int BaudRateFromIndex(int index) {
     static constexpr int kRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
@@ -426,21 +447,20 @@ int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comT
         g_bSendFailed[device] = true;
         return 0;
     }
-    if (serial) {
-        // The line is busy until the frame's last byte is out.
-        g_lineActivityUs[device] = NowUs() + WireTimeUs(total, comm.m_nBaudIndex);
-        Sleep(1);  // a gap on the line before the answer; a socket needs none
-    }
+    g_sentAtMs[device] = orvi::TickMs();
+    // The line is busy until the frame's last byte is out.
+    if (serial) g_lineActivityUs[device] = NowUs() + WireTimeUs(total, comm.m_nBaudIndex);
     SetTxFlag(device);
     LogFrame(comm, out, total, LOG_TX);
     return total;
 }
 
-int ReceiveAnswer(int device, int comType, CommObject& comm, uint16_t start) {
+int ReceiveAnswer(int device, int comType, CommObject& comm, uint16_t start, int maxWaitMs) {
     device = ClampDeviceIndex(device);
     if (g_bSendFailed[device].load()) return ANSWER_LINK_LOST;
-    if (comType == COM_SERIAL) return ReceiveSerial(device, comm, start, comType);
-    return ReceiveTcp(device, comm, start);
+    const int windowMs = std::clamp(maxWaitMs, 0, RECEIVE_WINDOW_MS);
+    if (comType == COM_SERIAL) return ReceiveSerial(device, comm, start, comType, windowMs);
+    return ReceiveTcp(device, comm, start, windowMs);
 }
 
 int AccumulateRtuByte(uint8_t byte, int device, CommObject& comm, uint16_t start, int comType) {

@@ -55,8 +55,9 @@ int64_t FrameSilenceMicroseconds(int baudIndex);
 
 // Sends a request of length bytes (unit id onwards): serial with its CRC after a
 // reset of the answer assembly, once the line has been silent for
-// FrameSilenceMicroseconds (bytes arriving meanwhile are dropped; a line that stays
-// busy for 2 s, or Stop, sends nothing and returns 0), TCP behind the MBAP
+// FrameSilenceMicroseconds, or for the quiet time HoldLineQuiet asked (bytes
+// arriving meanwhile are dropped; a line that stays busy for 2 s past that, or
+// Stop, sends nothing and returns 0), TCP behind the MBAP
 // header (which advances the transaction id). Sets the TX flag and logs "TX :".
 // Returns the number of bytes handed to the link; an empty request sends nothing
 // and returns 0. A failed send marks the link lost: the next ReceiveAnswer
@@ -66,14 +67,25 @@ int SendFrame(int length, int device, uint8_t* frame, CommObject& comm, int comT
 // True when the last send of the device failed on its link (the link is lost).
 bool SendFailed(int device);
 
-// Waits up to about 300 ms for the answer to the last request and checks it. The
-// wait blocks in poll() until bytes arrive (or the run flag is cleared); it returns
-// before the window ends only with a result for bytes that came.
+// orvi::TickMs when the last byte of the device's last frame was handed to its
+// link: the answer window counts from here.
+uint64_t LastSendTickMs(int device);
+
+// A serial request of the device ended without its answer: from now on the line
+// counts as busy, and the next frame waits until it has been silent for quietMs,
+// dropping whatever arrives meanwhile (a late answer carries no address and would
+// be taken for the answer of the next request of the same size).
+void HoldLineQuiet(int device, int quietMs);
+
+// Waits up to about 300 ms, and never longer than maxWaitMs, for the answer to
+// the last request and checks it. The wait blocks in poll() until bytes arrive (or
+// the run flag is cleared); it returns before then only with a result for bytes
+// that came; with maxWaitMs 0 it takes only what has already arrived.
 // Returns ANSWER_GOOD (stored), ANSWER_NOT_YET (nothing acceptable yet),
 // ANSWER_EXCEPTION or ANSWER_LINK_LOST. TCP answers are assembled across calls by
 // their MBAP length; bytes beyond one answer are kept for the next call; an answer
 // with another transaction id is dropped ("Seq Error ...") and reading goes on.
-int ReceiveAnswer(int device, int comType, CommObject& comm, uint16_t start);
+int ReceiveAnswer(int device, int comType, CommObject& comm, uint16_t start, int maxWaitMs = 300);
 
 // Adds one received serial byte to the answer being assembled. Returns -1 while the
 // frame is incomplete, else the result of ValidateAnswer over the whole frame.

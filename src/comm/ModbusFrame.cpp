@@ -235,6 +235,13 @@ bool CheckAnswerHeader(const CommObject& comm, const uint8_t* answer, int length
     return true;
 }
 
+namespace {
+// The exception code of the device's last exception answer.
+std::atomic<uint8_t> g_byLastException[MAX_DEVICE];
+}  // namespace
+
+uint8_t LastExceptionCode(int device) { return g_byLastException[ClampDeviceIndex(device)].load(); }
+
 int ValidateAnswer(const CommObject& comm, const uint8_t* answer, int length, uint16_t start, int comType) {
     const int device = ClampDeviceIndex(comm.m_nDevice);
     const uint8_t lastFunction = g_byLastFunction[device].load(std::memory_order_relaxed);
@@ -247,6 +254,7 @@ int ValidateAnswer(const CommObject& comm, const uint8_t* answer, int length, ui
                 return ANSWER_NOT_YET;
             }
         }
+        g_byLastException[device].store(length >= 3 ? answer[2] : 0, std::memory_order_relaxed);
         return ANSWER_EXCEPTION;
     }
 

@@ -37,6 +37,10 @@ enum : int { ANSWER_GOOD = 1, ANSWER_NOT_YET = 2, ANSWER_EXCEPTION = 3, ANSWER_L
 // register start of the device. Returns ANSWER_GOOD, ANSWER_NOT_YET or ANSWER_EXCEPTION.
 int ValidateAnswer(const CommObject& comm, const uint8_t* answer, int length, uint16_t start, int comType);
 
+// The exception code (the byte after function | 0x80) of the device's last
+// exception answer that ValidateAnswer saw.
+uint8_t LastExceptionCode(int device);
+
 // The function, byte-count and CRC tests of ValidateAnswer; true when they pass. A
 // read answer must carry exactly the registers the last request asked (byte count
 // = 2 x count) on either link; on a serial line a write's echo must repeat the

@@ -68,11 +68,11 @@ QString Format(const char* format, double value) {
 QString Number(int value) { return QString::number(value); }
 
 int32_t ReadDword(int device, int reg) {
-    return static_cast<int32_t>(static_cast<uint32_t>(ReadRegister(device, reg)) << 16 | ReadRegister(device, reg + 1));
+    return static_cast<int32_t>(ReadRegisterPair(device, reg));
 }
 void WriteDword(int device, int reg, uint32_t value) {
-    WriteRegister(device, reg, static_cast<uint16_t>(value >> 16));
-    WriteRegister(device, reg + 1, static_cast<uint16_t>(value));
+    const uint16_t pair[2] = {static_cast<uint16_t>(value >> 16), static_cast<uint16_t>(value)};
+    StoreRegisters(device, reg, pair, 2);
 }
 
 std::string Utf8(const QString& s) { return s.toStdString(); }

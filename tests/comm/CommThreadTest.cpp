@@ -108,6 +108,22 @@ void AppendList(std::vector<WireRequest>& out, const PollTableRecord& list, int 
     for (int i = 0; i < list.nBlocks && i < limit; ++i) out.push_back(OnWire(PollBlockAt(list, i)));
 }
 
+// How a list goes out to a slave that has refused its reads of more than 125
+// registers once: each such read as two halves.
+std::vector<WireRequest> SplitLongReads(const std::vector<WireRequest>& list) {
+    std::vector<WireRequest> out;
+    for (const WireRequest& r : list) {
+        if (r.count <= 125) {
+            out.push_back(r);
+            continue;
+        }
+        const uint16_t first = static_cast<uint16_t>((r.count + 1) / 2);
+        out.push_back({r.function, r.address, first});
+        out.push_back({r.function, static_cast<uint16_t>(r.address + first), static_cast<uint16_t>(r.count - first)});
+    }
+    return out;
+}
+
 std::vector<uint16_t> DrainTags(int device) {
     std::vector<uint16_t> out;
     CommEventRecord r;
@@ -135,6 +151,17 @@ DeviceRecord TcpDevice(int type, int port, int commCycle = 1) { return enginetes
 
 // Short pauses so the tests run in seconds.
 ConnectionTiming FastTiming() { return enginetest::FastTiming(1000); }
+
+// The engine's time-outs scaled down around an answer window of windowMs, each
+// still far longer than a frame takes on loopback.
+ConnectionTiming ScaledTiming(int windowMs) {
+    ConnectionTiming t = FastTiming();
+    t.comm.nAnswerWindowMs = windowMs;
+    t.comm.nLateAnswerQuietMs = windowMs * 5 / 2;
+    t.comm.nLinkWatchdogMs = windowMs * 5;
+    t.comm.nRequestExpiryMs = windowMs * 5;
+    return t;
+}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -172,11 +199,15 @@ TEST_P(ModelStartTest, ClockWriteAndStartListThenTheScanListEveryScanPeriod) {
         default: break;
     }
 
+    // The slave refuses a motor monitor's read of 126 registers in the start list;
+    // from then on that block goes out as two reads.
     std::vector<WireRequest> expected = c.clockWrite;
     AppendList(expected, StartPollList(c.type, 0));
-    const PollTableRecord scan = ScanPollList(c.type, 0, c.feeders);
-    AppendList(expected, scan);
-    AppendList(expected, scan, 3);  // the next scan begins the same way
+    std::vector<WireRequest> scan;
+    AppendList(scan, ScanPollList(c.type, 0, c.feeders));
+    scan = SplitLongReads(scan);
+    expected.insert(expected.end(), scan.begin(), scan.end());
+    expected.insert(expected.end(), scan.begin(), scan.begin() + 3);  // the next scan begins the same way
 
     DeviceRecord rec = TcpDevice(c.type, slave.Port(), /*commCycle=*/1);
     std::unique_ptr<peers::ScopedPortLink> port;
@@ -194,7 +225,7 @@ TEST_P(ModelStartTest, ClockWriteAndStartListThenTheScanListEveryScanPeriod) {
     // The first frame of each scan is noticed here a little after it arrived, so the
     // gap seen can only fall short of the real one by that delay.
     const size_t firstScan = c.clockWrite.size() + static_cast<size_t>(StartPollList(c.type, 0).nBlocks);
-    const size_t secondScan = firstScan + static_cast<size_t>(scan.nBlocks);
+    const size_t secondScan = firstScan + scan.size();
     ASSERT_TRUE(slave.WaitForRequests(firstScan + 1, 20s)) << "got " << slave.RequestCount();
     const auto firstScanSeen = Clock::now();
     ASSERT_TRUE(slave.WaitForRequests(secondScan + 1, 20s)) << "got " << slave.RequestCount();
@@ -620,14 +651,17 @@ TEST_F(EngineTest, DisconnectReturnsPromptlyInEveryState) {
                 full.emplace();
                 ASSERT_TRUE(full->Full());
                 control.ConnectDevice(device, TcpDevice(DEV_3500, full->Port()));
-                std::this_thread::sleep_for(300ms);
+                // The attempt has begun (the device counts as offline from then on).
+                ASSERT_TRUE(WaitUntil([&] { return g_nConnectState[device].load() == CONN_OFFLINE; }, 5s));
+                std::this_thread::sleep_for(100ms);
                 break;
             }
             case State::RetryPause: {
                 const int closed = slave.Port();
                 slave.Stop();
                 control.ConnectDevice(device, TcpDevice(DEV_3500, closed));
-                std::this_thread::sleep_for(300ms);
+                ASSERT_TRUE(WaitUntil([&] { return g_nConnectState[device].load() == CONN_OFFLINE; }, 5s));
+                std::this_thread::sleep_for(100ms);  // the refused attempt ends at once; the pause follows
                 break;
             }
             case State::WaitingForAnswer: {
@@ -684,9 +718,10 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
         control.ConnectAll(records, 4);
         control.StartWatchdog();
         std::mt19937 random(12345);
-        const auto end = Clock::now() + 2s;
+        // 200 operations, however long a loaded machine takes for them.
+        const auto end = Clock::now() + 30s;
         int operations = 0;
-        while (Clock::now() < end) {
+        while (operations < 200 && Clock::now() < end) {
             const int d = static_cast<int>(random() % 4);
             switch (random() % 8) {
                 case 0: control.DisconnectAll(); break;
@@ -706,7 +741,7 @@ TEST_F(EngineTest, ConnectAndDisconnectRacingTheWatchdogStayClean) {
     for (int d = 0; d < 4; ++d) EXPECT_EQ(g_bThreadRunning[d].load(), 0) << d;
     // Joined threads leave the kernel's list within moments; one still running
     // (a worker polling, the watchdog looping) never does.
-    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 1s))
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 5s))
         << ThreadCount() << " threads, " << threadsBefore << " before: a worker or the watchdog outlived the control";
 }
 
@@ -864,14 +899,15 @@ INSTANTIATE_TEST_SUITE_P(Peers, StreamingPeerTest,
                                            StreamCase{"RtuByteFlood", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A serial slave that answers every request 2.3 s late: each answer arrives in the
-// window of the next request. No register outside the requests' own blocks changes,
-// and no write is reported done.
+// A serial slave that answers every request late (1.5 answer windows, as a slave
+// answering 2.3 s late at the program's 2 s): no late echo confirms a write, and
+// no register outside the requests' own blocks changes.
 TEST_F(EngineTest, LateSerialAnswersChangeNoRegisterThatWasNotAskedAndConfirmNoWrite) {
+    constexpr int kWindowMs = 400;
     const int device = 0;
     peers::RawRtuPeer peer;
     ASSERT_TRUE(peer.Start([](const peers::Bytes& request) {
-        return peers::RawRtuPeer::Reply{RtuAnswerFor(request), 2300};
+        return peers::RawRtuPeer::Reply{RtuAnswerFor(request), kWindowMs * 3 / 2};
     }));
     peers::ScopedPortLink port(peer.MasterPath());
     ASSERT_TRUE(port.Ok());
@@ -880,11 +916,11 @@ TEST_F(EngineTest, LateSerialAnswersChangeNoRegisterThatWasNotAskedAndConfirmNoW
     g_RequestQueue[device].PushRequest(Request(CMD_WRITE_SINGLE, 301, 1, EVT_CONTROL, 0, 0x2222));
 
     const DeviceRecord records[] = {SerialDevice(DEV_3500, port.Port(), 12, /*commCycle=*/0)};
-    CConnectionControl control(FastTiming());
+    CConnectionControl control(ScaledTiming(kWindowMs));
     control.ConnectAll(records, 1);
-    control.StartWatchdog();  // the thread ends after 10 s without a good answer and is restarted
-    ASSERT_TRUE(peer.WaitForRequests(7, 30s)) << "got " << peer.RequestCount();
-    std::this_thread::sleep_for(2500ms);  // the last late answer arrives
+    control.StartWatchdog();  // the thread ends without a good answer and is restarted
+    // A frame goes out only once the late answer of the one before has come and gone.
+    ASSERT_TRUE(peer.WaitForRequests(6, 60s)) << "got " << peer.RequestCount();
     control.DisconnectDevice(device);
 
     std::vector<bool> asked(REGS_PER_DEVICE, false);
@@ -902,6 +938,158 @@ TEST_F(EngineTest, LateSerialAnswersChangeNoRegisterThatWasNotAskedAndConfirmNoW
         << "a late echo confirmed a write";
 }
 
+// A 3600 on a serial line whose slave answers every fourth read late (1.5 answer
+// windows) and the others at once; its start list reads 18 blocks of 120 in a row,
+// so a late answer has the size of the next read's. Every register of every block
+// asked holds the slave's own value or nothing: a late answer is never stored
+// under the next read.
+TEST_F(EngineTest, LateSerialAnswersOfTheSameSizeAreNeverStoredUnderTheNextRead) {
+    constexpr int kWindowMs = 400;
+    const int device = 3;
+    std::atomic<int> reads{0};
+    std::atomic<int> late{0};
+    peers::RawRtuPeer peer;
+    ASSERT_TRUE(peer.Start([&](const peers::Bytes& request) {
+        const WireRequest r = Decode(request, false);
+        if (r.function != 3 && r.function != 4) return peers::RawRtuPeer::Reply{RtuAnswerFor(request), 0};
+        const bool answerLate = reads++ % 4 == 1;
+        late += answerLate;
+        return peers::RawRtuPeer::Reply{RtuAnswerFor(request), answerLate ? kWindowMs * 3 / 2 : 0};
+    }));
+    peers::ScopedPortLink port(peer.MasterPath());
+    ASSERT_TRUE(port.Ok());
+
+    CConnectionControl control(ScaledTiming(kWindowMs));
+    control.ConnectDevice(device, SerialDevice(DEV_3600, port.Port(), 12, /*commCycle=*/0));
+    ASSERT_TRUE(WaitUntil([&] { return late.load() >= 6 && reads.load() >= 26; }, 60s))
+        << reads.load() << " reads, " << late.load() << " late";
+    control.DisconnectDevice(device);
+
+    const std::vector<uint16_t> image = Slot(device);
+    int stored = 0, wrong = 0;
+    for (const auto& seen : peer.Requests()) {
+        const WireRequest r = Decode(seen.frame, false);
+        if (r.function != 4) continue;
+        for (int i = 0; i < r.count; ++i) {
+            const int reg = r.address + i;
+            const uint16_t slave = static_cast<uint16_t>(0x8000 | (reg & 0x7FFF));
+            if (image[reg] == slave) {
+                ++stored;
+            } else if (image[reg] != 0 && ++wrong <= 5) {
+                ADD_FAILURE() << "register " << reg << " holds " << image[reg] << ", the slave " << slave;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(stored, 120 * 10) << "the answers in time were not stored";
+}
+
+// A Write of many blocks that takes the link far longer than a queued request of
+// an unreachable device may wait: a 3500's 13 blocks at a long scan delay on a
+// libmodbus slave, and a 3100's 37 blocks on a serial slave slow to answer. Every
+// block goes out, in order and with its data, and the Write reports success once.
+struct LongWriteCase {
+    const char* name;
+    int type;
+    bool serial;
+    uint16_t command;
+    int start;  // image register of the first block
+    int blocks;
+    int scanDelayMs;
+    int replyDelayMs;
+};
+
+void PrintTo(const LongWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class LongWriteTest : public EngineTest, public ::testing::WithParamInterface<LongWriteCase> {};
+
+TEST_P(LongWriteTest, EveryBlockGoesOutAndTheWriteReportsSuccessOnce) {
+    const LongWriteCase& c = GetParam();
+    constexpr int kExpiryMs = 300;
+    constexpr int kCount = 100;
+    const int device = 9;
+    // Sending takes at least blocks x (scan delay + reply delay): at least 4x the expiry.
+    ASSERT_GE(c.blocks * (c.scanDelayMs + c.replyDelayMs), 4 * kExpiryMs);
+
+    TestSlave slave(TestSlave::Kind::Tcp);
+    peers::RawRtuPeer rtu;
+    std::unique_ptr<peers::ScopedPortLink> port;
+    DeviceRecord record;
+    if (c.serial) {
+        ASSERT_TRUE(rtu.Start([&](const peers::Bytes& request) {
+            return peers::RawRtuPeer::Reply{RtuAnswerFor(request), c.replyDelayMs};
+        }));
+        port = std::make_unique<peers::ScopedPortLink>(rtu.MasterPath());
+        ASSERT_TRUE(port->Ok());
+        record = SerialDevice(c.type, port->Port(), 12, /*commCycle=*/60);
+    } else {
+        ASSERT_TRUE(slave.Start()) << slave.Error();
+        record = TcpDevice(c.type, slave.Port(), /*commCycle=*/60);
+    }
+    record.nCommWait = c.scanDelayMs;
+    const auto frames = [&] {
+        std::vector<std::vector<uint8_t>> out;
+        if (!c.serial) return slave.Requests();
+        for (const auto& seen : rtu.Requests()) out.push_back(seen.frame);
+        return out;
+    };
+
+    ConnectionTiming timing = FastTiming();
+    timing.comm.nRequestExpiryMs = kExpiryMs;
+    CConnectionControl control(timing);
+    control.ConnectDevice(device, record);
+    // Online: the clock write, its first transaction, was answered. From now on the
+    // queued blocks go out before any poll block.
+    ASSERT_TRUE(WaitUntil([&] { return g_nConnectState[device].load() == CONN_ONLINE; }, 10s));
+    const size_t before = frames().size();
+
+    std::vector<RequestRecord> write;
+    for (int b = 0; b < c.blocks; ++b) {
+        RequestRecord r = Request(c.command, static_cast<uint16_t>(c.start + kCount * b), kCount,
+                                  b + 1 == c.blocks ? EVT_CONTROL : EVT_NONE, 0);
+        for (int i = 0; i < kCount; ++i) r.wData[i] = SwapWord(static_cast<uint16_t>(b << 8 | i));
+        write.push_back(r);
+    }
+    ASSERT_EQ(g_RequestQueue[device].PushRequests(write.data(), c.blocks), 0);
+
+    std::vector<CommEventRecord> events;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& e : DrainEvents(device)) events.push_back(e);
+            return !events.empty();
+        },
+        60s));
+    EXPECT_EQ(Events(events), (std::vector<Event>{{EVT_CONTROL, device, 0}}));
+
+    const auto seen = frames();
+    const size_t pdu = c.serial ? 1 : 7;
+    std::vector<std::vector<uint16_t>> blocks;  // address, then the data words
+    for (size_t f = before; f < seen.size(); ++f) {
+        if (seen[f].size() <= pdu + 6 || seen[f][pdu] != 16) continue;
+        std::vector<uint16_t> block{Word(seen[f], pdu + 1)};
+        for (int i = 0; i < Word(seen[f], pdu + 3); ++i) block.push_back(Word(seen[f], pdu + 6 + 2 * i));
+        blocks.push_back(block);
+    }
+    std::vector<std::vector<uint16_t>> expected;
+    const int offset = c.command == CMD_WRITE_MULTI_20K ? 20000 : 0;
+    for (int b = 0; b < c.blocks; ++b) {
+        std::vector<uint16_t> block{static_cast<uint16_t>(c.start + kCount * b - offset)};
+        for (int i = 0; i < kCount; ++i) block.push_back(static_cast<uint16_t>(b << 8 | i));
+        expected.push_back(block);
+    }
+    EXPECT_EQ(blocks, expected);
+    if (!c.serial) {
+        for (int b = 0; b < c.blocks; ++b)
+            EXPECT_EQ(slave.HoldingRegister(c.start - offset + kCount * b + 7), static_cast<uint16_t>(b << 8 | 7));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, LongWriteTest,
+    ::testing::Values(LongWriteCase{"TZR3500LongScanDelay", DEV_3500, false, CMD_WRITE_MULTI_20K, 20120, 13, 100, 0},
+                      LongWriteCase{"TZR3100SlowSerialSlave", DEV_3100, true, CMD_WRITE_MULTI, 15000, 37, 10, 25}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Read answers that carry more registers than asked, over TCP and a serial line:
 // nothing is stored and the device never counts as online.
 TEST_F(EngineTest, ReadAnswersWithMoreRegistersThanAskedStoreNothing) {
@@ -909,7 +1097,7 @@ TEST_F(EngineTest, ReadAnswersWithMoreRegistersThanAskedStoreNothing) {
         SCOPED_TRACE(serial ? "serial" : "tcp");
         ResetDeviceState();
         const int device = 13;
-        CConnectionControl control(FastTiming());
+        CConnectionControl control(ScaledTiming(400));
         RawPeerDevice peer;
         ASSERT_TRUE(peer.Start(serial, [](const WireRequest& r) { return std::vector<uint16_t>(r.count + 3, 0x5A5A); }));
         control.ConnectDevice(device, peer.Record(DEV_3500));
@@ -969,7 +1157,9 @@ TEST_F(EngineTest, ACommandForAnUnreachableDeviceFailsAndIsNeverSentLater) {
     slave.Stop();
     const int device = 0;
     const DeviceRecord records[] = {TcpDevice(DEV_3500, slave.Port())};
-    CConnectionControl control(FastTiming());
+    ConnectionTiming timing = FastTiming();
+    timing.comm.nRequestExpiryMs = 1000;
+    CConnectionControl control(timing);
     control.ConnectAll(records, 1);
     control.StartWatchdog();
     g_RequestQueue[device].PushRequest(Request(CMD_COIL_ON, 7, 1, EVT_CONTROL, 0));
@@ -980,7 +1170,7 @@ TEST_F(EngineTest, ACommandForAnUnreachableDeviceFailsAndIsNeverSentLater) {
             for (const auto& e : DrainEvents(device)) events.push_back(e);
             return !events.empty();
         },
-        11s))
+        10s))
         << "no Control Fail";
     EXPECT_EQ(Events(events), (std::vector<Event>{{EVT_CONTROL + EVT_FAIL_OFFSET, device, 0}}));
     EXPECT_EQ(g_RequestQueue[device].Pending(), 0);
@@ -1000,9 +1190,9 @@ TEST_F(EngineTest, ACommandForAnUnreachableDeviceFailsAndIsNeverSentLater) {
     EXPECT_EQ(g_nConnectState[device].load(), CONN_OFFLINE);
 }
 
-// After a site-wide outage (the one slave behind 100 devices stops for 5 s and
-// comes back), the watchdog brings every device back within seconds of its
-// return, with the program's own pauses.
+// After a site-wide outage (the one slave behind 100 devices stops for a while
+// and comes back), the watchdog brings every device back within seconds of its
+// return.
 TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
     constexpr int kDevices = 100;
     TestSlave slave(TestSlave::Kind::Tcp);
@@ -1013,7 +1203,14 @@ TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
         record.nCommWait = 100;  // the program's default pause between frames
         records.push_back(record);
     }
-    CConnectionControl control;  // the program's timing
+    // The program's pauses shortened fivefold: a watchdog pass over the hundred
+    // devices takes a second, a connection attempt follows a failed one after one.
+    ConnectionTiming timing;
+    timing.nWatchdogPeriodMs = 1000;
+    timing.nRestartPauseMs = 10;
+    timing.comm.nFirstAttemptMs = 200;
+    timing.comm.nRetryMs = 1000;
+    CConnectionControl control(timing);
     control.ConnectAll(records.data(), kDevices);
     control.StartWatchdog();
     const auto in = [&](int state) {
@@ -1025,7 +1222,7 @@ TEST_F(EngineTest, HundredDevicesAllPollAgainSoonAfterASiteWideOutage) {
 
     slave.Stop();
     ASSERT_TRUE(WaitUntil([&] { return in(CONN_OFFLINE) == kDevices; }, 15s));
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(2s);  // the outage
     ASSERT_TRUE(slave.Start()) << slave.Error();
     EXPECT_TRUE(WaitUntil([&] { return in(CONN_ONLINE) == kDevices; }, 10s))
         << kDevices - in(CONN_ONLINE) << " devices still offline 10 s after the slave returned";
@@ -1069,7 +1266,7 @@ TEST_F(EngineTest, SerialFramesStartOnlyAfterThreeAndAHalfCharactersOfSilence) {
 // A motor login and a password change: the numbers sent appear neither in the
 // protocol log file nor in the viewer, on either link; the frames themselves are
 // logged with their data bytes masked.
-class SecretLogTest : public ScratchDirTest {
+class ProtocolLogFileTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
@@ -1085,23 +1282,30 @@ protected:
         DrainViewerLines();
         ScratchDirTest::TearDown();
     }
+
+    // A 5200 on the slave, over TCP or over the slave's serial line (through port),
+    // that writes the protocol log file.
+    DeviceRecord LoggedMotor(const TestSlave& slave, bool serial, int commCycle) {
+        DeviceRecord rec = TcpDevice(DEV_5200, slave.Port(), commCycle);
+        if (serial) {
+            port = std::make_unique<peers::ScopedPortLink>(slave.MasterPath());
+            rec = SerialDevice(DEV_5200, port->Port(), 12, commCycle);
+        }
+        rec.nFileSave = 1;
+        return rec;
+    }
+    std::unique_ptr<peers::ScopedPortLink> port;
 };
 
-TEST_F(SecretLogTest, LoginAndPasswordNumbersNeverReachTheLogOrTheViewer) {
+TEST_F(ProtocolLogFileTest, LoginAndPasswordNumbersNeverReachTheLogOrTheViewer) {
     for (const bool serial : {false, true}) {
         SCOPED_TRACE(serial ? "serial" : "tcp");
         std::filesystem::remove_all("Log");
         const int device = 6;
         TestSlave slave(serial ? TestSlave::Kind::Rtu : TestSlave::Kind::Tcp, 1);
         ASSERT_TRUE(slave.Start()) << slave.Error();
-        std::unique_ptr<peers::ScopedPortLink> port;
-        DeviceRecord rec = TcpDevice(DEV_5200, slave.Port(), /*commCycle=*/60);
-        if (serial) {
-            port = std::make_unique<peers::ScopedPortLink>(slave.MasterPath());
-            ASSERT_TRUE(port->Ok());
-            rec = SerialDevice(DEV_5200, port->Port(), 12, 60);
-        }
-        rec.nFileSave = 1;
+        const DeviceRecord rec = LoggedMotor(slave, serial, /*commCycle=*/60);
+        if (serial) ASSERT_TRUE(port->Ok());
         g_nMonitorDevice = device;
         g_bComViewVisible = 1;
         g_bComViewDisplay = 1;
@@ -1137,5 +1341,49 @@ TEST_F(SecretLogTest, LoginAndPasswordNumbersNeverReachTheLogOrTheViewer) {
         }
         // The frames around them are shown in full.
         EXPECT_NE(viewer.find("RX : "), std::string::npos);
+    }
+}
+
+// A motor monitor on a standard slave (libmodbus), which refuses to read its 126
+// registers at 264 in one request: after the first refusal the block is read as
+// two halves, registers 264-389 hold the slave's values, and the log file says so
+// once in words, over both links.
+TEST_F(ProtocolLogFileTest, AMotorMonitorsLongBlockIsReadInTwoAfterTheSlaveRefusedItOnce) {
+    constexpr int kStart = 264;
+    constexpr int kCount = 126;
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "tcp");
+        std::filesystem::remove_all("Log");
+        ResetDeviceState();
+        const int device = 6;
+        TestSlave slave(serial ? TestSlave::Kind::Rtu : TestSlave::Kind::Tcp, 1);
+        ASSERT_TRUE(slave.Start()) << slave.Error();
+        std::vector<uint16_t> expected;
+        for (int i = 0; i < kCount; ++i) expected.push_back(static_cast<uint16_t>(0x6000 | (kStart + i)));
+        slave.SetHoldingRegisters(kStart, expected);
+        const DeviceRecord rec = LoggedMotor(slave, serial, /*commCycle=*/0);
+        if (serial) ASSERT_TRUE(port->Ok());
+        const auto reads = [&](WireRequest wanted) {
+            int n = 0;
+            for (const auto& f : slave.Requests()) n += Decode(f, !serial) == wanted;
+            return n;
+        };
+
+        CConnectionControl control(FastTiming());
+        control.ConnectDevice(device, rec);
+        ASSERT_TRUE(WaitUntil([&] { return reads({3, kStart + 63, 63}) >= 3; }, 20s)) << "no three scans in halves";
+        control.DisconnectDevice(device);
+
+        std::vector<uint16_t> block(kCount);
+        CopyRegisters(device, kStart, kCount, block.data());
+        EXPECT_EQ(block, expected);
+        EXPECT_EQ(reads({3, kStart, kCount}), 1) << "the refused read went out again";
+        EXPECT_EQ(reads({3, kStart, 63}), reads({3, kStart + 63, 63}));
+        const std::string file = ReadFile("Log/07_Log_20240115.txt");
+        const std::string words = "The device refuses to read 126 registers at 264 at once (exception 3): they are read "
+                                  "as 63 at 264 and 63 at 327 from now on";
+        const size_t at = file.find(words);
+        EXPECT_NE(at, std::string::npos) << file.substr(0, 2000);
+        EXPECT_EQ(file.find(words, at + 1), std::string::npos) << "said more than once";
     }
 }

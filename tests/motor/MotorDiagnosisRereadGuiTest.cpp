@@ -15,6 +15,7 @@
 #include "motor/DlgSettingSheetDiagnostic.h"
 #include "platform/DialogLayer.h"
 #include "support/GuiWait.h"
+#include "peers/TestSlave.h"
 #include "support/MotorTestSupport.h"
 
 namespace {
@@ -79,6 +80,40 @@ TEST_F(DiagnosisReread, TheRereadFromTheTimerQueuesTheWholeBlockSilently) {
     EXPECT_EQ(q[1].nStart, 264);
     EXPECT_EQ(q[1].nCount, 126);
     EXPECT_EQ(q[1].nTag, 23);
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// A 5200 on a standard libmodbus slave, which refuses to read 126 registers in one
+// request: its poll fills the diagnosis block 264..389 all the same, the page shows
+// the device's values when opened, and after GET SETTING what the device holds then.
+class DiagnosisFromSlave : public motortest::DeviceTest<kDevice> {};
+
+TEST_F(DiagnosisFromSlave, ThePolledBlockIsShownAndRefreshedAfterGetSetting) {
+    constexpr int kStart = 264;
+    constexpr int kCount = 126;
+    motortest::SlaveLink link(kDevice);
+    ASSERT_TRUE(link.StartSlave());
+    const auto fill = [&](uint16_t high) {
+        std::vector<uint16_t> values;
+        for (int i = 0; i < kCount; ++i) values.push_back(static_cast<uint16_t>(high | i));
+        link.Slave().SetHoldingRegisters(kStart, values);
+        return values;
+    };
+    const auto shown = [&](const CDlgSettingSheetDiagnostic& page) {
+        return std::vector<uint16_t>(page.m_Diagnostic.begin(), page.m_Diagnostic.begin() + kCount);
+    };
+    const std::vector<uint16_t> first = fill(0x4100);
+    ASSERT_TRUE(link.Connect()) << "the poll did not fill the image from the slave";
+
+    CDlgSettingBNX view;
+    auto* page = dynamic_cast<CDlgSettingSheetDiagnostic*>(view.Page(1));
+    ASSERT_NE(page, nullptr);
+    motortest::ShowViewAtTab(view, view.m_wndTab, 1);
+    EXPECT_EQ(shown(*page), first);
+
+    const std::vector<uint16_t> second = fill(0x4200);
+    motortest::ClickWidget(page->m_btnGetSetting);
+    EXPECT_TRUE(link.WaitUntil([&] { return shown(*page) == second; }, 20s)) << "the page did not refresh";
     EXPECT_TRUE(dialogs->messages.empty());
 }
 

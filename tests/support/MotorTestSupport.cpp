@@ -51,13 +51,8 @@ bool SlaveLink::Connect() {
     m_thread->thread = MotorThread(m_device, m_slave->Port());
     if (m_thread->thread->Start() != 1) return false;
     // Every block of both poll lists has been read once when the start list's blocks
-    // match. libmodbus answers at most 125 registers, so the 126 of the diagnosis
-    // block (264..389) come through the request queue, which reads them in parts.
-    RequestRecord diagnosis;
-    diagnosis.nCommand = CMD_READ_HOLDING;
-    diagnosis.nStart = 264;
-    diagnosis.nCount = 126;
-    g_RequestQueue[m_device].PushRequest(diagnosis);
+    // match. libmodbus answers at most 125 registers: after its refusal of the 126
+    // of the diagnosis block (264..389) the thread reads that block in two parts.
     // The start list has run once it was followed by a scan: the block at 0 is read
     // once by the start list and twice in every scan.
     auto readsAt = [this](int start) {
