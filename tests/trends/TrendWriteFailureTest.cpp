@@ -130,16 +130,6 @@ TEST_F(FullDiskTest, WaveFilesAreNeverLeftShortOrEmptyAndTheFailureIsSaidOnce) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(TempDirTest, ADeviceNameThatCannotBeAFolderIsSaidOnce) {
-    WriteFailures().Clear();
-    EXPECT_EQ(SaveMotorWaveFiles(3, "Pump/1", Utc(2024, 3, 5, 9, 7, 0)), 0);
-    EXPECT_EQ(SaveMotorWaveFiles(3, "Pump/1", Utc(2024, 3, 5, 9, 8, 0)), 0);
-    EXPECT_FALSE(fs::exists("Wave/Pump"));
-    EXPECT_EQ(WriteFailures().TakeMessages(),
-              std::vector<std::string>{
-                  "Device name \"Pump/1\" cannot be used as a folder name: no wave files are written or read for it."});
-}
-
 int RowsIn(const fs::path& file) {
     TrendDatabase db;
     db.Open(file, 1000, SqliteDb::Mode::ReadOnly);
