@@ -1,4 +1,5 @@
 #include "app/DeviceList.h"
+#include "platform/DeviceText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,11 +21,12 @@ constexpr std::size_t MAX_CONFIG_BYTES = 16 * 1024 * 1024;
 struct FieldKey {
     const char* key;  // 12 characters, padding included
     std::variant<int DeviceRecord::*, std::string DeviceRecord::*> field;
+    bool keepTrailingBlanks = false;  // a name keeps every byte it was saved with
 };
 
 // The keys of a device section, in the order they are read and written.
 const FieldKey DEVICE_KEYS[] = {
-    {"Device  Name", &DeviceRecord::strName},
+    {"Device  Name", &DeviceRecord::strName, true},
     {"Device    ID", &DeviceRecord::nId},
     {"Device  Type", &DeviceRecord::nType},
     {"Com     Type", &DeviceRecord::nComType},
@@ -52,6 +54,8 @@ std::string DeviceSection(int number) { return "Device-" + std::to_string(number
 int ClampCount(int count) { return std::clamp(count, 0, MAX_DEVICE); }
 
 }  // namespace
+
+std::string ShownDeviceName(const DeviceRecord& record) { return orvi::DeviceTextToUtf8(record.strName); }
 
 CDeviceList::CDeviceList() { ApplyConstructorDefaults(); }
 
@@ -125,7 +129,8 @@ bool CDeviceList::LoadConfig(const std::string& path)
             if (auto p = std::get_if<int DeviceRecord::*>(&k.field))
                 d.*(*p) = ini.GetInt(section, k.key, 0);
             else
-                d.*std::get<std::string DeviceRecord::*>(k.field) = ini.GetString(section, k.key, "");
+                d.*std::get<std::string DeviceRecord::*>(k.field) =
+                    k.keepTrailingBlanks ? ini.GetText(section, k.key, "") : ini.GetString(section, k.key, "");
         }
         if (d.nTrendMin == 0 && d.nTrendSec == 0) d.nTrendMin = 1;
     }

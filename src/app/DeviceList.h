@@ -7,6 +7,9 @@
 #include "comm/DeviceRecord.h"
 #include "comm/Defs.h"
 
+// A device's name as the screens show it: its CP949 bytes decoded (UTF-8).
+std::string ShownDeviceName(const DeviceRecord& record);
+
 class CDeviceList {
 public:
     CDeviceList();

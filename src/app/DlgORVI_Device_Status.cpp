@@ -63,8 +63,9 @@ void CDlgORVI_Device_Status::SetupGrid() {
     m_Grid->SetListMode(false);
     for (int c = 0; c < COLUMNS; ++c) m_Grid->SetItemText(0, c, HEADINGS[c]);
     for (int r = 1; r < ROWS; ++r) {
-        const std::string& name = m_devices.m_Device[r - 1].strName;
-        m_Grid->SetItemText(r, 0, name.empty() ? QStringLiteral("Not Allocation") : QString::fromStdString(name));
+        const DeviceRecord& record = m_devices.m_Device[r - 1];
+        m_Grid->SetItemText(r, 0, record.strName.empty() ? QStringLiteral("Not Allocation")
+                                                         : QString::fromStdString(ShownDeviceName(record)));
         for (int c = 0; c < COLUMNS; ++c) m_Grid->SetItemState(r, c, m_Grid->GetItemState(r, c) | GVIS_READONLY);
     }
     m_Grid->EndUpdate();

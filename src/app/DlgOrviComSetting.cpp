@@ -10,6 +10,7 @@
 #include "app/DeviceList.h"
 #include "app/DeviceView.h"
 #include "comm/Defs.h"
+#include "platform/DeviceText.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "platform/IniFile.h"
@@ -36,6 +37,9 @@ bool IsMeterType(int type) { return type >= DEV_3500 && type <= DEV_3600; }
 int YesNoIndex(int value) { return value == 1 ? 1 : 0; }
 
 QString Num(int value) { return QString::number(value); }
+
+// A device name as the grid shows it.
+QString ShownName(const std::string& bytes) { return QString::fromStdString(orvi::DeviceTextToUtf8(bytes)); }
 
 }  // namespace
 
@@ -159,7 +163,7 @@ void CDlgOrviComSetting::FillRow(int row) {
     const DeviceRecord& r = RecordOfRow(row);
     m_Grid->SetRowHeight(row, ROW_HEIGHT);
     m_Grid->SetItemText(row, COL_NUM, Num(row));
-    m_Grid->SetItemText(row, COL_NAME, QString::fromStdString(r.strName));
+    m_Grid->SetItemText(row, COL_NAME, ShownName(r.strName));
     SetCellEnabled(row, COL_NAME, true);
     SetComboCell(row, COL_TYPE, TypeNames(), r.nType);
     SetCellEnabled(row, COL_TYPE, true);
@@ -204,7 +208,7 @@ void CDlgOrviComSetting::OnAdd() {
     m_Grid->SetRowHeight(row, ROW_HEIGHT);
     m_Grid->SetItemText(row, COL_NUM, Num(row));
     m_Grid->SetItemText(row, COL_NAME,
-                        r.strName.empty() ? QStringLiteral("Device_%1").arg(row) : QString::fromStdString(r.strName));
+                        r.strName.empty() ? QStringLiteral("Device_%1").arg(row) : ShownName(r.strName));
     SetCellEnabled(row, COL_NAME, true);
     r.nType = DEV_3500;
     SetComboCell(row, COL_TYPE, TypeNames(), DEV_3500);
@@ -246,21 +250,32 @@ void CDlgOrviComSetting::OnDelete() {
 }
 
 void CDlgOrviComSetting::OnOK() {
+    // A name nobody touched goes back byte for byte, whatever it holds; only a
+    // typed name is checked, and it is stored as CP949.
+    std::vector<std::string> names(static_cast<size_t>(m_nCount));
     for (int row = 1; row <= m_nCount; ++row) {
         const QString name = m_Grid->GetItemText(row, COL_NAME);
-        if (!name.isEmpty() && !orvi::IsSafeWaveName(name.toStdString())) {
-            orvi::ShowMessage(QStringLiteral("Device %1: the name \"%2\" cannot be used. A device name must not contain "
-                                             "\"/\", \"\\\" or control characters, nor be \".\" or \"..\".")
-                                  .arg(row)
-                                  .arg(name),
-                              this);
+        const std::string& original = RecordOfRow(row).strName;
+        const std::string shown = name.toStdString();
+        QString problem;
+        std::optional<std::string> bytes = orvi::DeviceTextForWrite(original, shown);
+        const bool typed = shown != orvi::DeviceTextToUtf8(original);
+        if (!bytes)
+            problem = QStringLiteral("Device %1: the name \"%2\" cannot be stored: it holds characters the Korean "
+                                     "code page (CP949) cannot hold.");
+        else if (typed && !name.isEmpty() && !orvi::IsSafeWaveName(shown))
+            problem = QStringLiteral("Device %1: the name \"%2\" cannot be used. A device name must not contain "
+                                     "\"/\", \"\\\" or control characters, nor be \".\" or \"..\".");
+        if (!problem.isEmpty()) {
+            orvi::ShowMessage(problem.arg(row).arg(name), this);
             m_nSelectRow = row;
             return;
         }
+        names[static_cast<size_t>(row - 1)] = std::move(*bytes);
     }
     for (int row = 1; row <= m_nCount; ++row) {
         DeviceRecord& r = RecordOfRow(row);
-        r.strName = m_Grid->GetItemText(row, COL_NAME).toStdString();
+        r.strName = std::move(names[static_cast<size_t>(row - 1)]);
         r.nTrendMin = orvi::IniFile::ParseInt(m_Grid->GetItemText(row, COL_TREND_MIN).toStdString());
         r.nTrendSec = orvi::IniFile::ParseInt(m_Grid->GetItemText(row, COL_TREND_SEC).toStdString());
         r.nType = TypeOfName(m_Grid->GetItemText(row, COL_TYPE));
@@ -268,6 +283,9 @@ void CDlgOrviComSetting::OnOK() {
             r.strCsvFile.clear();
             r.nFileRead = 0;
         }
+        // A device whose type changed is another device: nothing of the old one stays with it.
+        int& origin = m_origins[static_cast<size_t>(row - 1)];
+        if (origin >= 0 && m_devices.m_Device[static_cast<size_t>(origin)].nType != r.nType) origin = -1;
     }
     std::copy(m_records.begin(), m_records.end(), m_devices.m_Device.begin());
     m_devices.m_nDeviceCount = m_nCount;

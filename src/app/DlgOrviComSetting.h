@@ -7,9 +7,11 @@
 // The dialog works on a copy of the device records: OK puts the copy and the
 // new count into the list, Cancel leaves the list as it was. A removed device
 // takes its whole record with it; the devices after it move up with theirs,
-// and after OK ApplyDeviceMoves moves the state kept by device index with them.
-// A name that cannot stand as a folder name (it names the device's wave-file
-// folder) is refused at OK.
+// and after OK ApplyDeviceMoves moves the state kept by device index with them;
+// a device whose type was changed counts as a new one. Names are CP949 bytes:
+// shown decoded, an untouched name is kept byte for byte, a typed one is
+// stored as CP949 and refused at OK when CP949 cannot hold it or when it
+// cannot stand as a folder name.
 
 #include <QColor>
 #include <QDialog>
@@ -65,7 +67,7 @@ public:
 
     int DeviceCount() const { return m_nCount; }
     // Where each record came from: the index it had when the dialog opened,
-    // or -1 for a record added.
+    // or -1 for a record added (or, after OK, one whose type was changed).
     const std::vector<int>& DeviceOrigins() const { return m_origins; }
     int SelectedRow() const { return m_nSelectRow; }
     // The dialog's copy of record i (0..199).

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
+#include <string_view>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,54 @@ bool WriteAll(int fd, const std::string& data)
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
+// The temporary files of a target are "." + its name + ".<pid>-<n>.tmp". The
+// pid of such a file names the program that wrote it.
+bool TemporaryOwner(const std::string& name, const std::string& prefix, pid_t& pid)
+{
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size()) return false;
+    for (std::size_t i = 0; i < middle.size(); ++i)
+        if (i != dash && (middle[i] < '0' || middle[i] > '9')) return false;
+    if (dash > 9) return false;
+    pid = static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+    return pid > 0;
+}
+
+// Whether the program with that pid is gone: no such process, or one that
+// runs another program now.
+bool WriterGone(pid_t pid)
+{
+    if (pid == ::getpid()) return false;  // another thread of ours may be writing it
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::error_code ec, ecSelf;
+    const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    const auto ours = std::filesystem::read_symlink("/proc/self/exe", ecSelf);
+    if (ec || ecSelf) return false;  // not ours to judge
+    return theirs != ours;
+}
+
+// Removes the temporary files of target that a program killed while saving left behind.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& filename)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = "." + filename + ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        pid_t pid = 0;
+        const std::string name = it->path().filename().string();
+        if (!TemporaryOwner(name, prefix, pid) || !WriterGone(pid)) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
 }  // namespace
 
 std::string ResolveLinks(const std::string& path)
@@ -84,6 +134,8 @@ bool ReplaceFileContents(const std::string& path, const std::string& text)
     } else if (errno != ENOENT) {
         return false;
     }
+
+    RemoveStaleTemporaries(folder, target.filename().string());
 
     std::string tmp;
     int fd = -1;

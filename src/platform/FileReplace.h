@@ -12,7 +12,9 @@ namespace orvi {
 // The rewritten file keeps the permissions (and, where allowed, the owner) of the
 // one it replaces. A file the user may not write, or something other than a
 // regular file at path, is refused. On any failure the temporary file is removed,
-// the old file stays as it was and false is returned.
+// the old file stays as it was and false is returned. Temporary files of the same
+// target left by a writer that is gone (a program killed while saving) are
+// removed first.
 bool ReplaceFileContents(const std::string& path, const std::string& text);
 
 // The final target of path when it is a symbolic link (chains followed, relative

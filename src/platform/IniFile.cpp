@@ -113,7 +113,12 @@ void IniFile::Parse(std::string_view text)
             e.hasValue = false;
         } else {
             e.key = std::string(line.substr(0, eq));
-            e.value = std::string(Trim(line.substr(eq + 1)));
+            // The value as written; readers trim it, but a rewrite of the
+            // profile keeps it as it was.
+            std::string_view value = line.substr(eq + 1);
+            while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+            if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+            e.value = std::string(value);
         }
         m_sections.back().entries.push_back(std::move(e));
     }
@@ -148,13 +153,19 @@ IniFile::Section* IniFile::FindSection(std::string_view section)
 std::string IniFile::GetString(std::string_view section, std::string_view key, std::string_view def) const
 {
     const Entry* e = Find(section, key);
+    return CutValue(e ? Trim(e->value) : def);
+}
+
+std::string IniFile::GetText(std::string_view section, std::string_view key, std::string_view def) const
+{
+    const Entry* e = Find(section, key);
     return CutValue(e ? std::string_view(e->value) : def);
 }
 
 int IniFile::GetInt(std::string_view section, std::string_view key, int def) const
 {
     const Entry* e = Find(section, key);
-    if (!e || e->value.empty()) return def;
+    if (!e || Trim(e->value).empty()) return def;
     return ParseInt(e->value);
 }
 

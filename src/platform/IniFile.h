@@ -34,6 +34,9 @@ public:
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view def = {}) const;
     int GetInt(std::string_view section, std::string_view key, int def) const;
+    // As GetString, but blanks at the end of the value are kept: a text whose
+    // trailing blanks belong to it (a device name) reads back as it was written.
+    std::string GetText(std::string_view section, std::string_view key, std::string_view def = {}) const;
 
     // Sets a key; a new section goes to the end, a new key to the end of its
     // section. CR and LF inside a value become blanks, so a value never spans lines.

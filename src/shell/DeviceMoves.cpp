@@ -1,7 +1,12 @@
 #include "shell/DeviceMoves.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <algorithm>
+#include <any>
+#include <array>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,6 +23,8 @@
 #include "comm/Queues.h"
 #include "platform/Clock.h"
 #include "platform/DialogLayer.h"
+#include "shell/MainFrame.h"
+#include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingBlock3600.h"
 #include "trends/TrendDatabase.h"
@@ -26,67 +33,100 @@
 
 namespace {
 
-// What is kept by device index, besides the register image.
-struct DeviceSlotState {
-    int settingLoaded = 0;
-    int connectState = CONN_IDLE;
-    uint16_t transactionId = 0;
-    std::chrono::system_clock::time_point lastTrend;
-    std::string alarmWaveFile;
-    int waveSaveState = 0;
-    int alarmSelect = 0;
-    int alarm = ALARM_FLAG_START;
-    int diagnosis = 0;
-    int login = 0;
-    int watchState = 0;
-    uint16_t selectFeeder = 0xFFFF;
-    int feederCount = FEEDER_COUNT_START;
-    uint8_t mainSettingWork[MAIN_SETTING_WORK_BYTES] = {};
-    orvi::SettingBlock3500Main cache3500{};
-    orvi::SettingBlock3600Main cache3600Main{};
-    orvi::SettingBlock3600Config cache3600Config{};
+using Clock = std::chrono::system_clock;
+
+// One piece of state the program keeps by device index. take gives a device's
+// value, put stores one, fresh is what a new device starts with. State that
+// belongs to the link rather than to the device (queues, reply tags) has no
+// take: it starts afresh at every index whose device changed.
+struct DeviceStateEntry {
+    const char* name;
+    std::function<std::any(int)> take;
+    std::function<void(int, const std::any&)> put;
+    std::function<std::any(Clock::time_point)> fresh;
 };
 
-DeviceSlotState TakeSlot(int d, const int* feederCounts) {
-    DeviceSlotState s;
-    s.settingLoaded = g_bSettingLoaded[d].load(std::memory_order_relaxed);
-    s.connectState = g_nConnectState[d].load(std::memory_order_relaxed);
-    s.transactionId = g_wTransactionId[d].load(std::memory_order_relaxed);
-    s.lastTrend = g_LastTrendTime[d];
-    s.alarmWaveFile = g_strAlarmWaveFile[d];
-    s.waveSaveState = g_nWaveSaveState[d];
-    s.alarmSelect = g_nAlarmSelect[d];
-    s.alarm = g_bAlarm[d];
-    s.diagnosis = g_bDiagnosis[d];
-    s.login = g_bLogin[d];
-    s.watchState = g_nWatchState[d];
-    s.selectFeeder = g_wSelectFeeder[d];
-    if (feederCounts != nullptr) s.feederCount = feederCounts[d];
-    std::memcpy(s.mainSettingWork, g_MainSettingWork[d], MAIN_SETTING_WORK_BYTES);
-    s.cache3500 = orvi::SettingCache3500[d];
-    s.cache3600Main = orvi::SettingCache3600Main[d];
-    s.cache3600Config = orvi::SettingCache3600Config[d];
-    return s;
+template <class T, std::size_t N>
+DeviceStateEntry Plain(const char* name, T (&table)[N], T start) {
+    return {name, [&table](int d) { return std::any(table[d]); },
+            [&table](int d, const std::any& v) { table[d] = std::any_cast<const T&>(v); },
+            [start](Clock::time_point) { return std::any(start); }};
 }
 
-void PutSlot(int d, const DeviceSlotState& s, int* feederCounts) {
-    g_bSettingLoaded[d].store(s.settingLoaded, std::memory_order_relaxed);
-    g_nConnectState[d].store(s.connectState, std::memory_order_relaxed);
-    g_wTransactionId[d].store(s.transactionId, std::memory_order_relaxed);
-    g_LastTrendTime[d] = s.lastTrend;
-    g_strAlarmWaveFile[d] = s.alarmWaveFile;
-    g_nWaveSaveState[d] = s.waveSaveState;
-    g_nAlarmSelect[d] = s.alarmSelect;
-    g_bAlarm[d] = s.alarm;
-    g_bDiagnosis[d] = s.diagnosis;
-    g_bLogin[d] = s.login;
-    g_nWatchState[d] = s.watchState;
-    g_wSelectFeeder[d] = s.selectFeeder;
-    if (feederCounts != nullptr) feederCounts[d] = s.feederCount;
-    std::memcpy(g_MainSettingWork[d], s.mainSettingWork, MAIN_SETTING_WORK_BYTES);
-    orvi::SettingCache3500[d] = s.cache3500;
-    orvi::SettingCache3600Main[d] = s.cache3600Main;
-    orvi::SettingCache3600Config[d] = s.cache3600Config;
+template <class T, std::size_t N>
+DeviceStateEntry Atomic(const char* name, std::atomic<T> (&table)[N], T start) {
+    return {name, [&table](int d) { return std::any(table[d].load(std::memory_order_relaxed)); },
+            [&table](int d, const std::any& v) { table[d].store(std::any_cast<T>(v), std::memory_order_relaxed); },
+            [start](Clock::time_point) { return std::any(start); }};
+}
+
+template <class T, std::size_t N, std::size_t M>
+DeviceStateEntry Rows(const char* name, T (&table)[N][M]) {
+    using Row = std::array<T, M>;
+    return {name,
+            [&table](int d) {
+                Row row;
+                std::copy(std::begin(table[d]), std::end(table[d]), row.begin());
+                return std::any(row);
+            },
+            [&table](int d, const std::any& v) {
+                const Row& row = std::any_cast<const Row&>(v);
+                std::copy(row.begin(), row.end(), std::begin(table[d]));
+            },
+            [](Clock::time_point) { return std::any(Row{}); }};
+}
+
+DeviceStateEntry Afresh(const char* name, std::function<void(int)> reset) {
+    return {name, nullptr, [reset = std::move(reset)](int d, const std::any&) { reset(d); },
+            [](Clock::time_point) { return std::any(); }};
+}
+
+// Everything kept by device index. Add/Remove walks this list: state kept by
+// index that is not in it would stay behind at the old index.
+std::vector<DeviceStateEntry> DeviceStateList(int* feederCounts) {
+    std::vector<DeviceStateEntry> list = {
+        {"register image",
+         [](int d) {
+             std::vector<uint16_t> image(REGS_PER_DEVICE);
+             CopyRegisters(d, 0, REGS_PER_DEVICE, image.data());
+             return std::any(std::move(image));
+         },
+         [](int d, const std::any& v) {
+             const auto& image = std::any_cast<const std::vector<uint16_t>&>(v);
+             StoreRegisters(d, 0, image.data(), REGS_PER_DEVICE);
+         },
+         [](Clock::time_point) { return std::any(std::vector<uint16_t>(REGS_PER_DEVICE, 0)); }},
+        Atomic("setting file loaded", g_bSettingLoaded, 0),
+        Atomic("connect state", g_nConnectState, static_cast<int>(CONN_IDLE)),
+        Atomic("transaction id", g_wTransactionId, uint16_t{0}),
+        {"last trend time", [](int d) { return std::any(g_LastTrendTime[d]); },
+         [](int d, const std::any& v) { g_LastTrendTime[d] = std::any_cast<Clock::time_point>(v); },
+         [](Clock::time_point now) { return std::any(now); }},
+        Plain("alarm wave file", g_strAlarmWaveFile, std::string()),
+        Plain("wave save state", g_nWaveSaveState, 0),
+        Plain("alarm select", g_nAlarmSelect, 0),
+        Plain("alarm", g_bAlarm, ALARM_FLAG_START),
+        Plain("diagnosis", g_bDiagnosis, 0),
+        Plain("login", g_bLogin, 0),
+        Plain("watch state", g_nWatchState, 0),
+        Plain("selected feeder", g_wSelectFeeder, uint16_t{0xFFFF}),
+        Rows("main setting work", g_MainSettingWork),
+        Plain("3500 settings cache", orvi::SettingCache3500, orvi::SettingBlock3500Main{}),
+        Plain("3600 main settings cache", orvi::SettingCache3600Main, orvi::SettingBlock3600Main{}),
+        Plain("3600 config cache", orvi::SettingCache3600Config, orvi::SettingBlock3600Config{}),
+        Plain("3100 settings cache", orvi::SettingCache3100, orvi::MainSetting3100Record{}),
+        Afresh("request queue", [](int d) { g_RequestQueue[d].Reset(); }),
+        Afresh("result queue", [](int d) { g_ResultQueue[d].Reset(); }),
+        Afresh("reply tags", [](int d) {
+            for (auto& tag : g_nTagState[d]) tag.store(0, std::memory_order_relaxed);
+        }),
+    };
+    if (feederCounts != nullptr) {
+        list.push_back({"feeder count", [feederCounts](int d) { return std::any(feederCounts[d]); },
+                        [feederCounts](int d, const std::any& v) { feederCounts[d] = std::any_cast<int>(v); },
+                        [](Clock::time_point) { return std::any(FEEDER_COUNT_START); }});
+    }
+    return list;
 }
 
 // The old index whose record is now record j, or -1.
@@ -110,30 +150,21 @@ std::vector<int> MoveDeviceState(const std::vector<int>& origins, int newCount, 
     }
     if (changed.empty()) return changed;
 
-    // Everything is read before anything is written, whatever the order of the moves.
-    std::vector<DeviceSlotState> before;
-    before.reserve(static_cast<size_t>(span));
-    for (int d = 0; d < span; ++d) before.push_back(TakeSlot(d, feederCounts));
-    std::map<int, std::vector<uint16_t>> images;
-    for (int j : changed) {
-        const int o = j < newCount ? OriginOf(origins, j, oldCount) : -1;
-        if (o < 0 || images.count(o) != 0) continue;
-        std::vector<uint16_t>& image = images[o];
-        image.resize(REGS_PER_DEVICE);
-        CopyRegisters(o, 0, REGS_PER_DEVICE, image.data());
-    }
-
-    DeviceSlotState fresh;
-    fresh.lastTrend = now;
-    const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
-    for (int j : changed) {
-        const int o = j < newCount ? OriginOf(origins, j, oldCount) : -1;
-        PutSlot(j, o >= 0 ? before[static_cast<size_t>(o)] : fresh, feederCounts);
-        StoreRegisters(j, 0, o >= 0 ? images[o].data() : zeros.data(), REGS_PER_DEVICE);
-        // Nothing queued for the device that was here goes to the one that is here now.
-        g_RequestQueue[j].Reset();
-        g_ResultQueue[j].Reset();
-        for (auto& tag : g_nTagState[j]) tag.store(0, std::memory_order_relaxed);
+    const std::vector<DeviceStateEntry> list = DeviceStateList(feederCounts);
+    for (const DeviceStateEntry& entry : list) {
+        // Everything is taken before anything is put, whatever the order of the moves.
+        std::map<int, std::any> taken;
+        if (entry.take) {
+            for (int j : changed) {
+                const int o = j < newCount ? OriginOf(origins, j, oldCount) : -1;
+                if (o >= 0 && taken.count(o) == 0) taken[o] = entry.take(o);
+            }
+        }
+        const std::any fresh = entry.fresh(now);
+        for (int j : changed) {
+            const int o = j < newCount ? OriginOf(origins, j, oldCount) : -1;
+            entry.put(j, o >= 0 && entry.take ? taken[o] : fresh);
+        }
     }
     return changed;
 }
@@ -276,16 +307,17 @@ void ApplyDeviceMoves(const DeviceMoveContext& frame, const std::vector<int>& or
     if (frame.trendRecorder != nullptr) frame.trendRecorder->WaitIdle();
     const std::vector<int> changed =
         MoveDeviceState(origins, newCount, oldCount, frame.feederCounts, orvi::Now());
-    // A view shows the device of its index: the views of those that changed close.
-    for (int d : changed) {
-        for (int kind = 0; kind < VIEW_KIND_COUNT; ++kind) {
-            CDeviceView* view = TheDocument().View(d, kind);
-            for (QWidget* w = view; w != nullptr; w = w->parentWidget()) {
-                if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-                    sub->close();
-                    break;
-                }
-            }
+    // A view talks to the device of the index it was opened for: every window of
+    // an index whose device changed closes, second windows and views that stay
+    // out of the table of open views included.
+    if (frame.childWindows != nullptr) {
+        const std::set<int> gone(changed.begin(), changed.end());
+        for (QMdiSubWindow* sub : frame.childWindows->subWindowList()) {
+            const CDeviceView* view = CMainFrame::ViewOf(sub);
+            if (view == nullptr || gone.count(view->m_nDevice) == 0) continue;
+            QPointer<QMdiSubWindow> window(sub);
+            window->close();
+            delete window.data();  // at once: no timer of the view may run on the new device
         }
     }
     std::string error;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QMdiArea;
 class QWidget;
 namespace orvi {
 class TrendRecorder;
@@ -17,6 +18,7 @@ struct DeviceMoveContext {
     int* feederCounts = nullptr;                   // per device, moved along
     orvi::TrendRecorder* trendRecorder = nullptr;  // waited for before files move
     QWidget* parent = nullptr;                     // of the message when a file could not move
+    QMdiArea* childWindows = nullptr;              // the windows of the views
 };
 
 // Device Add/Remove moved records: origins[j] is the index record j had before
@@ -44,9 +46,10 @@ std::vector<int> MoveDeviceState(const std::vector<int>& origins, int newCount, 
 bool MoveDeviceFiles(const std::vector<int>& origins, int newCount, int oldCount,
                      std::chrono::system_clock::time_point now, std::string* error = nullptr);
 
-// After an accepted Device Add/Remove, with every device disconnected: the open
-// views of the devices whose record moved or went are closed, and their state
+// After an accepted Device Add/Remove, with every device disconnected: every
+// window of a device whose record moved, went or changed its type is closed, and their state
 // and numbered files follow the records (MoveDeviceState, MoveDeviceFiles;
 // the trend recorder is waited for first). Says so when a file could not be
-// moved. oldCount: the device count before the dialog.
+// moved. oldCount: the device count before the dialog. A record whose origin is
+// -1 is a new device, also where the dialog kept the slot but changed its type.
 void ApplyDeviceMoves(const DeviceMoveContext& frame, const std::vector<int>& origins, int oldCount);

@@ -465,7 +465,7 @@ void CMainFrame::OnDeviceAddRemove() {
     CDlgOrviComSetting dlg(*this, this);
     if (dlg.exec() != QDialog::Accepted) return;
     DisconnectAll();
-    ApplyDeviceMoves({m_nDeviceCount, m_nFeederCount, &TrendRecorder(), this}, dlg.DeviceOrigins(),
+    ApplyDeviceMoves({m_nDeviceCount, m_nFeederCount, &TrendRecorder(), this, m_mdi}, dlg.DeviceOrigins(),
                      oldCount);  // state follows moved records
     FillDeviceTree();
     if (!SaveConfig(m_strConfigFile)) orvi::ShowMessage("Create a file fails", this);
@@ -494,7 +494,7 @@ void CMainFrame::OnCommunicationFrame() {
     if (g_pComView == nullptr) {
         QStringList names;
         const int count = std::min(std::max(m_nDeviceCount, 0), MAX_DEVICE);
-        for (int i = 0; i < count; ++i) names << QString::fromStdString(m_Device[i].strName);
+        for (int i = 0; i < count; ++i) names << QString::fromStdString(ShownDeviceName(m_Device[i]));
         g_pComView = new CDlg_ORVI_Com_View(names, this);
         g_bComViewCreated = 1;
     }

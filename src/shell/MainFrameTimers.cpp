@@ -120,7 +120,7 @@ void CMainFrame::OnMotorStateTimer() {
             if (watch != g_nWatchState[i]) {
                 g_nWatchState[i] = watch;
                 if (g_pAlarmBox != nullptr)
-                    g_pAlarmBox->ShowAlarm(QString::fromUtf8(text).arg(QString::fromStdString(m_Device[i].strName)));
+                    g_pAlarmBox->ShowAlarm(QString::fromUtf8(text).arg(QString::fromStdString(ShownDeviceName(m_Device[i]))));
             }
         } else {
             g_nWatchState[i] = WATCH_NONE;
@@ -135,7 +135,7 @@ void CMainFrame::OnLoginTextTimer() {
         return;
     }
     const uint16_t login = ReadRegister(d, 140);
-    const QString name = QString::fromStdString(m_Device[d].strName);
+    const QString name = QString::fromStdString(ShownDeviceName(m_Device[d]));
     SetLoginText(name + ((login == 1 || login == 2) ? " Log ON" : " Log OFF"));
 }
 

@@ -220,7 +220,7 @@ void CORVI_TreeView::AddDeviceNode(int device, int type) {
     case DEV_3600: model = "TZR 3600"; break;
     default: return;
     }
-    const QString name = QString::fromStdString(m_pHost->DeviceList().m_Device[device].strName);
+    const QString name = QString::fromStdString(ShownDeviceName(m_pHost->DeviceList().m_Device[device]));
     const QString rootText = QStringLiteral("%1 %2 (%3)").arg(QLocale::c().toString(device + 1), model, name);
 
     // Every item shares the icon made once for its image: a 200-device tree holds
@@ -321,7 +321,7 @@ void CORVI_TreeView::OnDblClk(QTreeWidgetItem* item) {
     const DeviceRecord& record = m_pHost->DeviceList().m_Device[device];
     const int type = record.nType;
     g_nSelectDevice = device;
-    std::string title = record.strName + "_" + t.toStdString();
+    std::string title = ShownDeviceName(record) + "_" + t.toStdString();
 
     int kind = -1;
     if (feederItem) {
@@ -336,7 +336,7 @@ void CORVI_TreeView::OnDblClk(QTreeWidgetItem* item) {
         case DEV_3600: kind = VIEW_STATUS_3600; break;
         default: return;
         }
-        if (type != DEV_3100) title = record.strName;
+        if (type != DEV_3100) title = ShownDeviceName(record);
         // The chosen feeder is drawn in its colour from now on.
         m_wndDeviceTree->viewport()->update();
     } else if (t == "Historical Trend") {

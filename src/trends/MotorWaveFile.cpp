@@ -6,6 +6,7 @@
 
 #include "comm/DeviceState.h"
 #include "platform/Clock.h"
+#include "platform/DeviceText.h"
 #include "platform/FileReplace.h"
 #include "trends/WriteFailures.h"
 
@@ -46,29 +47,25 @@ const MotorWaveKind kMotorWaveReadKinds[MOTOR_WAVE_READ_KINDS] = {
     {"I_Harmonics", 0, 70},
 };
 
-namespace {
-
-void ReportUnsafeName(int device, const std::string& deviceName) {
-    WriteFailures().Failed(WrittenFile::MotorWave, device, "name " + deviceName,
-                           "Device name \"" + deviceName +
-                               "\" cannot be used as a folder name: no wave files are written or read for it.");
+std::string WaveFolderName(const std::string& deviceName) {
+    std::string folder = DeviceTextToUtf8(deviceName);
+    for (char& c : folder) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+    }
+    if (folder.empty() || folder == "." || folder == "..") folder.insert(0, "_");
+    return folder;
 }
-
-}  // namespace
 
 int SaveMotorWaveFiles(int device, const std::string& deviceName, std::chrono::system_clock::time_point captureTime) {
     device = ClampDeviceIndex(device);
-    if (!IsSafeWaveName(deviceName)) {
-        ReportUnsafeName(device, deviceName);
-        return 0;
-    }
     const std::tm t = LocalTime(captureTime);
     char date[32];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     char file[64];
     std::snprintf(file, sizeof file, "%s_%02d-%02d.dat", date, t.tm_hour, t.tm_min);
 
-    const std::filesystem::path dateFolder = std::filesystem::path(WAVE_FOLDER) / deviceName / date;
+    const std::filesystem::path dateFolder = std::filesystem::path(WAVE_FOLDER) / WaveFolderName(deviceName) / date;
     int written = 0;
     int firstError = 0;
     std::filesystem::path firstFailed;
@@ -110,13 +107,9 @@ int SaveMotorWaveFiles(int device, const std::string& deviceName, std::chrono::s
 std::filesystem::path BuildAlarmWavePath(const std::string& deviceName, const std::string& alarmName, int kind) {
     const size_t underscore = alarmName.find('_');
     if (underscore == std::string::npos) return {};
-    if (!IsSafeWaveName(deviceName)) {
-        ReportUnsafeName(-1, deviceName);
-        return {};
-    }
     if (!IsSafeWaveName(alarmName)) return {};
     const std::string date = alarmName.substr(0, underscore);
-    const std::filesystem::path deviceFolder = std::filesystem::path(WAVE_FOLDER) / deviceName;
+    const std::filesystem::path deviceFolder = std::filesystem::path(WAVE_FOLDER) / WaveFolderName(deviceName);
     std::error_code ec;
     std::filesystem::create_directories(deviceFolder, ec);
     if (date.empty() || !std::filesystem::is_directory(deviceFolder / date, ec)) return {};

@@ -6,9 +6,16 @@ namespace orvi {
 
 void WriteFailureLog::Failed(WrittenFile kind, int device, const std::string& cause, const std::string& message) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_pending.size() >= MAX_PENDING) return;
     if (!m_reported[{static_cast<int>(kind), device}].insert(cause).second) return;  // said already
-    m_pending.push_back(message);
+    const Group group{static_cast<int>(kind), cause};
+    for (Pending& p : m_pending) {
+        if (p.group == group) {  // listed in the message of the first device that failed alike
+            p.others.push_back(device);
+            return;
+        }
+    }
+    if (m_pending.size() >= MAX_PENDING) return;
+    m_pending.push_back({group, message, {}});
 }
 
 void WriteFailureLog::Succeeded(WrittenFile kind, int device) {
@@ -19,7 +26,19 @@ void WriteFailureLog::Succeeded(WrittenFile kind, int device) {
 std::vector<std::string> WriteFailureLog::TakeMessages() {
     std::lock_guard<std::mutex> lock(m_lock);
     std::vector<std::string> out;
-    out.swap(m_pending);
+    for (const Pending& p : m_pending) {
+        std::string text = p.message;
+        if (!p.others.empty()) {
+            text += p.others.size() == 1 ? "\nThe same for device " : "\nThe same for devices ";
+            for (size_t i = 0; i < p.others.size(); ++i) {
+                if (i > 0) text += ", ";
+                text += std::to_string(p.others[i] + 1);
+            }
+            text += ".";
+        }
+        out.push_back(std::move(text));
+    }
+    m_pending.clear();
     return out;
 }
 

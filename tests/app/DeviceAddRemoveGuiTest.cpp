@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTableView>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -14,10 +17,15 @@
 
 #include "ModalDriver.h"
 #include "ShellTestSupport.h"
+#include "TreeTestSupport.h"
+#include "app/DlgFontSize.h"
 #include "app/DlgOrviComSetting.h"
+#include "app/ORVI_UtilityDoc.h"
+#include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"
 #include "platform/GridCtrl.h"
+#include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
 #include "support/UserInput.h"
 
@@ -425,11 +433,12 @@ struct KeptState {
     uint16_t imageMark;  // register 20130, loaded from the device's setting file
     int feederCount;
     uint8_t cacheMark;   // first byte of the settings page's cache
+    uint16_t cache3100Mark;  // first register of the 3100 settings cache (its "Mac No." comes from there)
 };
 
 KeptState StateAt(const CMainFrame& frame, int d) {
     return {g_bSettingLoaded[d].load(), ReadRegister(d, 20130), frame.m_nFeederCount[d],
-            reinterpret_cast<const uint8_t*>(&orvi::SettingCache3500[d])[0]};
+            reinterpret_cast<const uint8_t*>(&orvi::SettingCache3500[d])[0], orvi::SettingCache3100[d][0]};
 }
 
 void PutState(CMainFrame& frame, int d, const KeptState& s) {
@@ -437,15 +446,16 @@ void PutState(CMainFrame& frame, int d, const KeptState& s) {
     WriteRegister(d, 20130, s.imageMark);
     frame.m_nFeederCount[d] = s.feederCount;
     reinterpret_cast<uint8_t*>(&orvi::SettingCache3500[d])[0] = s.cacheMark;
+    orvi::SettingCache3100[d][0] = s.cache3100Mark;
 }
 
 bool operator==(const KeptState& a, const KeptState& b) {
     return a.settingLoaded == b.settingLoaded && a.imageMark == b.imageMark && a.feederCount == b.feederCount &&
-           a.cacheMark == b.cacheMark;
+           a.cacheMark == b.cacheMark && a.cache3100Mark == b.cache3100Mark;
 }
 std::ostream& operator<<(std::ostream& o, const KeptState& s) {
     return o << "{loaded " << s.settingLoaded << ", image " << s.imageMark << ", feeders " << s.feederCount
-             << ", cache " << int(s.cacheMark) << "}";
+             << ", cache " << int(s.cacheMark) << ", 3100 cache " << s.cache3100Mark << "}";
 }
 
 std::string ReadText(const QString& path) {
@@ -461,7 +471,7 @@ void WriteText(const QString& path, const std::string& text) {
 }
 
 TEST_F(AddRemoveFrame, StateAndNumberedFilesFollowTheirDeviceWhenOneGoes) {
-    const KeptState fresh{0, 0, 54, 0};
+    const KeptState fresh{0, 0, 54, 0, 0};
     const struct Case {
         const char* what;
         std::vector<int> loaded;  // devices (0..2) with a setting file loaded
@@ -484,7 +494,7 @@ TEST_F(AddRemoveFrame, StateAndNumberedFilesFollowTheirDeviceWhenOneGoes) {
         for (int d = 0; d < 3; ++d) {
             const bool loaded = std::find(c.loaded.begin(), c.loaded.end(), d) != c.loaded.end();
             before[d] = {loaded ? 1 : 0, static_cast<uint16_t>(loaded ? 1000 + d : 0), 3 + 4 * d,
-                         static_cast<uint8_t>(0x41 + d)};
+                         static_cast<uint8_t>(0x41 + d), static_cast<uint16_t>(0x3100 + d)};
             PutState(*frame, d, before[d]);
             const std::string n = "0" + std::to_string(d + 1);
             WriteText(QString::fromStdString("Trend/" + n + "/2405.db"), "trend of " + std::to_string(d));
@@ -531,4 +541,196 @@ TEST_F(AddRemoveFrame, StateAndNumberedFilesFollowTheirDeviceWhenOneGoes) {
         frame.reset();
         QDir::setCurrent(cwd.path());
     }
+}
+
+// A configuration as the program's users have it: device names in CP949 bytes.
+namespace cp949 {
+const std::string PUMP = "\xC6\xDF\xC7\xC1 1 ";    // "펌프 1 ", the trailing blank is part of it
+const std::string HANGUL = "\xC7\xD1\xB1\xDB";     // "한글"
+const std::string BROKEN = "A\xC6";                // a lead byte without its trail byte
+}  // namespace cp949
+
+std::string DeviceSection(int n, const std::string& name, int type) {
+    return "[Device-" + std::to_string(n) + "]\r\nDevice  Name=" + name + "\r\nDevice    ID=1\r\nDevice  Type=" +
+           std::to_string(type) + "\r\nCom     Type=1\r\nIP   Address=127.0.0.1\r\nTCP/IP  Port=" +
+           std::to_string(1500 + n) + "\r\nComm   Cycle=1\r\nCommWaitTime=10\r\n";
+}
+
+// The "Device  Name" values of a configuration file, as bytes.
+std::vector<std::string> NamesIn(const QByteArray& file) {
+    std::vector<std::string> names;
+    const std::string text = file.toStdString();
+    const std::string key = "Device  Name=";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        names.push_back(text.substr(start, text.find("\r\n", start) - start));
+    }
+    return names;
+}
+
+TEST_F(AddRemoveFrame, KoreanNamesAreShownDecodedAndKeptByteForByte) {
+    {
+        QFile file(QString::fromStdString(configPath));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string text = "[Orvi]\r\nFONT  Size=9\r\nOrvi Count=4\r\n" + DeviceSection(1, cp949::PUMP, DEV_3500) +
+                                 DeviceSection(2, cp949::HANGUL, DEV_3100) + DeviceSection(3, "Line 1/2", DEV_5200) +
+                                 DeviceSection(4, cp949::BROKEN, DEV_3600);
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    const std::vector<std::string> written = {cp949::PUMP, cp949::HANGUL, "Line 1/2", cp949::BROKEN};
+    auto frame = MakeFrame();
+    const QString pump = QString::fromUtf8("펌프 1 ");
+    const QString hangul = QString::fromUtf8("한글");
+
+    // Shown decoded: the tree, the caption of a view's window, the status bar.
+    ASSERT_NE(frame->TreeView()->DeviceRoot(0), nullptr);
+    EXPECT_EQ(frame->TreeView()->DeviceRoot(0)->text(0), "1 Hask TZR (" + pump + ")");
+    EXPECT_EQ(frame->TreeView()->DeviceRoot(1)->text(0), "2 TZR 3100 (" + hangul + ")");
+    SetViewFactory(VIEW_SHEET_3100, [] { return new FakeView(VIEW_SHEET_3100); });
+    userinput::DoubleClickItem(frame->TreeView()->m_wndDeviceTree,
+                               CORVI_TreeView::ChildByText(frame->TreeView()->DeviceRoot(1), "Setup"));
+    SetViewFactory(VIEW_SHEET_3100, {});
+    ASSERT_NE(frame->MdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow()->windowTitle(), hangul + "_Setup");
+    g_nSelectDevice = 0;
+    frame->OnLoginTextTimer();
+    EXPECT_EQ(frame->LoginText(), pump + " Log OFF");
+
+    // OK with nothing touched writes every name back as it was, the one that is
+    // no folder name and the one that is no valid CP949 included.
+    ModalDriver<CDlgOrviComSetting> untouched([&](CDlgOrviComSetting* dlg) {
+        EXPECT_EQ(dlg->m_Grid->GetItemText(1, CDlgOrviComSetting::COL_NAME), pump);
+        EXPECT_EQ(dlg->m_Grid->GetItemText(2, CDlgOrviComSetting::COL_NAME), hangul);
+        userinput::ClickWidget(dlg->m_btnOk);
+    });
+    frame->Action(ID_DEVICE_ADD_REMOVE)->trigger();
+    ASSERT_EQ(untouched.Seen(), 1);
+    EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
+    const QByteArray afterAddRemove = ConfigBytes();
+    EXPECT_EQ(NamesIn(afterAddRemove), written);
+    EXPECT_EQ(frame->TreeView()->DeviceRoot(0)->text(0), "1 Hask TZR (" + pump + ")");
+
+    // The other save path writes the same file.
+    ModalDriver<CDlgFontSize> font([](CDlgFontSize* dlg) { userinput::ClickWidget(dlg->m_btnOk); });
+    frame->Action(ID_FONT_SIZE_CHANGE)->trigger();
+    ASSERT_EQ(font.Seen(), 1);
+    EXPECT_EQ(ConfigBytes(), afterAddRemove);
+
+    // A name CP949 cannot hold is refused and nothing is stored.
+    ModalDriver<CDlgOrviComSetting> refused([&](CDlgOrviComSetting* dlg) {
+        userinput::EnterInCell(*dlg->m_Grid, 2, CDlgOrviComSetting::COL_NAME, QString::fromUtf8("한글 \U0001F600"));
+        userinput::ClickWidget(dlg->m_btnOk);
+        EXPECT_TRUE(dlg->isVisible());
+        userinput::ClickWidget(dlg->m_btnCancel);
+    });
+    frame->Action(ID_DEVICE_ADD_REMOVE)->trigger();
+    ASSERT_EQ(refused.Seen(), 1);
+    ASSERT_EQ(dialogs->MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs->MessageTexts()[0].startsWith("Device 2: the name")) << dialogs->MessageTexts()[0].toStdString();
+    EXPECT_EQ(ConfigBytes(), afterAddRemove);
+
+    // A retyped name is stored as CP949; the untouched ones stay as they were.
+    ModalDriver<CDlgOrviComSetting> retyped([&](CDlgOrviComSetting* dlg) {
+        userinput::EnterInCell(*dlg->m_Grid, 2, CDlgOrviComSetting::COL_NAME, QString::fromUtf8("한글 2"));
+        userinput::ClickWidget(dlg->m_btnOk);
+    });
+    frame->Action(ID_DEVICE_ADD_REMOVE)->trigger();
+    ASSERT_EQ(retyped.Seen(), 1);
+    EXPECT_EQ(NamesIn(ConfigBytes()),
+              (std::vector<std::string>{cp949::PUMP, cp949::HANGUL + " 2", "Line 1/2", cp949::BROKEN}));
+    EXPECT_EQ(frame->TreeView()->DeviceRoot(1)->text(0), "2 TZR 3100 (" + hangul + " 2)");
+    frame->DisconnectAll();
+}
+
+// Two windows of one view per device, a 3100 whose settings were read, then
+// DELETE, ADD or a type change: every window left open belongs to the device
+// it was opened for, and every per-device state follows its device or starts
+// afresh for a new or changed one.
+TEST_F(AddRemoveFrame, WindowsAndStateFollowTheirDeviceOrClose) {
+    const KeptState fresh{0, 0, 54, 0, 0};
+    enum class Act { Delete, Add, Type, DeleteThenAdd };
+    const struct Case {
+        const char* what;
+        Act act;
+        int row;                 // the row deleted or changed
+        std::vector<int> origin;  // per index after OK: the device it holds, -1 for a new one
+    } cases[] = {
+        {"first deleted: the others move up", Act::Delete, 1, {1, 2}},
+        {"last deleted", Act::Delete, 3, {0, 1}},
+        {"one added", Act::Add, 0, {0, 1, 2, -1}},
+        {"the 3100 becomes a 3600", Act::Type, 2, {0, -1, 2}},
+        {"first deleted, one added", Act::DeleteThenAdd, 1, {1, 2, -1}},
+    };
+    RegisterViewFactories();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteConfig(configPath, {{"A", DEV_3500, "127.0.0.1", 1501},
+                                 {"B", DEV_3100, "127.0.0.1", 1502},
+                                 {"C", DEV_3600, "127.0.0.1", 1503}});
+        auto frame = MakeFrame();
+        // "Setup" of every device, each in two windows (Window > New Window).
+        std::vector<std::pair<QPointer<QMdiSubWindow>, int>> windows;  // window, TCP port of its device
+        for (int d = 0; d < 3; ++d) {
+            userinput::DoubleClickItem(frame->TreeView()->m_wndDeviceTree,
+                                       CORVI_TreeView::ChildByText(frame->TreeView()->DeviceRoot(d), "Setup"));
+            QMdiSubWindow* first = frame->MdiArea()->activeSubWindow();
+            ASSERT_NE(CMainFrame::ViewOf(first), nullptr);
+            frame->Action(ID_WINDOW_NEW)->trigger();
+            QMdiSubWindow* second = frame->MdiArea()->activeSubWindow();
+            ASSERT_NE(second, first);
+            for (QMdiSubWindow* w : {first, second}) {
+                ASSERT_EQ(CMainFrame::ViewOf(w)->m_nDevice, d);
+                windows.emplace_back(w, 1501 + d);
+            }
+        }
+
+        // The settings as read from each device (the pages keep them in their caches).
+        KeptState before[3];
+        for (int d = 0; d < 3; ++d) {
+            before[d] = {1, static_cast<uint16_t>(1000 + d), 3 + 4 * d, static_cast<uint8_t>(0x41 + d),
+                         static_cast<uint16_t>(0x3100 + d)};
+            PutState(*frame, d, before[d]);
+        }
+        ModalDriver<CDlgOrviComSetting> driver([&](CDlgOrviComSetting* dlg) {
+            if (c.act == Act::Type) {
+                userinput::EnterInCell(*dlg->m_Grid, c.row, CDlgOrviComSetting::COL_TYPE, "reserve5");
+            } else if (c.act != Act::Add) {
+                userinput::ClickCell(*dlg->m_Grid, c.row, CDlgOrviComSetting::COL_NAME);
+                userinput::ClickWidget(dlg->m_btnDelete);
+            }
+            if (c.act == Act::Add || c.act == Act::DeleteThenAdd) userinput::ClickWidget(dlg->m_btnAdd);
+            userinput::ClickWidget(dlg->m_btnOk);
+        });
+        frame->Action(ID_DEVICE_ADD_REMOVE)->trigger();
+        ASSERT_EQ(driver.Seen(), 1);
+        frame->DisconnectAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(frame->m_nDeviceCount, static_cast<int>(c.origin.size()));
+
+        // Open windows: only those of devices that kept their index, each on its own device.
+        int open = 0;
+        for (const auto& [window, port] : windows) {
+            const int d = port - 1501;
+            const bool stays = d < static_cast<int>(c.origin.size()) && c.origin[static_cast<size_t>(d)] == d;
+            EXPECT_EQ(!window.isNull(), stays) << "a window of device " << d;
+            if (window.isNull()) continue;
+            ++open;
+            const CDeviceView* view = CMainFrame::ViewOf(window);
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(frame->m_Device[static_cast<size_t>(view->m_nDevice)].nTcpPort, port);
+        }
+        EXPECT_EQ(frame->MdiArea()->subWindowList().size(), open);
+        for (int kind = 0; kind < VIEW_KIND_COUNT; ++kind)
+            for (int d = 0; d < MAX_DEVICE; ++d)
+                if (CDeviceView* v = TheDocument().View(d, kind)) EXPECT_NE(ChildWindowOf(v), nullptr) << d << "/" << kind;
+
+        // State: each index holds that of the device it holds now.
+        for (int j = 0; j < 4; ++j) {
+            const int o = j < static_cast<int>(c.origin.size()) ? c.origin[static_cast<size_t>(j)] : -1;
+            EXPECT_EQ(StateAt(*frame, j), o >= 0 ? before[o] : fresh) << "device index " << j;
+        }
+        qDeleteAll(frame->MdiArea()->subWindowList());
+        frame.reset();
+    }
+    frametest::ClearViewFactories();
 }

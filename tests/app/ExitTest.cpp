@@ -12,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -127,6 +130,72 @@ TEST_P(ProgramExit, EndsTheProcessAndTheSlaveHearsNothingMore) {
     const size_t requests = slave.RequestCount();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(slave.RequestCount(), requests) << "a request reached the slave after the program ended";
+}
+
+// The window's close request at random moments of the first 40 s after start,
+// to programs that run side by side with one Modbus TCP meter each while every
+// core of the machine is kept busy: each one ends, with exit code 0, and its
+// slave hears nothing more. The moments are drawn from a seed that a failure
+// names, so a failing draw can be run again (ORVI_CLOSE_SEED).
+TEST(ProgramClose, EveryCloseRequestInTheFirst40sEndsTheProgramOnABusyMachine) {
+    ORVI_RUN_IN_OWN_NETNS();
+    constexpr int PROGRAMS = 12;
+    constexpr double STEP_S = 0.7;  // the program's pause between test steps
+    const char* seedText = std::getenv("ORVI_CLOSE_SEED");
+    const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10))
+                                              : std::random_device{}();
+    SCOPED_TRACE("ORVI_CLOSE_SEED=" + std::to_string(seed));
+    std::mt19937 draw(seed);
+    std::uniform_int_distribution<int> pauses(0, static_cast<int>(40 / STEP_S));
+
+    // Busy loops on every core for as long as the programs run.
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        load.emplace_back([&busy] {
+            volatile unsigned long spin = 0;
+            while (busy.load(std::memory_order_relaxed)) ++spin;
+        });
+    struct Program {
+        std::unique_ptr<peers::TestSlave> slave;
+        std::unique_ptr<ProgramFolder> folder;
+        int pauses = 0;
+        pid_t pid = -1;
+    };
+    std::vector<Program> programs(PROGRAMS);
+    for (Program& p : programs) {
+        p.slave = std::make_unique<peers::TestSlave>(peers::TestSlave::Kind::Tcp, 1);
+        ASSERT_TRUE(p.slave->Start()) << p.slave->Error();
+        p.folder = std::make_unique<ProgramFolder>();
+        ASSERT_TRUE(p.folder->PlaceProgram());
+        CDeviceList list;
+        list.m_nDeviceCount = 1;
+        list.m_Device[0] = enginetest::TcpDevice(DEV_3500, p.slave->Port(), 1, "Meter A");
+        list.m_Device[0].nCommWait = 10;
+        ASSERT_TRUE(list.SaveConfig((p.folder->path / "TZR_Config.ini").string()));
+        // Steps the program does not know are pauses.
+        p.pauses = pauses(draw);
+        std::string steps;
+        for (int i = 0; i < p.pauses; ++i) steps += "pause,";
+        p.pid = StartProgram(*p.folder, steps + "close");
+        ASSERT_GT(p.pid, 0);
+    }
+    for (Program& p : programs) {
+        SCOPED_TRACE("close after " + std::to_string(p.pauses) + " pauses");
+        int status = 0;
+        // Twice the time the close comes at, and 30 s more for a slow start.
+        const auto limit = std::chrono::seconds(30 + static_cast<int>(2 * STEP_S * (p.pauses + 1)));
+        EXPECT_TRUE(WaitForExit(p.pid, limit, &status)) << "the close request was not followed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    busy = false;
+    for (std::thread& t : load) t.join();
+    std::vector<size_t> requests;
+    for (Program& p : programs) requests.push_back(p.slave->RequestCount());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (size_t i = 0; i < programs.size(); ++i)
+        EXPECT_EQ(programs[i].slave->RequestCount(), requests[i]) << "program " << i << " still polls";
 }
 
 INSTANTIATE_TEST_SUITE_P(

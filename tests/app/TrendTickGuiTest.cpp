@@ -38,7 +38,7 @@ protected:
     std::filesystem::path m_cwd;
 };
 
-TEST_F(TrendTick, AFailingTrendDatabaseIsSaidOncePerDeviceUntilASampleIsWritten) {
+TEST_F(TrendTick, AFailingTrendDatabaseIsSaidOnceForAllDevicesUntilASampleIsWritten) {
     WriteConfig(configPath, {{"A", DEV_3600}, {"B", DEV_3600}});
     auto frame = MakeFrame();
     for (int d = 0; d < 2; ++d) frame->m_Device[d].nTrend = 1;
@@ -49,8 +49,9 @@ TEST_F(TrendTick, AFailingTrendDatabaseIsSaidOncePerDeviceUntilASampleIsWritten)
     for (int i = 0; i < 6; ++i) Tick(*frame);
     frame->OnTimer(TIMER_TREND);  // shows what the last samples said
     const QStringList said = dialogs->MessageTexts();
-    ASSERT_EQ(said.size(), 2) << said.join(" | ").toStdString();
-    for (const QString& m : said) EXPECT_TRUE(m.startsWith("에러발생 : SQLITE_CANTOPEN[14]")) << m.toStdString();
+    ASSERT_EQ(said.size(), 1) << "one box naming both devices: " << said.join(" | ").toStdString();
+    EXPECT_TRUE(said[0].startsWith("에러발생 : SQLITE_CANTOPEN[14]")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith("\nThe same for device 2.")) << said[0].toStdString();
     for (const auto& m : dialogs->messages) EXPECT_FALSE(m.modal) << "a timer never opens a modal box";
 
     // Device A's folder comes back: its sample is written, B keeps quiet.

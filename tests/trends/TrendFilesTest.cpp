@@ -82,12 +82,35 @@ TEST_F(MotorWaveTest, SaveWritesFifteenRawSampleFiles) {
     EXPECT_EQ(ReadAll(date / "LowSpeed/2024-03-05_09-07.dat"), Expected(2300, 50));
 }
 
-TEST_F(MotorWaveTest, DeviceNamesThatAreNoFolderNameWriteNothing) {
+// Any device name gives one folder inside "Wave", and the alarm-wave charts
+// find there what the saves wrote. Names are CP949 bytes.
+TEST_F(MotorWaveTest, EveryDeviceNameGivesOneFolderInsideWave) {
     std::filesystem::create_directory("inner");
     std::filesystem::current_path("inner");
-    for (const char* name : {"", ".", "..", "../x", "a/b", "..\\x", "bad\nname"})
-        EXPECT_EQ(SaveMotorWaveFiles(0, name, m_now), 0) << name;
-    EXPECT_FALSE(std::filesystem::exists("Wave"));
+    const struct {
+        std::string name;
+        const char* folder;
+    } cases[] = {
+        {"", "_"},
+        {".", "_."},
+        {"..", "_.."},
+        {"../x", ".._x"},
+        {"Line 1/2", "Line 1_2"},
+        {"..\\x", ".._x"},
+        {"bad\nname", "bad_name"},
+        {"\xC6\xDF\xC7\xC1 1 ", "\xED\x8E\x8C\xED\x94\x84 1 "},  // "펌프 1 " with its trailing blank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(WaveFolderName(c.name), c.folder);
+        ASSERT_EQ(SaveMotorWaveFiles(0, c.name, Utc(2024, 3, 5, 9, 7, 0)), 15);
+        const std::filesystem::path file = std::filesystem::path("Wave") / c.folder / "2024-03-05/LowSpeed/2024-03-05_09-07.dat";
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+        EXPECT_EQ(BuildAlarmWavePath(c.name, "2024-03-05_09-07", 4), file);
+    }
+    std::vector<std::string> inWave;
+    for (const auto& entry : std::filesystem::directory_iterator("Wave")) inWave.push_back(entry.path().filename().string());
+    EXPECT_EQ(inWave.size(), std::size(cases) - 1) << "\"../x\" and \"..\\x\" share a folder";
     EXPECT_FALSE(std::filesystem::exists("../x"));
     EXPECT_FALSE(std::filesystem::exists("../Wave"));
 }

@@ -78,6 +78,51 @@ TEST_F(FullDiskTest, TrendTextLinesStayWholeAndTheFailureIsSaidOnceUntilALineIsW
     EXPECT_EQ(ReadAll(file).size() % line.size(), 0u);
 }
 
+// Two hundred devices on a full disk: one message per file kind and cause that
+// lists the devices, not one per device; a device is said again only after it
+// wrote again.
+TEST_F(FullDiskTest, ManyDevicesOnAFullDiskShareOneMessagePerCause) {
+    std::string folder;
+    ORVI_RUN_ON_SMALL_TMPFS(4096, folder);  // room for a page of every device's file
+    Enter(folder);
+    fs::create_directory("Trend");
+    const std::tm t = LocalTime(Utc(2024, 3, 15, 9, 41, 7));
+    Texts texts;
+    texts.fill("12345.67");
+    ASSERT_GT(orvi::test::FillDisk("filler"), 0u);
+
+    std::string others;
+    for (int d = 1; d < MAX_DEVICE; ++d) others += (d > 1 ? ", " : "") + std::to_string(d + 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int tick = 0; tick < 3; ++tick)
+            for (int d = 0; d < MAX_DEVICE; ++d) EXPECT_FALSE(AppendTrendTextLine(d, 1, t, texts)) << d;
+        EXPECT_EQ(SaveMotorWaveFiles(0, "M1", Utc(2024, 3, 5, 9, 7, 0)), 0);
+        EXPECT_EQ(Messages(), (std::vector<std::string>{
+                                  "Trend text file not written: Trend/01_Trend_01_20240315_09.txt: No space left on device"
+                                  "\nThe same for devices " + others + ".",
+                                  "Wave file not written: Wave/M1/2024-03-05/LowSpeed/2024-03-05_09-07.dat: No space left on device"}));
+        // One device writes again and fails again: said for it alone; the others stay said.
+        Free();
+        ASSERT_TRUE(AppendTrendTextLine(0, 1, t, texts));
+        orvi::test::FillDisk("filler");
+        bool failed = false;  // the file's last page may still take a few lines
+        for (int i = 0; i < 200 && !failed; ++i) failed = !AppendTrendTextLine(0, 1, t, texts);
+        ASSERT_TRUE(failed);
+        for (int d = 1; d < MAX_DEVICE; ++d) EXPECT_FALSE(AppendTrendTextLine(d, 1, t, texts)) << d;
+        EXPECT_EQ(Messages(), std::vector<std::string>{
+                                  "Trend text file not written: Trend/01_Trend_01_20240315_09.txt: No space left on device"});
+        // Every device writes again: the next full disk is said again.
+        Free();
+        for (int d = 0; d < MAX_DEVICE; ++d) ASSERT_TRUE(AppendTrendTextLine(d, 1, t, texts)) << d;
+        ASSERT_TRUE(SaveMotorWaveFiles(0, "M1", Utc(2024, 3, 5, 9, 7, 0)) == 15);
+        fs::remove_all("Trend");
+        fs::remove_all("Wave");
+        fs::create_directory("Trend");
+        orvi::test::FillDisk("filler");
+    }
+}
+
 // Every wave file of the minute that exists holds all its samples: either the
 // registers given or, for a file kept from an earlier save, the earlier ones.
 void ExpectWholeWaveFiles(const std::string& minute, int firstValue, int earlierValue) {
@@ -130,23 +175,13 @@ TEST_F(FullDiskTest, WaveFilesAreNeverLeftShortOrEmptyAndTheFailureIsSaidOnce) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(TempDirTest, ADeviceNameThatCannotBeAFolderIsSaidOnce) {
-    WriteFailures().Clear();
-    EXPECT_EQ(SaveMotorWaveFiles(3, "Pump/1", Utc(2024, 3, 5, 9, 7, 0)), 0);
-    EXPECT_EQ(SaveMotorWaveFiles(3, "Pump/1", Utc(2024, 3, 5, 9, 8, 0)), 0);
-    EXPECT_FALSE(fs::exists("Wave/Pump"));
-    EXPECT_EQ(WriteFailures().TakeMessages(),
-              std::vector<std::string>{
-                  "Device name \"Pump/1\" cannot be used as a folder name: no wave files are written or read for it."});
-}
-
 int RowsIn(const fs::path& file) {
     TrendDatabase db;
     db.Open(file, 1000, SqliteDb::Mode::ReadOnly);
     return static_cast<int>(db.Db().QueryInt("select count(*) from Trend"));
 }
 
-TEST_F(FullDiskTest, TrendSamplesAreWholeOrNotAtAllAndEachDeviceSaysItsFailureOnce) {
+TEST_F(FullDiskTest, TrendSamplesAreWholeOrNotAtAllAndTheFailureIsSaidOnceForBothDevices) {
     std::string folder;
     ORVI_RUN_ON_SMALL_TMPFS(512, folder);
     Enter(folder);
@@ -164,15 +199,16 @@ TEST_F(FullDiskTest, TrendSamplesAreWholeOrNotAtAllAndEachDeviceSaysItsFailureOn
         recorder.WaitIdle();
     }
     const auto said = Messages();
-    ASSERT_EQ(said.size(), 2u) << "one message per device";
-    for (const std::string& m : said) EXPECT_EQ(m.rfind("에러발생 : SQLITE_FULL[13]: ", 0), 0u) << m;
+    ASSERT_EQ(said.size(), 1u) << "one message for the cause, naming both devices";
+    EXPECT_EQ(said[0].rfind("에러발생 : SQLITE_FULL[13]: ", 0), 0u) << said[0];
+    EXPECT_TRUE(said[0].ends_with("\nThe same for device 2.")) << said[0];
     for (int d : {0, 1}) EXPECT_EQ(RowsIn(TrendDatabase::MonthFile(d, 2024, 5)) % 55, 0) << "a partial sample";
 
-    // Space returns: the next sample is written; a full disk afterwards is said again.
+    // Space returns: the next samples are written; a full disk afterwards is said again.
     Free();
     TrendRecorder recorder;
     const int before = RowsIn(TrendDatabase::MonthFile(0, 2024, 5));
-    recorder.Post(TakeTrendSample(0, DEV_3500, 54, t + std::chrono::seconds(500)));
+    for (int d : {0, 1}) recorder.Post(TakeTrendSample(d, DEV_3500, 54, t + std::chrono::seconds(500)));
     recorder.WaitIdle();
     EXPECT_EQ(RowsIn(TrendDatabase::MonthFile(0, 2024, 5)), before + 55);
     EXPECT_TRUE(Messages().empty());
