@@ -174,6 +174,7 @@ void CCommThread::CommThreadProc() {
 
     if (device >= 0 && device < MAX_DEVICE) {
         m_bLinkLost = false;
+        m_nCarriedPauseMs = 0;
         m_bScanStarted = false;
         m_nLastClockHour = -1;
         if (ConnectPhase()) {
@@ -273,15 +274,21 @@ void CCommThread::MakeClockWrite(Transaction& t) {
 bool CCommThread::PauseAfterCycle() {
     // Over TCP the pause before the next transaction (the scan delay) already parts
     // two frames; the extra pause stays for serial lines and for cycles that sent
-    // nothing, so an idle device does not wake more often.
-    if (m_comm.m_nComType == COM_TCP && m_bFrameSent) return Running();
+    // nothing, so an idle device does not wake more often. After an idle TCP cycle
+    // it is added to the next cycle's pause rather than slept on its own.
+    if (m_comm.m_nComType == COM_TCP) {
+        if (!m_bFrameSent) m_nCarriedPauseMs = 1;
+        return Running();
+    }
     return Wait(1);
 }
 
 bool CCommThread::TransactionCycle() {
     const int device = m_comm.m_nDevice;
     m_bFrameSent = false;
-    if (!Wait(m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait)) return false;
+    const int pause = (m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait) + m_nCarriedPauseMs;
+    m_nCarriedPauseMs = 0;
+    if (!Wait(pause)) return false;
 
     ExpireQueuedRequests(device);
     RequestRecord request;

@@ -142,6 +142,9 @@ private:
     // Per-run thread state.
     bool m_bLinkLost = false;
     bool m_bFrameSent = false;  // the current cycle sent a frame
+    // The pause after a TCP cycle that sent nothing, taken together with the next
+    // cycle's pause before its transaction: the same time, one wake-up.
+    int m_nCarriedPauseMs = 0;
     uint64_t m_nLastGood = 0;
     uint64_t m_nScanStart = 0;
     bool m_bScanStarted = false;
