@@ -161,10 +161,23 @@ bool CCommThread::Wait(int ms) {
     return Running();
 }
 
+bool CCommThread::WaitForRequest(int ms) {
+    std::unique_lock<std::mutex> lock(m_csWait);
+    m_cvWait.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
+                      [this] { return !Running() || m_bRequestArrived; });
+    return Running();
+}
+
 void CCommThread::GetNextRequest(RequestRecord& out) {
     out = RequestRecord{};
     const int device = m_comm.m_nDevice;
-    if (m_schedule.nStack == 0) g_RequestQueue[device].PopRequest(out);
+    if (m_schedule.nStack != 0) return;
+    {
+        // A request pushed from here on wakes the thread from an idle pause.
+        std::lock_guard<std::mutex> lock(m_csWait);
+        m_bRequestArrived = false;
+    }
+    g_RequestQueue[device].PopRequest(out);
 }
 
 void CCommThread::CommThreadProc() {
@@ -173,6 +186,13 @@ void CCommThread::CommThreadProc() {
     WriteLogLine(m_comm, "Thread Start");
 
     if (device >= 0 && device < MAX_DEVICE) {
+        g_RequestQueue[device].SetPushWaker(this, [this] {
+            {
+                std::lock_guard<std::mutex> lock(m_csWait);
+                m_bRequestArrived = true;
+            }
+            m_cvWait.notify_all();
+        });
         m_bLinkLost = false;
         m_nCarriedPauseMs = 0;
         m_bScanStarted = false;
@@ -185,6 +205,7 @@ void CCommThread::CommThreadProc() {
             }
         }
         CloseLink(device, m_comm, m_comm.m_nComType);
+        g_RequestQueue[device].ClearPushWaker(this);
         g_bThreadRunning[device] = 0;
     }
     m_bAlive = false;
@@ -286,7 +307,8 @@ bool CCommThread::PauseAfterCycle() {
 bool CCommThread::TransactionCycle() {
     const int device = m_comm.m_nDevice;
     m_bFrameSent = false;
-    const int pause = (m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait) + m_nCarriedPauseMs;
+    const int scanDelay = m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait;
+    const int pause = scanDelay + m_nCarriedPauseMs;
     m_nCarriedPauseMs = 0;
     if (!Wait(pause)) return false;
 
@@ -300,6 +322,8 @@ bool CCommThread::TransactionCycle() {
 
     Transaction t;
     bool send = false;
+    bool idle = false;  // nothing to send until the next scan
+    const int64_t period = static_cast<int64_t>(std::max(m_comm.m_nCommCycle, 0)) * 1000;
     if (m_schedule.nStack > 0) {
         const OneOffEntry& e = m_schedule.entries[--m_schedule.nStack];
         t.nCommand = e.nCommand;
@@ -330,9 +354,9 @@ bool CCommThread::TransactionCycle() {
             }
         }
     } else {
-        const int64_t period = static_cast<int64_t>(std::max(m_comm.m_nCommCycle, 0)) * 1000;
         if (m_bScanStarted && Since(m_nScanStart) < period) {
             g_bScanIdle[device] = 1;
+            idle = true;
         } else {
             g_bScanIdle[device] = 0;
             m_nScanStart = orvi::TickMs();
@@ -354,6 +378,14 @@ bool CCommThread::TransactionCycle() {
     if (m_bLinkLost || Since(m_nLastGood) >= LinkWatchdogLimitMs(m_comm.m_nCommCycle)) {
         g_nConnectState[device] = CONN_OFFLINE;
         return false;
+    }
+    // Until the next scan is due only a request can give the thread work: it
+    // sleeps until then, or until a request is pushed, instead of waking every
+    // scan delay to look at an empty queue. The cycle that follows pauses its
+    // scan delay as always before it sends.
+    if (idle) {
+        const int64_t untilScan = period - Since(m_nScanStart) - scanDelay;
+        if (untilScan > 0 && !WaitForRequest(static_cast<int>(untilScan))) return false;
     }
     return Running();
 }
