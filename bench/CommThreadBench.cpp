@@ -109,6 +109,33 @@ void ReadBlock(modbus_t* ctx, const PollBlock& b, uint16_t* regs) {
         modbus_read_registers(ctx, address, b.wCount, regs);
 }
 
+// 200 libmodbus clients, one thread each, against the slaves of the child
+// process. Each connected client runs body(ctx, device, stop) until stop holds;
+// measure() runs once all have connected, then stopping() and the clients end.
+template <class Body, class Measure, class Stopping>
+double WithTwoHundredClients(Body body, Measure measure, Stopping stopping) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> clients;
+    for (int d = 0; d < MAX_DEVICE; ++d) {
+        clients.emplace_back([&, d] {
+            modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_farPorts[d % kFarSlaves]);
+            const bool ok = ctx != nullptr && modbus_connect(ctx) == 0;
+            ++ready;
+            if (ok) body(ctx, d, stop);
+            if (ctx) {
+                modbus_close(ctx);
+                modbus_free(ctx);
+            }
+        });
+    }
+    WaitUntil([&] { return ready.load() == MAX_DEVICE; }, 30s);
+    const double result = measure();
+    stopping(stop);
+    for (auto& t : clients) t.join();
+    return result;
+}
+
 // libmodbus's client reading the same blocks as the engine's scan list, pausing
 // before every frame as the engine does at its shortest scan delay (a condition
 // variable wait, like the engine's). Requests the slave received per second.
@@ -246,20 +273,14 @@ void BM_TwoHundredDevicesDefaultPacingAgainstLibmodbusClients(benchmark::State& 
     // One thread per client: a scan every 5 s, its blocks 100 ms apart (a
     // condition variable wait, like the engine's), then a sleep until the next.
     const auto libmodbusCpu = [&] {
-        std::atomic<bool> stop{false};
-        std::atomic<int> ready{0};
         std::mutex m;
         std::condition_variable cv;
-        std::vector<std::thread> clients;
-        for (int d = 0; d < MAX_DEVICE; ++d) {
-            clients.emplace_back([&, d] {
-                modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_farPorts[d % kFarSlaves]);
-                const bool ok = ctx != nullptr && modbus_connect(ctx) == 0;
-                ++ready;
+        return WithTwoHundredClients(
+            [&](modbus_t* ctx, int, const std::atomic<bool>& stop) {
                 const PollTableRecord list = ScanPollList(DEV_3500, 0, kFeeders);
                 uint16_t regs[128];
                 std::unique_lock<std::mutex> lock(m, std::defer_lock);
-                while (ok && !stop) {
+                while (!stop) {
                     const auto scanStart = Clock::now();
                     for (int i = 0; i < list.nBlocks && !stop; ++i) {
                         lock.lock();
@@ -271,22 +292,18 @@ void BM_TwoHundredDevicesDefaultPacingAgainstLibmodbusClients(benchmark::State& 
                     cv.wait_until(lock, scanStart + std::chrono::seconds(kDefaultScanPeriodS), [&] { return stop.load(); });
                     lock.unlock();
                 }
-                if (ctx) {
-                    modbus_close(ctx);
-                    modbus_free(ctx);
+            },
+            [] {
+                std::this_thread::sleep_for(6s);
+                return CpuPerWallSecond(kCpuWindow);
+            },
+            [&](std::atomic<bool>& stop) {
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    stop = true;
                 }
+                cv.notify_all();
             });
-        }
-        WaitUntil([&] { return ready.load() == MAX_DEVICE; }, 30s);
-        std::this_thread::sleep_for(6s);
-        const double cpu = CpuPerWallSecond(kCpuWindow);
-        {
-            std::lock_guard<std::mutex> lock(m);
-            stop = true;
-        }
-        cv.notify_all();
-        for (auto& t : clients) t.join();
-        return cpu;
     };
 
     for (auto _ : state) {
@@ -350,20 +367,14 @@ void BM_TwoHundredDevicesFastestAgainstLibmodbusClients(benchmark::State& state)
 
     // The same pacing with libmodbus: one client thread per device.
     const auto libmodbusRate = [&] {
-        std::atomic<bool> stop{false};
-        std::atomic<int> ready{0};
         std::vector<std::atomic<long>> counts(MAX_DEVICE);
-        std::vector<std::thread> clients;
-        for (int d = 0; d < MAX_DEVICE; ++d) {
-            clients.emplace_back([&, d] {
-                modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_farPorts[d % kFarSlaves]);
-                const bool ok = ctx != nullptr && modbus_connect(ctx) == 0;
-                ++ready;
+        return WithTwoHundredClients(
+            [&](modbus_t* ctx, int d, const std::atomic<bool>& stop) {
                 const PollTableRecord list = ScanPollList(DEV_3500, 0, kFeeders);
                 std::mutex m;
                 std::condition_variable cv;
                 uint16_t regs[128];
-                while (ok && !stop) {
+                while (!stop) {
                     for (int i = 0; i < list.nBlocks && !stop; ++i) {
                         {
                             std::unique_lock<std::mutex> lock(m);
@@ -373,23 +384,17 @@ void BM_TwoHundredDevicesFastestAgainstLibmodbusClients(benchmark::State& state)
                         counts[d].fetch_add(1, std::memory_order_relaxed);
                     }
                 }
-                if (ctx) {
-                    modbus_close(ctx);
-                    modbus_free(ctx);
-                }
-            });
-        }
-        WaitUntil([&] { return ready.load() == MAX_DEVICE; }, 30s);
-        std::this_thread::sleep_for(1s);
-        long c0 = 0, c1 = 0;
-        for (auto& c : counts) c0 += c.load();
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(kWindow);
-        for (auto& c : counts) c1 += c.load();
-        const double rate = static_cast<double>(c1 - c0) / Seconds(Clock::now() - t0) / MAX_DEVICE;
-        stop = true;
-        for (auto& t : clients) t.join();
-        return rate;
+            },
+            [&] {
+                std::this_thread::sleep_for(1s);
+                long c0 = 0, c1 = 0;
+                for (auto& c : counts) c0 += c.load();
+                const auto t0 = Clock::now();
+                std::this_thread::sleep_for(kWindow);
+                for (auto& c : counts) c1 += c.load();
+                return static_cast<double>(c1 - c0) / Seconds(Clock::now() - t0) / MAX_DEVICE;
+            },
+            [](std::atomic<bool>& stop) { stop = true; });
     };
 
     for (auto _ : state) {
