@@ -3,8 +3,11 @@
 //    own client doing the same reads with the same pause between frames (the
 //    engine's shortest scan delay, 1 ms, waited the same way), as a ratio; both
 //    rates are counted by the slave;
-//  - 200 devices polled at once with their default pauses: CPU time of this
-//    process per second of wall time (the slaves run in a child process);
+//  - 200 devices polled at once at the default pacing (100 ms scan delay, a scan
+//    every 5 s) beside 200 libmodbus clients making the same traffic (the same
+//    blocks, 100 ms apart, a scan every 5 s) against the same slaves: CPU time of
+//    this process per second of wall time of each, as a ratio (the slaves run in
+//    a child process);
 //  - one good device's poll rate with a silent device beside it, over its rate
 //    alone, as a ratio;
 //  - 200 devices at the fastest pacing beside 200 libmodbus clients paced the same
@@ -18,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -96,6 +100,42 @@ double SlaveRate(const peers::TestSlave& slave, double* cpu = nullptr) {
 // The engine's shortest pause before each transaction (scan delay below 10 ms).
 constexpr auto kMinScanDelay = 1ms;
 
+// libmodbus's read of one block of the scan list, as the engine sends it.
+void ReadBlock(modbus_t* ctx, const PollBlock& b, uint16_t* regs) {
+    const int address = (b.wCommand == CMD_READ_HOLDING_20K && b.wStart >= 20000) ? b.wStart - 20000 : b.wStart;
+    if (b.wCommand == CMD_READ_INPUT)
+        modbus_read_input_registers(ctx, address, b.wCount, regs);
+    else
+        modbus_read_registers(ctx, address, b.wCount, regs);
+}
+
+// 200 libmodbus clients, one thread each, against the slaves of the child
+// process. Each connected client runs body(ctx, device, stop) until stop holds;
+// measure() runs once all have connected, then stopping() and the clients end.
+template <class Body, class Measure, class Stopping>
+double WithTwoHundredClients(Body body, Measure measure, Stopping stopping) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> clients;
+    for (int d = 0; d < MAX_DEVICE; ++d) {
+        clients.emplace_back([&, d] {
+            modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_farPorts[d % kFarSlaves]);
+            const bool ok = ctx != nullptr && modbus_connect(ctx) == 0;
+            ++ready;
+            if (ok) body(ctx, d, stop);
+            if (ctx) {
+                modbus_close(ctx);
+                modbus_free(ctx);
+            }
+        });
+    }
+    WaitUntil([&] { return ready.load() == MAX_DEVICE; }, 30s);
+    const double result = measure();
+    stopping(stop);
+    for (auto& t : clients) t.join();
+    return result;
+}
+
 // libmodbus's client reading the same blocks as the engine's scan list, pausing
 // before every frame as the engine does at its shortest scan delay (a condition
 // variable wait, like the engine's). Requests the slave received per second.
@@ -118,12 +158,7 @@ double LibmodbusRate(peers::TestSlave& slave) {
                 std::unique_lock<std::mutex> lock(m);
                 cv.wait_for(lock, kMinScanDelay, [&] { return stop; });
             }
-            const PollBlock b = PollBlockAt(list, i);
-            const int address = (b.wCommand == CMD_READ_HOLDING_20K && b.wStart >= 20000) ? b.wStart - 20000 : b.wStart;
-            if (b.wCommand == CMD_READ_INPUT)
-                modbus_read_input_registers(ctx, address, b.wCount, regs);
-            else
-                modbus_read_registers(ctx, address, b.wCount, regs);
+            ReadBlock(ctx, PollBlockAt(list, i), regs);
         }
     }
     const double rate = static_cast<double>(slave.RequestCount() - n0) / Seconds(Clock::now() - t0);
@@ -196,32 +231,102 @@ void BM_SilentDeviceBesideGoodDevice(benchmark::State& state) {
 }
 BENCHMARK(BM_SilentDeviceBesideGoodDevice)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-void BM_TwoHundredDevices(benchmark::State& state) {
+// CPU time of this process per second of wall time over `window`.
+double CpuPerWallSecond(Clock::duration window) {
+    const double cpu0 = ProcessCpuSeconds();
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(window);
+    return (ProcessCpuSeconds() - cpu0) / Seconds(Clock::now() - t0);
+}
+
+// Two whole scan periods of the default pacing.
+constexpr auto kCpuWindow = 10s;
+constexpr int kDefaultScanDelayMs = 100;
+constexpr int kDefaultScanPeriodS = 5;
+
+// 200 devices at the default pacing, then 200 libmodbus clients making the same
+// traffic, alternated for five rounds: CPU per wall second of each and the ratio
+// of each round.
+void BM_TwoHundredDevicesDefaultPacingAgainstLibmodbusClients(benchmark::State& state) {
     if (g_farPorts.size() != kFarSlaves) {
         state.SkipWithError("no slave process");
         return;
     }
     std::vector<DeviceRecord> records;
-    for (int d = 0; d < MAX_DEVICE; ++d) records.push_back(Device(g_farPorts[d % kFarSlaves], 100, 5));  // defaults
-    for (auto _ : state) {
+    for (int d = 0; d < MAX_DEVICE; ++d)
+        records.push_back(Device(g_farPorts[d % kFarSlaves], kDefaultScanDelayMs, kDefaultScanPeriodS));
+    int online = 0;
+    const auto engineCpu = [&] {
         CConnectionControl control(Timing());
         control.ConnectAll(records.data(), MAX_DEVICE);
-        auto online = [] {
+        auto count = [] {
             int n = 0;
             for (int d = 0; d < MAX_DEVICE; ++d) n += g_nConnectState[d].load() == CONN_ONLINE;
             return n;
         };
-        WaitUntil([&] { return online() == MAX_DEVICE; }, 30s);
-        std::this_thread::sleep_for(1s);  // past the start lists
-        const double cpu0 = ProcessCpuSeconds();
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(3s);
-        const double cpu = (ProcessCpuSeconds() - cpu0) / Seconds(Clock::now() - t0);
-        state.counters["online"] = online();
-        state.counters["cpu_s_per_wall_s"] = cpu;
+        WaitUntil([&] { return count() == MAX_DEVICE; }, 30s);
+        std::this_thread::sleep_for(6s);  // past the start lists and the first scan
+        const double cpu = CpuPerWallSecond(kCpuWindow);
+        online = count();
+        return cpu;
+    };
+    // One thread per client: a scan every 5 s, its blocks 100 ms apart (a
+    // condition variable wait, like the engine's), then a sleep until the next.
+    const auto libmodbusCpu = [&] {
+        std::mutex m;
+        std::condition_variable cv;
+        return WithTwoHundredClients(
+            [&](modbus_t* ctx, int, const std::atomic<bool>& stop) {
+                const PollTableRecord list = ScanPollList(DEV_3500, 0, kFeeders);
+                uint16_t regs[128];
+                std::unique_lock<std::mutex> lock(m, std::defer_lock);
+                while (!stop) {
+                    const auto scanStart = Clock::now();
+                    for (int i = 0; i < list.nBlocks && !stop; ++i) {
+                        lock.lock();
+                        cv.wait_for(lock, std::chrono::milliseconds(kDefaultScanDelayMs), [&] { return stop.load(); });
+                        lock.unlock();
+                        ReadBlock(ctx, PollBlockAt(list, i), regs);
+                    }
+                    lock.lock();
+                    cv.wait_until(lock, scanStart + std::chrono::seconds(kDefaultScanPeriodS), [&] { return stop.load(); });
+                    lock.unlock();
+                }
+            },
+            [] {
+                std::this_thread::sleep_for(6s);
+                return CpuPerWallSecond(kCpuWindow);
+            },
+            [&](std::atomic<bool>& stop) {
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    stop = true;
+                }
+                cv.notify_all();
+            });
+    };
+
+    for (auto _ : state) {
+        std::vector<double> ratios;
+        double ours = 0, theirs = 0;
+        for (int round = 0; round < 5; ++round) {
+            ours = engineCpu();
+            theirs = libmodbusCpu();
+            ratios.push_back(theirs > 0 ? ours / theirs : 0);
+            std::printf("200 devices, default pacing, round %d: engine %.4f CPU s per s (%d online), libmodbus clients "
+                        "%.4f, ratio %.2f\n",
+                        round + 1, ours, online, theirs, ratios.back());
+            std::fflush(stdout);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["online"] = online;
+        state.counters["ratio_median"] = ratios[2];
+        std::printf("200 devices at the default pacing, CPU against libmodbus clients: median %.2f (%.2f-%.2f, at most "
+                    "1.5)\n",
+                    ratios[2], ratios.front(), ratios.back());
     }
 }
-BENCHMARK(BM_TwoHundredDevices)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TwoHundredDevicesDefaultPacingAgainstLibmodbusClients)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // 200 devices at the fastest pacing (scan delay below 10 ms, scan period 0) against
 // the slave process, then 200 libmodbus clients paced the same way against the
@@ -262,52 +367,34 @@ void BM_TwoHundredDevicesFastestAgainstLibmodbusClients(benchmark::State& state)
 
     // The same pacing with libmodbus: one client thread per device.
     const auto libmodbusRate = [&] {
-        std::atomic<bool> stop{false};
-        std::atomic<int> ready{0};
         std::vector<std::atomic<long>> counts(MAX_DEVICE);
-        std::vector<std::thread> clients;
-        for (int d = 0; d < MAX_DEVICE; ++d) {
-            clients.emplace_back([&, d] {
-                modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_farPorts[d % kFarSlaves]);
-                const bool ok = ctx != nullptr && modbus_connect(ctx) == 0;
-                ++ready;
+        return WithTwoHundredClients(
+            [&](modbus_t* ctx, int d, const std::atomic<bool>& stop) {
                 const PollTableRecord list = ScanPollList(DEV_3500, 0, kFeeders);
                 std::mutex m;
                 std::condition_variable cv;
                 uint16_t regs[128];
-                while (ok && !stop) {
+                while (!stop) {
                     for (int i = 0; i < list.nBlocks && !stop; ++i) {
                         {
                             std::unique_lock<std::mutex> lock(m);
                             cv.wait_for(lock, kMinScanDelay, [&] { return false; });
                         }
-                        const PollBlock b = PollBlockAt(list, i);
-                        const int address =
-                            (b.wCommand == CMD_READ_HOLDING_20K && b.wStart >= 20000) ? b.wStart - 20000 : b.wStart;
-                        if (b.wCommand == CMD_READ_INPUT)
-                            modbus_read_input_registers(ctx, address, b.wCount, regs);
-                        else
-                            modbus_read_registers(ctx, address, b.wCount, regs);
+                        ReadBlock(ctx, PollBlockAt(list, i), regs);
                         counts[d].fetch_add(1, std::memory_order_relaxed);
                     }
                 }
-                if (ctx) {
-                    modbus_close(ctx);
-                    modbus_free(ctx);
-                }
-            });
-        }
-        WaitUntil([&] { return ready.load() == MAX_DEVICE; }, 30s);
-        std::this_thread::sleep_for(1s);
-        long c0 = 0, c1 = 0;
-        for (auto& c : counts) c0 += c.load();
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(kWindow);
-        for (auto& c : counts) c1 += c.load();
-        const double rate = static_cast<double>(c1 - c0) / Seconds(Clock::now() - t0) / MAX_DEVICE;
-        stop = true;
-        for (auto& t : clients) t.join();
-        return rate;
+            },
+            [&] {
+                std::this_thread::sleep_for(1s);
+                long c0 = 0, c1 = 0;
+                for (auto& c : counts) c0 += c.load();
+                const auto t0 = Clock::now();
+                std::this_thread::sleep_for(kWindow);
+                for (auto& c : counts) c1 += c.load();
+                return static_cast<double>(c1 - c0) / Seconds(Clock::now() - t0) / MAX_DEVICE;
+            },
+            [](std::atomic<bool>& stop) { stop = true; });
     };
 
     for (auto _ : state) {

@@ -1,18 +1,20 @@
 // The historical trend search over a year of one-minute samples of a 3500 with
-// 54 feeders (55 rows a minute, twelve month files), against reading each file
-// of the period once (`select count(*)` per file).
+// 54 feeders (55 rows a minute, twelve month files), ten series, against reading
+// each file of the period once (`select count(*)` per file) with the same number
+// of threads the search reads months with, each file opened the same way.
 //
 // The files are made once by the program's own writer (the recorder's rows and
 // the trend database's insert) into a cache folder outside the source tree:
 // $ORVI_BENCH_CACHE, else $HOME/.cache/orvi-bench. A month is made again only
 // when its file was not finished.
 //
-// After the benchmarks, one interleaved run prints the ratios the search must
-// keep: ten series / count(*) per file, and ten series / one series.
+// After the benchmarks, seven interleaved rounds print the ratios the search
+// must keep: ten series / count(*) per file, and ten series / one series.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/Defs.h"
@@ -146,12 +149,28 @@ size_t Search(int series, Buffers& b) {
     return rows;
 }
 
+// The threads the search reads months with (a quarter of the cores, 1 to 4).
+int SearchThreads() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(static_cast<int>(cores / 4), 1, 4);
+}
+
+// count(*) of every month file, the files shared out to SearchThreads() threads
+// one at a time as the search does.
 int64_t CountEachFile() {
-    int64_t rows = 0;
-    for (int month = 1; month <= 12; ++month) {
-        orvi::SqliteDb db;
-        db.Open(orvi::TrendDatabase::MonthFile(0, kYear, month), 60000, orvi::SqliteDb::Mode::ReadWrite);
-        rows += db.QueryInt("select count(*) from Trend");
+    std::atomic<int> next{1};
+    std::atomic<int64_t> rows{0};
+    {
+        std::vector<std::jthread> pool;
+        for (int t = 0; t < SearchThreads(); ++t)
+            pool.emplace_back([&] {
+                for (int month = next++; month <= 12; month = next++) {
+                    orvi::SqliteDb db;
+                    db.Open(orvi::TrendDatabase::MonthFile(0, kYear, month), 60000, orvi::SqliteDb::Mode::ReadWrite, true);
+                    db.Exec("PRAGMA mmap_size = 4294967296");
+                    rows += db.QueryInt("select count(*) from Trend");
+                }
+            });
     }
     return rows;
 }
@@ -179,19 +198,26 @@ double Seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Interleaved runs, the best of each, so a busy machine weighs on all alike.
+// Interleaved rounds, so a busy machine weighs on all alike; the ratio of each
+// round, then their median and range.
 void PrintRatios() {
     PrepareFiles();
     Buffers b;
-    double count = 1e9, ten = 1e9, one = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        count = std::min(count, Seconds([] { benchmark::DoNotOptimize(CountEachFile()); }));
-        ten = std::min(ten, Seconds([&] { benchmark::DoNotOptimize(Search(10, b)); }));
-        one = std::min(one, Seconds([&] { benchmark::DoNotOptimize(Search(1, b)); }));
+    std::vector<double> toCount, toOne;
+    for (int round = 0; round < 7; ++round) {
+        const double count = Seconds([] { benchmark::DoNotOptimize(CountEachFile()); });
+        const double ten = Seconds([&] { benchmark::DoNotOptimize(Search(10, b)); });
+        const double one = Seconds([&] { benchmark::DoNotOptimize(Search(1, b)); });
+        std::printf("round %d: count(*) per file %.3f s, ten series %.3f s, one series %.3f s\n", round + 1, count, ten,
+                    one);
+        toCount.push_back(ten / count);
+        toOne.push_back(ten / one);
     }
-    std::printf("count(*) per file %.3f s, ten series %.3f s, one series %.3f s\n", count, ten, one);
-    std::printf("ten series / count(*) = %.2f (at most 1.5), ten / one series = %.2f (at most 1.3)\n", ten / count,
-                ten / one);
+    std::sort(toCount.begin(), toCount.end());
+    std::sort(toOne.begin(), toOne.end());
+    std::printf("historical search, ten series / count(*) per file in %d threads: median %.2f (%.2f-%.2f, at most 1.5)\n",
+                SearchThreads(), toCount[3], toCount.front(), toCount.back());
+    std::printf("ten / one series: median %.2f (%.2f-%.2f, at most 1.3)\n", toOne[3], toOne.front(), toOne.back());
 }
 
 }  // namespace
@@ -199,6 +225,8 @@ void PrintRatios() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("historical trend search of a year, 3500 with 54 feeders, against count(*) per month file in the "
+                "search's threads\n");
     benchmark::RunSpecifiedBenchmarks();
     PrintRatios();
     benchmark::Shutdown();

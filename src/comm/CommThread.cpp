@@ -163,10 +163,23 @@ bool CCommThread::Wait(int ms) {
     return Running();
 }
 
+bool CCommThread::WaitForRequest(int ms) {
+    std::unique_lock<std::mutex> lock(m_csWait);
+    m_cvWait.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
+                      [this] { return !Running() || m_bRequestArrived; });
+    return Running();
+}
+
 void CCommThread::GetNextRequest(RequestRecord& out) {
     out = RequestRecord{};
     const int device = m_comm.m_nDevice;
-    if (m_schedule.nStack == 0) g_RequestQueue[device].PopRequest(out);
+    if (m_schedule.nStack != 0) return;
+    {
+        // A request pushed from here on wakes the thread from an idle pause.
+        std::lock_guard<std::mutex> lock(m_csWait);
+        m_bRequestArrived = false;
+    }
+    g_RequestQueue[device].PopRequest(out);
 }
 
 void CCommThread::CommThreadProc() {
@@ -175,7 +188,15 @@ void CCommThread::CommThreadProc() {
     WriteLogLine(m_comm, "Thread Start");
 
     if (device >= 0 && device < MAX_DEVICE) {
+        g_RequestQueue[device].SetPushWaker(this, [this] {
+            {
+                std::lock_guard<std::mutex> lock(m_csWait);
+                m_bRequestArrived = true;
+            }
+            m_cvWait.notify_all();
+        });
         m_bLinkLost = false;
+        m_nCarriedPauseMs = 0;
         m_bScanStarted = false;
         m_nLastClockHour = -1;
         if (ConnectPhase()) {
@@ -186,6 +207,7 @@ void CCommThread::CommThreadProc() {
             }
         }
         CloseLink(device, m_comm, m_comm.m_nComType);
+        g_RequestQueue[device].ClearPushWaker(this);
         g_bThreadRunning[device] = 0;
     }
     m_bAlive = false;
@@ -275,15 +297,22 @@ void CCommThread::MakeClockWrite(Transaction& t) {
 bool CCommThread::PauseAfterCycle() {
     // Over TCP the pause before the next transaction (the scan delay) already parts
     // two frames; the extra pause stays for serial lines and for cycles that sent
-    // nothing, so an idle device does not wake more often.
-    if (m_comm.m_nComType == COM_TCP && m_bFrameSent) return Running();
+    // nothing, so an idle device does not wake more often. After an idle TCP cycle
+    // it is added to the next cycle's pause rather than slept on its own.
+    if (m_comm.m_nComType == COM_TCP) {
+        if (!m_bFrameSent) m_nCarriedPauseMs = 1;
+        return Running();
+    }
     return Wait(1);
 }
 
 bool CCommThread::TransactionCycle() {
     const int device = m_comm.m_nDevice;
     m_bFrameSent = false;
-    if (!Wait(m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait)) return false;
+    const int scanDelay = m_comm.m_nCommWait < 10 ? 1 : m_comm.m_nCommWait;
+    const int pause = scanDelay + m_nCarriedPauseMs;
+    m_nCarriedPauseMs = 0;
+    if (!Wait(pause)) return false;
 
     ExpireQueuedRequests(device, m_timing.nRequestExpiryMs);
     RequestRecord request;
@@ -295,6 +324,8 @@ bool CCommThread::TransactionCycle() {
 
     Transaction t;
     bool send = false;
+    bool idle = false;  // nothing to send until the next scan
+    const int64_t period = static_cast<int64_t>(std::max(m_comm.m_nCommCycle, 0)) * 1000;
     if (m_schedule.nStack > 0) {
         const OneOffEntry& e = m_schedule.entries[--m_schedule.nStack];
         t.nCommand = e.nCommand;
@@ -319,9 +350,9 @@ bool CCommThread::TransactionCycle() {
             send = TakePollBlock(t);
         }
     } else {
-        const int64_t period = static_cast<int64_t>(std::max(m_comm.m_nCommCycle, 0)) * 1000;
         if (m_bScanStarted && Since(m_nScanStart) < period) {
             g_bScanIdle[device] = 1;
+            idle = true;
         } else {
             g_bScanIdle[device] = 0;
             m_nScanStart = orvi::TickMs();
@@ -337,6 +368,14 @@ bool CCommThread::TransactionCycle() {
     if (m_bLinkLost || Since(m_nLastGood) >= LinkWatchdogLimitMs(m_comm.m_nCommCycle, m_timing.nLinkWatchdogMs)) {
         g_nConnectState[device] = CONN_OFFLINE;
         return false;
+    }
+    // Until the next scan is due only a request can give the thread work: it
+    // sleeps until then, or until a request is pushed, instead of waking every
+    // scan delay to look at an empty queue. The cycle that follows pauses its
+    // scan delay as always before it sends.
+    if (idle) {
+        const int64_t untilScan = period - Since(m_nScanStart) - scanDelay;
+        if (untilScan > 0 && !WaitForRequest(static_cast<int>(untilScan))) return false;
     }
     return Running();
 }

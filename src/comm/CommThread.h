@@ -154,6 +154,9 @@ private:
 
     // Waits ms milliseconds or until Stop; false when the run flag was cleared.
     bool Wait(int ms);
+    // Waits as Wait, or until a request was pushed since GetNextRequest last
+    // looked at the queue.
+    bool WaitForRequest(int ms);
     bool Running() const { return m_comm.m_bRun.load(); }
 
     CommObject m_comm;
@@ -166,6 +169,10 @@ private:
     // Per-run thread state.
     bool m_bLinkLost = false;
     bool m_bFrameSent = false;  // the current cycle sent a frame
+    // The pause after a TCP cycle that sent nothing, taken together with the next
+    // cycle's pause before its transaction: the same time, one wake-up.
+    int m_nCarriedPauseMs = 0;
+    bool m_bRequestArrived = false;  // guarded by m_csWait
     uint64_t m_nLastGood = 0;
     uint64_t m_nScanStart = 0;
     bool m_bScanStarted = false;

@@ -96,6 +96,7 @@ int BuildWriteMulti(uint8_t* frame, uint16_t count, const uint16_t* words, int a
 }
 
 void LogLine(const CommObject& comm, const char* format) {
+    if (comm.m_nFileSave == 0) return;  // no file log: the line is not even made (once per answer)
     char line[96];
     std::snprintf(line, sizeof line, format, comm.m_nDevice);
     WriteLogLine(comm, line);

@@ -20,6 +20,7 @@ int CMemobjControlNew::PushRequest(const RequestRecord& record) {
     m_queuedAt[m_head] = orvi::TickMs();
     m_head = static_cast<uint16_t>((m_head + 1) % SLOTS);
     ++m_count;
+    WakeAfterPush();
     return 0;
 }
 
@@ -33,7 +34,21 @@ int CMemobjControlNew::PushRequests(const RequestRecord* records, int count) {
         m_head = static_cast<uint16_t>((m_head + 1) % SLOTS);
         ++m_count;
     }
+    if (count > 0) WakeAfterPush();
     return 0;
+}
+
+void CMemobjControlNew::SetPushWaker(const void* owner, std::function<void()> waker) {
+    std::lock_guard<std::mutex> lock(m_cs);
+    m_wakerOwner = owner;
+    m_waker = std::move(waker);
+}
+
+void CMemobjControlNew::ClearPushWaker(const void* owner) {
+    std::lock_guard<std::mutex> lock(m_cs);
+    if (m_wakerOwner != owner) return;
+    m_wakerOwner = nullptr;
+    m_waker = nullptr;
 }
 
 int CMemobjControlNew::PopRequest(RequestRecord& out) {

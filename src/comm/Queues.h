@@ -4,6 +4,7 @@
 // a full queue refuses, nothing ever waits for space.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "comm/Defs.h"
@@ -47,8 +48,18 @@ public:
     // maxAgeMs or more ago; -1 otherwise (out untouched).
     int PopExpired(RequestRecord& out, int maxAgeMs);
     int Pending() const;
+    // waker is called, under the queue's lock, after every push that stored
+    // something: the device's thread sets it to be woken from a pause by a new
+    // request, and clears it before it ends (only its own: owner says whose).
+    void SetPushWaker(const void* owner, std::function<void()> waker);
+    void ClearPushWaker(const void* owner);
 
 private:
+    void WakeAfterPush() const {
+        if (m_waker) m_waker();
+    }
+    const void* m_wakerOwner = nullptr;
+    std::function<void()> m_waker;
     mutable std::mutex m_cs;
     uint16_t m_count = 0;
     uint16_t m_head = 0;

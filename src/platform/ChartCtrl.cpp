@@ -32,15 +32,10 @@ constexpr int CLICK_SLACK_PIXELS = 4;
 // Labels measured for their width: at most this many, spread over the points.
 constexpr int LABEL_SAMPLES = 32;
 
-}  // namespace
-
-// A series and the range of its values, kept as points change: a changed or
-// dropped value that was at an end of the range marks it for one scan at the
-// next Refresh.
-struct CChartCtrl::Series {
-    QCPGraph* graph = nullptr;
-    QString text;
-    int axis = 0;
+// The range of a series' values, kept as points change: a changed or dropped
+// value that was at an end of the range marks it for one scan at the next
+// Refresh.
+struct ValueRange {
     bool any = false;
     bool stale = false;
     double lo = 0, hi = 0;
@@ -62,6 +57,16 @@ struct CChartCtrl::Series {
         any = false;
         stale = false;
     }
+};
+
+}  // namespace
+
+// A series and the range of its values.
+struct CChartCtrl::Series : ValueRange {
+    QCPGraph* graph = nullptr;
+    QString text;
+    int axis = 0;
+
     void Rescan() {
         bool found = false;
         const QCPRange r = graph->getValueRange(found);
@@ -223,6 +228,69 @@ void CChartCtrl::ResetData(int seriesCount, int pointCount) {
         s->graph->data()->set(blank, true);
         s->Clear();
     }
+}
+
+struct CChartPoints::Data {
+    std::vector<QVector<QCPGraphData>> values;
+    std::vector<ValueRange> ranges;
+    std::deque<QString> labels;
+};
+
+CChartPoints::CChartPoints() : CChartPoints(0, 0) {}
+
+CChartPoints::CChartPoints(int seriesCount, int pointCount) : d(std::make_unique<Data>()) {
+    seriesCount = std::max(0, seriesCount);
+    pointCount = std::max(0, pointCount);
+    QVector<QCPGraphData> blank(pointCount);
+    for (int i = 0; i < pointCount; ++i) blank[i] = QCPGraphData(i, NOT_A_NUMBER);
+    d->values.assign(static_cast<size_t>(seriesCount), blank);
+    for (auto& v : d->values) v.detach();  // each series its own points
+    d->ranges.resize(static_cast<size_t>(seriesCount));
+    d->labels.assign(static_cast<size_t>(pointCount), QString());
+}
+
+CChartPoints::CChartPoints(CChartPoints&&) noexcept = default;
+CChartPoints& CChartPoints::operator=(CChartPoints&&) noexcept = default;
+CChartPoints::~CChartPoints() = default;
+
+int CChartPoints::SeriesCount() const { return d ? static_cast<int>(d->values.size()) : 0; }
+int CChartPoints::PointCount() const { return d ? static_cast<int>(d->labels.size()) : 0; }
+
+void CChartPoints::SetValue(int series, int point, double value) {
+    if (series < 0 || series >= SeriesCount() || point < 0 || point >= PointCount()) return;
+    double& v = d->values[static_cast<size_t>(series)].data()[point].value;
+    d->ranges[static_cast<size_t>(series)].Forget(v);
+    v = value;
+    d->ranges[static_cast<size_t>(series)].Extend(value);
+}
+
+void CChartPoints::SetLabel(int point, QString text) {
+    if (point >= 0 && point < PointCount()) d->labels[static_cast<size_t>(point)] = std::move(text);
+}
+
+void CChartCtrl::TakePoints(CChartPoints& points) {
+    if (!points.d) points = CChartPoints();
+    CChartPoints::Data& in = *points.d;
+    const int seriesCount = points.SeriesCount();
+    while (SeriesCount() < seriesCount) AddSeries();
+    while (SeriesCount() > seriesCount) {
+        m_plot->removeGraph(m_series.back()->graph);
+        m_series.pop_back();
+    }
+    m_firstKey = 0;
+    const bool cut = points.PointCount() > m_nBuffer;
+    if (cut) {
+        in.labels.resize(static_cast<size_t>(m_nBuffer));
+        for (auto& v : in.values) v.resize(m_nBuffer);
+    }
+    for (int s = 0; s < seriesCount; ++s) {
+        Series& series = *m_series[static_cast<size_t>(s)];
+        series.graph->data()->set(in.values[static_cast<size_t>(s)], true);  // shared, not copied
+        in.values[static_cast<size_t>(s)] = {};
+        static_cast<ValueRange&>(series) = in.ranges[static_cast<size_t>(s)];
+        series.stale = series.stale || cut;
+    }
+    m_labels.swap(in.labels);
 }
 
 void CChartCtrl::AppendPoint(const QString& label, const std::vector<double>& values) {

@@ -26,6 +26,30 @@
 class QCustomPlot;
 class QMouseEvent;
 
+// The points of a whole chart: series values and point labels, filled on any
+// thread and taken by a chart in one step (CChartCtrl::TakePoints), so that
+// filling long series never holds the GUI thread.
+class CChartPoints {
+public:
+    CChartPoints();
+    // seriesCount series of pointCount points: values not a number, labels empty.
+    CChartPoints(int seriesCount, int pointCount);
+    CChartPoints(CChartPoints&&) noexcept;
+    CChartPoints& operator=(CChartPoints&&) noexcept;
+    ~CChartPoints();
+
+    int SeriesCount() const;
+    int PointCount() const;
+    // Out-of-range calls are ignored, as the chart's own.
+    void SetValue(int series, int point, double value);
+    void SetLabel(int point, QString text);
+
+private:
+    friend class CChartCtrl;
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
 class CChartCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +79,12 @@ public:
     // Appends one point: values[s] for series s (missing ones not a number). The
     // oldest point goes when the buffer is full.
     void AppendPoint(const QString& label, const std::vector<double>& values);
+
+    // Replaces the data by the points' series and labels, as ResetData and a
+    // SetValue and SetLabel for each point would (series looks are kept, points
+    // beyond the point buffer are left out). The points are left holding the
+    // chart's former labels, to be freed where the caller likes.
+    void TakePoints(CChartPoints& points);
 
     int SeriesCount() const { return static_cast<int>(m_series.size()); }
     int PointCount() const { return static_cast<int>(m_labels.size()); }

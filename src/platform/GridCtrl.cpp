@@ -799,10 +799,7 @@ void CGridCtrl::SetEditable(bool editable) { m_bEditable = editable; }
 // ---- change notification ----------------------------------------------------
 
 void CGridCtrl::MarkDirty(int row, int col) {
-    // A few changed cells are announced one by one, so that only they repaint;
-    // past kMaxSingleCells the bounding rectangle is announced in one piece.
-    if (m_dirtyCells.size() <= kMaxSingleCells)
-        m_dirtyCells.push_back({row, col});
+    m_dirtyCells.push_back({row, col});
     if (m_dirtyTop < 0) {
         m_dirtyTop = m_dirtyBottom = row;
         m_dirtyLeft = m_dirtyRight = col;
@@ -832,18 +829,29 @@ void CGridCtrl::FlushChanges() {
     m_dirtyTop = m_dirtyLeft = m_dirtyBottom = m_dirtyRight = -1;
     std::vector<CCellID> cells;
     cells.swap(m_dirtyCells);
-    if (cells.size() <= kMaxSingleCells) {
-        for (const CCellID& cell : cells) {
-            if (cell.row >= m_nFixedRows && cell.col >= m_nFixedCols && cell.row < m_nRows && cell.col < m_nCols)
+    std::sort(cells.begin(), cells.end(),
+              [](const CCellID& a, const CCellID& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    cells.erase(std::unique(cells.begin(), cells.end(),
+                            [](const CCellID& a, const CCellID& b) { return a.row == b.row && a.col == b.col; }),
+                cells.end());
+    const auto inData = [this](const CCellID& cell) {
+        return cell.row >= m_nFixedRows && cell.col >= m_nFixedCols && cell.row < m_nRows && cell.col < m_nCols;
+    };
+    const int dataTop = std::max(top, m_nFixedRows);
+    const int dataLeft = std::max(left, m_nFixedCols);
+    const int64_t area = static_cast<int64_t>(bottom - dataTop + 1) * (right - dataLeft + 1);
+    if (cells.size() > kMaxSingleCells && dataTop <= bottom && dataLeft <= right &&
+        2 * static_cast<int64_t>(cells.size()) >= area) {
+        // Most of the rectangle changed: announced in one piece.
+        m_model->CellsChanged(dataTop - m_nFixedRows, dataLeft - m_nFixedCols, bottom - m_nFixedRows,
+                              right - m_nFixedCols);
+    } else {
+        // Changed cells scattered over the grid are announced one by one, so the
+        // cells between them do not repaint.
+        for (const CCellID& cell : cells)
+            if (inData(cell))
                 m_model->CellsChanged(cell.row - m_nFixedRows, cell.col - m_nFixedCols, cell.row - m_nFixedRows,
                                       cell.col - m_nFixedCols);
-        }
-    } else {
-        const int dataTop = std::max(top, m_nFixedRows);
-        const int dataLeft = std::max(left, m_nFixedCols);
-        if (dataTop <= bottom && dataLeft <= right)
-            m_model->CellsChanged(dataTop - m_nFixedRows, dataLeft - m_nFixedCols, bottom - m_nFixedRows,
-                                  right - m_nFixedCols);
     }
     if (top < m_nFixedRows)
         m_hHeader->viewport()->update();

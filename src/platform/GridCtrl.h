@@ -264,8 +264,9 @@ private:
     int m_updateDepth = 0;
     bool m_flushQueued = false;
     int m_dirtyTop = -1, m_dirtyLeft = -1, m_dirtyBottom = -1, m_dirtyRight = -1;
-    // The changed cells while they are few (at most kMaxSingleCells + 1 kept).
+    // The cells changed since the last announcement (a cell may appear twice).
     std::vector<CCellID> m_dirtyCells;
+    // Up to this many changed cells are announced one by one wherever they lie.
     static constexpr size_t kMaxSingleCells = 32;
 
     orvi::grid_detail::GridView* m_view = nullptr;

@@ -32,8 +32,21 @@ std::function<StatusCell(const Data&, int)> EnergyAt(int k) {
     };
 }
 
+// Whether registers offset and offset + 1 of row r's block (the feeder record or
+// the energy counters) are the same in both refreshes.
+template <auto Block>
+std::function<bool(const Data&, const Data&, int)> SameAt(int offset) {
+    return [offset](const Data& now, const Data& last, int row) {
+        const auto& a = (now.*Block)[static_cast<size_t>(row - 1)];
+        const auto& b = (last.*Block)[static_cast<size_t>(row - 1)];
+        return a.U32(offset) == b.U32(offset);
+    };
+}
+constexpr auto FEEDERS = &Data::feeders;
+constexpr auto ENERGY = &Data::energy;
+
 Column Value(const char* heading, const QString& group, int offset) {
-    return Column{heading, group, {}, VALUE_SAMPLE, {}, FloatAt(offset)};
+    return Column{heading, group, {}, VALUE_SAMPLE, {}, FloatAt(offset), SameAt<FEEDERS>(offset)};
 }
 
 }  // namespace
@@ -47,6 +60,10 @@ StatusGridTable<StatusAll3600Data> CDlgStatusAllORVI3600_SheetAll::MakeGridTable
     table.columns.push_back(Column{"Wire", "Type", {}, WIRE_SAMPLE, {}, [](const Data& data, int row) {
                                        const uint16_t code = data.feeders[static_cast<size_t>(row - 1)].WiringCode();
                                        return StatusCell(Wiring3600StatusAllText(code));
+                                   },
+                                   [](const Data& now, const Data& last, int row) {
+                                       const size_t i = static_cast<size_t>(row - 1);
+                                       return now.feeders[i].WiringCode() == last.feeders[i].WiringCode();
                                    }});
     const QString total = QStringLiteral("Total");
     table.columns.push_back(Value("Voltage", total, Rec::VOLTAGE_TOTAL));
@@ -74,8 +91,15 @@ StatusGridTable<StatusAll3600Data> CDlgStatusAllORVI3600_SheetAll::MakeGridTable
     for (int g = 0; g < 3; ++g) {
         const QString group = QString::fromLatin1(ENERGY_GROUPS[g]);
         for (int k = 0; k < 5; ++k)
-            table.columns.push_back(Column{ENERGY_HEADINGS[k], group, {}, ENERGY_SAMPLE, {}, EnergyAt(5 * g + k)});
+            table.columns.push_back(
+                Column{ENERGY_HEADINGS[k], group, {}, ENERGY_SAMPLE, {}, EnergyAt(5 * g + k), SameAt<ENERGY>(2 * (5 * g + k))});
     }
+    // Both blocks of a feeder as copied: a feeder whose registers all stayed is
+    // passed over before any of its cells is looked at.
+    table.rowSame = [](const Data& now, const Data& last, int row) {
+        const size_t i = static_cast<size_t>(row - 1);
+        return now.feeders[i].regs == last.feeders[i].regs && now.energy[i].regs == last.energy[i].regs;
+    };
     return table;
 }
 

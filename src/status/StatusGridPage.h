@@ -5,9 +5,14 @@
 // copies and decodes the page's blocks of the register image.
 //
 // On every tick the page clamps its device index, calls LoadData once (every block
-// copied out of the image once, then decoded) and sets the text of every value
-// cell of every data row in one batch of the grid; only the cells whose text or
-// colour changed repaint (many of them in one bulk update).
+// copied out of the image once, then decoded) and sets the text of the value
+// cells in one batch of the grid; only the cells whose text or colour changed
+// repaint (many of them in one bulk update).
+//
+// A table may say which data rows and cells read registers that did not change
+// since the last tick (rowSame, and each column's same): those cells keep the
+// text they show and are not formatted again. Without them every value cell is
+// formatted on every tick.
 //
 // A page with one row per feeder keeps its decoded rows in Data (for example an
 // array of records) and its formatters pick row r's element; a page like the Min
@@ -57,6 +62,9 @@ struct StatusColumn {
     // Text of a data row, written on every refresh; empty for columns that never
     // change.
     std::function<StatusCell(const Data& data, int row)> value;
+    // Whether value(now, row) reads the same registers as value(last, row), so
+    // the cell's text and colour stay; empty: the cell is formatted every time.
+    std::function<bool(const Data& now, const Data& last, int row)> same{};
 };
 
 // One grid of a page.
@@ -66,6 +74,9 @@ struct StatusGridTable {
     bool listMode = true;   // clicks select whole rows
     QColor fixedBk;         // default background of the heading row; invalid: the grid's default
     std::vector<StatusColumn<Data>> columns;
+    // Whether every register row r's cells read is the same in now and last;
+    // empty: no row is passed over as a whole.
+    std::function<bool(const Data& now, const Data& last, int row)> rowSame{};
 };
 
 // Builds a grid from its table: shared first steps, headings, width samples, row
@@ -92,9 +103,14 @@ public:
 
     void UpdateGrids() override {
         const int device = CheckDevice();
-        const Data data = LoadData(device);
-        if (m_GridInput != nullptr && m_inputTable) FillGrid(m_GridInput, *m_inputTable, data);
-        FillGrid(m_Grid, m_table, data);
+        std::optional<Data> data(LoadData(device));
+        // The last tick's data only counts for the same device on the same grids.
+        const Data* last = m_last && m_nLastDevice == device && m_nLastBuild == m_nBuild ? &*m_last : nullptr;
+        if (m_GridInput != nullptr && m_inputTable) FillGrid(m_GridInput, *m_inputTable, *data, last);
+        FillGrid(m_Grid, m_table, *data, last);
+        m_last.swap(data);
+        m_nLastDevice = device;
+        m_nLastBuild = m_nBuild;
     }
 
     const Table& GridTable() const { return m_table; }
@@ -107,6 +123,7 @@ protected:
 
 private:
     void BuildGrid(CGridCtrl* grid, const Table& table) {
+        ++m_nBuild;  // the texts of an earlier tick are gone
         const int cols = static_cast<int>(table.columns.size());
         PrepareGrid(grid, table.rows, cols, table.listMode, table.fixedBk);
         grid->BeginUpdate();
@@ -134,13 +151,16 @@ private:
         FinishGrid(grid);
     }
 
-    void FillGrid(CGridCtrl* grid, const Table& table, const Data& data) {
+    // last: the data the grid's texts were made from, or null.
+    void FillGrid(CGridCtrl* grid, const Table& table, const Data& data, const Data* last) {
         const int cols = static_cast<int>(table.columns.size());
         grid->BeginUpdate();
         for (int r = 1; r < table.rows; ++r) {
+            if (last != nullptr && table.rowSame && table.rowSame(data, *last, r)) continue;
             for (int c = 0; c < cols; ++c) {
                 const Column& column = table.columns[c];
                 if (!column.value) continue;
+                if (last != nullptr && column.same && column.same(data, *last, r)) continue;
                 const StatusCell cell = column.value(data, r);
                 grid->SetItemText(r, c, cell.text);
                 if (cell.fg.isValid()) grid->SetItemFgColour(r, c, cell.fg);
@@ -152,4 +172,8 @@ private:
 
     Table m_table;
     std::optional<Table> m_inputTable;
+    // The data of the last tick, for the device and the grids it was shown on.
+    std::optional<Data> m_last;
+    int m_nLastDevice = -1;
+    int m_nBuild = 0, m_nLastBuild = -1;
 };

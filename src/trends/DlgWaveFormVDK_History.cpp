@@ -172,7 +172,10 @@ CDlgWaveFormVDK_History::CDlgWaveFormVDK_History(QWidget* parent)
 }
 
 // Closing the view cancels its search; the thread ends before the buffers go.
-CDlgWaveFormVDK_History::~CDlgWaveFormVDK_History() { StopSearch(); }
+CDlgWaveFormVDK_History::~CDlgWaveFormVDK_History() {
+    StopPlot();
+    StopSearch();
+}
 
 int CDlgWaveFormVDK_History::DeviceType() const {
     return MainFrameDevice(m_nDevice).nType;
@@ -309,6 +312,7 @@ void CDlgWaveFormVDK_History::SetupHistoryLegend() {
 
 void CDlgWaveFormVDK_History::OnSearch() {
     if (m_bSearching) return;
+    StopPlot();  // its thread reads the buffers the search writes
     m_bSearched = 1;
     UpdateData(true);
     SetupHistoryLegend();
@@ -353,6 +357,7 @@ void CDlgWaveFormVDK_History::OnSearch() {
     job.start = CivilSeconds(m_dtStartDate.year(), m_dtStartDate.month(), m_dtStartDate.day(), m_dtStartTime.hour(),
                              m_dtStartTime.minute(), m_dtStartTime.second());
     if (m_nSeriesCount == 0) return;
+    job.form = CurrentForm();
 
     m_nMonthsDone = 0;
     m_nMonthsTotal = job.lastMonth - job.firstMonth + 1;
@@ -421,7 +426,9 @@ void CDlgWaveFormVDK_History::OnSearchDone() {
         ClearResultCounts();
         return;
     }
-    PlotHistory();
+    // The search thread made the points of the form chosen when it started.
+    if (m_readyForm == CurrentForm()) ShowReadyPoints();
+    else PlotHistory();
 }
 
 void CDlgWaveFormVDK_History::RunSearch(const SearchJob& job, std::stop_token stop) {
@@ -470,6 +477,10 @@ void CDlgWaveFormVDK_History::RunSearch(const SearchJob& job, std::stop_token st
     m_nGridCycle = job.cycle;
     BuildTimeGrid(job.cycle, job.start);
     BuildHourlySummaries();
+    m_spentPoints = CChartPoints();
+    m_readyForm = job.form;
+    m_readyPoints = BuildPoints(job.form, stop);
+    if (stop.stop_requested()) m_bSearchStopped = true;
 }
 
 namespace {
@@ -656,39 +667,78 @@ void CDlgWaveFormVDK_History::BuildHourlySummaries() {
 }
 
 void CDlgWaveFormVDK_History::PlotHistory() {
+    StopPlot();
+    const PlotForm form = CurrentForm();
+    const int generation = ++m_nPlotGeneration;
+    m_bPlotting = true;
+    m_plotThread = std::jthread([this, form, generation, spent = std::move(m_spentPoints)](std::stop_token stop) mutable {
+        spent = CChartPoints();
+        CChartPoints points = BuildPoints(form, stop);
+        if (stop.stop_requested()) return;
+        m_readyPoints = std::move(points);
+        m_readyForm = form;
+        QMetaObject::invokeMethod(this, [this, generation] { OnPlotDone(generation); }, Qt::QueuedConnection);
+    });
+}
+
+void CDlgWaveFormVDK_History::OnPlotDone(int generation) {
+    if (generation != m_nPlotGeneration || !m_bPlotting) return;
+    m_plotThread.join();
+    m_bPlotting = false;
+    ShowReadyPoints();
+}
+
+void CDlgWaveFormVDK_History::StopPlot() {
+    if (m_plotThread.joinable()) {
+        m_plotThread.request_stop();
+        m_plotThread.join();
+    }
+    m_bPlotting = false;
+}
+
+void CDlgWaveFormVDK_History::ShowReadyPoints() {
+    m_Chart->TakePoints(m_readyPoints);
+    // What the chart held before is freed by the next thread that makes points.
+    m_spentPoints = std::move(m_readyPoints);
+    m_readyPoints = CChartPoints();
+    m_Chart->Refresh();
+}
+
+CChartPoints CDlgWaveFormVDK_History::BuildPoints(const PlotForm& form, std::stop_token stop) const {
     const SlotBuffer* slotBuf = nullptr;
     const HourBuffer* hours = nullptr;
     int points = 0;
-    if (m_nUnit == 0) {
-        slotBuf = m_nScale == 0 ? &m_Rows : &m_Grid;
-        points = m_nScale == 0 ? m_nRowCount : m_nGridCount;
+    if (form.unit == 0) {
+        slotBuf = form.scale == 0 ? &m_Rows : &m_Grid;
+        points = form.scale == 0 ? m_nRowCount : m_nGridCount;
     } else {
-        hours = m_nScale == 0 ? &m_RowHours : &m_GridHours;
-        points = m_nScale == 0 ? m_nRowHourCount : m_nGridHourCount;
+        hours = form.scale == 0 ? &m_RowHours : &m_GridHours;
+        points = form.scale == 0 ? m_nRowHourCount : m_nGridHourCount;
     }
-    m_Chart->ResetData(m_nSeriesCount, points);
+    CChartPoints out(form.series, points);
     for (int p = 0; p < points; ++p) {
+        if (p % 4096 == 0 && stop.stop_requested()) break;
         const uint16_t ym = slotBuf ? slotBuf->wYearMonth[p] : hours->wYearMonth[p];
         const int32_t t = slotBuf ? slotBuf->nTime[p] : hours->nTime[p];
         char label[40];
         std::snprintf(label, sizeof label, "%02d-%02d-%02d %02d:%02d:%02d", ym / 100, ym % 100, t / 1000000,
                       t / 10000 % 100, t / 100 % 100, t % 100);
-        m_Chart->SetLabel(p, QString::fromLatin1(label));
-        for (int s = 0; s < m_nSeriesCount; ++s) {
+        out.SetLabel(p, QString::fromLatin1(label));
+        for (int s = 0; s < form.series; ++s) {
             double v = 0;
             if (slotBuf) {
                 v = slotBuf->fValue[static_cast<size_t>(s) * slotBuf->nCapacity + p];
             } else {
                 const size_t i = static_cast<size_t>(s) * HISTORY_HOURS + p;
-                switch (m_nHourMode) {
+                switch (form.hourMode) {
                 case 1: v = hours->fLast[i]; break;
                 case 2: v = hours->fMin[i]; break;
                 case 3: v = hours->fMax[i]; break;
                 default: v = hours->fAverage[i]; break;
                 }
             }
-            m_Chart->SetValue(s, p, v);
+            out.SetValue(s, p, v);
         }
     }
-    m_Chart->Refresh();
+    return out;
 }

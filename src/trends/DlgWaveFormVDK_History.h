@@ -17,6 +17,11 @@
 //   an hour in which a series has no value is a gap.
 // Labels are always the real times of the points.
 //
+// The points of a drawn form (up to ten series of 550,000 points and their
+// labels) are made off the GUI thread: by the search thread at the end of a
+// search, and by a thread of their own when the form is changed; the chart
+// takes them in one step once made.
+//
 // The search runs on a thread of its own with its progress (months done of
 // months to do) and Cancel on the form; closing the view cancels it. The
 // databases are only read: files are opened read-write without create, so
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "app/DeviceView.h"
+#include "platform/ChartCtrl.h"
 
 class CChartCtrl;
 class CDlgWaveFormVDK_History_Select;
@@ -146,7 +152,10 @@ public:
     // The grid from startSeconds (calendar seconds of the period's start).
     void BuildTimeGrid(int cycleSeconds, int64_t startSeconds);
     void BuildHourlySummaries();
+    // Draws the chosen form of the last search; its points are made on a thread
+    // and drawn when ready (IsPlotting until then).
     void PlotHistory();
+    bool IsPlotting() const { return m_bPlotting; }
 
     // The device's trend cycle in seconds; a cycle of 0 takes the recording's.
     int CycleSeconds() const;
@@ -156,12 +165,27 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What is drawn: the form chosen in the combo boxes and the series count.
+    struct PlotForm {
+        int unit = 0, scale = 0, hourMode = 0, series = 0;
+        bool operator==(const PlotForm&) const = default;
+    };
+    PlotForm CurrentForm() const { return {m_nUnit, m_nScale, m_nHourMode, m_nSeriesCount}; }
+    // The points of a form from the result buffers; stops early (with part of
+    // them) when stop is requested.
+    CChartPoints BuildPoints(const PlotForm& form, std::stop_token stop) const;
+    // The chart takes the made points and draws them.
+    void ShowReadyPoints();
+    void OnPlotDone(int generation);
+    void StopPlot();
+
     struct SearchJob {
         int firstMonth = 0, lastMonth = 0;
         int32_t fromBound = 0, toBound = 0;
         int cycle = 0;
         int gridCount = 0;
         int64_t start = 0;  // calendar seconds of the period's start
+        PlotForm form;      // the form chosen when the search started
     };
     // The search thread's work: reads, merges, builds the grid and the summaries.
     void RunSearch(const SearchJob& job, std::stop_token stop);
@@ -182,4 +206,13 @@ private:
     bool m_bSearchStopped = false;
     std::string m_strSearchErrorFile, m_strSearchError;
     int m_nCappedSeries = 0;  // series that met the row cap (one message each)
+
+    // Points made by the search thread or the plot thread, for m_readyForm.
+    CChartPoints m_readyPoints;
+    PlotForm m_readyForm;
+    // The chart's former points, freed by the next thread that makes points.
+    CChartPoints m_spentPoints;
+    std::jthread m_plotThread;
+    bool m_bPlotting = false;
+    int m_nPlotGeneration = 0;  // a thread's result counts only for the latest plot
 };

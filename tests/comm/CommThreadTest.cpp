@@ -432,6 +432,41 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Between two scans the thread sleeps rather than looking at an empty queue
+// every scan delay: a request pushed then still goes out after one scan delay
+// (not at the next scan), and the next scan still starts on time.
+TEST_F(EngineTest, ARequestBetweenScansGoesOutAfterOneScanDelayAndTheNextScanKeepsItsTime) {
+    TestSlave slave(TestSlave::Kind::Tcp);
+    ASSERT_TRUE(slave.Start()) << slave.Error();
+    slave.SetHoldingRegister(122, 2);
+    const int device = 9;
+    DeviceRecord rec = TcpDevice(DEV_3500, slave.Port(), /*commCycle=*/8);
+    rec.nCommWait = 200;  // the scan delay
+    CConnectionControl control(FastTiming());
+    control.ConnectDevice(device, rec);
+    ASSERT_TRUE(WaitUntil([&] { return g_bScanIdle[device].load() == 1; }, 20s));
+    const auto idleSeen = Clock::now();
+    const size_t atIdle = slave.RequestCount();
+    std::this_thread::sleep_for(300ms);  // well inside the idle part of the period
+    EXPECT_EQ(slave.RequestCount(), atIdle) << "nothing goes out between scans";
+
+    const auto pushed = Clock::now();
+    g_RequestQueue[device].PushRequest(Request(CMD_READ_HOLDING, 10, 2, EVT_NONE, 44));
+    ASSERT_TRUE(slave.WaitForRequests(atIdle + 1, 2s)) << "the request waited for the next scan";
+    EXPECT_GE(Clock::now() - pushed, 190ms) << "the scan delay comes before every transaction";
+    EXPECT_EQ(DecodeAll(slave.Requests(), true, atIdle + 1).back(), (WireRequest{3, 10, 2}));
+    EXPECT_TRUE(WaitUntil([&] { return DrainTags(device) == std::vector<uint16_t>{44}; }, 2s));
+
+    // The next scan starts when the period (8 s from the last scan's start, which
+    // was before idleSeen) is over, not later.
+    ASSERT_TRUE(slave.WaitForRequests(atIdle + 2, 20s)) << "the next scan did not start";
+    EXPECT_LT(Clock::now() - idleSeen, 16s);
+    const WireRequest next = DecodeAll(slave.Requests(), true, atIdle + 2).back();
+    if (next.function != 16) {  // unless the hour turned: its clock write goes first
+        EXPECT_EQ(next, OnWire(PollBlockAt(ScanPollList(DEV_3500, 0, 2), 0)));
+    }
+}
+
 // An exception to a poll block posts nothing; a request between two refused poll
 // blocks posts its own outcome once.
 TEST_F(EngineTest, ExceptionsToPollBlocksPostNoEvent) {

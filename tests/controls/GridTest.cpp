@@ -590,6 +590,14 @@ TEST(GridCtrl, ARefreshRepaintsOnlyTheCellsWhoseTextOrColourChanged) {
         {"one text", {{5, 7, "new", {}}}},
         {"three texts far apart", {{2, 1, "a", {}}, {8, 12, "b", {}}, {15, 20, "c", {}}}},
         {"one colour", {{8, 12, "", QColor(0, 0, 255)}}},
+        {"two cells a row apart", {{4, 4, "b", {}}, {6, 4, "d", {}}}},
+        {"one cell in ten, scattered over the shown cells", [] {
+             std::vector<Change> every10th;
+             for (int r = 1; r <= 30; ++r)
+                 for (int col = 1; col <= 25; ++col)
+                     if ((r * 3 + col * 7) % 10 == 0) every10th.push_back({r, col, QStringLiteral("x%1").arg(col), {}});
+             return every10th;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -618,6 +626,7 @@ TEST(GridCtrl, ARefreshRepaintsOnlyTheCellsWhoseTextOrColourChanged) {
         if (expected.isEmpty()) {
             EXPECT_EQ(recorder.paints, 0);
         } else {
+            expected &= grid->View()->viewport()->rect();  // what can be seen of it
             EXPECT_GE(recorder.paints, 1);
             EXPECT_TRUE(recorder.painted.subtracted(expected).isEmpty())
                 << "painted beyond the changed cells: " << recorder.painted.boundingRect().width() << "x"

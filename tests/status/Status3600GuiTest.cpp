@@ -2,16 +2,22 @@
 // the "Status All" page of all 72 feeders and the voltage view, each read from a
 // prepared register image (32-bit values and floats low word first).
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "app/DeviceView.h"
@@ -280,6 +286,111 @@ TEST_F(Status3600, StatusAllPageShowsEveryFeederRowFromItsRegisters) {
     PutU32(kDevice, lastEnergy + 0, 1);
     page.OnTimer(9411);
     EXPECT_EQ(Cell(grid, 72, 41), "0.10");
+}
+
+// A tick formats only the cells whose registers changed: after each kind of
+// change the page shows what a page made afresh from the same image shows, and
+// exactly the cells whose text changed are announced for repainting.
+TEST_F(Status3600, StatusAllTickShowsEveryChangeAndRepaintsOnlyChangedCells) {
+    std::mt19937 random(3600);
+    auto anyFloat = [&] { return std::uniform_real_distribution<float>(-5000.0f, 5000.0f)(random); };
+    for (int device : {kDevice, 0}) {
+        for (int i = 0; i < StatusAll3600Data::FEEDERS; ++i) {
+            WriteRegister(device, Feeder3600FirstRegister(i), static_cast<uint16_t>(random() % 9));
+            for (int o = 2; o < 90; o += 2) PutFloat(device, Feeder3600FirstRegister(i) + o, anyFloat());
+            for (int k = 0; k < 15; ++k) PutU32(device, FeederEnergy3600FirstRegister(i) + 2 * k, random() % 100000000);
+        }
+    }
+    WriteRegister(kDevice, Feeder3600FirstRegister(71), 8);
+    PutFloat(kDevice, Feeder3600FirstRegister(0) + 54, 8388608.0f);  // its low word counts whole units
+    g_nSelectDevice = kDevice;
+    CDlgStatusAllORVI3600_SheetAll page;
+    page.OnInitDialog();
+    const CGridCtrl* grid = page.m_Grid;
+    auto texts = [](const CGridCtrl* g) {
+        std::vector<QString> out;
+        for (int r = 0; r < g->GetRowCount(); ++r)
+            for (int c = 0; c < g->GetColumnCount(); ++c) out.push_back(g->GetItemText(r, c));
+        return out;
+    };
+    std::set<std::pair<int, int>> announced;
+    QObject::connect(grid->Model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
+                             for (int c = topLeft.column(); c <= bottomRight.column(); ++c)
+                                 announced.insert({r + grid->GetFixedRowCount(), c + grid->GetFixedColumnCount()});
+                     });
+
+    const int feeder9 = Feeder3600FirstRegister(8), energy9 = FeederEnergy3600FirstRegister(8);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int changedCells;  // -1: some; -2: most of the page, which repaints as a whole
+    } rounds[] = {
+        {"nothing", [] {}, 0},
+        {"the high word of a float only", [&] { WriteRegister(kDevice, feeder9 + 55, 0x4480); }, 1},
+        {"the low word of a float only (P(W) of feeder 1)",
+         [&] { WriteRegister(kDevice, Feeder3600FirstRegister(0) + 54, 0x8000); }, 1},
+        {"the low word of an energy counter (Last Month kVAh)", [&] { PutU32(kDevice, energy9 + 28, 123456); }, 1},
+        {"the high word of an energy counter", [&] { WriteRegister(kDevice, energy9 + 1, 0x0F00); }, 1},
+        {"the wiring code of the last feeder", [&] { WriteRegister(kDevice, Feeder3600FirstRegister(71), 4); }, 1},
+        {"registers shown nowhere (state word, In, Isum)",
+         [&] {
+             WriteRegister(kDevice, feeder9 + 1, 0x000F);
+             PutFloat(kDevice, feeder9 + 80, 1.0f);
+             PutFloat(kDevice, feeder9 + 82, 2.0f);
+         },
+         0},
+        {"one value in ten all over the page",
+         [&] {
+             for (int i = 0; i < StatusAll3600Data::FEEDERS; ++i) {
+                 for (int o = 2; o < 80; o += 2)
+                     if ((i + o) % 20 == 0) PutFloat(kDevice, Feeder3600FirstRegister(i) + o, anyFloat());
+                 for (int k = i % 10; k < 15; k += 10) PutU32(kDevice, FeederEnergy3600FirstRegister(i) + 2 * k, random());
+             }
+         },
+         -1},
+        {"the page turned to another device",
+         [&] {
+             g_nSelectDevice = 0;
+             page.m_nDevice = 0;
+         },
+         -2},
+        {"back to the first device",
+         [&] {
+             g_nSelectDevice = kDevice;
+             page.m_nDevice = kDevice;
+         },
+         -2},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        QApplication::processEvents();
+        announced.clear();
+        const std::vector<QString> before = texts(grid);
+        round.change();
+        page.OnTimer(9411);
+        const std::vector<QString> after = texts(grid);
+
+        CDlgStatusAllORVI3600_SheetAll fresh;
+        fresh.OnInitDialog();
+        EXPECT_EQ(after, texts(fresh.m_Grid));
+
+        std::set<std::pair<int, int>> changed;
+        for (int r = 0; r < grid->GetRowCount(); ++r)
+            for (int c = 0; c < grid->GetColumnCount(); ++c) {
+                const size_t i = static_cast<size_t>(r * grid->GetColumnCount() + c);
+                if (before[i] != after[i]) changed.insert({r, c});
+            }
+        if (round.changedCells == -2) {
+            EXPECT_TRUE(std::includes(announced.begin(), announced.end(), changed.begin(), changed.end()));
+            EXPECT_GT(changed.size(), 72u * 55 / 2);
+        } else {
+            EXPECT_EQ(announced, changed);
+        }
+        if (round.changedCells >= 0) EXPECT_EQ(static_cast<int>(changed.size()), round.changedCells);
+        else EXPECT_FALSE(changed.empty());
+    }
 }
 
 TEST_F(Status3600, StatusAllSheetOf3600HasTheAllPage) {

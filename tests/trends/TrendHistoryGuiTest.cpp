@@ -159,12 +159,19 @@ protected:
     void WaitForSearch() {
         for (int i = 0; i < 60000 && view->IsSearching(); ++i) QTest::qWait(5);
         ASSERT_FALSE(view->IsSearching());
+        WaitForPlot();
+    }
+    // The chart shows its points once the thread that makes them is done.
+    void WaitForPlot() {
+        for (int i = 0; i < 60000 && view->IsPlotting(); ++i) QTest::qWait(5);
+        ASSERT_FALSE(view->IsPlotting());
     }
     // Picks the scale, the unit and, where the unit offers it, the hour mode.
     void Draw(int scale, int unit, int hourMode) {
         userinput::ChooseInList(view->m_comboScale, scale);
         userinput::ChooseInList(view->m_comboUnit, unit);
         userinput::ChooseInList(view->m_comboHourMode, hourMode);
+        WaitForPlot();
     }
     std::vector<std::string> Labels() const {
         std::vector<std::string> out;
@@ -251,6 +258,20 @@ TEST_F(TrendHistory, SearchOverTwoMonthsAndTheFourForms) {
             EXPECT_NEAR(v1[i], c.series1[i], 1e-4) << i;
         }
     }
+
+    // Forms picked one after another faster than their points are made: the
+    // last one picked is drawn, with the value axis fitted to it.
+    userinput::ChooseInList(view->m_comboScale, 0);
+    userinput::ChooseInList(view->m_comboUnit, 0);
+    userinput::ChooseInList(view->m_comboUnit, 1);
+    userinput::ChooseInList(view->m_comboHourMode, 2);
+    WaitForPlot();
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"23-12-31 23:00:00", "24-01-01 00:00:00"}));
+    EXPECT_EQ(Values(0), (std::vector<double>{1.5, 3.5}));
+    EXPECT_EQ(Values(1), (std::vector<double>{10, 30}));
+    EXPECT_LE(view->m_Chart->AxisYMin(), 1.5);
+    EXPECT_GE(view->m_Chart->AxisYMax(), 30);
+    EXPECT_LT(view->m_Chart->AxisYMax(), 40) << "the axis is fitted to the drawn form";
 }
 
 // Hourly summaries leave zeros out of the average, minimum and maximum.
