@@ -244,7 +244,7 @@ TEST_F(Main3512, RedrawsWithTheWifiGroupWhenTag32Reads3) {
         {20203, 1},  // DHCP
         {20224, 0xC0A8}, {20225, 0x0102},
         {20239, 0},  // DHCP Use "Not Used"
-        {2, 6001}, {3, 0x0123},
+        {1, 0xFFF6}, {2, 6001}, {3, 0x0123},
     });
     PutText(20204, "home-net", 20);
     PutText(20214, "secret!", 20);
@@ -258,6 +258,7 @@ TEST_F(Main3512, RedrawsWithTheWifiGroupWhenTag32Reads3) {
                             {5, 10, "192.168.  1.  2"}, {4, 2, "Sag Level"}, {9, 2, "Demand Time"},
                             {8, 9, "DNS"},        {0, 1, "Value"}};
     ExpectCells(grid, cases);
+    EXPECT_EQ(page->m_gridStatus->GetItemText(0, 1), QString::fromUtf8("-1.0 \u2103"));
     EXPECT_EQ(page->m_gridStatus->GetItemText(2, 1), "1.23");
     EXPECT_EQ(page->m_gridStatus->GetItemText(1, 1), "60.0 Hz");
     // Station with DHCP: addresses grey, the rest editable; DHCP Use off: six green rows.
