@@ -108,6 +108,16 @@ TEST_F(Feeder3500, RedrawsTheTableWhenTag33Reads3) {
     EXPECT_EQ(fgrid->GetItemBkColour(2, 3), kGrey);
     EXPECT_FALSE(FReadOnly(1, 17));
     EXPECT_TRUE(FReadOnly(2, 17));
+    // A demand alarm use beyond the list leaves the DO cells as the last refresh left them.
+    for (const uint16_t use : {uint16_t{2}, uint16_t{3}, uint16_t{1}, uint16_t{7}}) {
+        FeederSetting3500Record r5 = Rec(1, 10, 0, 0);
+        r5.demandAlarm = use;
+        Put(5, r5);
+        Refresh();
+        const bool open = use == 2 || use == 3;
+        EXPECT_EQ(FReadOnly(5, 17), !open) << use;
+        EXPECT_EQ(FReadOnly(5, 18), !open) << use;
+    }
 
     // The lists of feeder 1 and 2 mark the other feeders' channels; feeder 3's #2
     // (channel 60) ends the rebuild, so its #2 and #3 and feeder 4 keep plain lists.
