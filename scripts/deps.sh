@@ -10,6 +10,7 @@ ORVI_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libmodbus-dev socat python3-pyftpdlib python3-openpyxl locales
     xvfb xauth
+    fonts-nanum fonts-liberation2
 )
 
 orvi_install_deps() {

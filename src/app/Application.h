@@ -32,6 +32,15 @@ void RegisterViewFactories();
 CDeviceView* OpenDeviceView(int kind, CMainFrame* frame, int deviceNumber,
                             const std::optional<std::string>& title = std::nullopt);
 
+// Font fallbacks: the faces the screens name ("Arial", "Tahoma", "Fixedsys")
+// and the application's own font draw with installed faces of the same metrics,
+// and every face falls back to a Korean one for device names and Korean texts.
+// Called once after the application object exists, before any window.
+void InstallFontFallbacks();
+
+// The Korean face the fallbacks end in.
+extern const char* const KOREAN_FONT_FAMILY;
+
 // Sets up the application object, creates and shows the main window and runs the
 // event loop. Returns the exit code.
 int RunApplication(QApplication& app);

@@ -24,10 +24,12 @@ constexpr DefaultHash DEFAULT_HASHES[PASSWORD_SETTING_COUNT] = {
     {"b699657a28deb44f87e7845b99ff3a11", "b55c7965b22246bf98bc50f212bbed45698759f08913aa6d699ca878a35823f6"},
     {"c43c90a3b8373d10d799eeba82723e93", "52779a4bc8e47fc0c9e82f400105824dc8a46d954ae0c318d04a78b87d773093"},
     {"22f1c7dd9f45198fcdf7f059dc91b6c1", "a7393ed4fbf17da35ac489cc1c94f240526b97aa2385794a462e97a5222533f8"},
+    {"0ecac574803345754d17461c3d85466a", "2738b0d6e814394139efff5975ba095528af1b8d61831cf2e7b2fcb120438f95"},
 };
 
 constexpr const char* PASSWORD_KEYS[PASSWORD_SETTING_COUNT] = {
     "AdminPassword", "AdminLimitedPassword", "CommandPassword1", "CommandPassword2", "CommandPassword3",
+    "DiagnosisPassword",
 };
 
 constexpr int SALT_BYTES = 16;

@@ -8,6 +8,8 @@
 //   AdminPasswordHash=<hex of SHA-256(salt bytes, then the password's UTF-8 bytes)>
 //   AdminLimitedPasswordSalt=...   AdminLimitedPasswordHash=...
 //   CommandPassword1Salt=...       CommandPassword1Hash=...   (also 2 and 3)
+//   DiagnosisPasswordSalt=...      DiagnosisPasswordHash=...  (the motor diagnosis
+//                                  page's detail mode, besides the administrator's)
 //   GuardWord=0x5AA5
 //
 // A password is never kept in the clear: only salted hashes are stored, read and
@@ -32,10 +34,11 @@ inline constexpr const char* SECURITY_FILE_NAME = "TZR_Security.ini";
 inline constexpr const char* SECURITY_SECTION = "Security";
 inline constexpr const char* GUARD_WORD_KEY = "GuardWord";
 
-enum class PasswordSetting { Admin, AdminLimited, Command1, Command2, Command3 };
-inline constexpr int PASSWORD_SETTING_COUNT = 5;
+enum class PasswordSetting { Admin, AdminLimited, Command1, Command2, Command3, Diagnosis };
+inline constexpr int PASSWORD_SETTING_COUNT = 6;
 
-// "AdminPassword", "AdminLimitedPassword", "CommandPassword1" ... "CommandPassword3".
+// "AdminPassword", "AdminLimitedPassword", "CommandPassword1" ... "CommandPassword3",
+// "DiagnosisPassword".
 const char* PasswordKey(PasswordSetting which);
 
 struct SaltedHash {

@@ -309,7 +309,8 @@ void CDlgSettingSheetDiagnostic::OnDetailMode() {
     const std::optional<QString> entry = CDlgLoginAdmin::Ask(this);
     if (!entry) return;
     const std::string password = entry->toUpper().toStdString();
-    if (!SecuritySettings().Matches(PasswordSetting::Admin, password)) {
+    const CSecuritySettings& security = SecuritySettings();
+    if (!security.Matches(PasswordSetting::Admin, password) && !security.Matches(PasswordSetting::Diagnosis, password)) {
         orvi::ShowMessage("Password Fail", this);
         return;
     }

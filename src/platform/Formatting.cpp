@@ -14,7 +14,13 @@ constexpr int kMaxDecimals = 20;
 }  // namespace
 
 std::string FormatFixed(double value, int decimals, int width) {
-    if (!std::isfinite(value)) value = 0.0;
+    if (std::isnan(value)) value = 0.0;
+    if (std::isinf(value)) {
+        // An overflowed reading shows as printf shows it, never as a plausible 0.
+        std::string text = value < 0 ? "-inf" : "inf";
+        if (width > 0 && static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
+        return text;
+    }
     decimals = std::clamp(decimals, 0, kMaxDecimals);
     char buffer[400];  // 309 integer digits of the largest double, sign, point, decimals
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

@@ -9,8 +9,8 @@
 namespace orvi {
 
 // "%.*f" of value; with width > 0 right-aligned in width characters ("%10.1f").
-// A value that is not a number or infinite has no reading to show: it gives the
-// text of 0.
+// A value that is not a number has no reading to show: it gives the text of 0.
+// An infinity shows as printf shows it ("inf", "-inf"), never as a plausible 0.
 std::string FormatFixed(double value, int decimals, int width = 0);
 
 // "%.*f" of raw / divisor, the division made in double, so that every 32-bit value

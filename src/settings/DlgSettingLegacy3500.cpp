@@ -58,7 +58,7 @@ void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index
 
 // The status grid: the program version in decimal, unlike the newer pages.
 constexpr const char* kLegacyStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
-constexpr MeterStatusRow kLegacyStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+constexpr MeterStatusRow kLegacyStatusRows[] = {MeterStatusRow::TempCelsius, MeterStatusRow::Di1, MeterStatusRow::Frequency,
                                                 MeterStatusRow::VersionDecimal};
 
 }  // namespace

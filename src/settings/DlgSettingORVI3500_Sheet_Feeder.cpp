@@ -294,8 +294,9 @@ void CDlgSettingORVI3500_Sheet_Feeder::ShowCommonCells(int row, const FeederSett
     g->SetItemText(row, target, IntStr(rec.targetDemand));
     g->SetItemText(row, doId, IntStr(rec.demandDoId));
     g->SetItemText(row, doPoint, IntStr(rec.demandDoPoint));
+    // A use beyond the list (3 and up) leaves the DO cells as they are.
     if (rec.demandAlarm == 2) EnableGridCell(row, doId), EnableGridCell(row, doPoint);
-    else DisableGridCell(row, doId), DisableGridCell(row, doPoint);
+    else if (rec.demandAlarm < 2) DisableGridCell(row, doId), DisableGridCell(row, doPoint);
     for (int k = 0; k < 3; ++k) SetComboCell(row, CH1 + k, m_channelList, rec.channel[k], QStringLiteral("0"));
     SetListCell(row, WIRE, choices::kFeederWiring3500, rec.wiring, "1");
     SetListCell(row, TYPE, choices::kFeederCtType3500, rec.ctType, "0");

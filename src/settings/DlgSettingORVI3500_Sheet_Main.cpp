@@ -1,5 +1,7 @@
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 
+#include "platform/Formatting.h"
+
 #include <QLabel>
 #include <algorithm>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "comm/Queues.h"
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
+#include "platform/Formatting.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
@@ -358,13 +361,13 @@ void ShowMeterStatus(CGridCtrl* grid, int device, std::span<const MeterStatusRow
         QString shown;
         switch (rows[r]) {
             case MeterStatusRow::Temp:
-                std::snprintf(text, sizeof text, "%.1f ", static_cast<int16_t>(regs[1]) / 10.0);
-                shown = QString::fromLatin1(text) + kDegreeC;
+            case MeterStatusRow::TempCelsius:
+                shown = QString::fromStdString(orvi::FormatTenths(static_cast<int16_t>(regs[1]))) + QLatin1Char(' ') +
+                        (rows[r] == MeterStatusRow::Temp ? kDegreeC : QString(QChar(0x2103)));
                 break;
             case MeterStatusRow::Di1: shown = (regs[8] & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"); break;
             case MeterStatusRow::Frequency:
-                std::snprintf(text, sizeof text, "%.1f Hz", regs[2] / 100.0);
-                shown = QString::fromLatin1(text);
+                shown = QString::fromStdString(orvi::FormatScaled(regs[2], 100, 1)) + QStringLiteral(" Hz");
                 break;
             case MeterStatusRow::Version:
                 std::snprintf(text, sizeof text, "%X.%02X", regs[3] >> 8, regs[3] & 0xFF);

@@ -52,7 +52,8 @@ std::vector<MainSettingCell> JoinMainCells(std::initializer_list<std::span<const
 // The rows of the small status grid of the 3500/3512 settings pages, from the first
 // registers of the device's image.
 enum class MeterStatusRow {
-    Temp,            // register 1 signed / 10, "%.1f" and the degree-Celsius sign
+    Temp,            // register 1 signed / 10, "%.1f " and the degree sign with "C" (the 3500 page)
+    TempCelsius,     // register 1 signed / 10, "%.1f " and the one-character Celsius sign
     Di1,             // register 8 bit 0: "ON" / "OFF"
     Frequency,       // register 2 / 100, "%.1f Hz"
     Version,         // register 3, "%X.%02X" of its bytes

@@ -67,7 +67,7 @@ constexpr std::pair<int, int> kReadOnlyCells[] = {{7, 1},  {8, 1},  {9, 1},  {10
 constexpr MainColGroup kGroups[] = {
     {0, 2, " CONFIG"}, {2, 3, " ETC"}, {5, 2, " COMMUNICATION"}, {7, 2, " CLOUD"}, {9, 2, " WIFI"}};
 constexpr const char* kStatusNames[] = {"Temp", "Frequency", "Program Ver."};
-constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Frequency, MeterStatusRow::Version};
+constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::TempCelsius, MeterStatusRow::Frequency, MeterStatusRow::Version};
 constexpr MainGridText kPlaceholders[] = {
     {1, 1, "54"}, {6, 1, "0"}, {1, 3, "0.0"}, {2, 3, "220"}, {3, 3, "220"}, {4, 3, "180"}, {5, 3, "240"},
     {6, 3, "120"}, {7, 3, "120"}, {8, 3, "5"}, {10, 3, "80"}, {11, 3, "90"}, {12, 3, "100"},

@@ -59,7 +59,7 @@ static_assert(std::size(kCloudRows) + 1 == CDlgSettingORVI3500_Sheet_Vasqual::kR
 constexpr int kDhcpRow = 3, kFirstAddressRow = 4, kLastAddressRow = 9;
 
 constexpr const char* kStatusNames[] = {"Temp", "DI #1", "Frequency", "Program Ver."};
-constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::Temp, MeterStatusRow::Di1, MeterStatusRow::Frequency,
+constexpr MeterStatusRow kStatusRows[] = {MeterStatusRow::TempCelsius, MeterStatusRow::Di1, MeterStatusRow::Frequency,
                                           MeterStatusRow::Version};
 
 const CloudRow* RowAt(int row) {

@@ -165,7 +165,8 @@ void CDlgSettingORVI3600_Sheet_Feeder::ApplyChannelStates(int feeder, int wiring
                 g->SetItemState(row, COL_WIRE, g->GetItemState(row, COL_WIRE) | GVIS_READONLY);
             } else {
                 set(true, false, true);
-                EnableGridCell(g, row, COL_WIRE);
+                // Feeder 1's Wire cell keeps the state it has.
+                if (feeder != 0) EnableGridCell(g, row, COL_WIRE);
             }
             break;
         case 7: set(true, false, true); break;

@@ -141,6 +141,7 @@ void RunTestSteps(CMainFrame* frame, QStringList steps) {
 int RunApplication(QApplication& app) {
     QApplication::setOrganizationName("TZR AppWizard-Generated Applications");
     QApplication::setApplicationName(orvi::APP_CAPTION);
+    InstallFontFallbacks();
     RegisterViewFactories();
 
     MainFrameOptions options;

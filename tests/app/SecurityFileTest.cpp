@@ -70,6 +70,9 @@ TEST(SecurityHashes, LibraryHashesGiveTheKnownDigestsAndTheStoredDefaultsStillMa
     EXPECT_TRUE(defaults.Matches(PasswordSetting::Admin, "WALD2864"));
     EXPECT_TRUE(defaults.Matches(PasswordSetting::AdminLimited, "DELMORISTEQUA71"));
     EXPECT_TRUE(defaults.IsCommandPassword("LOMEK7318"));
+    EXPECT_TRUE(defaults.Matches(PasswordSetting::Diagnosis, "MTRD"));
+    EXPECT_FALSE(defaults.Matches(PasswordSetting::Diagnosis, "WALD2864"));
+    EXPECT_FALSE(defaults.IsCommandPassword("MTRD"));
     EXPECT_FALSE(defaults.Matches(PasswordSetting::Admin, "WALD2865"));
     EXPECT_FALSE(defaults.Matches(PasswordSetting::Admin, ""));
 

@@ -4,13 +4,17 @@
 // checked.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QPushButton>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/SecuritySettings.h"
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"
@@ -130,6 +134,32 @@ TEST_F(MotorPagesTest, DetailModeNeedsTheAdministratorPassword) {
     diag->m_btnDetailMode->click();  // leaving asks again; a wrong one keeps the grids
     EXPECT_EQ(diag->m_bDetailMode, 1);
     EXPECT_FALSE(diag->m_gridThresholds->isHidden());
+}
+
+TEST_F(MotorPagesTest, DetailModeAlsoTakesItsOwnPasswordFromTheSecurityFile) {
+    // The built-in detail-mode password opens and closes it, in any case.
+    dialogs->promptAnswers = {QString("mtrd"), QString("MTRD")};
+    diag->m_btnDetailMode->click();
+    EXPECT_EQ(diag->m_bDetailMode, 1);
+    diag->m_btnDetailMode->click();
+    EXPECT_EQ(diag->m_bDetailMode, 0);
+    EXPECT_TRUE(dialogs->MessageTexts().isEmpty());
+
+    // Another one set in the security file replaces it; the administrator's still works.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("diag_security_" + std::to_string(::getpid()) + ".ini");
+    ASSERT_TRUE(WritePasswordSetting(file.string(), PasswordSetting::Diagnosis, "QRST"));
+    ASSERT_TRUE(SecuritySettings().Load(file.string()));
+    std::filesystem::remove(file);
+    dialogs->promptAnswers = {QString("MTRD"), QString("qrst"), QString("WALD2864")};
+    diag->m_btnDetailMode->click();
+    EXPECT_EQ(diag->m_bDetailMode, 0);
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Password Fail"});
+    diag->m_btnDetailMode->click();
+    EXPECT_EQ(diag->m_bDetailMode, 1);
+    diag->m_btnDetailMode->click();
+    EXPECT_EQ(diag->m_bDetailMode, 0);
+    SecuritySettings().SetDefaults();
 }
 
 TEST_F(MotorPagesTest, DiagnosisCommandsQueueTheirCoils) {

@@ -59,8 +59,8 @@ void ExpectScreenTexts() {
         {FormatFixed(0.125, 2), "0.12"},  // a binary tie rounds as printf does
         {FormatFixed(-1.5, 1, 6), "  -1.5"},
         {FormatFixed(kNaN, 3), "0.000"},
-        {FormatFixed(kInf, 2), "0.00"},
-        {FormatFixed(-kInf, 2, 6), "  0.00"},
+        {FormatFixed(kInf, 2), "inf"},
+        {FormatFixed(-kInf, 2, 6), "  -inf"},
         {FormatFixed(1e300, 0).substr(0, 4), "1000"},
         // "%d", "%ld", "%u" of 32-bit values
         {FormatInteger(int32_t{-200}), "-200"},

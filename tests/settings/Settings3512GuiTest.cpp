@@ -108,6 +108,16 @@ TEST_F(Feeder3500, RedrawsTheTableWhenTag33Reads3) {
     EXPECT_EQ(fgrid->GetItemBkColour(2, 3), kGrey);
     EXPECT_FALSE(FReadOnly(1, 17));
     EXPECT_TRUE(FReadOnly(2, 17));
+    // A demand alarm use beyond the list leaves the DO cells as the last refresh left them.
+    for (const uint16_t use : {uint16_t{2}, uint16_t{3}, uint16_t{1}, uint16_t{7}}) {
+        FeederSetting3500Record r5 = Rec(1, 10, 0, 0);
+        r5.demandAlarm = use;
+        Put(5, r5);
+        Refresh();
+        const bool open = use == 2 || use == 3;
+        EXPECT_EQ(FReadOnly(5, 17), !open) << use;
+        EXPECT_EQ(FReadOnly(5, 18), !open) << use;
+    }
 
     // The lists of feeder 1 and 2 mark the other feeders' channels; feeder 3's #2
     // (channel 60) ends the rebuild, so its #2 and #3 and feeder 4 keep plain lists.
@@ -244,7 +254,7 @@ TEST_F(Main3512, RedrawsWithTheWifiGroupWhenTag32Reads3) {
         {20203, 1},  // DHCP
         {20224, 0xC0A8}, {20225, 0x0102},
         {20239, 0},  // DHCP Use "Not Used"
-        {2, 6001}, {3, 0x0123},
+        {1, 0xFFF6}, {2, 6001}, {3, 0x0123},
     });
     PutText(20204, "home-net", 20);
     PutText(20214, "secret!", 20);
@@ -258,6 +268,7 @@ TEST_F(Main3512, RedrawsWithTheWifiGroupWhenTag32Reads3) {
                             {5, 10, "192.168.  1.  2"}, {4, 2, "Sag Level"}, {9, 2, "Demand Time"},
                             {8, 9, "DNS"},        {0, 1, "Value"}};
     ExpectCells(grid, cases);
+    EXPECT_EQ(page->m_gridStatus->GetItemText(0, 1), QString::fromUtf8("-1.0 \u2103"));
     EXPECT_EQ(page->m_gridStatus->GetItemText(2, 1), "1.23");
     EXPECT_EQ(page->m_gridStatus->GetItemText(1, 1), "60.0 Hz");
     // Station with DHCP: addresses grey, the rest editable; DHCP Use off: six green rows.

@@ -345,6 +345,21 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
     }
     EXPECT_EQ(FCell(1, F::COL_CH2), "01-2");
     EXPECT_TRUE(IsReadOnly(fgrid, 1, F::COL_WIRE));
+    // Another meter wiring opens feeder 1's channels #1 and #3 and its Wire cell on the
+    // next refresh; "3P3w(2CT)" on feeder 2 opens its Wire cell.
+    WriteRegister(kDevice, 20143, 0);
+    a.SetWord(Rec::WIRING, 4);
+    PutFeeder(1, a);
+    EXPECT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3600_FEEDER, TIMER_SETTING_3600_FEEDER));
+    EXPECT_FALSE(IsReadOnly(fgrid, 1, F::COL_WIRE));
+    EXPECT_TRUE(Enabled(fgrid, 1, F::COL_CH1));
+    EXPECT_TRUE(Disabled(fgrid, 1, F::COL_CH2));
+    EXPECT_TRUE(Enabled(fgrid, 1, F::COL_CH3));
+    EXPECT_FALSE(IsReadOnly(fgrid, 2, F::COL_WIRE));
+    WriteRegister(kDevice, 20143, 1);
+    a.SetWord(Rec::WIRING, 5);
+    PutFeeder(1, a);
+    EXPECT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3600_FEEDER, TIMER_SETTING_3600_FEEDER));
 
     // Numbers with their lower limits.
     struct NumCase {

@@ -273,6 +273,7 @@ TEST_F(LegacyViews, SettingsViewShowsTheImageEditsTheCacheAndWriteSendsNothing) 
     const uint16_t ip[] = {0xC0A8, 0x0A05};
     StoreRegisters(kDevice, 20138, ip, 2);
     WriteRegister(kDevice, 3, 0x010A);
+    WriteRegister(kDevice, 1, 452);
     std::unique_ptr<CDeviceView> view(GetViewFactory(VIEW_SETTING_3500)());
     auto* v = dynamic_cast<CDlgSettingORVI3500*>(view.get());
     ASSERT_NE(v, nullptr);
@@ -284,6 +285,7 @@ TEST_F(LegacyViews, SettingsViewShowsTheImageEditsTheCacheAndWriteSendsNothing) 
     };
     for (const auto& c : cases) EXPECT_EQ(g->GetItemText(c.row, c.col), c.text) << c.row << "," << c.col;
     EXPECT_EQ(v->m_gridStatus->GetItemText(3, 1), "1.10");
+    EXPECT_EQ(v->m_gridStatus->GetItemText(0, 1), QString::fromUtf8("45.2 \u2103"));
     EXPECT_EQ(RecordDword(SettingCache3500Entry(kDevice), s3500::DEADBAND), 24u);
 
     // Edits go to the cache only.
