@@ -23,11 +23,13 @@ struct DeviceMoveContext {
 
 // Device Add/Remove moved records: origins[j] is the index record j had before
 // (-1 for a record added), for the newCount records now in use; oldCount were
-// in use before. The state kept by device index follows its record: the
-// register image slot (with settings loaded from a setting file), the
-// "setting file loaded" flag, the settings pages' caches, the feeder count
-// (feederCounts, may be null), the trend time, the alarm, login and watch
-// states and the tree's feeder choice. An added record and every slot no
+// in use before. The state kept by device index follows its record; it is
+// all in one list in DeviceMoves.cpp, which is where state kept by index
+// belongs when it is added: the register image slot (with settings loaded
+// from a setting file), the "setting file loaded" flag, the settings pages'
+// caches (3100, 3500, 3600), the feeder count (feederCounts, may be null), the
+// trend time, the alarm, login and watch states and the tree's feeder choice.
+// An added record (or one whose type changed) and every slot no
 // record uses any more start from the start-up values (feeder count 54, trend
 // time now); the request and result queues and reply tags of every index whose
 // record changed are emptied. Call only while no communication thread runs.
@@ -47,8 +49,9 @@ bool MoveDeviceFiles(const std::vector<int>& origins, int newCount, int oldCount
                      std::chrono::system_clock::time_point now, std::string* error = nullptr);
 
 // After an accepted Device Add/Remove, with every device disconnected: every
-// window of a device whose record moved, went or changed its type is closed, and their state
-// and numbered files follow the records (MoveDeviceState, MoveDeviceFiles;
+// window of a device whose record moved, went or changed its type is closed
+// (second windows and views outside the table of open views included), and
+// the state and numbered files follow the records (MoveDeviceState, MoveDeviceFiles;
 // the trend recorder is waited for first). Says so when a file could not be
 // moved. oldCount: the device count before the dialog. A record whose origin is
 // -1 is a new device, also where the dialog kept the slot but changed its type.

@@ -642,7 +642,8 @@ TEST_F(AddRemoveFrame, KoreanNamesAreShownDecodedAndKeptByteForByte) {
     frame->DisconnectAll();
 }
 
-// Two windows of one view per device, a 3100 whose settings were read, then
+// Two windows of one view per device (and a form outside the table of open
+// views), a 3100 whose settings were read, then
 // DELETE, ADD or a type change: every window left open belongs to the device
 // it was opened for, and every per-device state follows its device or starts
 // afresh for a new or changed one.
@@ -668,7 +669,7 @@ TEST_F(AddRemoveFrame, WindowsAndStateFollowTheirDeviceOrClose) {
                                  {"B", DEV_3100, "127.0.0.1", 1502},
                                  {"C", DEV_3600, "127.0.0.1", 1503}});
         auto frame = MakeFrame();
-        // "Setup" of every device, each in two windows (Window > New Window).
+        // "Setup" of every device, each in two windows (Window > New Window) ...
         std::vector<std::pair<QPointer<QMdiSubWindow>, int>> windows;  // window, TCP port of its device
         for (int d = 0; d < 3; ++d) {
             userinput::DoubleClickItem(frame->TreeView()->m_wndDeviceTree,
@@ -678,7 +679,13 @@ TEST_F(AddRemoveFrame, WindowsAndStateFollowTheirDeviceOrClose) {
             frame->Action(ID_WINDOW_NEW)->trigger();
             QMdiSubWindow* second = frame->MdiArea()->activeSubWindow();
             ASSERT_NE(second, first);
-            for (QMdiSubWindow* w : {first, second}) {
+            // and a form that stays out of the table of open views.
+            g_nSelectDevice = d;
+            g_strChildTitle = "Alarm";
+            ASSERT_NE(OpenDeviceView(VIEW_ALARM_VDK, frame.get(), d + 1), nullptr);
+            QMdiSubWindow* form = frame->MdiArea()->activeSubWindow();
+            ASSERT_EQ(TheDocument().View(d, VIEW_ALARM_VDK), nullptr);
+            for (QMdiSubWindow* w : {first, second, form}) {
                 ASSERT_EQ(CMainFrame::ViewOf(w)->m_nDevice, d);
                 windows.emplace_back(w, 1501 + d);
             }
