@@ -69,13 +69,14 @@ const QStringList& CDlgSingleComSetting::BaudTexts() {
     return texts;
 }
 
-CDlgSingleComSetting::CDlgSingleComSetting(QWidget* parent) : CDlgSingleComSetting(false, false, parent) {}
+CDlgSingleComSetting::CDlgSingleComSetting(QWidget* parent)
+    : CDlgSingleComSetting(false, ViewModeRule::Cleared, parent) {}
 
-CDlgSingleComSetting::CDlgSingleComSetting(bool modbusMode, bool viewMode, QWidget* parent)
-    : QDialog(parent), m_portFolder(orvi::ExecutableFolder()) {
+CDlgSingleComSetting::CDlgSingleComSetting(bool modbusMode, ViewModeRule viewMode, QWidget* parent)
+    : QDialog(parent), m_portFolder(orvi::ExecutableFolder()), m_bModbusMode(modbusMode), m_viewModeRule(viewMode) {
     setWindowTitle("COM SETTING");
     setModal(true);
-    Build(modbusMode, viewMode);
+    Build(modbusMode, viewMode == ViewModeRule::Edited);
 }
 
 void CDlgSingleComSetting::Build(bool modbusMode, bool viewMode) {
@@ -235,54 +236,26 @@ void CDlgSingleComSetting::StoreCommon(DeviceRecord& r) const {
     r.nCommWait = m_nCommWait;
 }
 
-void CDlgSingleComSetting::LoadRecord(const DeviceRecord& r) { LoadCommon(r); }
+void CDlgSingleComSetting::LoadRecord(const DeviceRecord& r) {
+    LoadCommon(r);
+    if (m_bModbusMode) m_nModbusMode = r.nModbusMode;
+    if (m_viewModeRule != ViewModeRule::Cleared) m_nViewMode = r.nViewMode;
+}
 
 void CDlgSingleComSetting::StoreRecord(DeviceRecord& r) const {
     StoreCommon(r);
-    r.nModbusMode = 0;
-    r.nViewMode = 0;
+    r.nModbusMode = m_bModbusMode ? m_nModbusMode : 0;
+    r.nViewMode = m_viewModeRule == ViewModeRule::Cleared ? 0 : m_nViewMode;
 }
 
-CDlgSingleComSetting_3500::CDlgSingleComSetting_3500(QWidget* parent) : CDlgSingleComSetting(true, false, parent) {}
+CDlgSingleComSetting_3500::CDlgSingleComSetting_3500(QWidget* parent)
+    : CDlgSingleComSetting(true, ViewModeRule::Cleared, parent) {}
 
-void CDlgSingleComSetting_3500::LoadRecord(const DeviceRecord& r) {
-    LoadCommon(r);
-    m_nModbusMode = r.nModbusMode;
-}
+CDlgSingleComSetting_3100::CDlgSingleComSetting_3100(QWidget* parent)
+    : CDlgSingleComSetting(true, ViewModeRule::Edited, parent) {}
 
-void CDlgSingleComSetting_3500::StoreRecord(DeviceRecord& r) const {
-    StoreCommon(r);
-    r.nModbusMode = m_nModbusMode;
-    r.nViewMode = 0;
-}
-
-CDlgSingleComSetting_3100::CDlgSingleComSetting_3100(QWidget* parent) : CDlgSingleComSetting(true, true, parent) {}
-
-void CDlgSingleComSetting_3100::LoadRecord(const DeviceRecord& r) {
-    LoadCommon(r);
-    m_nModbusMode = r.nModbusMode;
-    m_nViewMode = r.nViewMode;
-}
-
-void CDlgSingleComSetting_3100::StoreRecord(DeviceRecord& r) const {
-    StoreCommon(r);
-    r.nModbusMode = m_nModbusMode;
-    r.nViewMode = m_nViewMode;
-}
-
-CDlgSingleComSetting_3600::CDlgSingleComSetting_3600(QWidget* parent) : CDlgSingleComSetting(true, false, parent) {}
-
-void CDlgSingleComSetting_3600::LoadRecord(const DeviceRecord& r) {
-    LoadCommon(r);
-    m_nModbusMode = r.nModbusMode;
-    m_nViewMode = r.nViewMode;
-}
-
-void CDlgSingleComSetting_3600::StoreRecord(DeviceRecord& r) const {
-    StoreCommon(r);
-    r.nModbusMode = m_nModbusMode;
-    r.nViewMode = m_nViewMode;  // not shown here: written back as it came
-}
+CDlgSingleComSetting_3600::CDlgSingleComSetting_3600(QWidget* parent)
+    : CDlgSingleComSetting(true, ViewModeRule::Kept, parent) {}
 
 // ---- dialog ----
 

@@ -93,7 +93,10 @@ public:
     QPushButton* m_btnCancel = nullptr;
 
 protected:
-    CDlgSingleComSetting(bool modbusMode, bool viewMode, QWidget* parent);
+    // What OK does with the record's view mode: sets it to 0, stores the one
+    // chosen in the dialog, or writes back the one the record came with.
+    enum class ViewModeRule { Cleared, Edited, Kept };
+    CDlgSingleComSetting(bool modbusMode, ViewModeRule viewMode, QWidget* parent);
 
     // The fields every variant shares (all but the Modbus and view modes).
     void LoadCommon(const DeviceRecord& record);
@@ -109,6 +112,8 @@ private:
     void EnableByComType();
 
     bool m_bInitialized = false;
+    bool m_bModbusMode = false;
+    ViewModeRule m_viewModeRule = ViewModeRule::Cleared;
 };
 
 // 3500 and 3512 meters: adds the Modbus mode; OK clears the view mode.
@@ -116,8 +121,6 @@ class CDlgSingleComSetting_3500 : public CDlgSingleComSetting {
     Q_OBJECT
 public:
     explicit CDlgSingleComSetting_3500(QWidget* parent = nullptr);
-    void LoadRecord(const DeviceRecord& record) override;
-    void StoreRecord(DeviceRecord& record) const override;
 };
 
 // 3100 meters: adds the Modbus mode and the view mode.
@@ -125,8 +128,6 @@ class CDlgSingleComSetting_3100 : public CDlgSingleComSetting {
     Q_OBJECT
 public:
     explicit CDlgSingleComSetting_3100(QWidget* parent = nullptr);
-    void LoadRecord(const DeviceRecord& record) override;
-    void StoreRecord(DeviceRecord& record) const override;
 };
 
 // 3600 meters: adds the Modbus mode; the view mode is carried through unchanged.
@@ -134,8 +135,6 @@ class CDlgSingleComSetting_3600 : public CDlgSingleComSetting {
     Q_OBJECT
 public:
     explicit CDlgSingleComSetting_3600(QWidget* parent = nullptr);
-    void LoadRecord(const DeviceRecord& record) override;
-    void StoreRecord(DeviceRecord& record) const override;
 };
 
 // The variant for a device type.

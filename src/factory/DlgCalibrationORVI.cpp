@@ -149,7 +149,7 @@ void CCalibrationViewForm::RefreshGrid() {
 }
 
 void CCalibrationViewForm::FillChip3500(int device, int chip) {
-    const Feeder3500Record rec = SwapFeeder3500Record(device, FEEDER_3500_START + FEEDER_3500_REGISTERS * chip);
+    const Feeder3500Record rec = ReadRecord(SwapFeeder3500Record, device, FEEDER_3500_START + FEEDER_3500_REGISTERS * chip);
     for (int ph = 0; ph < 3; ++ph) {
         const Feeder3500Phase& p = rec.phases[ph];
         ShowPhaseRow(3 * chip + 1 + ph, p.voltage, p.current, p.w, p.var, p.va, p.phaseAngle);

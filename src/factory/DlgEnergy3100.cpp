@@ -73,10 +73,10 @@ void CDlgSettingORVI3100_QUON_Sheet_KWH::RefreshGrid() {
     const auto show = [this](int row, int col, uint32_t raw) {
         m_gridEnergy->SetItemText(row, col, QString::fromStdString(orvi::FormatTenths(raw)));
     };
-    const InputEnergyRecord input = SwapInputEnergyRecord(device, ENERGY_3100_FIRST_REGISTER);
+    const InputEnergyRecord input = ReadRecord(SwapInputEnergyRecord, device, ENERGY_3100_FIRST_REGISTER);
     for (int c = 1; c < COLUMNS; ++c) show(1, c, input.counters[INPUT_COUNTER[c]]);
     for (int f = 1; f <= ENERGY_3100_FEEDERS; ++f) {
-        const FeederEnergyRecord rec = SwapFeederEnergyRecord(device, ENERGY_3100_FIRST_REGISTER + 22 + 18 * (f - 1));
+        const FeederEnergyRecord rec = ReadRecord(SwapFeederEnergyRecord, device, ENERGY_3100_FIRST_REGISTER + 22 + 18 * (f - 1));
         for (int c = 3; c < COLUMNS; ++c) show(f + 1, c, rec.counters[FEEDER_COUNTER[c]]);
     }
     m_gridEnergy->Refresh();

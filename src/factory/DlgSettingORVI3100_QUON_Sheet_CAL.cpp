@@ -64,7 +64,7 @@ void CDlgSettingORVI3100_QUON_Sheet_CAL::RefreshGrid() {
     const int device = ClampDeviceIndex(m_nDevice);
     UpdateData(true);
     ShowStatusFields();
-    const Input3100Record input = Decode3100Block(device);
+    const Input3100Record input = ReadRecord(Decode3100Block, device, REG_3100_INPUT_BLOCK);
     m_strLeakCur = Text(orvi::FormatInteger(input.neutralCurrent));
 
     if (g_nConnectState[device].load(std::memory_order_relaxed) == CONN_OFFLINE) {
@@ -80,7 +80,7 @@ void CDlgSettingORVI3100_QUON_Sheet_CAL::RefreshGrid() {
         PaintPhaseRow(g + 1);
     }
     for (int i = 0; i < FEEDERS; ++i) {
-        const Feeder3100Phase& p = SwapFeeder3100Record(device, Feeder3100FirstRegister(i)).phases[0];
+        const Feeder3100Phase& p = ReadRecord(SwapFeeder3100Record, device, Feeder3100FirstRegister(i)).phases[0];
         ShowPhaseRow(i + 4, p.voltage, p.current, p.w, p.var, p.va, p.phaseAngle);
         PaintPhaseRow(i + 4);
     }

@@ -54,7 +54,7 @@ void CDlgSettingORVI3500_QUON_Sheet_CAL::RefreshGrid() {
     ComputeBands();
     for (int r = 1; r <= FEEDERS; ++r) {
         const Feeder3500Record rec =
-            SwapFeeder3500Record(device, FEEDER_BLOCK_START + FEEDER_BLOCK_REGISTERS * (r - 1));
+            ReadRecord(SwapFeeder3500Record, device, FEEDER_BLOCK_START + FEEDER_BLOCK_REGISTERS * (r - 1));
         const Feeder3500Phase& p = rec.phases[0];
         ShowPhaseRow(r, p.voltage, p.current, p.w, p.var, p.va, p.phaseAngle);
         PaintPhaseRow(r);

@@ -59,7 +59,7 @@ void CDlgSettingORVI3500_QUON_Sheet_KWH::RefreshGrid() {
     if (m_gridEnergy == nullptr) return;
     const int device = ClampDeviceIndex(m_nDevice);
     for (int f = 1; f <= ENERGY_FEEDERS; ++f) {
-        const FeederEnergyRecord rec = SwapFeederEnergyRecord(device, IMPORT_IMAGE_START + 18 * (f - 1));
+        const FeederEnergyRecord rec = ReadRecord(SwapFeederEnergyRecord, device, IMPORT_IMAGE_START + 18 * (f - 1));
         ShowCounters(f, rec.counters);
     }
     m_gridEnergy->Refresh();

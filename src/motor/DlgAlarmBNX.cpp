@@ -149,8 +149,8 @@ void CDlgAlarmBNX::OnTimer(int id) {
 
 void CDlgAlarmBNX::Refresh() {
     if (m_nDevice < 0 || m_nDevice >= MAX_DEVICE) return;
-    m_Status = SwapMotorStatusRecord(m_nDevice, REG_MOTOR_STATUS);
-    m_Physical = SwapMotorPhysicalFloatRecord(m_nDevice, REG_MOTOR_PHYSICAL);
+    m_Status = ReadRecord(SwapMotorStatusRecord, m_nDevice, REG_MOTOR_STATUS);
+    m_Physical = ReadRecord(SwapMotorPhysicalFloatRecord, m_nDevice, REG_MOTOR_PHYSICAL);
 
     for (size_t k = 0; k < kErrorLabels.size(); ++k)
         SetLamp(m_GridError, static_cast<int>(k) + 1, Bit(m_Physical.errorCondition, static_cast<int>(k)));

@@ -185,7 +185,7 @@ void CDlgSettingSheetProtection::FillGrid(CGridCtrl* grid, ProtectionGrid which)
 void CDlgSettingSheetProtection::Refresh() {
     if (!ValidDevice() || !m_bInitialised) return;
     m_Blocks = ImageBlocks();
-    const MotorStatusRecord status = SwapMotorStatusRecord(m_nDevice);
+    const MotorStatusRecord status = ReadRecord(SwapMotorStatusRecord, m_nDevice, REG_MOTOR_STATUS);
     m_nFirmwareVersion = MotorFirmwareNumber(status.firmwareVersion);
     m_bTenths = DurationsInTenths(status.firmwareVersion);
 

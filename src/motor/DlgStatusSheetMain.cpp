@@ -196,8 +196,8 @@ void CDlgStatusSheetMain::OnTimer(int id) {
 
 void CDlgStatusSheetMain::Refresh() {
     if (m_nDevice < 0 || m_nDevice >= MAX_DEVICE || !m_bInitialised) return;
-    m_Status = SwapMotorStatusRecord(m_nDevice);
-    m_Physical = SwapMotorPhysicalRecord(m_nDevice);
+    m_Status = ReadRecord(SwapMotorStatusRecord, m_nDevice, REG_MOTOR_STATUS);
+    m_Physical = ReadRecord(SwapMotorPhysicalRecord, m_nDevice, REG_MOTOR_PHYSICAL);
     const auto mac = CopyBlock<70>(m_nDevice, 1548);
     const auto com = CopyBlock<18>(m_nDevice, 114);
     const MotorStatusRecord& s = m_Status;

@@ -116,7 +116,7 @@ void CDlgStatusSheetPhysical::OnBnClickedRead() {
 
 void CDlgStatusSheetPhysical::Refresh() {
     if (m_nDevice < 0 || m_nDevice >= MAX_DEVICE || !m_bInitialised) return;
-    m_Physical = SwapMotorPhysicalFloatRecord(m_nDevice, REG_MOTOR_PHYSICAL);
+    m_Physical = ReadRecord(SwapMotorPhysicalFloatRecord, m_nDevice, REG_MOTOR_PHYSICAL);
     const MotorPhysicalFloatRecord& p = m_Physical;
 
     const float first[] = {p.gain,      p.pfactor,   p.phaseAngle, p.rmsVal[0],    p.rmsVal[1],

@@ -149,7 +149,7 @@ void CDlgStatusVDK::OnTimer(int id) {
 
 void CDlgStatusVDK::Refresh() {
     if (m_nDevice < 0 || m_nDevice >= MAX_DEVICE || !m_bInitialised) return;
-    m_Status = SwapMotorStatusRecord(m_nDevice, REG_MOTOR_STATUS);
+    m_Status = ReadRecord(SwapMotorStatusRecord, m_nDevice, REG_MOTOR_STATUS);
     const MotorStatusRecord& st = m_Status;
 
     CGridCtrl* g = m_GridMeasure;

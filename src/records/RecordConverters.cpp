@@ -57,109 +57,53 @@ const char* Pick(const char* const (&table)[N], int code) {
 InputEnergyRecord SwapInputEnergyRecord(InputEnergyBlock block) {
     return Convert<InputEnergyRecord>(block, {Dwords(0, 22)});
 }
-InputEnergyRecord SwapInputEnergyRecord(int device, int firstRegister) {
-    return SwapInputEnergyRecord(CopyBlock<22>(device, firstRegister));
-}
-
 FeederEnergyRecord SwapFeederEnergyRecord(FeederEnergyBlock block) {
     return Convert<FeederEnergyRecord>(block, {Dwords(0, 18)});
 }
-FeederEnergyRecord SwapFeederEnergyRecord(int device, int firstRegister) {
-    return SwapFeederEnergyRecord(CopyBlock<18>(device, firstRegister));
-}
-
 Feeder3500Record SwapFeeder3500Record(Feeder3500Block block) {
     return Convert<Feeder3500Record>(block, {Dwords(2, 8), Dwords(16, 10), Dwords(32, 10), Dwords(48, 10)});
 }
-Feeder3500Record SwapFeeder3500Record(int device, int firstRegister) {
-    return SwapFeeder3500Record(CopyBlock<64>(device, firstRegister));
-}
-
 Feeder3100Record SwapFeeder3100Record(Feeder3100Block block) {
     return Convert<Feeder3100Record>(block, {Dwords(0, 10), Dwords(14, 10), Dwords(28, 10), Dwords(42, 8)});
 }
-Feeder3100Record SwapFeeder3100Record(int device, int firstRegister) {
-    return SwapFeeder3100Record(CopyBlock<60>(device, firstRegister));
-}
-
 Simple3100Record SwapSimple3100Record(Simple3100Block block) {
     return Convert<Simple3100Record>(block, {Dwords(0, 8), Dwords(21, 12), Dwords(39, 12), Dwords(57, 12)});
 }
-Simple3100Record SwapSimple3100Record(int device, int firstRegister) {
-    return SwapSimple3100Record(CopyBlock<75>(device, firstRegister));
-}
-
 SimpleFeeder3100Record SwapSimpleFeeder3100Record(SimpleFeeder3100Block block) {
     return Convert<SimpleFeeder3100Record>(block, {Dwords(2, 8), Dwords(18, 4), Dwords(28, 4), Dwords(38, 4)});
 }
-SimpleFeeder3100Record SwapSimpleFeeder3100Record(int device, int firstRegister) {
-    return SwapSimpleFeeder3100Record(CopyBlock<48>(device, firstRegister));
-}
-
 MinMaxRecord SwapMinMaxRecord(MinMaxBlock block) {
     return Convert<MinMaxRecord>(block, {Dwords(0, 36), Dwords(40, 36)});
 }
-MinMaxRecord SwapMinMaxRecord(int device, int firstRegister) {
-    return SwapMinMaxRecord(CopyBlock<80>(device, firstRegister));
-}
-
 FeederDemandRecord SwapFeederDemandRecord(FeederDemandBlock block) {
     return Convert<FeederDemandRecord>(block, {Dwords(0, 34)});
 }
-FeederDemandRecord SwapFeederDemandRecord(int device, int firstRegister) {
-    return SwapFeederDemandRecord(CopyBlock<34>(device, firstRegister));
-}
-
 ExportSumRecord SwapExportSum(ExportSumBlock block) {
     // Two counters of their own, not one 64-bit value.
     return Convert<ExportSumRecord>(block, {Dwords(0, 4)});
 }
-ExportSumRecord SwapExportSum(int device, int firstRegister) {
-    return SwapExportSum(CopyBlock<4>(device, firstRegister));
-}
-
 ExportEnergyRecord SwapExportEnergyRecord(ExportEnergyBlock block) {
     return Convert<ExportEnergyRecord>(block, {Dwords(0, 2), Dwords(6, 2)});
 }
-ExportEnergyRecord SwapExportEnergyRecord(int device, int firstRegister) {
-    return SwapExportEnergyRecord(CopyBlock<12>(device, firstRegister));
-}
-
 Input3100Record Decode3100Block(Input3100Block block) {
     // Dwords 15-20, 24-29, 33-38, 42-45 and 49-52 of the block.
     return Convert<Input3100Record>(block, {Dwords(30, 12), Dwords(48, 12), Dwords(66, 12), Dwords(84, 8),
                                             Dwords(98, 8)});
 }
-Input3100Record Decode3100Block(int device, int firstRegister) {
-    return Decode3100Block(CopyBlock<110>(device, firstRegister));
-}
-
 // --- Motor monitors ------------------------------------------------------------
 
 MotorStatusRecord SwapMotorStatusRecord(MotorStatusBlock block) {
     return Convert<MotorStatusRecord>(block, {Dwords(0, 2), Floats(2, 10), Dwords(12, 2), Floats(14, 18),
                                               Dwords(32, 16), Floats(48, 8)});
 }
-MotorStatusRecord SwapMotorStatusRecord(int device, int firstRegister) {
-    return SwapMotorStatusRecord(CopyBlock<68>(device, firstRegister));
-}
-
 MotorPhysicalRecord SwapMotorPhysicalRecord(MotorPhysicalBlock block) {
     // Offsets from register 160: only the counters 162-169.
     return Convert<MotorPhysicalRecord>(block, {Dwords(2, 8)});
 }
-MotorPhysicalRecord SwapMotorPhysicalRecord(int device, int firstRegister) {
-    return SwapMotorPhysicalRecord(CopyBlock<104>(device, firstRegister));
-}
-
 MotorPhysicalFloatRecord SwapMotorPhysicalFloatRecord(MotorPhysicalBlock block) {
     // Offsets from register 160: counters 162-169 and 246-253, floats 170-243.
     return Convert<MotorPhysicalFloatRecord>(block, {Dwords(2, 8), Floats(10, 74), Dwords(86, 8)});
 }
-MotorPhysicalFloatRecord SwapMotorPhysicalFloatRecord(int device, int firstRegister) {
-    return SwapMotorPhysicalFloatRecord(CopyBlock<104>(device, firstRegister));
-}
-
 // --- 3600 ----------------------------------------------------------------------
 
 SagSwellTimes3600 CopySagSwellTimes3600(int device) {

@@ -10,10 +10,10 @@
 // register copied unchanged. Nothing is scaled or checked; the screens apply the
 // scaling when they show a field.
 //
-// Every converter exists in two forms: one takes the copied block, the other the
-// device and the first register and copies the block itself (CopyBlock), so the live
-// image is never read register by register while decoding. Registers outside the
-// device's slot read as 0. A converter changes nothing and cannot fail.
+// A converter takes the copied block; ReadRecord copies the block of a device and
+// first register itself (CopyBlock), so the live image is never read register by
+// register while decoding. Registers outside the device's slot read as 0. A
+// converter changes nothing and cannot fail.
 //
 // The 3600 meter puts the low-order word first. Its records keep their registers as
 // copied and read 32-bit values and floats low word first through their accessors.
@@ -487,46 +487,39 @@ using MotorStatusBlock = std::array<uint16_t, 68>;
 using MotorPhysicalBlock = std::array<uint16_t, 104>;
 
 InputEnergyRecord SwapInputEnergyRecord(InputEnergyBlock block);
-InputEnergyRecord SwapInputEnergyRecord(int device, int firstRegister);
 
 FeederEnergyRecord SwapFeederEnergyRecord(FeederEnergyBlock block);
-FeederEnergyRecord SwapFeederEnergyRecord(int device, int firstRegister);
 
 Feeder3500Record SwapFeeder3500Record(Feeder3500Block block);
-Feeder3500Record SwapFeeder3500Record(int device, int firstRegister);
 
 Feeder3100Record SwapFeeder3100Record(Feeder3100Block block);
-Feeder3100Record SwapFeeder3100Record(int device, int firstRegister);
 
 Simple3100Record SwapSimple3100Record(Simple3100Block block);
-Simple3100Record SwapSimple3100Record(int device, int firstRegister);
 
 SimpleFeeder3100Record SwapSimpleFeeder3100Record(SimpleFeeder3100Block block);
-SimpleFeeder3100Record SwapSimpleFeeder3100Record(int device, int firstRegister);
 
 MinMaxRecord SwapMinMaxRecord(MinMaxBlock block);
-MinMaxRecord SwapMinMaxRecord(int device, int firstRegister);
 
 FeederDemandRecord SwapFeederDemandRecord(FeederDemandBlock block);
-FeederDemandRecord SwapFeederDemandRecord(int device, int firstRegister);
 
 ExportSumRecord SwapExportSum(ExportSumBlock block);
-ExportSumRecord SwapExportSum(int device, int firstRegister);
 
 ExportEnergyRecord SwapExportEnergyRecord(ExportEnergyBlock block);
-ExportEnergyRecord SwapExportEnergyRecord(int device, int firstRegister);
 
 Input3100Record Decode3100Block(Input3100Block block);
-Input3100Record Decode3100Block(int device, int firstRegister = REG_3100_INPUT_BLOCK);
 
 MotorStatusRecord SwapMotorStatusRecord(MotorStatusBlock block);
-MotorStatusRecord SwapMotorStatusRecord(int device, int firstRegister = REG_MOTOR_STATUS);
 
 MotorPhysicalRecord SwapMotorPhysicalRecord(MotorPhysicalBlock block);
-MotorPhysicalRecord SwapMotorPhysicalRecord(int device, int firstRegister = REG_MOTOR_PHYSICAL);
 
 MotorPhysicalFloatRecord SwapMotorPhysicalFloatRecord(MotorPhysicalBlock block);
-MotorPhysicalFloatRecord SwapMotorPhysicalFloatRecord(int device, int firstRegister = REG_MOTOR_PHYSICAL);
+
+// The record a converter above makes of a device's registers from firstRegister
+// on, copied in one step (CopyBlock): ReadRecord(SwapFeeder3500Record, device, r).
+template <class Record, std::size_t N>
+Record ReadRecord(Record (*convert)(std::array<uint16_t, N>), int device, int firstRegister) {
+    return convert(CopyBlock<N>(device, firstRegister));
+}
 
 // ---------------------------------------------------------------------------
 // 3600 records: low word first

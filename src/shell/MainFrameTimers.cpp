@@ -104,8 +104,8 @@ void CMainFrame::OnReplyTagTimer() {
 void CMainFrame::OnMotorStateTimer() {
     for (int i = 0; i < MAX_DEVICE; ++i) {
         if (m_Device[i].nType != DEV_5200) continue;
-        const MotorStatusRecord status = SwapMotorStatusRecord(i);
-        const MotorPhysicalFloatRecord physical = SwapMotorPhysicalFloatRecord(i);
+        const MotorStatusRecord status = ReadRecord(SwapMotorStatusRecord, i, REG_MOTOR_STATUS);
+        const MotorPhysicalFloatRecord physical = ReadRecord(SwapMotorPhysicalFloatRecord, i, REG_MOTOR_PHYSICAL);
 
         g_bAlarm[i] = (status.faultCode != 0 || physical.errorCondition != 0 || physical.alarmCondition != 0 ||
                        physical.warningCondition != 0)

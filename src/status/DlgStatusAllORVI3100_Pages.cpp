@@ -253,12 +253,12 @@ const char* const SIMPLE_FEEDER_GROUP[3] = {"R", "S", "T"};
 Status3100Data LoadStatus3100Data(int device) {
     Status3100Data d;
     d.inputWiring = ReadRegister(device, REG_3100_MAIN_SETTING);
-    d.input = Decode3100Block(device, REG_3100_INPUT_BLOCK);
-    d.inputEnergy = SwapInputEnergyRecord(device, REG_3100_INPUT_ENERGY);
+    d.input = ReadRecord(Decode3100Block, device, REG_3100_INPUT_BLOCK);
+    d.inputEnergy = ReadRecord(SwapInputEnergyRecord, device, REG_3100_INPUT_ENERGY);
     for (int i = 0; i < FEEDER_COUNT_3100; ++i) {
         d.feederWiring[i] = ReadRegister(device, FeederSetting3100FirstRegister(i));
-        d.feeders[i] = SwapFeeder3100Record(device, Feeder3100FirstRegister(i));
-        d.feederEnergy[i] = SwapFeederEnergyRecord(device, FeederEnergy3100FirstRegister(i));
+        d.feeders[i] = ReadRecord(SwapFeeder3100Record, device, Feeder3100FirstRegister(i));
+        d.feederEnergy[i] = ReadRecord(SwapFeederEnergyRecord, device, FeederEnergy3100FirstRegister(i));
     }
     return d;
 }
@@ -266,9 +266,9 @@ Status3100Data LoadStatus3100Data(int device) {
 StatusSimple3100Data LoadStatusSimple3100Data(int device) {
     StatusSimple3100Data d;
     d.inputWiring = ReadRegister(device, REG_3100_MAIN_SETTING);
-    d.input = SwapSimple3100Record(device, REG_3100_SIMPLE_INPUT);
+    d.input = ReadRecord(SwapSimple3100Record, device, REG_3100_SIMPLE_INPUT);
     for (int i = 0; i < FEEDER_COUNT_3100; ++i)
-        d.feeders[i] = SwapSimpleFeeder3100Record(device, SimpleFeeder3100FirstRegister(i));
+        d.feeders[i] = ReadRecord(SwapSimpleFeeder3100Record, device, SimpleFeeder3100FirstRegister(i));
     return d;
 }
 

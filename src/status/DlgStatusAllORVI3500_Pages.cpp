@@ -257,9 +257,9 @@ Feeders3500Data CDlgStatusAllORVI3500_FeederPage::LoadData(int device) const {
     }
     const int feeders = FeederCount(m_meter);
     for (int i = 0; i < feeders; ++i) {
-        d.feeder[i] = SwapFeeder3500Record(device, Feeder3500FirstRegister(i));
-        if (energy) d.energy[i] = SwapFeederEnergyRecord(device, FeederEnergy3500FirstRegister(i));
-        if (energy && m3500) d.exportSum[i] = SwapExportSum(device, ExportSum3500FirstRegister(i));
+        d.feeder[i] = ReadRecord(SwapFeeder3500Record, device, Feeder3500FirstRegister(i));
+        if (energy) d.energy[i] = ReadRecord(SwapFeederEnergyRecord, device, FeederEnergy3500FirstRegister(i));
+        if (energy && m3500) d.exportSum[i] = ReadRecord(SwapExportSum, device, ExportSum3500FirstRegister(i));
     }
     return d;
 }

@@ -99,5 +99,5 @@ CDlgStatusAllORVI3500_SheetMinMax::CDlgStatusAllORVI3500_SheetMinMax(QWidget* pa
     : CStatusGridPage<MinMaxRecord>(TIMER_STATUSALL_MINMAX, MakeGridTable(), std::nullopt, 0, parent) {}
 
 MinMaxRecord CDlgStatusAllORVI3500_SheetMinMax::LoadData(int device) const {
-    return SwapMinMaxRecord(device, REG_3500_MINMAX);
+    return ReadRecord(SwapMinMaxRecord, device, REG_3500_MINMAX);
 }

@@ -294,8 +294,8 @@ bool CDlgStatusORVI3100::HasLayout(Layout layout) const {
 void CDlgStatusORVI3100::FillInputFull() {
     if (!HasLayout(INPUT_FULL)) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    const Input3100Record in = Decode3100Block(device, REG_3100_INPUT_BLOCK);
-    const InputEnergyRecord energy = SwapInputEnergyRecord(device, REG_3100_INPUT_ENERGY);
+    const Input3100Record in = ReadRecord(Decode3100Block, device, REG_3100_INPUT_BLOCK);
+    const InputEnergyRecord energy = ReadRecord(SwapInputEnergyRecord, device, REG_3100_INPUT_ENERGY);
     const uint16_t wiring = ReadRegister(device, REG_3100_MAIN_SETTING);
 
     std::vector<std::string> values = {
@@ -324,8 +324,8 @@ void CDlgStatusORVI3100::FillFeederFull() {
     if (!HasLayout(FEEDER_FULL)) return;
     const int device = ClampDeviceIndex(m_nDevice);
     const int d = FeederIndex(g_wSelectFeeder[device]);
-    const Feeder3100Record fd = SwapFeeder3100Record(device, Feeder3100FirstRegister(d));
-    const FeederEnergyRecord energy = SwapFeederEnergyRecord(device, FeederEnergy3100FirstRegister(d));
+    const Feeder3100Record fd = ReadRecord(SwapFeeder3100Record, device, Feeder3100FirstRegister(d));
+    const FeederEnergyRecord energy = ReadRecord(SwapFeederEnergyRecord, device, FeederEnergy3100FirstRegister(d));
     const uint16_t wiring = ReadRegister(device, FeederSetting3100FirstRegister(d));
     const bool reverse = (ReadRegister(device, REG_REVERSE_PHASE) & 0x8000) != 0;
 
@@ -350,8 +350,8 @@ void CDlgStatusORVI3100::FillFeederFull() {
 void CDlgStatusORVI3100::FillInputSimple() {
     if (!HasLayout(INPUT_SIMPLE)) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    const Simple3100Record in = SwapSimple3100Record(device, REG_3100_SIMPLE_INPUT);
-    const InputEnergyRecord energy = SwapInputEnergyRecord(device, REG_3100_INPUT_ENERGY);
+    const Simple3100Record in = ReadRecord(SwapSimple3100Record, device, REG_3100_SIMPLE_INPUT);
+    const InputEnergyRecord energy = ReadRecord(SwapInputEnergyRecord, device, REG_3100_INPUT_ENERGY);
     const uint16_t wiring = ReadRegister(device, REG_3100_MAIN_SETTING);
 
     std::vector<std::string> values = {
@@ -377,9 +377,9 @@ void CDlgStatusORVI3100::FillFeederSimple() {
     if (!HasLayout(FEEDER_SIMPLE)) return;
     const int device = ClampDeviceIndex(m_nDevice);
     const int d = FeederIndex(g_wSelectFeeder[device]);
-    const SimpleFeeder3100Record fd = SwapSimpleFeeder3100Record(device, SimpleFeeder3100FirstRegister(d));
-    const Simple3100Record in = SwapSimple3100Record(device, REG_3100_SIMPLE_INPUT);
-    const FeederEnergyRecord energy = SwapFeederEnergyRecord(device, FeederEnergy3100FirstRegister(d));
+    const SimpleFeeder3100Record fd = ReadRecord(SwapSimpleFeeder3100Record, device, SimpleFeeder3100FirstRegister(d));
+    const Simple3100Record in = ReadRecord(SwapSimple3100Record, device, REG_3100_SIMPLE_INPUT);
+    const FeederEnergyRecord energy = ReadRecord(SwapFeederEnergyRecord, device, FeederEnergy3100FirstRegister(d));
     const uint16_t wiring = ReadRegister(device, FeederSetting3100FirstRegister(d));
 
     std::vector<std::string> values = {

@@ -197,17 +197,17 @@ void CDlgStatusORVI3500::UpdateGrids() {
     const int d = FeederIndexOf(g_wSelectFeeder[device]);
     m_nFeeder = d;
 
-    const Feeder3500Record f = SwapFeeder3500Record(device, Feeder3500FirstRegister(d));
-    const FeederDemandRecord demand = SwapFeederDemandRecord(device, FeederDemand3500FirstRegister(d));
-    const FeederEnergyRecord energy = SwapFeederEnergyRecord(device, FeederEnergy3500FirstRegister(d));
+    const Feeder3500Record f = ReadRecord(SwapFeeder3500Record, device, Feeder3500FirstRegister(d));
+    const FeederDemandRecord demand = ReadRecord(SwapFeederDemandRecord, device, FeederDemand3500FirstRegister(d));
+    const FeederEnergyRecord energy = ReadRecord(SwapFeederEnergyRecord, device, FeederEnergy3500FirstRegister(d));
     uint32_t exportKWh = 0;
     uint32_t exportKVarh = 0;
     if (DeviceType(device) == DEV_3512) {
-        const ExportEnergyRecord e = SwapExportEnergyRecord(device, ExportEnergyFirstRegister(d));
+        const ExportEnergyRecord e = ReadRecord(SwapExportEnergyRecord, device, ExportEnergyFirstRegister(d));
         exportKWh = e.exportKWhTotal;
         exportKVarh = e.exportKVarhTotal;
     } else {
-        const ExportSumRecord e = SwapExportSum(device, ExportSum3500FirstRegister(d));
+        const ExportSumRecord e = ReadRecord(SwapExportSum, device, ExportSum3500FirstRegister(d));
         exportKWh = e.exportKWhSum;
         exportKVarh = e.exportKVarhSum;
     }

@@ -227,15 +227,15 @@ TEST_F(ConverterImageTest, DeviceAndRegisterFormsReadTheirOwnBlock) {
     WriteRegister(4, 15162, 0x5BCC);
     WriteRegister(4, 15160, 0xAAAA);  // neighbours must not leak in
     WriteRegister(4, 15163, 0xBBBB);
-    const Simple3100Record s = SwapSimple3100Record(4, REG_3100_SIMPLE_INPUT);
+    const Simple3100Record s = ReadRecord(SwapSimple3100Record, 4, REG_3100_SIMPLE_INPUT);
     EXPECT_EQ(+s.phases[0].phaseVoltage, 23500u);
     EXPECT_EQ(+s.phases[0].lineVoltage >> 16, 0xBBBBu);
 
     // Feeder i of the Simple mode carries at offsets 44-47 offsets 0-3 of feeder i + 1.
     for (int r = SimpleFeeder3100FirstRegister(0); r < SimpleFeeder3100FirstRegister(3); ++r)
         WriteRegister(4, r, static_cast<uint16_t>(r));
-    const SimpleFeeder3100Record f1 = SwapSimpleFeeder3100Record(4, SimpleFeeder3100FirstRegister(1));
-    const SimpleFeeder3100Record f2 = SwapSimpleFeeder3100Record(4, SimpleFeeder3100FirstRegister(2));
+    const SimpleFeeder3100Record f1 = ReadRecord(SwapSimpleFeeder3100Record, 4, SimpleFeeder3100FirstRegister(1));
+    const SimpleFeeder3100Record f2 = ReadRecord(SwapSimpleFeeder3100Record, 4, SimpleFeeder3100FirstRegister(2));
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(RecordU16(f1, 44 + k), ReadRegister(4, SimpleFeeder3100FirstRegister(2) + k)) << k;
     EXPECT_EQ(RecordU16(f1, 44), f2.wiringCode);
@@ -244,7 +244,7 @@ TEST_F(ConverterImageTest, DeviceAndRegisterFormsReadTheirOwnBlock) {
     // Feeder 3 of a 3500 reads 2548-2611.
     WriteRegister(4, 2548, 7);
     WriteRegister(4, 2611, 0x1234);
-    const Feeder3500Record f3 = SwapFeeder3500Record(4, Feeder3500FirstRegister(2));
+    const Feeder3500Record f3 = ReadRecord(SwapFeeder3500Record, 4, Feeder3500FirstRegister(2));
     EXPECT_EQ(f3.wiringCode, 7);
     EXPECT_EQ(f3.phases[2].reserved15, 0x1234);
 }
@@ -256,19 +256,19 @@ TEST_F(ConverterImageTest, ConvertingTwiceGivesTheSameRecordAndLeavesTheImageAlo
     CopyRegisters(device, 0, 23000, before.data());
 
     auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    EXPECT_TRUE(same(SwapInputEnergyRecord(device, 8000), SwapInputEnergyRecord(device, 8000)));
-    EXPECT_TRUE(same(SwapFeederEnergyRecord(device, 8022), SwapFeederEnergyRecord(device, 8022)));
-    EXPECT_TRUE(same(SwapFeeder3500Record(device, 2420), SwapFeeder3500Record(device, 2420)));
-    EXPECT_TRUE(same(SwapFeeder3100Record(device, 230), SwapFeeder3100Record(device, 230)));
-    EXPECT_TRUE(same(SwapSimple3100Record(device, 15140), SwapSimple3100Record(device, 15140)));
-    EXPECT_TRUE(same(SwapSimpleFeeder3100Record(device, 15215), SwapSimpleFeeder3100Record(device, 15215)));
-    EXPECT_TRUE(same(SwapMinMaxRecord(device, 5920), SwapMinMaxRecord(device, 5920)));
-    EXPECT_TRUE(same(SwapFeederDemandRecord(device, 6000), SwapFeederDemandRecord(device, 6000)));
-    EXPECT_TRUE(same(SwapExportSum(device, 9000), SwapExportSum(device, 9000)));
-    EXPECT_TRUE(same(SwapExportEnergyRecord(device, 22978), SwapExportEnergyRecord(device, 22978)));
-    EXPECT_TRUE(same(Decode3100Block(device), Decode3100Block(device)));
-    EXPECT_TRUE(same(SwapMotorStatusRecord(device), SwapMotorStatusRecord(device)));
-    EXPECT_TRUE(same(SwapMotorPhysicalFloatRecord(device), SwapMotorPhysicalFloatRecord(device)));
+    EXPECT_TRUE(same(ReadRecord(SwapInputEnergyRecord, device, 8000), ReadRecord(SwapInputEnergyRecord, device, 8000)));
+    EXPECT_TRUE(same(ReadRecord(SwapFeederEnergyRecord, device, 8022), ReadRecord(SwapFeederEnergyRecord, device, 8022)));
+    EXPECT_TRUE(same(ReadRecord(SwapFeeder3500Record, device, 2420), ReadRecord(SwapFeeder3500Record, device, 2420)));
+    EXPECT_TRUE(same(ReadRecord(SwapFeeder3100Record, device, 230), ReadRecord(SwapFeeder3100Record, device, 230)));
+    EXPECT_TRUE(same(ReadRecord(SwapSimple3100Record, device, 15140), ReadRecord(SwapSimple3100Record, device, 15140)));
+    EXPECT_TRUE(same(ReadRecord(SwapSimpleFeeder3100Record, device, 15215), ReadRecord(SwapSimpleFeeder3100Record, device, 15215)));
+    EXPECT_TRUE(same(ReadRecord(SwapMinMaxRecord, device, 5920), ReadRecord(SwapMinMaxRecord, device, 5920)));
+    EXPECT_TRUE(same(ReadRecord(SwapFeederDemandRecord, device, 6000), ReadRecord(SwapFeederDemandRecord, device, 6000)));
+    EXPECT_TRUE(same(ReadRecord(SwapExportSum, device, 9000), ReadRecord(SwapExportSum, device, 9000)));
+    EXPECT_TRUE(same(ReadRecord(SwapExportEnergyRecord, device, 22978), ReadRecord(SwapExportEnergyRecord, device, 22978)));
+    EXPECT_TRUE(same(ReadRecord(Decode3100Block, device, REG_3100_INPUT_BLOCK), ReadRecord(Decode3100Block, device, REG_3100_INPUT_BLOCK)));
+    EXPECT_TRUE(same(ReadRecord(SwapMotorStatusRecord, device, REG_MOTOR_STATUS), ReadRecord(SwapMotorStatusRecord, device, REG_MOTOR_STATUS)));
+    EXPECT_TRUE(same(ReadRecord(SwapMotorPhysicalFloatRecord, device, REG_MOTOR_PHYSICAL), ReadRecord(SwapMotorPhysicalFloatRecord, device, REG_MOTOR_PHYSICAL)));
 
     std::vector<uint16_t> after(23000);
     CopyRegisters(device, 0, 23000, after.data());
@@ -279,14 +279,14 @@ TEST_F(ConverterImageTest, ConvertingTwiceGivesTheSameRecordAndLeavesTheImageAlo
 
 TEST_F(ConverterImageTest, BlocksAtTheEndOfTheImageNeverReadPastTheSlot) {
     WriteRegister(MAX_DEVICE - 1, REGS_PER_DEVICE - 1, 0x1234);
-    const Feeder3500Record r = SwapFeeder3500Record(MAX_DEVICE - 1, REGS_PER_DEVICE - 1);
+    const Feeder3500Record r = ReadRecord(SwapFeeder3500Record, MAX_DEVICE - 1, REGS_PER_DEVICE - 1);
     EXPECT_EQ(r.wiringCode, 0x1234);
     EXPECT_EQ(r.leakage, 0);  // past the slot reads as 0
     const Feeder3600Record f = Copy3600Record<Feeder3600Record>(MAX_DEVICE - 1, REGS_PER_DEVICE - 1);
     EXPECT_EQ(f.U16(0), 0x1234);
     EXPECT_EQ(f.U32(89), 0u);  // an offset whose second word lies outside the record
-    EXPECT_EQ(SwapFeederEnergyRecord(MAX_DEVICE, 8000).counters[0], 0u);
-    EXPECT_EQ(SwapFeederEnergyRecord(-1, 8000).counters[0], 0u);
+    EXPECT_EQ(ReadRecord(SwapFeederEnergyRecord, MAX_DEVICE, 8000).counters[0], 0u);
+    EXPECT_EQ(ReadRecord(SwapFeederEnergyRecord, -1, 8000).counters[0], 0u);
 }
 
 // --- Motor monitors ------------------------------------------------------------
