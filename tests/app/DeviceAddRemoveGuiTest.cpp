@@ -681,8 +681,7 @@ TEST_F(AddRemoveFrame, WindowsAndStateFollowTheirDeviceOrClose) {
             ASSERT_NE(second, first);
             // and a form that stays out of the table of open views.
             g_nSelectDevice = d;
-            g_strChildTitle = "Alarm";
-            ASSERT_NE(OpenDeviceView(VIEW_ALARM_VDK, frame.get(), d + 1), nullptr);
+            ASSERT_NE(OpenDeviceView(VIEW_ALARM_VDK, frame.get(), d + 1, "Alarm"), nullptr);
             QMdiSubWindow* form = frame->MdiArea()->activeSubWindow();
             ASSERT_EQ(TheDocument().View(d, VIEW_ALARM_VDK), nullptr);
             for (QMdiSubWindow* w : {first, second, form}) {
