@@ -77,6 +77,18 @@ struct CChartCtrl::Series : ValueRange {
     }
 };
 
+namespace {
+
+// The plot, with its layout pass (ticks, margins, axis rectangle) open to the
+// chart, so the layout can settle before anything is drawn.
+class LayoutPlot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+    using QCustomPlot::updateLayout;
+};
+
+}  // namespace
+
 // Point axis: ticks on whole point numbers, labelled with the points' label texts.
 class CChartCtrl::LabelTicker : public QCPAxisTicker {
 public:
@@ -105,7 +117,7 @@ CChartCtrl::CChartCtrl(int id, QWidget* parent) : QWidget(parent), m_nId(id), m_
     setObjectName(QStringLiteral("Chart%1").arg(id));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_plot = new QCustomPlot(this);
+    m_plot = new LayoutPlot(this);
     layout->addWidget(m_plot);
     m_plot->setNoAntialiasingOnDrag(true);
     m_plot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
@@ -459,6 +471,12 @@ void CChartCtrl::Refresh() {
             valueAxis->setRange(lo - margin, hi + margin);
         }
     }
+    // The point axis' ticks depend on the axis rectangle's width, which the
+    // value axes' labels change: the layout is settled first, so that a long
+    // series is drawn once.
+    auto* plot = static_cast<LayoutPlot*>(m_plot);
+    plot->updateLayout();
+    if (plot->axisRect()->width() != m_nTickPixels) plot->updateLayout();
     m_plot->replot(QCustomPlot::rpImmediateRefresh);
     if (m_plot->axisRect()->width() != m_nTickPixels) m_plot->replot(QCustomPlot::rpImmediateRefresh);
 }
