@@ -451,17 +451,18 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridClick(int row, int col) {
     }
 }
 
-void CDlgSettingORVI3500_Sheet_Main::OnRead() {
-    static constexpr SettingRequest kRead[] = {
-        {CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET},
-        {CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET},
-        {CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET},
-        {CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET},
-        {CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN},
-        {CMD_READ_HOLDING_20K, kFeederTableStart, kFeederTableRegs, EVT_READ, TAG_3500_FEEDER},
-    };
-    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
-}
+namespace {
+constexpr SettingRequest kRead3500[] = {
+    {CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET},
+    {CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET},
+    {CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET},
+    {CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET},
+    {CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN},
+    {CMD_READ_HOLDING_20K, CDlgSettingORVI3500_Sheet_Main::kFeederTableStart, CDlgSettingORVI3500_Sheet_Main::kFeederTableRegs, EVT_READ, TAG_3500_FEEDER},
+};
+}  // namespace
+
+void CDlgSettingORVI3500_Sheet_Main::OnRead() { SettingRequestPlan().Add(kRead3500).Queue(m_nDevice, this); }
 
 bool CDlgSettingORVI3500_Sheet_Main::CheckWritableCells() const {
     const int device = ClampDeviceIndex(m_nDevice);
@@ -514,5 +515,7 @@ void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_20K, kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3500_WRITE_DONE, EVT_QUIET)
+        .OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1)
+        .ReadFirst(kRead3500)
         .Queue(device, this);
 }

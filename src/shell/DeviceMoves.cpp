@@ -14,6 +14,7 @@
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "comm/PollTables.h"
 #include "comm/Queues.h"
 #include "platform/Clock.h"
@@ -130,6 +131,8 @@ std::vector<int> MoveDeviceState(const std::vector<int>& origins, int newCount, 
         const int o = j < newCount ? OriginOf(origins, j, oldCount) : -1;
         PutSlot(j, o >= 0 ? before[static_cast<size_t>(o)] : fresh, feederCounts);
         StoreRegisters(j, 0, o >= 0 ? images[o].data() : zeros.data(), REGS_PER_DEVICE);
+        // The slot's link starts over: nothing in it counts as read from this device.
+        ForgetKnownRegisters(j);
         // Nothing queued for the device that was here goes to the one that is here now.
         g_RequestQueue[j].Reset();
         g_ResultQueue[j].Reset();

@@ -86,6 +86,7 @@ class MotorOldPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDeviceState();
+        motortest::MarkImageRead(kDevice);
         ResetAllQueues();
         g_nSelectDevice = kDevice;
         g_saBearingMfg.clear();

@@ -47,6 +47,7 @@ const QColor kGrey(128, 128, 128);
 // The protection settings of the tests, with the firmware register given.
 void PrepareProtectionImage(uint16_t reg59) {
     motortest::ClearDevice(kDevice);
+    motortest::MarkImageRead(kDevice);
     WriteRegister(kDevice, 59, reg59);
     WriteRegister(kDevice, 69, 1);                 // 50 Hz
     PutFloat(kDevice, 70, 10.0f);                  // CT ratio

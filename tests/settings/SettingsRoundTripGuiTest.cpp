@@ -35,6 +35,7 @@
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingBlock3600.h"
+#include "settings/SettingRequests.h"
 #include "support/SettingsTestSupport.h"
 
 namespace {
@@ -396,6 +397,7 @@ TEST(RefusedQueue, ReadAndWriteOfEveryPageSayControlFail) {
         g_nAdminLevel = LOGIN_ADMIN;
         ScriptedMessages messages;
         OpenPage p = Open(page);
+        MarkRegistersKnown(kDevice, 0, REGS_PER_DEVICE);  // every block read: only the queue refuses
         FillQueue(kDevice);
         const int pending = g_RequestQueue[kDevice].Pending();
         Click(p.read);
@@ -484,5 +486,77 @@ TEST(TypedValues, TextsWithoutACp949FormAreNotWritten) {
         ASSERT_EQ(messages.Texts().size(), 1) << c.caption;
         EXPECT_TRUE(messages.Texts()[0].startsWith(QString::fromLatin1(c.caption))) << messages.Texts()[0].toStdString();
     }
+    ClearDevice(kDevice);
+}
+
+// A page opened before anything was read from the meter: Write sends nothing of its
+// blocks (they hold start-up zeros), the page's Read goes out in their place and the
+// user is told.
+TEST(WriteGate, WriteBeforeAnyReadSendsNothingAndReads) {
+    for (Page page : {Page::Sheet3500, Page::Sheet3512, Page::Sheet3100, Page::Sheet3600, Page::Cloud}) {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        g_nAdminLevel = LOGIN_ADMIN;
+        ScriptedMessages messages;
+        OpenPage p = Open(page);
+        Click(p.read);
+        const std::vector<RequestRecord> reads = DrainRequests(kDevice);
+        Click(p.write);
+        const std::vector<RequestRecord> queued = DrainRequests(kDevice);
+        ASSERT_EQ(queued.size(), reads.size()) << static_cast<int>(page);
+        for (size_t i = 0; i < queued.size(); ++i) {
+            EXPECT_EQ(queued[i].nCommand, reads[i].nCommand) << static_cast<int>(page);
+            EXPECT_EQ(queued[i].nStart, reads[i].nStart) << static_cast<int>(page);
+            EXPECT_EQ(queued[i].nCount, reads[i].nCount) << static_cast<int>(page);
+        }
+        EXPECT_EQ(messages.Texts(), QStringList{QString::fromStdString(UnsourcedWriteMessage(true))})
+            << static_cast<int>(page);
+    }
+    ClearDevice(kDevice);
+    g_nAdminLevel = LOGIN_NONE;
+}
+
+// The plan's rule on its own: a register goes out only with a source; with FromImage
+// every register the user did not type goes out as the image holds it, whatever the
+// page put there.
+TEST(WriteGate, APlanSendsOnlyRegistersWithASource) {
+    ClearDevice(kDevice);
+    ScriptedMessages messages;
+    for (int r = 0; r < 6; ++r) WriteRegister(kDevice, 20120 + r, static_cast<uint16_t>(0x1100 + r));
+    const uint16_t page[6] = {0, 0, 0, 0, 0, 0};  // a grid that still shows start-up zeros
+    const SettingRequest read[] = {{CMD_READ_HOLDING_20K, 20120, 6, EVT_READ, TAG_3500_MAIN}};
+    auto plan = [&] {
+        SettingRequestPlan p;
+        p.Add({CMD_WRITE_MULTI_20K, 20120, 6, EVT_CONTROL, 0, page}).ReadFirst(read);
+        return p;
+    };
+
+    // Nothing read: refused, the read goes out.
+    EXPECT_FALSE(plan().Queue(kDevice, nullptr));
+    std::vector<RequestRecord> q = DrainRequests(kDevice);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].nCommand, CMD_READ_HOLDING_20K);
+    EXPECT_EQ(messages.Texts().size(), 1);
+
+    // Half read, the rest typed or set on purpose: sent.
+    MarkRegistersKnown(kDevice, 20120, 3);
+    EXPECT_FALSE(plan().Typed(20123, 1).Queue(kDevice, nullptr)) << "20124 and 20125 have no source";
+    DrainRequests(kDevice);
+    EXPECT_TRUE(plan().Typed(20123, 1).OnPurpose(20124, 2).Queue(kDevice, nullptr));
+    q = DrainRequests(kDevice);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].wData[0], 0) << "without FromImage the page's words go out";
+
+    // FromImage: unmarked words from the image in wire order, typed ones as the page has them.
+    MarkRegistersKnown(kDevice, 20120, 6);
+    EXPECT_TRUE(plan().Typed(20122, 1).FromImage().Queue(kDevice, nullptr));
+    q = DrainRequests(kDevice);
+    ASSERT_EQ(q.size(), 1u);
+    const uint16_t expected[6] = {0x0011, 0x0111, 0, 0x0311, 0x0411, 0x0511};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(q[0].wData[i], expected[i]) << i;
+
+    // The 10K write lands on the registers its address names on the wire.
+    EXPECT_EQ(ImageRegisterOfWrite(CMD_WRITE_MULTI_10K, 20090), 10090);
+    EXPECT_EQ(ImageRegisterOfWrite(CMD_WRITE_MULTI_20K, 20120), 20120);
     ClearDevice(kDevice);
 }

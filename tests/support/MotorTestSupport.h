@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "comm/Queues.h"
 #include "support/EngineTestSupport.h"
 
@@ -26,6 +27,10 @@ inline void ClearDevice(int device) {
     const std::vector<uint16_t> zeros(kImageEnd, 0);
     StoreRegisters(device, 0, zeros.data(), kImageEnd);
 }
+
+// The image stands for blocks read from the device (by the poll or a page's Read),
+// so that a Write may send them.
+inline void MarkImageRead(int device) { MarkRegistersKnown(device, 0, kImageEnd); }
 
 inline void PutU32(int device, int reg, uint32_t value) {
     WriteRegister(device, reg, static_cast<uint16_t>(value >> 16));
