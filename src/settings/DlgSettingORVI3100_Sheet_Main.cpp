@@ -232,6 +232,9 @@ void CDlgSettingORVI3100_Sheet_Main::OnRead() { SettingRequestPlan().Add(kRead31
 void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
     const int device = ClampDeviceIndex(m_nDevice);
     MainSetting3100Record record{};
+    // Cells that still show what the image holds go out as the image holds them.
+    const MainSetting3100Record image = Read3100MainSetting(device);
+    const RegisterSet changed = kTable.ChangedRegisters(m_GridSetting, {image, image}, {10000, 10000});
     kTable.StoreValues(m_GridSetting, {record}, {record}, SettingEntry::Shown);
     const MainSetting3100Record wire = Encode3100MainSetting(record);
 
@@ -254,6 +257,8 @@ void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3100_FEEDER, EVT_QUIET)
+        .Typed(changed)
+        .FromImage()
         .ReadFirst(kRead3100)
         .Queue(device, this);
 }

@@ -392,6 +392,9 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
     CopyRegisters(device, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_REGS, main.data());
     CopyRegisters(device, REG_3600_SETTING_CONFIG, SETTING_3600_CONFIG_REGS, config.data());
     if (!kTable.AcceptWrite(m_gridMain, {main, config}, this)) return;
+    // Cells that still show what the image holds go out as the image holds them.
+    const RegisterSet changed =
+        kTable.ChangedRegisters(m_gridMain, {main, config}, {REG_3600_SETTING_MAIN, REG_3600_SETTING_CONFIG});
     for (const SettingCell& c : kCells)
         StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config, false);
 
@@ -420,6 +423,8 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
         .AddChunked(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS, kFeederRegs, feeders.data(), EVT_CONTROL,
                     TAG_3600_FEEDER, EVT_QUIET)
         .OnPurpose(kGuardRegister, 1)
+        .Typed(changed)
+        .FromImage()
         .ReadFirst(kRead3600)
         .Queue(device, this);
 }

@@ -124,19 +124,6 @@ void PutTailedText(std::span<uint16_t> words, bool firstInHighByte) {
     }
 }
 
-// Regs of the 3100 main record that have no value cell: the Write builds the
-// record from zero, so they go out as 0.
-std::vector<Rewritten> Unshown3100() {
-    std::vector<bool> shown(SETTING_3100_MAIN_REGS, false);
-    for (const SettingField& f : Setting3100Fields())
-        for (int k = 0; k < f.Words(); ++k) shown[static_cast<size_t>(f.offset + k)] = true;
-    std::vector<Rewritten> out;
-    for (int r = 0; r < SETTING_3100_MAIN_REGS; ++r)
-        if (!shown[static_cast<size_t>(r)])
-            out.push_back({10000 + r, 1, Rewrite::Zero, "the Write builds the main record from zero"});
-    return out;
-}
-
 // The 3512 Write builds its settings part from zeros: registers without a cell on
 // that page go out as 0.
 std::vector<Rewritten> Unshown3512() {
@@ -163,8 +150,6 @@ std::vector<Block> Plan3600() {
 
 const Rewritten kGuard3500{121, 1, Rewrite::Guard, "the guard word opens the block"};
 const Rewritten kGuard3600{22363, 1, Rewrite::Guard, "the guard write before the blocks"};
-const Rewritten kConfigTail3600{20180, 2, Rewrite::Zero,
-                                "the configuration write is 38 registers and 4 zero bytes"};
 
 std::vector<Rewritten> With(std::vector<Rewritten> a, const std::vector<Rewritten>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -204,12 +189,12 @@ std::vector<RoundTripCase> Cases() {
         {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), With({kGuard3500}, Unshown3512())},
         {"Sheet3512TextsWithTails", Page::Sheet3512, DEV_3512, false, fill3500Tailed, Plan3500(),
          With({kGuard3500}, Unshown3512())},
-        {"Sheet3100", Page::Sheet3100, DEV_3100, true, Fill3100, Plan3100(), Unshown3100()},
-        {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600, kConfigTail3600}},
+        {"Sheet3100", Page::Sheet3100, DEV_3100, true, Fill3100, Plan3100(), {}},
+        {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600}},
         {"Sheet3600FeederCount80", Page::Sheet3600, DEV_3600, true, fill3600FeederCount80, Plan3600(),
-         {kGuard3600, kConfigTail3600}},
+         {kGuard3600}},
         {"Sheet3600TextsWithTails", Page::Sheet3600, DEV_3600, true, fill3600Tailed, Plan3600(),
-         {kGuard3600, kConfigTail3600}},
+         {kGuard3600}},
         // A Korean text typed over a read one goes out as CP949 ("가나다 AB": B0A1 B3AA B4D9 20 41 42).
         {"Sheet3500KoreanDeviceName", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500},
          {{8, 8, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
@@ -223,7 +208,7 @@ std::vector<RoundTripCase> Cases() {
                std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 204);
            }}}},
         {"Sheet3600KoreanDeviceName", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(),
-         {kGuard3600, kConfigTail3600},
+         {kGuard3600},
          {{4, 5, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
                // First character of each pair in the low byte; the bytes behind the terminator stay.
                const uint16_t cp949[] = {0xA1B0, 0xAAB3, 0xD9B4, 0x4120, 0x0042};
