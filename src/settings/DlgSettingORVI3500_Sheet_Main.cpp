@@ -162,6 +162,20 @@ const SettingField* FieldOf(const CellDef& c) {
     return FindSettingField(c.part == Part::Names ? Setting3500NameFields() : Setting3500Fields(), c.field);
 }
 
+// The registers the page's cells build; every other register of the Write's blocks
+// goes out as the image holds it.
+RegisterSet CellRegisters(std::span<const CellDef> cells) {
+    RegisterSet registers;
+    for (const CellDef& c : cells) {
+        if (c.part == Part::Mac) {
+            registers.Add(REG_3500_SETTING_MAIN + s3500::MAC_TAIL, 2);
+        } else if (const SettingField* f = FieldOf(c)) {
+            registers.Add((c.part == Part::Names ? 20010 : REG_3500_SETTING_MAIN) + f->offset, f->Words());
+        }
+    }
+    return registers;
+}
+
 bool IsChoice(const SettingField& f) { return f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice; }
 
 bool IsNominalLimit(const CellDef& c) { return c.row == 16 || c.row == 17 ? c.col == 5 : false; }
@@ -516,6 +530,8 @@ void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
         .AddChunked(CMD_WRITE_MULTI_20K, kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3500_WRITE_DONE, EVT_QUIET)
         .OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1)
+        .Typed(CellRegisters(m_cells))
+        .FromImage()
         .ReadFirst(kRead3500)
         .Queue(device, this);
 }

@@ -124,14 +124,6 @@ void PutTailedText(std::span<uint16_t> words, bool firstInHighByte) {
     }
 }
 
-// The 3512 Write builds its settings part from zeros: registers without a cell on
-// that page go out as 0.
-std::vector<Rewritten> Unshown3512() {
-    const char* reason = "the 3512 Write builds the settings part from zeros";
-    return {{120, 1, Rewrite::Zero, reason},  {125, 4, Rewrite::Zero, reason}, {132, 1, Rewrite::Zero, reason},
-            {149, 7, Rewrite::Zero, reason}, {169, 5, Rewrite::Zero, reason}};
-}
-
 std::vector<Block> Plan3500() {
     std::vector<Block> b = {{10, 64}, {120, 25}, {145, 2}, {147, 33}, {180, 60}};
     for (int k = 0; k < 9; ++k) b.push_back({240 + 120 * k, 120});
@@ -150,12 +142,6 @@ std::vector<Block> Plan3600() {
 
 const Rewritten kGuard3500{121, 1, Rewrite::Guard, "the guard word opens the block"};
 const Rewritten kGuard3600{22363, 1, Rewrite::Guard, "the guard write before the blocks"};
-
-std::vector<Rewritten> With(std::vector<Rewritten> a, const std::vector<Rewritten>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 
 std::vector<RoundTripCase> Cases() {
     auto fill3500FeederCount60 = [](Image& im, std::mt19937& rng) {
@@ -186,9 +172,9 @@ std::vector<RoundTripCase> Cases() {
         {"Sheet3500", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500}},
         {"Sheet3500FeederCount60", Page::Sheet3500, DEV_3500, false, fill3500FeederCount60, Plan3500(), {kGuard3500}},
         {"Sheet3500TextsWithTails", Page::Sheet3500, DEV_3500, false, fill3500Tailed, Plan3500(), {kGuard3500}},
-        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), With({kGuard3500}, Unshown3512())},
+        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), {kGuard3500}},
         {"Sheet3512TextsWithTails", Page::Sheet3512, DEV_3512, false, fill3500Tailed, Plan3500(),
-         With({kGuard3500}, Unshown3512())},
+         {kGuard3500}},
         {"Sheet3100", Page::Sheet3100, DEV_3100, true, Fill3100, Plan3100(), {}},
         {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600}},
         {"Sheet3600FeederCount80", Page::Sheet3600, DEV_3600, true, fill3600FeederCount80, Plan3600(),
@@ -202,7 +188,7 @@ std::vector<RoundTripCase> Cases() {
                std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 194);
            }}}},
         {"Sheet3512KoreanSsid", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(),
-         With({kGuard3500}, Unshown3512()),
+         {kGuard3500},
          {{3, 10, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
                const uint16_t cp949[] = {0xB0A1, 0xB3AA, 0xB4D9, 0x2041, 0x4200, 0, 0, 0, 0, 0};
                std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 204);
