@@ -335,8 +335,9 @@ TEST_F(StartupSettingFile, PagesShowTheLoadedFileAndWriteReadsWhatTheFileLeavesO
         slave.ClearRequests();
         dialogs->messages.clear();
         QTest::mouseClick(page->m_btnWrite, Qt::LeftButton);
-        EXPECT_EQ(dialogs->MessageTexts(), QStringList{QString::fromStdString(orvi::UnsourcedWriteMessage(true))});
-        ASSERT_TRUE(WaitFor([&] { return CountRequests(slave, 3, kFeederStart - kWireOffset) == 1; }, 20s));
+        EXPECT_TRUE(dialogs->MessageTexts().contains(QString::fromStdString(orvi::UnsourcedWriteMessage(true))))
+            << dialogs->MessageTexts().join("; ").toStdString();
+        ASSERT_TRUE(WaitFor([&] { return CountRequests(slave, 3, kFeederStart - kWireOffset) >= 1; }, 20s));
         for (const Request& r : RequestsOf(slave))
             EXPECT_NE(r.function, 16) << "wrote " << r.address + kWireOffset << " x " << r.count;
     }

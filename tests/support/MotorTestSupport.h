@@ -28,9 +28,12 @@ inline void ClearDevice(int device) {
     StoreRegisters(device, 0, zeros.data(), kImageEnd);
 }
 
-// The image stands for blocks read from the device (by the poll or a page's Read),
-// so that a Write may send them.
-inline void MarkImageRead(int device) { MarkRegistersKnown(device, 0, kImageEnd); }
+// The image stands for the blocks the poll reads from the device, so that a Write
+// may send them. The individual ratio block (418..431) is polled by nothing.
+inline void MarkImageRead(int device) {
+    MarkRegistersKnown(device, 0, 418);
+    MarkRegistersKnown(device, 432, kImageEnd - 432);
+}
 
 inline void PutU32(int device, int reg, uint32_t value) {
     WriteRegister(device, reg, static_cast<uint16_t>(value >> 16));
