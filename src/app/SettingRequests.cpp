@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "app/AppGlobals.h"
+#include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "platform/DialogLayer.h"
 
 namespace orvi {
@@ -42,6 +44,97 @@ SettingRequestPlan& SettingRequestPlan::AddChunked(uint16_t command, int start, 
     return *this;
 }
 
+void RegisterSet::Add(int start, int count) {
+    if (count > 0) m_ranges.emplace_back(start, start + count);
+}
+
+void RegisterSet::Add(const RegisterSet& other) {
+    m_ranges.insert(m_ranges.end(), other.m_ranges.begin(), other.m_ranges.end());
+}
+
+bool RegisterSet::Contains(int reg) const {
+    return std::any_of(m_ranges.begin(), m_ranges.end(),
+                       [reg](const std::pair<int, int>& r) { return reg >= r.first && reg < r.second; });
+}
+
+int ImageRegisterOfWrite(uint16_t command, int start) {
+    // The 10K write puts register - 10000 on the wire; the block is read at that address.
+    if (command == CMD_WRITE_MULTI_10K && start >= 10000) return start - 10000;
+    return start;
+}
+
+bool CarriesSettingWords(const RequestRecord& r) {
+    switch (r.nCommand) {
+        case CMD_WRITE_SINGLE:
+        case CMD_WRITE_MULTI:
+        case CMD_WRITE_MULTI_SWAP:
+        case CMD_WRITE_MULTI_20K:
+        case CMD_WRITE_MULTI_10K:
+            return r.nCount > 0;
+        default:
+            return false;
+    }
+}
+
+std::string UnsourcedWriteMessage(bool readQueued) {
+    if (readQueued)
+        return "Some of these settings were never read from the device, so nothing was written. "
+               "They are being read now: check them and press Write again.";
+    return "Some of these settings were never read from the device, so nothing was written. "
+           "Press Read, check them and press Write again.";
+}
+
+SettingRequestPlan& SettingRequestPlan::Typed(const RegisterSet& registers) {
+    m_sourced.Add(registers);
+    return *this;
+}
+
+SettingRequestPlan& SettingRequestPlan::Typed(int start, int count) {
+    m_sourced.Add(start, count);
+    return *this;
+}
+
+SettingRequestPlan& SettingRequestPlan::OnPurpose(int start, int count) {
+    m_sourced.Add(start, count);
+    return *this;
+}
+
+SettingRequestPlan& SettingRequestPlan::FromImage() {
+    m_fromImage = true;
+    return *this;
+}
+
+SettingRequestPlan& SettingRequestPlan::ReadFirst(std::span<const SettingRequest> reads) {
+    for (const SettingRequest& q : reads) m_readFirst.push_back(MakeSettingRequest(q));
+    return *this;
+}
+
+WriteGateResult SettingRequestPlan::Check(int device) const {
+    WriteGateResult result;
+    for (const RequestRecord& r : m_requests) {
+        if (!CarriesSettingWords(r)) continue;
+        const int first = ImageRegisterOfWrite(r.nCommand, r.nStart);
+        for (int i = 0; i < r.nCount; ++i) {
+            if (m_sourced.Contains(first + i) || RegistersKnown(device, first + i, 1)) continue;
+            result.unsourced.emplace_back(first, r.nCount);
+            break;
+        }
+    }
+    return result;
+}
+
+std::vector<RequestRecord> SettingRequestPlan::Outgoing(int device) const {
+    std::vector<RequestRecord> out = m_requests;
+    if (!m_fromImage) return out;
+    for (RequestRecord& r : out) {
+        if (!CarriesSettingWords(r)) continue;
+        const int first = ImageRegisterOfWrite(r.nCommand, r.nStart);
+        for (int i = 0; i < r.nCount && i < MAX_REQUEST_WORDS; ++i)
+            if (!m_sourced.Contains(first + i)) r.wData[i] = SwapWord(ReadRegister(device, first + i));
+    }
+    return out;
+}
+
 bool QueueSettingRequests(int device, const RequestRecord* requests, int count, QWidget* parent, bool fromTimer) {
     if (g_RequestQueue[ClampDeviceIndex(device)].PushRequests(requests, count) == 0) return true;
     if (fromTimer) ShowMessageNonModal(QStringLiteral("Control Fail"), parent);
@@ -50,7 +143,17 @@ bool QueueSettingRequests(int device, const RequestRecord* requests, int count, 
 }
 
 bool SettingRequestPlan::Queue(int device, QWidget* parent, bool fromTimer) const {
-    return QueueSettingRequests(device, m_requests.data(), static_cast<int>(m_requests.size()), parent, fromTimer);
+    device = ClampDeviceIndex(device);
+    if (!Check(device).Passed()) {
+        const bool read = !m_readFirst.empty() &&
+                          g_RequestQueue[device].PushRequests(m_readFirst.data(), static_cast<int>(m_readFirst.size())) == 0;
+        const QString text = QString::fromStdString(UnsourcedWriteMessage(read));
+        if (fromTimer) ShowMessageNonModal(text, parent);
+        else ShowMessage(text, parent);
+        return false;
+    }
+    const std::vector<RequestRecord> out = Outgoing(device);
+    return QueueSettingRequests(device, out.data(), static_cast<int>(out.size()), parent, fromTimer);
 }
 
 }  // namespace orvi

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "comm/KnownRegisters.h"
+
 uint16_t m_ORVI_Memory[MAX_DEVICE * REGS_PER_DEVICE];
 
 std::atomic<int> g_nConnectState[MAX_DEVICE];
@@ -127,5 +129,6 @@ void ResetDeviceState() {
         g_wLastAddress[d] = 0;
         g_wLastWord[d] = 0;
         for (auto& t : g_nTagState[d]) t = 0;
+        ForgetKnownRegisters(d);
     }
 }

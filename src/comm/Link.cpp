@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "comm/ProtocolLog.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
@@ -391,6 +392,8 @@ int OpenLink(int device, CommObject& comm, int comType) {
     device = ClampDeviceIndex(device);
     Report(comm, LOG_TRY_CONNECT, "Try Connect");
     g_nConnectState[device] = CONN_OFFLINE;
+    // What was read over an earlier link may no longer be what the device holds.
+    ForgetReadRegisters(device);
     g_bSendFailed[device] = false;
     g_lineActivityUs[device] = NowUs();
     if (comType == COM_SERIAL) {
@@ -410,6 +413,7 @@ void CloseLink(int device, CommObject& comm, int comType) {
     g_tcpRx[device].length = 0;
     Report(comm, LOG_DISCONNECT, "Connect Fail");
     g_nConnectState[device] = CONN_OFFLINE;
+    ForgetReadRegisters(device);
 }
 
 void InterruptLink(CommObject& comm) { comm.m_bRun = false; }

@@ -9,6 +9,7 @@
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
+#include "comm/KnownRegisters.h"
 #include "comm/ProtocolLog.h"
 #include "platform/Clock.h"
 
@@ -274,7 +275,7 @@ int ValidateAnswer(const CommObject& comm, const uint8_t* answer, int length, ui
         const int count = byteCount / 2;
         for (int i = 0; i < count; ++i) registers[i] = GetWord(answer + header + 2 * i);
         LogLine(comm, "%d m_ORVI_Memory 에 쓰기");
-        StoreRegisters(device, start, registers, count);
+        MarkRegistersKnown(device, start, StoreRegisters(device, start, registers, count));
     }
     return ANSWER_GOOD;
 }

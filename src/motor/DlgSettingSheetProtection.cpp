@@ -4,6 +4,7 @@
 
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
@@ -28,6 +29,7 @@ QStringList ChoiceOptions(const ProtectionRow& row) {
 std::string CellText(const CGridCtrl* grid, int row) { return grid->GetItemText(row, 1).toStdString(); }
 
 }  // namespace
+
 
 CMotorPage* CreateProtectionSetupPage(QWidget* parent) { return new CDlgSettingSheetProtection(parent); }
 
@@ -232,12 +234,16 @@ void CDlgSettingSheetProtection::OnWrite() {
         return;
     }
     const bool hasRatio = m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO;
+    // The ratios count as read only when the image holds them from the device or from
+    // a file that carries them; a file without ratio lines leaves them unread.
+    const bool ratioRead =
+        RegistersKnown(m_nDevice, REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS);
     const ProtectionWire wire = ProtectionWireWords(blocks);
     orvi::SettingRequestPlan plan;
-    plan.Add(ProtectionWriteRequests(wire, m_nFirmwareVersion, m_bRatioRead));
-    if (hasRatio && !m_bRatioRead) plan.Add(ProtectionRatioReadRequest());
+    plan.Add(ProtectionWriteRequests(wire, m_nFirmwareVersion, ratioRead));
+    if (hasRatio && !ratioRead) plan.Add(ProtectionRatioReadRequest());
     if (!Queue(plan)) return;
-    if (hasRatio && !m_bRatioRead)
+    if (hasRatio && !ratioRead)
         orvi::ShowMessage("The individual PT/CT ratios were never read from the device, so they were not written. "
                           "They are being read now: check them and press WRITE CONFIG again.",
                           this);

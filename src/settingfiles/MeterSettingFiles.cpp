@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <limits>
 #include <ranges>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <vector>
 
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "comm/PollTables.h"
 
 namespace orvi {
@@ -387,11 +389,39 @@ void WriteColumns(LineWriter& out, Words words, Words main, std::span<const Colu
     }
 }
 
-void ReadColumns(std::string rest, Words words, std::span<const Column> columns) {
+// The words of the records a file's lines carried, by address in the scratch records.
+using CarriedWords = std::set<const uint16_t*>;
+
+// The words a column of a file fills: none for the columns a read skips.
+int CarriedCount(const Column& c) {
+    switch (c.kind) {
+        case K::Zero:
+        case K::ZeroDec2:
+        case K::Empty:
+        case K::WriteOnly:
+        case K::MacHi:
+        case K::MacLo:
+        case K::PairHi: return 0;
+        case K::U32:
+        case K::X10Dword:
+        case K::X10DwordLow:
+        case K::Hex32:
+        case K::Float2:
+        case K::Float3: return 2;
+        case K::Scaled: return c.wide ? 2 : 1;
+        case K::TextLo:
+        case K::WifiText: return (c.bytes + 1) / 2;
+        default: return 1;
+    }
+}
+
+void ReadColumns(std::string rest, Words words, std::span<const Column> columns, CarriedWords* carried = nullptr) {
     int64_t pairHigh = 0;
     for (const Column& c : columns) {
         const std::string field = NextCsvField(rest);
         if (c.ofMain) continue;
+        if (carried != nullptr)
+            for (int k = 0; k < CarriedCount(c); ++k) carried->insert(&words[c.word + k]);
         switch (c.kind) {
         case K::Int:
         case K::SInt:
@@ -499,7 +529,8 @@ std::string WriteLayout(CMeterSettingFiles& files, const Layout& layout, Words m
 
 // Each line goes to the parser of its place; the label is not read (the line's
 // place decides the record). A missing line leaves its record as it was.
-void ReadLayout(CMeterSettingFiles& files, const Layout& layout, const std::string& text) {
+void ReadLayout(CMeterSettingFiles& files, const Layout& layout, const std::string& text,
+                CarriedWords* carried = nullptr) {
     const std::vector<std::string> lines = SplitLines(text, LastLine(layout));
     int first = 0;
     for (const LineSpec& l : layout) {
@@ -509,7 +540,7 @@ void ReadLayout(CMeterSettingFiles& files, const Layout& layout, const std::stri
             if (l.kind != LineKind::Values) continue;
             std::string rest = lines[n];
             if (l.label != nullptr) NextCsvField(rest);
-            ReadColumns(std::move(rest), l.record(files, i), l.columns);
+            ReadColumns(std::move(rest), l.record(files, i), l.columns, carried);
         }
         first += l.count;
     }
@@ -799,14 +830,24 @@ void ResetRecords(CMeterSettingFiles& files, const ModelFile& model) {
     for (const WordDefault& d : model.defaults) main[static_cast<size_t>(d.word)] = d.value;
 }
 
-// The records into the image; they are left in image order.
-void StoreRecords(CMeterSettingFiles& files, const ModelFile& model, int device) {
+// The records into the image; they are left in image order. With the words a file
+// carried, the registers they land on count as known and every other stored one as
+// not known (it holds a starting value, not the device's).
+void StoreRecords(CMeterSettingFiles& files, const ModelFile& model, int device,
+                  const CarriedWords* carried = nullptr) {
     for (const RecordRun& run : model.runs) {
         if (run.taken == Taken::Never) continue;
         for (int i = 0; i < run.count; ++i) {
             const std::span<uint16_t> record = run.record(files, i);
             SwapDwordHalves(record, run.dwords);
-            StoreRegisters(device, RegisterOf(run, record, i), record.data(), static_cast<int>(record.size()));
+            const int first = RegisterOf(run, record, i);
+            StoreRegisters(device, first, record.data(), static_cast<int>(record.size()));
+            if (carried == nullptr) continue;
+            for (size_t k = 0; k < record.size(); ++k) {
+                const int reg = first + static_cast<int>(k);
+                if (carried->count(&record[k]) != 0) MarkRegistersLoaded(device, reg, 1);
+                else ForgetKnownRegisters(device, reg, 1);
+            }
         }
     }
 }
@@ -841,13 +882,14 @@ SettingFileResult ReadModelFile(CMeterSettingFiles& files, const ModelFile& mode
     }
     if (model.marksLoaded) g_bSettingLoaded[device].store(1, std::memory_order_relaxed);
     ResetRecords(files, model);
+    CarriedWords carried;
     if (file.status == FileReadResult::Status::Read) {
-        ReadLayout(files, model.layout(), file.text);
+        ReadLayout(files, model.layout(), file.text, &carried);
         result.status = SettingFileResult::Status::Loaded;
     } else {
         result.status = create() ? SettingFileResult::Status::Created : SettingFileResult::Status::CreateFailed;
     }
-    StoreRecords(files, model, device);
+    StoreRecords(files, model, device, &carried);
     return result;
 }
 

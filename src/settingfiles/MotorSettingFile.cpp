@@ -13,6 +13,7 @@
 
 #include "comm/Defs.h"
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "motor/MotorSettingRecords.h"
 #include "motor/MotorSetupRows.h"
 #include "motor/ProtectionRows.h"
@@ -303,9 +304,10 @@ std::string MotorSettingFileText(int device, const MotorSettingLists& lists) {
     return text;
 }
 
-void LoadMotorSettingText(int device, std::string_view text, const MotorSettingLists& lists) {
-    device = ClampDeviceIndex(device);
-    Image image = Load(device);
+namespace {
+
+// The lines of a setting file applied over the three blocks.
+Image ApplyText(Image image, std::string_view text, const MotorSettingLists& lists) {
     MotorDiagnosticSettingRecord diag = SwapMotorDiagnosticSettingRecord(image.diag);
     int number = 0;
     while (!text.empty() && number < MOTOR_SETTING_FILE_MAX_LINES) {
@@ -320,9 +322,38 @@ void LoadMotorSettingText(int device, std::string_view text, const MotorSettingL
     // Once more through the records, so that the stored blocks are what the converters give.
     image.prot = SwapMotorProtectionSettingRecord(SwapMotorProtectionSettingRecord(image.prot));
     image.com = SwapMotorComSettingRecord(SwapMotorComSettingRecord(image.com));
+    return image;
+}
+
+Image FilledImage(uint16_t word) {
+    Image image;
+    image.prot.fill(word);
+    image.com.fill(word);
+    image.diag.fill(word);
+    return image;
+}
+
+// The registers the file sets whatever the device held count as known: applied over
+// two different images they come out the same. The others keep what they were.
+template <size_t N>
+void MarkCarried(int device, int first, const std::array<uint16_t, N>& a, const std::array<uint16_t, N>& b) {
+    for (size_t k = 0; k < N; ++k)
+        if (a[k] == b[k]) MarkRegistersLoaded(device, first + static_cast<int>(k), 1);
+}
+
+}  // namespace
+
+void LoadMotorSettingText(int device, std::string_view text, const MotorSettingLists& lists) {
+    device = ClampDeviceIndex(device);
+    const Image image = ApplyText(Load(device), text, lists);
+    const Image a = ApplyText(FilledImage(0x5A5A), text, lists);
+    const Image b = ApplyText(FilledImage(0xA5A5), text, lists);
     StoreRegisters(device, REG_MOTOR_PROTECTION, image.prot.data(), MOTOR_PROTECTION_REGISTERS);
     StoreRegisters(device, REG_MOTOR_DIAGNOSTIC, image.diag.data(), MOTOR_DIAGNOSTIC_REGISTERS);
     StoreRegisters(device, REG_MOTOR_COM, image.com.data(), MOTOR_COM_REGISTERS);
+    MarkCarried(device, REG_MOTOR_PROTECTION, a.prot, b.prot);
+    MarkCarried(device, REG_MOTOR_DIAGNOSTIC, a.diag, b.diag);
+    MarkCarried(device, REG_MOTOR_COM, a.com, b.com);
     for (int tag : {PROTECTION_TAG, DIAGNOSIS_TAG, COM_SETTING_TAG})
         g_nTagState[device][tag].store(3, std::memory_order_relaxed);
 }

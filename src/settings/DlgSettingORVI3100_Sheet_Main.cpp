@@ -214,23 +214,27 @@ void CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit(int row, int col) {
     StoreSetting(cache, cache, *f, Utf8(m_GridSetting->GetItemText(row, col)), SettingEntry::Typed);
 }
 
-void CDlgSettingORVI3100_Sheet_Main::OnRead() {
-    static constexpr SettingRequest kRead[] = {
-        {CMD_READ_INPUT, kFeederTableStart, kFeederTableRegs, EVT_QUIET},
-        {CMD_READ_INPUT, REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_QUIET},
-        {CMD_READ_INPUT, 10000, 19, EVT_QUIET},
-        {CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER},
-        {CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN},
-    };
-    // The feeder page has all it shows (the table, the input block and the feeder
-    // count) once the first four blocks are in; the main page redraws only after
-    // the last one, so it never shows a half-read record.
-    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
-}
+namespace {
+// The feeder page has all it shows (the table, the input block and the feeder
+// count) once the first four blocks are in; the main page redraws only after
+// the last one, so it never shows a half-read record.
+constexpr SettingRequest kRead3100[] = {
+    {CMD_READ_INPUT, CDlgSettingORVI3100_Sheet_Main::kFeederTableStart, CDlgSettingORVI3100_Sheet_Main::kFeederTableRegs, EVT_QUIET},
+    {CMD_READ_INPUT, REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_QUIET},
+    {CMD_READ_INPUT, 10000, 19, EVT_QUIET},
+    {CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER},
+    {CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN},
+};
+}  // namespace
+
+void CDlgSettingORVI3100_Sheet_Main::OnRead() { SettingRequestPlan().Add(kRead3100).Queue(m_nDevice, this); }
 
 void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
     const int device = ClampDeviceIndex(m_nDevice);
     MainSetting3100Record record{};
+    // Cells that still show what the image holds go out as the image holds them.
+    const MainSetting3100Record image = Read3100MainSetting(device);
+    const RegisterSet changed = kTable.ChangedRegisters(m_GridSetting, {image, image}, {10000, 10000});
     kTable.StoreValues(m_GridSetting, {record}, {record}, SettingEntry::Shown);
     const MainSetting3100Record wire = Encode3100MainSetting(record);
 
@@ -253,5 +257,8 @@ void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3100_FEEDER, EVT_QUIET)
+        .Typed(changed)
+        .FromImage()
+        .ReadFirst(kRead3100)
         .Queue(device, this);
 }

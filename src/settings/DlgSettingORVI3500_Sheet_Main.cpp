@@ -165,6 +165,20 @@ const SettingField* FieldOf(const CellDef& c) {
     return FindSettingField(c.part == Part::Names ? Setting3500NameFields() : Setting3500Fields(), c.field);
 }
 
+// The registers the page's cells build; every other register of the Write's blocks
+// goes out as the image holds it.
+RegisterSet CellRegisters(std::span<const CellDef> cells) {
+    RegisterSet registers;
+    for (const CellDef& c : cells) {
+        if (c.part == Part::Mac) {
+            registers.Add(REG_3500_SETTING_MAIN + s3500::MAC_TAIL, 2);
+        } else if (const SettingField* f = FieldOf(c)) {
+            registers.Add((c.part == Part::Names ? 20010 : REG_3500_SETTING_MAIN) + f->offset, f->Words());
+        }
+    }
+    return registers;
+}
+
 bool IsChoice(const SettingField& f) { return f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice; }
 
 bool IsNominalLimit(const CellDef& c) { return c.row == 16 || c.row == 17 ? c.col == 5 : false; }
@@ -454,17 +468,18 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridClick(int row, int col) {
     }
 }
 
-void CDlgSettingORVI3500_Sheet_Main::OnRead() {
-    static constexpr SettingRequest kRead[] = {
-        {CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET},
-        {CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET},
-        {CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET},
-        {CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET},
-        {CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN},
-        {CMD_READ_HOLDING_20K, kFeederTableStart, kFeederTableRegs, EVT_READ, TAG_3500_FEEDER},
-    };
-    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
-}
+namespace {
+constexpr SettingRequest kRead3500[] = {
+    {CMD_READ_HOLDING_20K, 20010, 64, EVT_QUIET},
+    {CMD_READ_HOLDING_20K, 20120, 25, EVT_QUIET},
+    {CMD_READ_HOLDING_20K, 20145, 2, EVT_QUIET},
+    {CMD_READ_HOLDING_20K, 20147, 33, EVT_QUIET},
+    {CMD_READ_HOLDING_20K, 20180, 60, EVT_QUIET, TAG_3500_MAIN},
+    {CMD_READ_HOLDING_20K, CDlgSettingORVI3500_Sheet_Main::kFeederTableStart, CDlgSettingORVI3500_Sheet_Main::kFeederTableRegs, EVT_READ, TAG_3500_FEEDER},
+};
+}  // namespace
+
+void CDlgSettingORVI3500_Sheet_Main::OnRead() { SettingRequestPlan().Add(kRead3500).Queue(m_nDevice, this); }
 
 bool CDlgSettingORVI3500_Sheet_Main::CheckWritableCells() const {
     const int device = ClampDeviceIndex(m_nDevice);
@@ -517,5 +532,9 @@ void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_20K, kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3500_WRITE_DONE, EVT_QUIET)
+        .OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1)
+        .Typed(CellRegisters(m_cells))
+        .FromImage()
+        .ReadFirst(kRead3500)
         .Queue(device, this);
 }

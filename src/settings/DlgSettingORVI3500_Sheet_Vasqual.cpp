@@ -190,11 +190,12 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnGridEndEdit(int row, int col) {
     m_gridSettings->Refresh();
 }
 
-void CDlgSettingORVI3500_Sheet_Vasqual::OnRead() {
-    SettingRequestPlan()
-        .Add({CMD_READ_HOLDING_20K, REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, EVT_READ, TAG_3500_MAIN})
-        .Queue(m_nDevice, this);
-}
+namespace {
+constexpr SettingRequest kReadCloud[] = {
+    {CMD_READ_HOLDING_20K, REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, EVT_READ, TAG_3500_MAIN}};
+}  // namespace
+
+void CDlgSettingORVI3500_Sheet_Vasqual::OnRead() { SettingRequestPlan().Add(kReadCloud).Queue(m_nDevice, this); }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
     CGridCtrl* g = m_gridSettings;
@@ -230,5 +231,5 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
     for (auto [offset, count] : kBlocks)
         plan.Add({CMD_WRITE_MULTI_20K, REG_3500_SETTING_MAIN + offset, count,
                   offset == s3500::DHCP_USE ? EVT_CONTROL : EVT_MARK, 0, words.data() + offset});
-    plan.Queue(m_nDevice, this);
+    plan.OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1).ReadFirst(kReadCloud).Queue(m_nDevice, this);
 }

@@ -374,15 +374,16 @@ void CDlgSettingORVI3600_Sheet_Main::OnMainGridClick(int row, int col) {
     }
 }
 
-void CDlgSettingORVI3600_Sheet_Main::OnRead() {
-    static constexpr SettingRequest kRead[] = {
-        {CMD_READ_INPUT, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_QUIET},
-        {CMD_READ_INPUT, REG_3600_SETTING_CONFIG, 40, EVT_QUIET, TAG_3600_MAIN},
-        {CMD_READ_INPUT, REG_3600_FEEDER_SETTINGS, FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS, EVT_READ,
-         TAG_3600_FEEDER},
-    };
-    SettingRequestPlan().Add(kRead).Queue(m_nDevice, this);
-}
+namespace {
+constexpr SettingRequest kRead3600[] = {
+    {CMD_READ_INPUT, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_QUIET},
+    {CMD_READ_INPUT, REG_3600_SETTING_CONFIG, 40, EVT_QUIET, TAG_3600_MAIN},
+    {CMD_READ_INPUT, REG_3600_FEEDER_SETTINGS, FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS, EVT_READ,
+     TAG_3600_FEEDER},
+};
+}  // namespace
+
+void CDlgSettingORVI3600_Sheet_Main::OnRead() { SettingRequestPlan().Add(kRead3600).Queue(m_nDevice, this); }
 
 void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
     const int device = ClampDeviceIndex(m_nDevice);
@@ -391,6 +392,9 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
     CopyRegisters(device, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_REGS, main.data());
     CopyRegisters(device, REG_3600_SETTING_CONFIG, SETTING_3600_CONFIG_REGS, config.data());
     if (!kTable.AcceptWrite(m_gridMain, {main, config}, this)) return;
+    // Cells that still show what the image holds go out as the image holds them.
+    const RegisterSet changed =
+        kTable.ChangedRegisters(m_gridMain, {main, config}, {REG_3600_SETTING_MAIN, REG_3600_SETTING_CONFIG});
     for (const SettingCell& c : kCells)
         StoreCell(c, m_gridMain->GetItemText(c.row, c.col).toStdString(), main, config, false);
 
@@ -418,5 +422,9 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS, kFeederRegs, feeders.data(), EVT_CONTROL,
                     TAG_3600_FEEDER, EVT_QUIET)
+        .OnPurpose(kGuardRegister, 1)
+        .Typed(changed)
+        .FromImage()
+        .ReadFirst(kRead3600)
         .Queue(device, this);
 }

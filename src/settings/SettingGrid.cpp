@@ -155,6 +155,29 @@ int ChoiceIndexOfCell(const CGridCtrl* g, int row, int col, const ChoiceList& li
     return index < 0 ? 0 : index;
 }
 
+std::string ShownSettingText(std::span<const uint16_t> words, const SettingField& f) {
+    if ((f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice) && f.choices != nullptr) {
+        const uint16_t raw = RecordWord(words, f.offset);
+        const int value = f.kind == SettingKind::SignedChoice ? static_cast<int16_t>(raw) : raw;
+        const int index = f.choices->Find(f.choices->TextOf(value));
+        return ChoiceOptions(*f.choices).value(index < 0 ? 0 : index).toStdString();
+    }
+    return FormatSetting(words, f);
+}
+
+RegisterSet SettingCellTable::ChangedRegisters(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> records,
+                                               std::array<int, 2> firstRegister) const {
+    RegisterSet changed;
+    for (const SettingCell& c : cells) {
+        const SettingField* f = FieldOf(c);
+        if (f == nullptr) continue;
+        const auto part = static_cast<size_t>(c.part);
+        if (grid->GetItemText(c.row, c.col).toStdString() != ShownSettingText(records[part], *f))
+            changed.Add(firstRegister[part] + f->offset, f->Words());
+    }
+    return changed;
+}
+
 void ShowSettingCell(CGridCtrl* grid, int row, int col, std::span<const uint16_t> words, const SettingField& f) {
     if ((f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice) && f.choices != nullptr) {
         const uint16_t raw = RecordWord(words, f.offset);

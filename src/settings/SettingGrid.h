@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "app/SettingRequests.h"
+
 class CGridCtrl;
 class QWidget;
 
@@ -132,7 +134,14 @@ struct SettingCellTable {
                      std::array<std::span<const uint16_t>, 2> read, SettingEntry entry) const;
     // Before a Write: the first cell WriteRefusal refuses shows its message; false then.
     bool AcceptWrite(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> read, QWidget* parent) const;
+    // The registers of the cells whose text is not what the records show (the user
+    // changed them); firstRegister: where each part lies in the image.
+    RegisterSet ChangedRegisters(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> records,
+                                 std::array<int, 2> firstRegister) const;
 };
+
+// The text ShowSettingCell puts into a cell for the field.
+std::string ShownSettingText(std::span<const uint16_t> words, const SettingField& f);
 
 // The position of the cell's text in the list; 0 when no entry equals it.
 int ChoiceIndexOfCell(const CGridCtrl* grid, int row, int col, const ChoiceList& list);

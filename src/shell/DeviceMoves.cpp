@@ -19,6 +19,7 @@
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "comm/PollTables.h"
 #include "comm/Queues.h"
 #include "platform/Clock.h"
@@ -115,6 +116,8 @@ std::vector<DeviceStateEntry> DeviceStateList(int* feederCounts) {
         Plain("3600 main settings cache", orvi::SettingCache3600Main, orvi::SettingBlock3600Main{}),
         Plain("3600 config cache", orvi::SettingCache3600Config, orvi::SettingBlock3600Config{}),
         Plain("3100 settings cache", orvi::SettingCache3100, orvi::MainSetting3100Record{}),
+        // The slot's link starts over: nothing in it counts as read from this device.
+        Afresh("known registers", [](int d) { ForgetKnownRegisters(d); }),
         Afresh("request queue", [](int d) { g_RequestQueue[d].Reset(); }),
         Afresh("result queue", [](int d) { g_ResultQueue[d].Reset(); }),
         Afresh("reply tags", [](int d) {

@@ -28,6 +28,7 @@
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/DlgSettingSheet.h"
 #include "settings/SettingBlock3500.h"
+#include "app/SettingRequests.h"
 #include "support/HandSettingFile3500.h"
 
 namespace {
@@ -234,7 +235,7 @@ protected:
 
 }  // namespace
 
-TEST_F(StartupSettingFile, PagesShowTheLoadedFileAndWriteSendsIt) {
+TEST_F(StartupSettingFile, PagesShowTheLoadedFileAndWriteReadsWhatTheFileLeavesOut) {
     const MeterCase meters[] = {Meter3500(), Meter3512()};
     peers::TestSlave slaves[2] = {peers::TestSlave(peers::TestSlave::Kind::Tcp),
                                   peers::TestSlave(peers::TestSlave::Kind::Tcp)};
@@ -328,23 +329,16 @@ TEST_F(StartupSettingFile, PagesShowTheLoadedFileAndWriteSendsIt) {
             EXPECT_EQ(page->m_gridSettings->GetItemText(c.row, c.col), QString::fromLatin1(c.text))
                 << c.row << "," << c.col;
 
-        // Write, clicked: the whole blocks reach the meter. The settings part is the
-        // file's with the guard word; the MAC tail (administrator only) is not sent;
-        // the names part is the meter's own (the file does not carry it).
+        // Write, clicked: the file leaves registers of the blocks out (the record's
+        // first word, the feeders' words 10 and 11, ...) and nothing read them from
+        // the meter, so nothing is written: the page's Read goes out and says so.
         slave.ClearRequests();
         dialogs->messages.clear();
         QTest::mouseClick(page->m_btnWrite, Qt::LeftButton);
-        ASSERT_TRUE(
-            WaitFor([&] { return CountRequests(slave, 16, kFeederStart + 8 * 120 - kWireOffset) == 1; }, 20s));
-        std::vector<uint16_t> expected = fileMain;
-        expected[1] = GuardWord();
-        expected[25] = 0x7000 + 25;
-        expected[26] = 0x7000 + 26;
-        EXPECT_EQ(SlaveBlock(slave, kMainStart, kMainRegs), expected);
-        EXPECT_EQ(SlaveBlock(slave, kNamesStart, kNamesRegs), MeterNames());
-        EXPECT_EQ(SlaveBlock(slave, kFeederStart, kFeederRegs), FeederRegisters(m.feederSeed));
-        // The frame's result timer reports the Write's end.
-        EXPECT_TRUE(WaitFor([&] { return !dialogs->messages.empty(); }, 10s));
-        EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Control Success"});
+        EXPECT_TRUE(dialogs->MessageTexts().contains(QString::fromStdString(orvi::UnsourcedWriteMessage(true))))
+            << dialogs->MessageTexts().join("; ").toStdString();
+        ASSERT_TRUE(WaitFor([&] { return CountRequests(slave, 3, kFeederStart - kWireOffset) >= 1; }, 20s));
+        for (const Request& r : RequestsOf(slave))
+            EXPECT_NE(r.function, 16) << "wrote " << r.address + kWireOffset << " x " << r.count;
     }
 }

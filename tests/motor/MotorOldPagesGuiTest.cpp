@@ -86,6 +86,7 @@ class MotorOldPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDeviceState();
+        motortest::MarkImageRead(kDevice);
         ResetAllQueues();
         g_nSelectDevice = kDevice;
         g_saBearingMfg.clear();
@@ -253,6 +254,12 @@ TEST_F(MotorOldPagesTest, AlarmWriteSendsOnlyWhatWasReadAndRefusesWhatDoesNotFit
     g->SetItemText(2, 1, "65535");
     g->SetItemText(3, 1, "");        // no number
     g->SetItemText(4, 1, "abc");
+    // The block holds the individual ratios (418..431) that nothing read: nothing goes out.
+    dialogs->messages.clear();
+    motor->m_btnAlarmWrite->click();
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{QString::fromStdString(orvi::UnsourcedWriteMessage(false))});
+    MarkRegistersKnown(kDevice, 418, 14);  // the protection page read them
     motor->m_btnAlarmWrite->click();
     q = Drain();
     ASSERT_EQ(q.size(), 1u);

@@ -180,3 +180,26 @@ TEST_F(MotorSettingFile, MalformedInputNeverCorruptsOtherSettings) {
 }
 
 }  // namespace
+
+// A load marks as known only what the file's lines set whatever the device held: the
+// individual ratios (no line carries them) stay unknown, so no Write sends them as
+// the file's zeros; a bit line leaves the rest of its register to the device.
+TEST_F(MotorSettingFile, ALoadMarksOnlyTheRegistersTheFileCarries) {
+    PrepareImage();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "motor_setting_file_marks";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "motor.csv").string();
+    ASSERT_TRUE(WriteMotorSettingFile(path, kDevice, Lists()));
+    ForgetKnownRegisters(kDevice);
+    ASSERT_TRUE(ReadMotorSettingFile(path, kDevice, Lists()));
+    std::filesystem::remove_all(dir);
+
+    for (int reg : {118, 120, 122}) EXPECT_TRUE(RegistersKnown(kDevice, reg, 1)) << reg;
+    EXPECT_EQ(FirstUnknownRegister(kDevice, 418, 14), 418) << "the ratio block";
+    for (int reg = 418; reg < 432; ++reg) EXPECT_FALSE(RegistersKnown(kDevice, reg, 1)) << reg;
+
+    ForgetKnownRegisters(kDevice);
+    LoadMotorSettingText(kDevice, FileWithLine(8, "Enable"), Lists());
+    EXPECT_FALSE(RegistersKnown(kDevice, 73, 1)) << "one bit of 73 came from the file";
+    ForgetKnownRegisters(kDevice);
+}

@@ -27,6 +27,7 @@
 #include "peers/TestSlave.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "settingfiles/MotorSettingFile.h"
 #include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
 #include "support/RegisterTables.h"
@@ -47,6 +48,7 @@ const QColor kGrey(128, 128, 128);
 // The protection settings of the tests, with the firmware register given.
 void PrepareProtectionImage(uint16_t reg59) {
     motortest::ClearDevice(kDevice);
+    motortest::MarkImageRead(kDevice);
     WriteRegister(kDevice, 59, reg59);
     WriteRegister(kDevice, 69, 1);                 // 50 Hz
     PutFloat(kDevice, 70, 10.0f);                  // CT ratio
@@ -485,3 +487,28 @@ TEST_F(MotorSetupTest, StatusColoursFollowRegister160) {
 }
 
 }  // namespace
+
+// A setting file without ratio lines, loaded while the page is open, raises the page's
+// reply mark; the ratios still count as never read, so WRITE CONFIG reads them
+// instead of writing the file's zeros over the device's ratios.
+TEST_F(MotorSetupTest, AFileWithoutRatiosNeverWritesTheRatioBlock) {
+    PrepareProtectionImage(0x0137);
+    CDlgSettingBNX view;
+    CDlgSettingSheetProtection* page = Page(view);
+    ASSERT_NE(page, nullptr);
+    LoadMotorSettingText(kDevice, "", {{"60 Hz", "50 Hz"}, {"Definite", "Inverse", "Thermal"},
+                                       {"electrical", "Manual", "Auto"}, {"Disable", "Enable"}, {"9600"}});
+    page->OnTimer(TIMER_PROTECTION);
+    dialogs->messages.clear();
+    motortest::ClickWidget(page->m_btnWrite);
+    const std::vector<RequestRecord> q = motortest::Drain(kDevice);
+    ASSERT_FALSE(q.empty());
+    for (const RequestRecord& r : q)
+        EXPECT_FALSE(r.nCommand != CMD_READ_HOLDING && r.nStart <= 431 && r.nStart + r.nCount > 418)
+            << "wrote " << r.nStart << " x " << r.nCount;
+    EXPECT_TRUE(std::any_of(q.begin(), q.end(), [](const RequestRecord& r) {
+        return r.nCommand == CMD_READ_HOLDING && r.nStart == 418;
+    }));
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains("PT/CT ratios were never read"));
+}

@@ -81,6 +81,7 @@ protected:
     void SetUp() override {
         DeviceTest::SetUp();
         PrepareImage();
+        motortest::MarkImageRead(kDevice);
         view = std::make_unique<CDlgSettingBNX>();
         diag = dynamic_cast<CDlgSettingSheetDiagnostic*>(view->Page(1));
         com = dynamic_cast<CDlgSettingSheetComSetting*>(view->Page(2));
@@ -307,7 +308,9 @@ TEST_F(MotorPagesTest, ComWriteSendsTheCellsAndKeepsTheRest) {
     ExpectHoldingRegisters(slave, regs);
     EXPECT_EQ(g->GetItemText(2, 2), "4800");  // the cells keep the entries
 
-    // A name over 32 characters is refused; the rest still goes out.
+    // A name over 32 characters is refused; the rest still goes out. (The link of the
+    // send above started over; the blocks stand read again, as the next poll does.)
+    motortest::MarkImageRead(kDevice);
     s->SetItemText(1, 2, QString(33, 'b'));
     com->m_btnWrite->click();
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Max Length 32!!"});

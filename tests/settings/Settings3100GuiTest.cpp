@@ -132,11 +132,13 @@ TEST_F(Settings3100, MainPageEditsChangeOneCacheFieldOnly) {
 
 TEST_F(Settings3100, ReadAndWriteQueueTheirRequestsWhole) {
     ClickRead();
-    ExpectRequests(Drain(), {{CMD_READ_INPUT, 10120, 3960, EVT_QUIET, 0},
-                             {CMD_READ_INPUT, 10090, 30, EVT_QUIET, 0},
-                             {CMD_READ_INPUT, 10000, 19, EVT_QUIET, 0},
-                             {CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER},
-                             {CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN}});
+    const auto reads = Drain();
+    ExpectRequests(reads, {{CMD_READ_INPUT, 10120, 3960, EVT_QUIET, 0},
+                           {CMD_READ_INPUT, 10090, 30, EVT_QUIET, 0},
+                           {CMD_READ_INPUT, 10000, 19, EVT_QUIET, 0},
+                           {CMD_READ_INPUT, 10019, 2, EVT_QUIET, TAG_3100_FEEDER},
+                           {CMD_READ_INPUT, 10021, 69, EVT_READ, TAG_3100_MAIN}});
+    MarkAnswered(kDevice, reads);
 
     WriteRegister(kDevice, 10090, 0x1234);
     WriteRegister(kDevice, 14079, 0xABCD);

@@ -251,9 +251,11 @@ TEST_F(Settings3500, EditsChangeTheCacheOnly) {
 
 TEST_F(Settings3500, ReadAndWriteQueueTheirRequests) {
     ClickRead();
-    ExpectRequests(Drain(), {{CMD_READ_HOLDING_20K, 20010, 64, 11, 0},  {CMD_READ_HOLDING_20K, 20120, 25, 11, 0},
-                             {CMD_READ_HOLDING_20K, 20145, 2, 11, 0},   {CMD_READ_HOLDING_20K, 20147, 33, 11, 0},
-                             {CMD_READ_HOLDING_20K, 20180, 60, 11, 32}, {CMD_READ_HOLDING_20K, 20240, 1080, 20, 33}});
+    const auto reads = Drain();
+    ExpectRequests(reads, {{CMD_READ_HOLDING_20K, 20010, 64, 11, 0},  {CMD_READ_HOLDING_20K, 20120, 25, 11, 0},
+                           {CMD_READ_HOLDING_20K, 20145, 2, 11, 0},   {CMD_READ_HOLDING_20K, 20147, 33, 11, 0},
+                           {CMD_READ_HOLDING_20K, 20180, 60, 11, 32}, {CMD_READ_HOLDING_20K, 20240, 1080, 20, 33}});
+    MarkAnswered(kDevice, reads);
 
     for (int level : {LOGIN_NONE, LOGIN_ADMIN_LIMITED, LOGIN_ADMIN}) {
         SCOPED_TRACE(level);

@@ -336,7 +336,7 @@ TEST_F(Main3512, EditsChangeTheCache) {
     EXPECT_TRUE(page->m_picHelpA->isHidden());
 }
 
-TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
+TEST_F(Main3512, WriteReachesTheSlaveFromTheMeterAndTheGrid) {
     settingstest::SlaveLink link(kDevice, DEV_3512);
     ASSERT_TRUE(link.Started());
     peers::TestSlave& slave = link.Slave();
@@ -370,7 +370,8 @@ TEST_F(Main3512, WriteReachesTheSlaveFromZerosAndTheGrid) {
     EXPECT_EQ(link.Events().back(), EVT_CONTROL);
 
     ExpectHoldingRegisters(slave, {
-        {121, GuardWord()}, {122, 4}, {125, 0}, {132, 0}, {137, 17}, {145, 0x0F02}, {146, 0x0501}, {202, 1},
+        // 125 and 132 have no cell on this page: they go back as the meter holds them.
+        {121, GuardWord()}, {122, 4}, {125, 3}, {132, 9}, {137, 17}, {145, 0x0F02}, {146, 0x0501}, {202, 1},
         {204, 'a' << 8 | 'b'},
         {213, 's' << 8 | 't'},  // no terminator
         {214, 'p' << 8 | 'w'},  // the password itself, not the mask

@@ -414,8 +414,10 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
 
 TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
     ClickRead();
-    ExpectRequests(Drain(), {{CMD_READ_INPUT, 20014, 120, 11, 0}, {CMD_READ_INPUT, 20142, 40, 11, 51},
-                    {CMD_READ_INPUT, 20196, 2160, 20, 52}});
+    const auto reads = Drain();
+    ExpectRequests(reads, {{CMD_READ_INPUT, 20014, 120, 11, 0}, {CMD_READ_INPUT, 20142, 40, 11, 51},
+                           {CMD_READ_INPUT, 20196, 2160, 20, 52}});
+    MarkAnswered(kDevice, reads);
 
     // The tree selecting another device changes nothing: every request, the guard
     // write included, goes to the page's device.

@@ -145,6 +145,7 @@ TEST_F(LegacyViews, CloudPageEditsTheCacheAndQueuesReadAndWrite) {
     EXPECT_EQ(queued[0].nCount, 120);
     EXPECT_EQ(queued[0].nEvent, EVT_READ);
     EXPECT_EQ(queued[0].nTag, TAG_3500_MAIN);
+    MarkAnswered(kDevice, queued);
 
     Click(page.m_btnWrite);
     queued = Drain();

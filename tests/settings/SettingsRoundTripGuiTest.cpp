@@ -35,6 +35,7 @@
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingBlock3600.h"
+#include "app/SettingRequests.h"
 #include "support/SettingsTestSupport.h"
 
 namespace {
@@ -123,27 +124,6 @@ void PutTailedText(std::span<uint16_t> words, bool firstInHighByte) {
     }
 }
 
-// Regs of the 3100 main record that have no value cell: the Write builds the
-// record from zero, so they go out as 0.
-std::vector<Rewritten> Unshown3100() {
-    std::vector<bool> shown(SETTING_3100_MAIN_REGS, false);
-    for (const SettingField& f : Setting3100Fields())
-        for (int k = 0; k < f.Words(); ++k) shown[static_cast<size_t>(f.offset + k)] = true;
-    std::vector<Rewritten> out;
-    for (int r = 0; r < SETTING_3100_MAIN_REGS; ++r)
-        if (!shown[static_cast<size_t>(r)])
-            out.push_back({10000 + r, 1, Rewrite::Zero, "the Write builds the main record from zero"});
-    return out;
-}
-
-// The 3512 Write builds its settings part from zeros: registers without a cell on
-// that page go out as 0.
-std::vector<Rewritten> Unshown3512() {
-    const char* reason = "the 3512 Write builds the settings part from zeros";
-    return {{120, 1, Rewrite::Zero, reason},  {125, 4, Rewrite::Zero, reason}, {132, 1, Rewrite::Zero, reason},
-            {149, 7, Rewrite::Zero, reason}, {169, 5, Rewrite::Zero, reason}};
-}
-
 std::vector<Block> Plan3500() {
     std::vector<Block> b = {{10, 64}, {120, 25}, {145, 2}, {147, 33}, {180, 60}};
     for (int k = 0; k < 9; ++k) b.push_back({240 + 120 * k, 120});
@@ -162,14 +142,6 @@ std::vector<Block> Plan3600() {
 
 const Rewritten kGuard3500{121, 1, Rewrite::Guard, "the guard word opens the block"};
 const Rewritten kGuard3600{22363, 1, Rewrite::Guard, "the guard write before the blocks"};
-const Rewritten kConfigTail3600{20180, 2, Rewrite::Zero,
-                                "the configuration write is 38 registers and 4 zero bytes"};
-
-std::vector<Rewritten> With(std::vector<Rewritten> a, const std::vector<Rewritten>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 
 std::vector<RoundTripCase> Cases() {
     auto fill3500FeederCount60 = [](Image& im, std::mt19937& rng) {
@@ -200,15 +172,15 @@ std::vector<RoundTripCase> Cases() {
         {"Sheet3500", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500}},
         {"Sheet3500FeederCount60", Page::Sheet3500, DEV_3500, false, fill3500FeederCount60, Plan3500(), {kGuard3500}},
         {"Sheet3500TextsWithTails", Page::Sheet3500, DEV_3500, false, fill3500Tailed, Plan3500(), {kGuard3500}},
-        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), With({kGuard3500}, Unshown3512())},
+        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), {kGuard3500}},
         {"Sheet3512TextsWithTails", Page::Sheet3512, DEV_3512, false, fill3500Tailed, Plan3500(),
-         With({kGuard3500}, Unshown3512())},
-        {"Sheet3100", Page::Sheet3100, DEV_3100, true, Fill3100, Plan3100(), Unshown3100()},
-        {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600, kConfigTail3600}},
+         {kGuard3500}},
+        {"Sheet3100", Page::Sheet3100, DEV_3100, true, Fill3100, Plan3100(), {}},
+        {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600}},
         {"Sheet3600FeederCount80", Page::Sheet3600, DEV_3600, true, fill3600FeederCount80, Plan3600(),
-         {kGuard3600, kConfigTail3600}},
+         {kGuard3600}},
         {"Sheet3600TextsWithTails", Page::Sheet3600, DEV_3600, true, fill3600Tailed, Plan3600(),
-         {kGuard3600, kConfigTail3600}},
+         {kGuard3600}},
         // A Korean text typed over a read one goes out as CP949 ("가나다 AB": B0A1 B3AA B4D9 20 41 42).
         {"Sheet3500KoreanDeviceName", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500},
          {{8, 8, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
@@ -216,13 +188,13 @@ std::vector<RoundTripCase> Cases() {
                std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 194);
            }}}},
         {"Sheet3512KoreanSsid", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(),
-         With({kGuard3500}, Unshown3512()),
+         {kGuard3500},
          {{3, 10, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
                const uint16_t cp949[] = {0xB0A1, 0xB3AA, 0xB4D9, 0x2041, 0x4200, 0, 0, 0, 0, 0};
                std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 204);
            }}}},
         {"Sheet3600KoreanDeviceName", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(),
-         {kGuard3600, kConfigTail3600},
+         {kGuard3600},
          {{4, 5, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
                // First character of each pair in the low byte; the bytes behind the terminator stay.
                const uint16_t cp949[] = {0xA1B0, 0xAAB3, 0xD9B4, 0x4120, 0x0042};
@@ -396,6 +368,7 @@ TEST(RefusedQueue, ReadAndWriteOfEveryPageSayControlFail) {
         g_nAdminLevel = LOGIN_ADMIN;
         ScriptedMessages messages;
         OpenPage p = Open(page);
+        MarkRegistersKnown(kDevice, 0, REGS_PER_DEVICE);  // every block read: only the queue refuses
         FillQueue(kDevice);
         const int pending = g_RequestQueue[kDevice].Pending();
         Click(p.read);
@@ -484,5 +457,77 @@ TEST(TypedValues, TextsWithoutACp949FormAreNotWritten) {
         ASSERT_EQ(messages.Texts().size(), 1) << c.caption;
         EXPECT_TRUE(messages.Texts()[0].startsWith(QString::fromLatin1(c.caption))) << messages.Texts()[0].toStdString();
     }
+    ClearDevice(kDevice);
+}
+
+// A page opened before anything was read from the meter: Write sends nothing of its
+// blocks (they hold start-up zeros), the page's Read goes out in their place and the
+// user is told.
+TEST(WriteGate, WriteBeforeAnyReadSendsNothingAndReads) {
+    for (Page page : {Page::Sheet3500, Page::Sheet3512, Page::Sheet3100, Page::Sheet3600, Page::Cloud}) {
+        ClearDevice(kDevice);
+        g_nSelectDevice = kDevice;
+        g_nAdminLevel = LOGIN_ADMIN;
+        ScriptedMessages messages;
+        OpenPage p = Open(page);
+        Click(p.read);
+        const std::vector<RequestRecord> reads = DrainRequests(kDevice);
+        Click(p.write);
+        const std::vector<RequestRecord> queued = DrainRequests(kDevice);
+        ASSERT_EQ(queued.size(), reads.size()) << static_cast<int>(page);
+        for (size_t i = 0; i < queued.size(); ++i) {
+            EXPECT_EQ(queued[i].nCommand, reads[i].nCommand) << static_cast<int>(page);
+            EXPECT_EQ(queued[i].nStart, reads[i].nStart) << static_cast<int>(page);
+            EXPECT_EQ(queued[i].nCount, reads[i].nCount) << static_cast<int>(page);
+        }
+        EXPECT_EQ(messages.Texts(), QStringList{QString::fromStdString(UnsourcedWriteMessage(true))})
+            << static_cast<int>(page);
+    }
+    ClearDevice(kDevice);
+    g_nAdminLevel = LOGIN_NONE;
+}
+
+// The plan's rule on its own: a register goes out only with a source; with FromImage
+// every register the user did not type goes out as the image holds it, whatever the
+// page put there.
+TEST(WriteGate, APlanSendsOnlyRegistersWithASource) {
+    ClearDevice(kDevice);
+    ScriptedMessages messages;
+    for (int r = 0; r < 6; ++r) WriteRegister(kDevice, 20120 + r, static_cast<uint16_t>(0x1100 + r));
+    const uint16_t page[6] = {0, 0, 0, 0, 0, 0};  // a grid that still shows start-up zeros
+    const SettingRequest read[] = {{CMD_READ_HOLDING_20K, 20120, 6, EVT_READ, TAG_3500_MAIN}};
+    auto plan = [&] {
+        SettingRequestPlan p;
+        p.Add({CMD_WRITE_MULTI_20K, 20120, 6, EVT_CONTROL, 0, page}).ReadFirst(read);
+        return p;
+    };
+
+    // Nothing read: refused, the read goes out.
+    EXPECT_FALSE(plan().Queue(kDevice, nullptr));
+    std::vector<RequestRecord> q = DrainRequests(kDevice);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].nCommand, CMD_READ_HOLDING_20K);
+    EXPECT_EQ(messages.Texts().size(), 1);
+
+    // Half read, the rest typed or set on purpose: sent.
+    MarkRegistersKnown(kDevice, 20120, 3);
+    EXPECT_FALSE(plan().Typed(20123, 1).Queue(kDevice, nullptr)) << "20124 and 20125 have no source";
+    DrainRequests(kDevice);
+    EXPECT_TRUE(plan().Typed(20123, 1).OnPurpose(20124, 2).Queue(kDevice, nullptr));
+    q = DrainRequests(kDevice);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].wData[0], 0) << "without FromImage the page's words go out";
+
+    // FromImage: unmarked words from the image in wire order, typed ones as the page has them.
+    MarkRegistersKnown(kDevice, 20120, 6);
+    EXPECT_TRUE(plan().Typed(20122, 1).FromImage().Queue(kDevice, nullptr));
+    q = DrainRequests(kDevice);
+    ASSERT_EQ(q.size(), 1u);
+    const uint16_t expected[6] = {0x0011, 0x0111, 0, 0x0311, 0x0411, 0x0511};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(q[0].wData[i], expected[i]) << i;
+
+    // The 10K write lands on the registers its address names on the wire.
+    EXPECT_EQ(ImageRegisterOfWrite(CMD_WRITE_MULTI_10K, 20090), 10090);
+    EXPECT_EQ(ImageRegisterOfWrite(CMD_WRITE_MULTI_20K, 20120), 20120);
     ClearDevice(kDevice);
 }

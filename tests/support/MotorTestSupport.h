@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "comm/Queues.h"
 #include "support/EngineTestSupport.h"
 
@@ -25,6 +26,13 @@ constexpr int kImageEnd = 700;  // past the event block (460..679)
 inline void ClearDevice(int device) {
     const std::vector<uint16_t> zeros(kImageEnd, 0);
     StoreRegisters(device, 0, zeros.data(), kImageEnd);
+}
+
+// The image stands for the blocks the poll reads from the device, so that a Write
+// may send them. The individual ratio block (418..431) is polled by nothing.
+inline void MarkImageRead(int device) {
+    MarkRegistersKnown(device, 0, 418);
+    MarkRegistersKnown(device, 432, kImageEnd - 432);
 }
 
 inline void PutU32(int device, int reg, uint32_t value) {

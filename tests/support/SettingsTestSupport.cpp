@@ -1,5 +1,7 @@
 #include "support/SettingsTestSupport.h"
 
+#include "comm/KnownRegisters.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -18,6 +20,7 @@ namespace settingstest {
 void ClearDevice(int device) {
     static const std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
     StoreRegisters(device, 0, zeros.data(), REGS_PER_DEVICE);
+    ForgetKnownRegisters(device);
     for (auto& t : g_nTagState[device]) t = 0;
     orvi::SettingCache3500Entry(device) = {};
     orvi::SettingCache3100Entry(device) = {};

@@ -17,6 +17,7 @@
 
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "peers/TestSlave.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3100_Sheet_Main.h"
@@ -132,6 +133,11 @@ bool PushTag(Page& page, int device, int tag, int timerId) {
 struct Req {
     int command, start, count, event, tag;
 };
+// The drained Read stands answered: the image holds its blocks as the device's.
+inline void MarkAnswered(int device, const std::vector<RequestRecord>& reads) {
+    for (const RequestRecord& r : reads) MarkRegistersKnown(device, r.nStart, r.nCount);
+}
+
 inline void ExpectRequests(const std::vector<RequestRecord>& queued, const std::vector<Req>& expected) {
     ASSERT_EQ(queued.size(), expected.size());
     for (size_t i = 0; i < queued.size(); ++i) {
