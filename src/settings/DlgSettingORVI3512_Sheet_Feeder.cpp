@@ -100,6 +100,14 @@ void CDlgSettingORVI3512_Sheet_Feeder::RebuildChannelLists() {
     }
 }
 
+const orvi::SettingField* CDlgSettingORVI3512_Sheet_Feeder::TypedColumnField(int col) const {
+    // The rated current is whole amperes like the OC level; the columns after it are
+    // the 3500's, one further right.
+    constexpr int kOcLevel3500 = 14;
+    if (col == RATED) return CDlgSettingORVI3500_Sheet_Feeder::TypedColumnField(kOcLevel3500);
+    return CDlgSettingORVI3500_Sheet_Feeder::TypedColumnField(col > RATED ? col - 1 : col);
+}
+
 bool CDlgSettingORVI3512_Sheet_Feeder::EditColumn(int row, int col, FeederSetting3500Record& rec,
                                                   const QString& text) {
     const std::string s = text.toStdString();
