@@ -9,15 +9,20 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/Application.h"
+#include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
+#include "settings/DlgSettingLegacy3500.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3500_Sheet_Feeder.h"
+#include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
 #include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
 #include "settings/MainSetting3100.h"
 #include "settings/SettingBlock3500.h"
@@ -215,4 +220,63 @@ TEST_F(BadInput3100, FeederPageRefusesWhatNoCellHolds) {
                        {g, 3, F::COL_STARTING, "655.36"},
                        {g, 3, F::COL_LED_X, "-1"}}},
                      Probe(state));
+}
+
+// The older 3500 views (settings, demand, feeder) and the partner cloud page.
+TEST(BadInputLegacy3500, ViewsRefuseWhatNoCellHolds) {
+    ClearDevice(kDevice);
+    g_nSelectDevice = kDevice;
+    RegisterViewFactories();
+    ScriptedMessages messages;
+    const badinput::Probe probe{kDevice, [&] { return messages.Texts(); },
+                                [] { return ImageAnd({SettingCache3500Entry(kDevice)}); }};
+
+    std::unique_ptr<CDeviceView> settings(GetViewFactory(VIEW_SETTING_3500)());
+    auto* v = dynamic_cast<CDlgSettingORVI3500*>(settings.get());
+    ASSERT_NE(v, nullptr);
+    ShowForInput(v);
+    CGridCtrl* g = v->m_gridSettings;
+    const auto named = [](std::vector<Case> cases) {
+        for (Case& c : cases) c.captionCol = c.col - 1;  // the label left of the value
+        return cases;
+    };
+    ExpectAllRefused({named(Each(g, 2, 5, kNotWholeNumbers)), named(Each(g, 3, 3, kNotRatios)),
+                      named(Each(g, 2, 3, kNotTenths)), named(Each(g, 6, 5, kNotAddresses)),
+                      named({{g, 2, 1, "55Hz"}})},
+                     probe);
+    settings.reset();
+
+    CDlgSettingORVI3500_Sheet_Vasqual cloud;
+    cloud.m_nDevice = kDevice;
+    cloud.OnInitDialog();
+    ShowForInput(&cloud);
+    CGridCtrl* c = cloud.m_gridSettings;
+    const auto rows = [](std::vector<Case> cases) {
+        for (Case& k : cases) k.captionCol = 0;
+        return cases;
+    };
+    ExpectAllRefused({rows(Each(c, 4, 1, kNotAddresses)), rows(Each(c, 13, 1, kNotRatios)),
+                      rows({{c, 1, 1, "55 Hz"}, {c, 13, 1, "bogus"}})},
+                     probe);
+    cloud.hide();
+
+    std::unique_ptr<CDeviceView> demandView(GetViewFactory(VIEW_DEMAND_3500)());
+    auto* demand = dynamic_cast<CDlgSettingDEMAND_ORVI3500*>(demandView.get());
+    ASSERT_NE(demand, nullptr);
+    ShowForInput(demand);
+    ExpectAllRefused({Each(demand->m_gridUpper, 1, 0, kNotWholeNumbers), Each(demand->m_gridLower, 3, 2, kNotRatios),
+                      {{demand->m_gridLower, 3, 1, "3:Both"}, {demand->m_gridUpper, 1, 4, "yes"}}},
+                     probe);
+    demandView.reset();
+
+    std::unique_ptr<CDeviceView> feederView(GetViewFactory(VIEW_FEEDER_3500)());
+    auto* feeder = dynamic_cast<CDlgSettingFeederORVI3500*>(feederView.get());
+    ASSERT_NE(feeder, nullptr);
+    ShowForInput(feeder);
+    CGridCtrl* f = feeder->m_Grid;
+    ExpectAllRefused({Each(f, 2, 3, kNotWholeNumbers), Each(f, 2, 12, kNotRatios),
+                      {{f, 2, 10, "65.536"}, {f, 2, 11, "inf"}, {f, 2, 6, "nowhere"}, {f, 2, 1, "1P2w"}}},
+                     probe);
+    feederView.reset();
+    ClearDevice(kDevice);
 }
