@@ -82,7 +82,7 @@ int IndexOf(const ChoiceList& list, const QString& text) { return std::max(0, li
 
 // "OC Level": hundredths; below 1.00 (as an unsigned number) the level is 80.00.
 uint32_t OcLevel(CGridCtrl* grid, int row, int col) {
-    auto value = static_cast<uint32_t>(ParseScaledText(Utf8(grid->GetItemText(row, col)), 100.0));
+    uint32_t value = ParseScaledDwordText(Utf8(grid->GetItemText(row, col)), 100.0);
     if (value < 100) {
         value = 8000;
         grid->SetItemText(row, col, QStringLiteral("80.00"));

@@ -189,7 +189,7 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
             SetRecordWord(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
             break;
         case SettingKind::Scaled32:
-            SetRecordDword(words, f.offset, static_cast<uint32_t>(ParseScaledText(text, f.scale)));
+            SetRecordDword(words, f.offset, ParseScaledDwordText(text, f.scale));
             break;
         case SettingKind::Scaled16In32:
             SetRecordDword(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));

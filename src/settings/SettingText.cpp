@@ -82,6 +82,14 @@ int32_t ParseScaledText(std::string_view text, double factor) {
     return TruncateToInt32(ScaledProduct(ParseRealText(text), factor));
 }
 
+uint32_t ParseScaledDwordText(std::string_view text, double factor) {
+    const double x = ScaledProduct(ParseRealText(text), factor);
+    if (std::isnan(x)) return 0;
+    const double kept = std::clamp(x, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                   static_cast<double>(std::numeric_limits<uint32_t>::max()));
+    return static_cast<uint32_t>(static_cast<int64_t>(kept));
+}
+
 namespace {
 constexpr int64_t kWholeCap = int64_t{1} << 40;
 

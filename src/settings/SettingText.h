@@ -30,6 +30,10 @@ double ParseRealText(std::string_view text);
 // the range of int32_t the nearest end of the range.
 int32_t ParseScaledText(std::string_view text, double factor);
 
+// The same for a 32-bit register pair: a product from -2147483648 to 4294967295 is
+// kept as its 32 bits; beyond that the nearest end of the range, 0 for no number.
+uint32_t ParseScaledDwordText(std::string_view text, double factor);
+
 // "%x" of a text: leading white space, an optional "0x" and the hexadecimal digits
 // that follow; 0 when there are none; above 0xFFFFFFFF gives 0xFFFFFFFF.
 uint32_t ParseHexText(std::string_view text);
