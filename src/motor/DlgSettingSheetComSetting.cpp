@@ -12,6 +12,7 @@
 #include "motor/MotorValueRange.h"
 #include "platform/DeviceText.h"
 #include "platform/GridCtrl.h"
+#include "app/SettingGrid.h"
 #include "records/SettingText.h"
 #include "controls/CtlColor.h"
 
@@ -111,6 +112,16 @@ CDlgSettingSheetComSetting::CDlgSettingSheetComSetting(QWidget* parent) : CMotor
     connect(m_btnWrite, &QPushButton::clicked, this, &CDlgSettingSheetComSetting::OnWrite);
     connect(m_btnRead, &QPushButton::clicked, this, &CDlgSettingSheetComSetting::OnRead);
     connect(m_gridCom, &CGridCtrl::endLabelEdit, this, &CDlgSettingSheetComSetting::OnEndEditCom);
+    for (CGridCtrl* grid : {m_gridCom, m_gridServer}) {
+        orvi::CheckTypedCells(grid, this, [this, grid](int r, int c) {
+            orvi::CellField cell;
+            if (c != 2) return cell;
+            ForEachRow([&](CGridCtrl* g, int row, const ComRow& def) {
+                if (g == grid && row == r) cell = {&def.field, def.field.label};
+            });
+            return cell;
+        });
+    }
     m_timer.setInterval(COM_SETTING_PERIOD_MS);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_COM_SETTING); });
 }

@@ -11,6 +11,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/Formatting.h"
 #include "platform/GridCtrl.h"
+#include "app/SettingGrid.h"
 #include "records/SettingField.h"
 #include "records/SettingText.h"
 #include "controls/CtlColor.h"
@@ -166,6 +167,19 @@ CDlgSettingSheetMotorAndAlarm::CDlgSettingSheetMotorAndAlarm(QWidget* parent) : 
     connect(m_btnMotorWrite, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnMotorWrite);
     connect(m_btnAlarmWrite, &QPushButton::clicked, this, &CDlgSettingSheetMotorAndAlarm::OnAlarmWrite);
     connect(m_gridMotor, &CGridCtrl::endLabelEdit, this, &CDlgSettingSheetMotorAndAlarm::OnEndLabelEdit);
+    orvi::CheckTypedCells(m_gridMotor, this, [](int r, int c) -> orvi::CellField {
+        // A bearing number keeps room for its terminating zero.
+        static constexpr SettingField kBearingTyped{"Bearing NUM", 0, SettingKind::Text, nullptr, 1, 0,
+                                                    2 * BEARING_NUMBER_REGISTERS - 1};
+        if (c != 1 || r < 1 || r > kMotorRowCount) return {};
+        const Row& row = kMotorRows[r - 1];
+        if (row.offset < 0) return {};  // the manufacturers' lists
+        return {row.kind == SettingKind::Text ? &kBearingTyped : &row, row.label};
+    });
+    orvi::CheckTypedCells(m_gridAlarm, this, [](int r, int c) -> orvi::CellField {
+        if (c != 1 || r < 1 || r > kAlarmRowCount) return {};
+        return {&kAlarmRows[r - 1], kAlarmRows[r - 1].label};
+    });
     m_timer.setInterval(BEARING_TABLE_PERIOD_MS);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_BEARING_TABLE); });
     m_tagTimer.setInterval(MOTOR_ALARM_TAGS_PERIOD_MS);

@@ -8,6 +8,7 @@
 #include "comm/Queues.h"
 #include "motor/MotorSetupRows.h"
 #include "platform/GridCtrl.h"
+#include "app/SettingGrid.h"
 #include "records/SettingField.h"
 #include "controls/CtlColor.h"
 
@@ -63,6 +64,10 @@ CDlgSettingSheetPhaseOrder::CDlgSettingSheetPhaseOrder(QWidget* parent) : CMotor
     m_btnRefresh = MakeNamedButton(this, "REFRESH", "IDC_BTN_1162");
     connect(m_btnWrite, &QPushButton::clicked, this, &CDlgSettingSheetPhaseOrder::OnWrite);
     connect(m_btnRefresh, &QPushButton::clicked, this, &CDlgSettingSheetPhaseOrder::OnRefresh);
+    orvi::CheckTypedCells(m_gridPhase, this, [](int r, int c) -> orvi::CellField {
+        if (c != 1 || r < 1 || r > PHASE_ORDER_REGISTERS) return {};
+        return {&kRows[r - 1], kRows[r - 1].label};
+    });
     m_timer.setInterval(PHASE_ORDER_PERIOD_MS);
 }
 

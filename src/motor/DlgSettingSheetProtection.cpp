@@ -8,6 +8,7 @@
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
+#include "app/SettingGrid.h"
 #include "controls/CtlColor.h"
 #include "motor/MotorSetupRows.h"
 #include "records/RecordConverters.h"
@@ -65,6 +66,16 @@ CDlgSettingSheetProtection::CDlgSettingSheetProtection(QWidget* parent) : CMotor
             [this](int row, int col) { OnEndLabelEdit(m_gridBasic, row, col); });
     connect(m_gridProtect, &CGridCtrl::endLabelEdit, this,
             [this](int row, int col) { OnEndLabelEdit(m_gridProtect, row, col); });
+    for (CGridCtrl* grid : {m_gridBasic, m_gridProtect}) {
+        const ProtectionGrid which = grid == m_gridBasic ? ProtectionGrid::Basic : ProtectionGrid::Protect;
+        orvi::CheckTypedCells(grid, this, [this, which](int r, int c) -> orvi::CellField {
+            const ProtectionRow* def = c == 1 ? ProtectionRowAt(which, r) : nullptr;
+            if (def == nullptr) return {};
+            // A duration is checked against the register the firmware keeps it in.
+            const bool tenths = m_bTenths && def->tenths.offset >= 0;
+            return {tenths ? &def->tenths : &def->field, def->name, def->unit != nullptr ? def->unit : ""};
+        });
+    }
 
     m_timer.setInterval(PROTECTION_PERIOD_MS);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_PROTECTION); });

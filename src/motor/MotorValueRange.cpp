@@ -82,19 +82,13 @@ std::string RangeError(std::string_view name, std::string_view unit, const Value
 std::string FieldRangeError(const orvi::SettingField& field, std::string_view unit, std::string_view text) {
     using orvi::SettingKind;
     switch (field.kind) {
-    case SettingKind::Integer16: return RangeError(field.label, unit, ValueRange::Whole(0, 65535), text);
-    case SettingKind::Bounded16: return RangeError(field.label, unit, ValueRange::Whole(0, field.limit), text);
+    case SettingKind::Integer16:
+    case SettingKind::Bounded16:
     case SettingKind::Scaled16:
-        return RangeError(field.label, unit, ValueRange::Scaled(field.scale, 0, 65535), text);
-    case SettingKind::FloatHigh: return RangeError(field.label, unit, ValueRange::Single(), text);
+    case SettingKind::FloatHigh:
     case SettingKind::WholeFloatHigh:
-        return RangeError(field.label, unit, ValueRange::Whole(INT32_MIN, INT32_MAX), text);
-    case SettingKind::Signed32High:
-        return RangeError(field.label, unit,
-                          field.scale > 1 ? ValueRange::Scaled(field.scale, INT32_MIN, INT32_MAX)
-                                          : ValueRange::Whole(INT32_MIN, INT32_MAX),
-                          text);
-    default: return {};
+    case SettingKind::Signed32High: return orvi::CheckTypedSetting(field, field.label, text, unit).refusal;
+    default: return {};  // lists, bits, addresses and texts are checked where they are typed
     }
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // What a typed value of a motor-monitor settings page may be: a whole number in a
 // range, a decimal that becomes a register value after its scaling, or an IEEE
-// single. A text that is no number reads as 0, as everywhere on these pages; a
-// number that does not fit is refused with a message that names the range, never
-// wrapped into its register.
+// single. A number that does not fit is refused with a message that names the
+// range, never wrapped into its register.
 
 #include <cstdint>
 #include <string>
@@ -36,7 +35,8 @@ std::string RangeError(std::string_view name, std::string_view unit, const Value
 
 // The range of a motor setting field's registers: a 16-bit register 0..65535 after its
 // scaling (a Bounded16 up to its limit), a 32-bit one a 32-bit integer after its
-// scaling, a single a finite single. Choices, bits and addresses take any text.
+// scaling, a single a finite single; a text that is no whole number is refused too.
+// Choices, bits, addresses and texts are checked in their cells (CheckTypedSetting).
 std::string FieldRangeError(const orvi::SettingField& field, std::string_view unit, std::string_view text);
 
 }  // namespace motor

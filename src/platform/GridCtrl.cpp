@@ -462,15 +462,37 @@ bool CGridCtrl::IsCellEditable(int row, int col) const {
     return (cell->state & GVIS_READONLY) == 0;
 }
 
-void CGridCtrl::EndEditCell(int row, int col, const QString& text) {
+void CGridCtrl::SetEditCheck(EditCheck check, std::function<void(const QString&)> refused) {
+    m_editCheck = std::move(check);
+    m_editRefused = std::move(refused);
+}
+
+bool CGridCtrl::EndEditCell(int row, int col, const QString& typed) {
     Cell* cell = CellAt(row, col);
-    if (!cell || cell->text == text)
-        return;
+    if (!cell || cell->text == typed)
+        return false;
+    QString text = typed;
+    if (m_editCheck) {
+        const QString refusal = m_editCheck(row, col, text);
+        cell = CellAt(row, col);  // the check may have changed the grid
+        if (!refusal.isEmpty()) {
+            if (m_pasteRefusals != nullptr)
+                m_pasteRefusals->append(refusal);
+            else if (m_editRefused)
+                m_editRefused(refusal);
+            if (cell)
+                MarkDirty(row, col);  // the editor showed the refused text
+            return false;
+        }
+        if (!cell || cell->text == text)
+            return false;
+    }
     cell->text = text;
     cell->state |= GVIS_MODIFIED;
     MarkDirty(row, col);
     FlushChanges();
     emit endLabelEdit(row, col);
+    return true;
 }
 
 // ---- clipboard ---------------------------------------------------------------
@@ -516,6 +538,8 @@ int CGridCtrl::PasteText(const QString& clipboardText) {
     const int top = current.row() + m_nFixedRows;
     const int left = current.column() + m_nFixedCols;
     int pasted = 0;
+    QStringList refusals;
+    m_pasteRefusals = &refusals;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList texts = lines[i].split(QLatin1Char('\t'));
@@ -531,11 +555,13 @@ int CGridCtrl::PasteText(const QString& clipboardText) {
             emit beginLabelEdit(row, col);
             if (!IsCellEditable(row, col))
                 continue;
-            if (GetItemText(row, col) != texts[j])
+            if (EndEditCell(row, col, texts[j]))
                 ++pasted;
-            EndEditCell(row, col, texts[j]);
         }
     }
+    m_pasteRefusals = nullptr;
+    if (!refusals.isEmpty() && m_editRefused)
+        m_editRefused(refusals.join(QLatin1Char('\n')));
     return pasted;
 }
 

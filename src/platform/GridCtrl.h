@@ -177,6 +177,14 @@ public:
     int PasteText(const QString& text);
     int Paste();  // the clipboard's text
 
+    // The check every typed or pasted text passes before its cell keeps it. It
+    // gives the message that refuses the text (the cell then keeps the text it
+    // had and no end-edit notification is sent), or an empty one and the text
+    // the cell keeps, which it may change. Refusals go to `refused`: one per
+    // typed edit, one for a whole paste with a line per refused cell.
+    using EditCheck = std::function<QString(int row, int col, QString& text)>;
+    void SetEditCheck(EditCheck check, std::function<void(const QString& message)> refused);
+
     // Batches changes: the cells changed between the outermost pair are
     // announced with one notification.
     void BeginUpdate();
@@ -241,7 +249,8 @@ private:
     void PaintFixedCell(QPainter& painter, const QRect& rect, int row, int col) const;
     void PaintCellText(QPainter& painter, const QRect& rect, const QString& text, unsigned format) const;
     void DrawRaisedEdge(QPainter& painter, const QRect& rect) const;
-    void EndEditCell(int row, int col, const QString& text);
+    // Stores an edited text through the edit check; true when the cell's text changed.
+    bool EndEditCell(int row, int col, const QString& text);
 
     int m_nRows = 0;
     int m_nCols = 0;
@@ -260,6 +269,10 @@ private:
     QColor m_fixedFg{Qt::black};
     bool m_bListMode = false;
     bool m_bEditable = true;
+
+    EditCheck m_editCheck;
+    std::function<void(const QString&)> m_editRefused;
+    QStringList* m_pasteRefusals = nullptr;  // while a paste runs
 
     int m_updateDepth = 0;
     bool m_flushQueued = false;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "platform/DeviceText.h"
 #include "platform/Formatting.h"
@@ -111,7 +113,7 @@ std::string RecordText(std::span<const uint16_t> words, int offset, int length) 
 void SetRecordText(std::span<uint16_t> words, int offset, int length, std::string_view text) {
     if (!Inside(words, offset, (length + 1) / 2)) return;
     text = TrimTrailingBlanks(text);
-    if (static_cast<int>(text.size()) > length) text = text.substr(0, static_cast<size_t>(length));
+    text = text.substr(0, DeviceTextCut(text, static_cast<size_t>(std::max(0, length))));
     for (int i = 0; i < length; ++i) {
         const uint8_t c = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i)]) : 0;
         uint16_t& w = words[static_cast<size_t>(offset + i / 2)];
@@ -187,7 +189,7 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
             SetRecordWord(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
             break;
         case SettingKind::Scaled32:
-            SetRecordDword(words, f.offset, static_cast<uint32_t>(ParseScaledText(text, f.scale)));
+            SetRecordDword(words, f.offset, ParseScaledDwordText(text, f.scale));
             break;
         case SettingKind::Scaled16In32:
             SetRecordDword(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
@@ -290,6 +292,160 @@ std::string WriteRefusal(std::span<const uint16_t> read, const SettingField& f, 
     const std::string_view name = first == std::string_view::npos ? std::string_view{}
                                                                    : caption.substr(first, last - first + 1);
     return std::string(name) + ": the text has characters the meter cannot hold.";
+}
+
+size_t DeviceTextCut(std::string_view bytes, size_t limit) {
+    size_t end = 0;
+    while (end < bytes.size()) {
+        // A CP949 lead byte (0x81..0xFE) and its trail byte are one character.
+        const auto c = static_cast<uint8_t>(bytes[end]);
+        const size_t width = c >= 0x81 && c <= 0xFE && end + 1 < bytes.size() ? 2 : 1;
+        if (end + width > limit) break;
+        end += width;
+    }
+    return end;
+}
+
+namespace {
+
+// The range of values a field's registers take, as the user types them.
+struct TypedRange {
+    int64_t lo, hi;
+};
+
+// Who is asking: the cell's caption and the unit its value is shown in.
+struct TypedCell {
+    std::string name;
+    std::string_view unit;
+};
+
+TypedSettingCheck Accepted(std::string_view text) { return {{}, std::string(text)}; }
+
+// "Out of range: <name> (<what the cell accepts>)".
+TypedSettingCheck Refused(const TypedCell& cell, const std::string& accepts) {
+    return {"Out of range: " + cell.name + " (" + accepts + ")", {}};
+}
+
+std::string Bounds(const std::string& lo, const std::string& hi, std::string_view unit) {
+    std::string text = lo + " ~ " + hi;
+    if (!unit.empty()) text += " " + std::string(unit);
+    return text;
+}
+
+TypedSettingCheck CheckWhole(const TypedCell& cell, std::string_view text, TypedRange range) {
+    const std::optional<int64_t> v = WholeNumberText(text);
+    if (v && *v >= range.lo && *v <= range.hi) return Accepted(text);
+    return Refused(cell, Bounds(IntText(range.lo), IntText(range.hi), cell.unit));
+}
+
+// A decimal times the field's scale, truncated, within the register's range.
+TypedSettingCheck CheckScaled(const SettingField& f, const TypedCell& cell, std::string_view text, TypedRange range) {
+    const int scale = f.scale > 0 ? f.scale : 1;
+    if (scale == 1 && f.kind == SettingKind::Signed32High) return CheckWhole(cell, text, range);
+    if (const std::optional<double> v = DecimalNumberText(text)) {
+        const double stored = ScaledProduct(*v, scale);
+        if (stored >= static_cast<double>(range.lo) && stored <= static_cast<double>(range.hi)) return Accepted(text);
+    }
+    // The bounds to the last place a register step shows (0.001 for thousandths).
+    int places = 0;
+    for (int step = scale; step >= 10 && step % 10 == 0; step /= 10) ++places;
+    return Refused(cell, Bounds(FormatScaled(range.lo, scale, places), FormatScaled(range.hi, scale, places), cell.unit));
+}
+
+TypedSettingCheck CheckSingle(const TypedCell& cell, std::string_view text) {
+    const std::optional<double> v = DecimalNumberText(text);
+    if (v && std::fabs(*v) <= static_cast<double>(FLT_MAX)) return Accepted(text);
+    return Refused(cell, "a finite number");
+}
+
+// What a list of entries accepts, listed when it is short.
+std::string EntriesAccepted(std::span<const std::string> entries) {
+    if (entries.size() > 12) return "an entry of its list";
+    std::string listed;
+    for (const std::string& e : entries) listed += (listed.empty() ? "one of \"" : ", \"") + e + "\"";
+    return listed;
+}
+
+TypedSettingCheck CheckChoice(const SettingField& f, const TypedCell& cell, std::string_view text, TypedRange range) {
+    if (f.choices == nullptr) return CheckWhole(cell, text, range);
+    if (f.choices->Find(text) >= 0) return Accepted(text);
+    std::vector<std::string> entries;
+    for (int i = 0; i < f.choices->size(); ++i) entries.emplace_back(f.choices->Entry(i));
+    return Refused(cell, EntriesAccepted(entries));
+}
+
+TypedSettingCheck CheckAddress(const TypedCell& cell, std::string_view text) {
+    if (DottedAddressText(text)) return Accepted(text);
+    return Refused(cell, "four numbers 0 ~ 255 as a.b.c.d");
+}
+
+TypedSettingCheck CheckText(const SettingField& f, const TypedCell& cell, std::string_view text) {
+    const std::optional<std::string> bytes = Utf8ToDeviceText(text);
+    if (!bytes) return Refused(cell, "a character the device cannot store");
+    const size_t limit = static_cast<size_t>(std::max(0, f.length));
+    if (bytes->size() <= limit) return Accepted(text);
+    return {{}, DeviceTextToUtf8(std::string_view(*bytes).substr(0, DeviceTextCut(*bytes, limit)))};
+}
+
+// The caption without the blanks around it; the field's label when there is none.
+std::string Named(const SettingField& f, std::string_view caption) {
+    const size_t first = caption.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return f.label != nullptr ? f.label : "";
+    return std::string(caption.substr(first, caption.find_last_not_of(" \t") - first + 1));
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+constexpr TypedRange kWord{0, 0xFFFF};
+constexpr TypedRange kSignedWord{INT16_MIN, INT16_MAX};
+constexpr TypedRange kDword{0, UINT32_MAX};
+constexpr TypedRange kSignedDword{INT32_MIN, INT32_MAX};
+
+}  // namespace
+
+TypedSettingCheck CheckTypedSetting(const SettingField& f, std::string_view caption, std::string_view text,
+                                    std::string_view unit) {
+    const TypedCell cell{Named(f, caption), Trimmed(unit)};
+    switch (f.kind) {
+        case SettingKind::Integer16: return CheckWhole(cell, text, kWord);
+        case SettingKind::Signed16: return CheckWhole(cell, text, kSignedWord);
+        case SettingKind::Bounded16: return CheckWhole(cell, text, {0, std::clamp(f.limit, 0, 0xFFFF)});
+        case SettingKind::Unsigned32: return CheckWhole(cell, text, kDword);
+        // A signed pair takes either reading of its 32 bits, as its parse keeps them;
+        // a ratio no negative one.
+        case SettingKind::Signed32:
+            return CheckWhole(cell, text, {f.rule == SettingRule::Ratio ? 0 : INT32_MIN, UINT32_MAX});
+        case SettingKind::WholeFloatHigh: return CheckWhole(cell, text, kSignedDword);
+        case SettingKind::Hex32: {
+            // At most eight characters besides blanks: the cell keeps no more.
+            const std::optional<uint64_t> v = HexNumberText(text);
+            if (v && *v <= UINT32_MAX && Trimmed(text).size() <= 8) return Accepted(text);
+            return Refused(cell, "up to 8 hexadecimal digits, 00000000 ~ FFFFFFFF");
+        }
+        case SettingKind::Scaled16:
+        case SettingKind::Scaled16In32: return CheckScaled(f, cell, text, kWord);
+        case SettingKind::Scaled32: return CheckScaled(f, cell, text, kDword);
+        case SettingKind::Signed32High: return CheckScaled(f, cell, text, kSignedDword);
+        case SettingKind::Float:
+        case SettingKind::FloatHigh: return CheckSingle(cell, text);
+        case SettingKind::Choice:
+        case SettingKind::Bit: return CheckChoice(f, cell, text, kWord);
+        case SettingKind::SignedChoice: return CheckChoice(f, cell, text, kSignedWord);
+        case SettingKind::IPv4Pair:
+        case SettingKind::IPv4Quad:
+        case SettingKind::MotorAddress: return CheckAddress(cell, text);
+        case SettingKind::Text: return CheckText(f, cell, text);
+    }
+    return Accepted(text);
+}
+
+TypedSettingCheck CheckTypedEntry(std::span<const std::string> entries, std::string_view caption, std::string_view text) {
+    if (std::find(entries.begin(), entries.end(), text) != entries.end()) return Accepted(text);
+    return Refused({std::string(Trimmed(caption)), {}}, EntriesAccepted(entries));
 }
 
 const SettingField* FindSettingFieldAt(std::span<const SettingField> table, int offset) {

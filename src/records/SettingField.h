@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/SettingText.h"
 
@@ -49,6 +50,7 @@ enum class SettingRule {
     None,
     Count,  // a count (the Feeder Count): a negative one is refused; the limit holds
             // what is typed, while on Write a count read from the meter goes back as read
+    Ratio,  // a PT or CT ratio in a signed pair: a typed negative one is refused
 };
 
 struct SettingField {
@@ -122,6 +124,31 @@ std::string CountRefusal(const SettingField& field, std::string_view text);
 // characters CP949 lacks, then the count rule.
 std::string WriteRefusal(std::span<const uint16_t> read, const SettingField& field, std::string_view caption,
                          std::string_view text);
+
+// The check of a text typed or pasted into a cell of the field, before anything of
+// it is kept: numbers whole ("12abc", "1.5e3" in a whole-number field, "inf" are
+// none), within what the field's registers hold after the field's scaling (nothing
+// wraps, nothing negative goes into an unsigned register), finite; a choice one of
+// the cell's entries; an address four numbers 0..255; a text one CP949 can hold,
+// cut to the field's bytes on a character boundary. The limits a field applies on
+// its own (a count's limit) stay with it.
+struct TypedSettingCheck {
+    std::string refusal;  // not empty: the message naming the cell and what it accepts
+    std::string shown;    // accepted: the text the cell keeps
+};
+// The message reads "Out of range: <caption> (<what the cell accepts>)"; caption is
+// the cell's caption as the page shows it (blanks around it dropped), the field's
+// label when empty, and unit the unit the cell's value is shown in.
+TypedSettingCheck CheckTypedSetting(const SettingField& field, std::string_view caption, std::string_view text,
+                                    std::string_view unit = {});
+
+// The check of a text against the entries a drop-down cell lists: the text must be
+// one of them. caption as above.
+TypedSettingCheck CheckTypedEntry(std::span<const std::string> entries, std::string_view caption, std::string_view text);
+
+// The number of leading bytes of a CP949 text that fit in `limit` bytes without
+// splitting a two-byte character.
+size_t DeviceTextCut(std::string_view bytes, size_t limit);
 
 // The row of a table whose label equals the text; nullptr when there is none.
 const SettingField* FindSettingField(std::span<const SettingField> table, std::string_view label);

@@ -69,13 +69,91 @@ double ParseRealText(std::string_view text) {
     return value;
 }
 
-int32_t ParseScaledText(std::string_view text, double factor) {
-    double x = ParseRealText(text) * factor;
+double ScaledProduct(double value, double factor) {
+    double x = value * factor;
     // A product that misses an integer only by the binary error of the decimal
     // ("0.29" x 100 = 28.999...) is that integer: the user typed 0.29, not 0.28.
     const double nearest = std::nearbyint(x);
     if (std::isfinite(x) && std::fabs(x - nearest) <= 1e-9 * std::max(1.0, std::fabs(x))) x = nearest;
-    return TruncateToInt32(x);
+    return std::trunc(x);
+}
+
+int32_t ParseScaledText(std::string_view text, double factor) {
+    return TruncateToInt32(ScaledProduct(ParseRealText(text), factor));
+}
+
+uint32_t ParseScaledDwordText(std::string_view text, double factor) {
+    const double x = ScaledProduct(ParseRealText(text), factor);
+    if (std::isnan(x)) return 0;
+    const double kept = std::clamp(x, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                   static_cast<double>(std::numeric_limits<uint32_t>::max()));
+    return static_cast<uint32_t>(static_cast<int64_t>(kept));
+}
+
+namespace {
+constexpr int64_t kWholeCap = int64_t{1} << 40;
+
+// The text without the blanks before and after it.
+std::string_view TrimBlanks(std::string_view text) {
+    text = TrimTrailingBlanks(text);
+    return text.substr(std::min(SkipBlanks(text), text.size()));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal digits from i on, the value saturated at kWholeCap; false when there is none.
+bool ReadDigits(std::string_view text, size_t& i, int64_t& value) {
+    const size_t first = i;
+    value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) value = std::min(kWholeCap, value * 10 + (text[i] - '0'));
+    return i > first;
+}
+}  // namespace
+
+std::optional<int64_t> WholeNumberText(std::string_view text) {
+    text = TrimBlanks(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    if (!ReadDigits(text, i, value) || i != text.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<double> DecimalNumberText(std::string_view text) {
+    text = TrimBlanks(text);
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    int64_t ignored = 0;
+    bool digits = ReadDigits(text, i, ignored);
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digits = ReadDigits(text, i, ignored) || digits;
+    }
+    if (!digits) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!ReadDigits(text, i, ignored)) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    const double value = ParseRealText(text);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<uint64_t> HexNumberText(std::string_view text) {
+    text = TrimBlanks(text);
+    size_t i = 0;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) i = 2;
+    if (i == text.size()) return std::nullopt;
+    uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0) return std::nullopt;
+        value = std::min<uint64_t>(kWholeCap, value * 16 + static_cast<uint64_t>(digit));
+    }
+    return value;
 }
 
 uint32_t ParseHexText(std::string_view text) {
@@ -149,6 +227,19 @@ IPv4Octets ParseIPv4Text(std::string_view text, MissingOctet rule) {
             }
         }
         ip.octet[k] = static_cast<uint8_t>(ParseIntText(part) & 0xFF);
+    }
+    return ip;
+}
+
+std::optional<IPv4Octets> DottedAddressText(std::string_view text) {
+    IPv4Octets ip;
+    for (int k = 0; k < 4; ++k) {
+        const size_t dot = k < 3 ? text.find('.') : text.size();
+        if (dot == std::string_view::npos) return std::nullopt;
+        const std::optional<int64_t> octet = WholeNumberText(text.substr(0, dot));
+        if (!octet || *octet < 0 || *octet > 255) return std::nullopt;
+        ip.octet[k] = static_cast<uint8_t>(*octet);
+        text = text.substr(std::min(dot + 1, text.size()));
     }
     return ip;
 }

@@ -4,6 +4,7 @@
 // user runs under. Nothing here raises a message: a text that is no number reads as 0.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +30,29 @@ double ParseRealText(std::string_view text);
 // the range of int32_t the nearest end of the range.
 int32_t ParseScaledText(std::string_view text, double factor);
 
+// The same for a 32-bit register pair: a product from -2147483648 to 4294967295 is
+// kept as its 32 bits; beyond that the nearest end of the range, 0 for no number.
+uint32_t ParseScaledDwordText(std::string_view text, double factor);
+
 // "%x" of a text: leading white space, an optional "0x" and the hexadecimal digits
 // that follow; 0 when there are none; above 0xFFFFFFFF gives 0xFFFFFFFF.
 uint32_t ParseHexText(std::string_view text);
+
+// The product of a typed decimal and a register's factor as the register takes it:
+// a product off an integer only by binary rounding counts as that integer, the rest
+// is truncated toward zero. Not a number when the decimal is none.
+double ScaledProduct(double value, double factor);
+
+// A typed value read whole, as the check of a typed or pasted cell reads it: blanks
+// before and after the number are allowed, anything else in the text refuses it
+// (nullopt), so "12abc" is no number and "1.5e3" no whole number.
+// An optional sign and decimal digits; the magnitude saturates at 2^40, beyond any register.
+std::optional<int64_t> WholeNumberText(std::string_view text);
+// An optional sign, digits with at most one point, an optional exponent; only a
+// finite result counts ("inf", "nan" and "1e400" are none).
+std::optional<double> DecimalNumberText(std::string_view text);
+// Hexadecimal digits after an optional "0x"; the value saturates at 2^40.
+std::optional<uint64_t> HexNumberText(std::string_view text);
 
 // printf-style texts of integers (C locale).
 std::string IntText(int64_t value);                   // "%d"
@@ -72,6 +93,9 @@ struct IPv4Octets {
 // Splits the text at its dots and reads every part with "%d"; each octet keeps its
 // low 8 bits.
 IPv4Octets ParseIPv4Text(std::string_view text, MissingOctet rule);
+
+// Exactly four dotted whole numbers from 0 to 255 (blanks around each allowed).
+std::optional<IPv4Octets> DottedAddressText(std::string_view text);
 
 // The text with its trailing blanks removed.
 std::string_view TrimTrailingBlanks(std::string_view text);

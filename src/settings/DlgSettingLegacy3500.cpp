@@ -23,7 +23,7 @@
 #include "settings/SettingBlock3500.h"
 #include "records/SettingField.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 #include "app/SettingRequests.h"
 #include "records/SettingText.h"
 #include "controls/CtlColor.h"
@@ -31,6 +31,10 @@
 namespace {
 
 using namespace orvi;
+
+// The fields that check what is typed or pasted into the views' number cells.
+constexpr SettingField kTypedWord{"", -1, SettingKind::Integer16};
+constexpr SettingField kTypedDword{"", -1, SettingKind::Unsigned32};
 
 constexpr unsigned kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
@@ -90,6 +94,12 @@ CDlgSettingDEMAND_ORVI3500::CDlgSettingDEMAND_ORVI3500(QWidget* parent)
     m_gridLower = NewSettingGrid(this, "IDC_GRID_DEMAND_FEEDER");
     connect(m_gridUpper, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditUpper(r, c); });
     connect(m_gridLower, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditLower(r, c); });
+    CheckTypedCells(m_gridUpper, this, [](int r, int c) -> CellField {
+        return {r == 1 && c >= 0 && c < 4 ? &kTypedWord : nullptr, {}};
+    });
+    CheckTypedCells(m_gridLower, this, [](int r, int c) -> CellField {
+        return {r >= 1 && r <= 54 && c == 2 ? &kTypedWord : nullptr, {}};
+    });
     OnInitialUpdate();
 }
 
@@ -182,6 +192,18 @@ CDlgSettingFeederORVI3500::CDlgSettingFeederORVI3500(QWidget* parent)
     : CLegacy3500View(VIEW_FEEDER_3500, TAG_LEGACY_FEEDER_3500, parent) {
     m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+    CheckTypedCells(m_Grid, this, [](int r, int c) -> CellField {
+        static constexpr SettingField kStarting{"", -1, SettingKind::Scaled16, nullptr, 1000, 3};
+        static constexpr SettingField kOcLevel{"", -1, SettingKind::Scaled16, nullptr, 100, 2};
+        if (r < 1 || r > FEEDER_3500_SETTING_COUNT) return {};
+        switch (c) {
+            case 3: case 5: case 7: case 8: case 9: case 14: case 15: return {&kTypedWord, {}};
+            case 10: return {&kStarting, {}};
+            case 11: return {&kOcLevel, {}};
+            case 12: return {&kTypedDword, {}};
+            default: return {};
+        }
+    });
     OnInitialUpdate();
 }
 
@@ -448,6 +470,20 @@ CDlgSettingORVI3500::CDlgSettingORVI3500(QWidget* parent)
     connect(m_btnDefault, &QPushButton::clicked, this, [this] { OnDefault(); });
     connect(m_gridSettings, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
     connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEdit(r, c); });
+    CheckTypedCells(m_gridSettings, this, [](int r, int c) -> CellField {
+        static constexpr SettingField kTenths{"", -1, SettingKind::Scaled16In32, nullptr, 10, 1};
+        static constexpr SettingField kAddress{"", -1, SettingKind::IPv4Pair};
+        const LegacyCell* cell = FindLegacyCell(r, c);
+        if (cell == nullptr) return {};
+        switch (cell->kind) {
+            case Kind::Word: return {&kTypedWord, cell->label};
+            case Kind::Dword: return {&kTypedDword, cell->label};
+            case Kind::Tenths: return {&kTenths, cell->label};
+            case Kind::Address: return {&kAddress, cell->label};
+            case Kind::List: return {nullptr, cell->label};  // its drop-down's entries
+        }
+        return {};
+    });
     connect(m_gridSettings, &CGridCtrl::cellClicked, this, [this](int r, int c) { OnGridClick(r, c); });
     m_timerStatus.start();
     OnInitialUpdate();

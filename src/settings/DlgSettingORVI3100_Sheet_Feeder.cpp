@@ -10,7 +10,8 @@
 #include "settings/DlgSettingORVI3100_Sheet_Main.h"
 #include "settings/FeederSettingRecords.h"
 #include "settings/MainSetting3100.h"
-#include "settings/SettingGrid.h"
+#include "records/SettingField.h"
+#include "app/SettingGrid.h"
 #include "records/SettingText.h"
 
 namespace {
@@ -81,7 +82,7 @@ int IndexOf(const ChoiceList& list, const QString& text) { return std::max(0, li
 
 // "OC Level": hundredths; below 1.00 (as an unsigned number) the level is 80.00.
 uint32_t OcLevel(CGridCtrl* grid, int row, int col) {
-    auto value = static_cast<uint32_t>(ParseScaledText(Utf8(grid->GetItemText(row, col)), 100.0));
+    uint32_t value = ParseScaledDwordText(Utf8(grid->GetItemText(row, col)), 100.0);
     if (value < 100) {
         value = 8000;
         grid->SetItemText(row, col, QStringLiteral("80.00"));
@@ -110,6 +111,17 @@ CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* pare
     m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     StretchWithView(m_Grid);
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+    CheckTypedCells(m_Grid, this, [](int r, int c) -> CellField {
+        if (r < 1 || r >= kRows) return {};
+        static constexpr SettingField kWhole{"", -1, SettingKind::Integer16};
+        static constexpr SettingField kStarting{"", -1, SettingKind::Scaled16, nullptr, 100, 2};
+        static constexpr SettingField kOcLevel{"", -1, SettingKind::Scaled32, nullptr, 100, 2};
+        if (c == COL_STARTING) return {&kStarting, {}};
+        if (c == COL_OC_LEVEL) return {&kOcLevel, {}};
+        for (const PlainColumn& p : kPlainColumns)
+            if (p.col == c && p.list == nullptr) return {&kWhole, {}};
+        return {};
+    });
 }
 
 CDlgSettingORVI3100_Sheet_Feeder::~CDlgSettingORVI3100_Sheet_Feeder() = default;

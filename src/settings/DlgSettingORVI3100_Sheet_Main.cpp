@@ -18,7 +18,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/SettingChoices.h"
 #include "records/SettingField.h"
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 #include "app/SettingRequests.h"
 
 namespace {
@@ -110,6 +110,7 @@ CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) 
 
     connect(m_GridSetting, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     connect(m_GridSetting, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+    CheckTypedCells(m_GridSetting, this, [](int r, int c) { return kTable.FieldAt(r, c); });
 }
 
 CDlgSettingORVI3100_Sheet_Main::~CDlgSettingORVI3100_Sheet_Main() = default;

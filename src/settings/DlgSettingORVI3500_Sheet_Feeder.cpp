@@ -14,7 +14,8 @@
 #include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingGrid.h"
+#include "records/SettingField.h"
+#include "app/SettingGrid.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/SettingBlock3500.h"
 #include "records/SettingText.h"
@@ -61,6 +62,10 @@ CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(int feeders, 
     StretchWithView(m_grid);
     m_grid->View()->horizontalHeader()->installEventFilter(this);
     connect(m_grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+    CheckTypedCells(m_grid, this, [this](int r, int c) -> CellField {
+        if (r <= 0 || r > m_nFeeders) return {};
+        return {TypedColumnField(c), {}};
+    });
     m_used.assign(static_cast<size_t>(m_nChannels) + 1, false);
     for (int c = 0; c <= m_nChannels; ++c)
         m_channelList.push_back(QString::fromStdString(FeederChannelText(c, m_nChannels)));
@@ -386,6 +391,21 @@ bool CDlgSettingORVI3500_Sheet_Feeder::EditColumn(int row, int col, FeederSettin
         case DO_ID: rec.demandDoId = static_cast<uint16_t>(ParseIntText(Std(text))); return false;
         case DO_POINT: rec.demandDoPoint = static_cast<uint16_t>(ParseIntText(Std(text))); return false;
         default: return EditSharedColumn(row, col, rec, text);
+    }
+}
+
+const SettingField* CDlgSettingORVI3500_Sheet_Feeder::TypedColumnField(int col) const {
+    // The registers of the feeder record the columns' numbers go to.
+    static constexpr SettingField kWhole{"", -1, SettingKind::Integer16};
+    static constexpr SettingField kDemand{"", -1, SettingKind::Unsigned32};
+    static constexpr SettingField kWholeAmperes{"", -1, SettingKind::Scaled16, nullptr, 1, 0};
+    static constexpr SettingField kThousandths{"", -1, SettingKind::Scaled16, nullptr, 1000, 3};
+    switch (col) {
+        case FIRST: case TURN: case DO_ID: case DO_POINT: return &kWhole;
+        case STARTING: return &kThousandths;
+        case OC_LEVEL: return &kWholeAmperes;
+        case TARGET: return &kDemand;
+        default: return nullptr;
     }
 }
 

@@ -21,6 +21,10 @@ enum : int {
     FEEDER_TAG_3500 = 33,
 };
 
+namespace orvi {
+struct SettingField;
+}
+
 class CDlgSettingORVI3500_Sheet_Feeder : public CSettingPage {
     Q_OBJECT
 public:
@@ -63,6 +67,9 @@ protected:
     // The columns that differ between the 3500 and the 3512 page; the rest are
     // shared. Returns true when the edit needs the channel lists rebuilt.
     virtual bool EditColumn(int row, int col, orvi::FeederSetting3500Record& rec, const QString& text);
+    // The field that checks a typed or pasted number of the column; nullptr for the
+    // columns of lists (their cells take the entries they list).
+    virtual const orvi::SettingField* TypedColumnField(int col) const;
     bool EditSharedColumn(int row, int col, orvi::FeederSetting3500Record& rec, const QString& text);
     void ApplyWiringRefresh(int row, const orvi::FeederSetting3500Record& rec);
     // The cells the 3500 and 3512 rows show alike: the channels, the list columns and

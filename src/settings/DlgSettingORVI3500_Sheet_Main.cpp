@@ -23,7 +23,7 @@
 #include "settings/FirmwareUpdate.h"
 #include "settings/SettingChoices.h"
 #include "records/SettingField.h"
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 #include "app/SettingRequests.h"
 #include "settings/TimeZoneTable.h"
 
@@ -245,6 +245,14 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
     StretchWithView(m_gridSettings, m_gridStatus);
     ConnectGridEdits(
         m_gridSettings, [this](int r, int c) { OnGridEdit(r, c); }, [this](int r, int c) { OnGridClick(r, c); });
+    CheckTypedCells(m_gridSettings, this, [this](int r, int c) -> CellField {
+        const CellDef* cell = FindCell(r, c);
+        if (cell == nullptr) return {};
+        // The Mac Address is typed as four dotted octets, as an address is.
+        const SettingField* f = cell->part == Part::Mac ? FindSettingField(Setting3500Fields(), "IP Address")
+                                                        : FieldOf(*cell);
+        return {f, cell->caption};
+    });
 }
 
 CDlgSettingORVI3500_Sheet_Main::~CDlgSettingORVI3500_Sheet_Main() = default;
@@ -427,7 +435,7 @@ void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {
     SettingBlock3500Main& cache = SettingCache3500Entry(device);
     const std::string field = f->label;
     if (field == "Serial Number" && text.size() > 8) {
-        text = text.left(8);
+        text = text.trimmed().left(8);
         g->SetItemText(row, col, text);
     }
     if (!AcceptCountEdit(g, row, col, cache, *f, this)) return;

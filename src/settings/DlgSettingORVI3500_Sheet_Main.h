@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "settings/SettingBlock3500.h"
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 #include "settings/SettingPage.h"
 
 enum : int {

@@ -16,7 +16,7 @@
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/SettingBlock3500.h"
 #include "records/SettingField.h"
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 #include "app/SettingRequests.h"
 #include "records/SettingText.h"
 
@@ -95,6 +95,17 @@ CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* pa
     StretchWithView(m_gridSettings);
 
     connect(m_gridSettings, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+    CheckTypedCells(m_gridSettings, this, [](int r, int c) -> CellField {
+        static constexpr SettingField kAddress{"", -1, SettingKind::IPv4Pair};
+        static constexpr SettingField kDword{"", -1, SettingKind::Unsigned32};
+        const CloudRow* row = c == 1 ? RowAt(r) : nullptr;
+        if (row == nullptr) return {};
+        switch (row->shown) {
+            case Shown::Address: return {&kAddress, row->label};
+            case Shown::Dword: return {&kDword, row->label};
+            default: return {nullptr, row->label};  // lists take their entries
+        }
+    });
 }
 
 CDlgSettingORVI3500_Sheet_Vasqual::~CDlgSettingORVI3500_Sheet_Vasqual() = default;

@@ -4,7 +4,7 @@
 
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 #include "records/SettingText.h"
 
 namespace {
@@ -98,6 +98,14 @@ void CDlgSettingORVI3512_Sheet_Feeder::RebuildChannelLists() {
         const FeederSetting3500Record rec = ReadFeederSetting3500(device, f);
         for (int k = 0; k < 3; ++k) BuildChannelChoices(f + 1, CH1 + k, rec.channel[k]);
     }
+}
+
+const orvi::SettingField* CDlgSettingORVI3512_Sheet_Feeder::TypedColumnField(int col) const {
+    // The rated current is whole amperes like the OC level; the columns after it are
+    // the 3500's, one further right.
+    constexpr int kOcLevel3500 = 14;
+    if (col == RATED) return CDlgSettingORVI3500_Sheet_Feeder::TypedColumnField(kOcLevel3500);
+    return CDlgSettingORVI3500_Sheet_Feeder::TypedColumnField(col > RATED ? col - 1 : col);
 }
 
 bool CDlgSettingORVI3512_Sheet_Feeder::EditColumn(int row, int col, FeederSetting3500Record& rec,

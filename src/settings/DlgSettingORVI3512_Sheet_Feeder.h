@@ -21,4 +21,5 @@ public:
 protected:
     void BuildFeederGrid() override;
     bool EditColumn(int row, int col, orvi::FeederSetting3500Record& rec, const QString& text) override;
+    const orvi::SettingField* TypedColumnField(int col) const override;
 };

@@ -16,7 +16,8 @@
 #include "comm/DeviceState.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
-#include "settings/SettingGrid.h"
+#include "records/SettingField.h"
+#include "app/SettingGrid.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3600_Sheet_Main.h"
 #include "settings/FeederSettingRecords.h"
@@ -61,6 +62,21 @@ CDlgSettingORVI3600_Sheet_Feeder::CDlgSettingORVI3600_Sheet_Feeder(QWidget* pare
     m_Grid->setGeometry(0, 0, 900, 500);
     StretchWithView(m_Grid);
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
+    CheckTypedCells(m_Grid, this, [](int r, int c) -> CellField {
+        if (r < 1 || r > kFeeders) return {};
+        // The CT primary is kept as a whole number of amperes up to 65535; the other
+        // numbers are singles.
+        static constexpr SettingField kWhole{"", -1, SettingKind::Integer16};
+        static constexpr SettingField kAmperes{"", -1, SettingKind::Scaled16, nullptr, 1, 0};
+        static constexpr SettingField kSingle{"", -1, SettingKind::Float, nullptr, 1, 2};
+        switch (c) {
+            case COL_FIRST: return {&kAmperes, {}};
+            case COL_TURN: return {&kWhole, {}};
+            case COL_RATED: case COL_STARTING: case COL_TRIP_LEVEL: case COL_TRIP_IG: case COL_TARGET_DEMAND:
+                return {&kSingle, {}};
+            default: return {};
+        }
+    });
     m_Grid->View()->installEventFilter(this);
 }
 
@@ -287,24 +303,6 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnGridEndEdit(int row, int col) {
     Rec rec = ReadFeederSetting3600(device, feeder);
     const QString none = QStringLiteral("None");
 
-    // The float columns refuse a number no float holds ("inf", "nan", "1e39"): the
-    // cell shows the stored value again.
-    struct FloatColumn { int col, offset, decimals; };
-    static constexpr FloatColumn kFloatColumns[] = {
-        {COL_FIRST, Rec::CT_PRIMARY, 2},        {COL_RATED, Rec::RATED_CURRENT, 2},
-        {COL_STARTING, Rec::STARTING_CURRENT, 3}, {COL_TRIP_LEVEL, Rec::TRIP_LEVEL, 2},
-        {COL_TRIP_IG, Rec::TRIP_IG_LEVEL, 2},   {COL_TARGET_DEMAND, Rec::TARGET_DEMAND, 2},
-    };
-    for (const FloatColumn& fc : kFloatColumns) {
-        if (fc.col != col) continue;
-        const double v = ParseReal(text);
-        if (std::isfinite(v) && std::fabs(v) <= static_cast<double>(FLT_MAX)) break;
-        orvi::ShowMessage(QStringLiteral("Enter a finite number of at most 3.4e38."), this);
-        g->SetItemText(row, col, Fixed(rec.Float(fc.offset), fc.decimals));
-        g->Refresh();
-        return;
-    }
-
     switch (col) {
         case COL_WIRE: {
             const int w = IndexOf(ToList(choices::kFeederWiring3600), text);
@@ -342,7 +340,7 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnGridEndEdit(int row, int col) {
             break;
         case COL_FIRST: {
             const double whole = std::trunc(ParseReal(text));
-            if (!(whole > 0)) {  // also a text that is no number
+            if (!(whole > 0) || !std::isfinite(whole)) {  // also a text that is no number
                 g->SetItemText(row, col, QStringLiteral("0.00"));
                 rec.SetFloat(Rec::CT_PRIMARY, 0);
             } else {

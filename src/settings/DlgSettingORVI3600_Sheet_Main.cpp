@@ -26,7 +26,7 @@
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingChoices.h"
 #include "records/SettingField.h"
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 #include "app/SettingRequests.h"
 
 namespace {
@@ -238,6 +238,7 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     StretchWithView(m_gridMain);
     ConnectGridEdits(
         m_gridMain, [this](int r, int c) { OnMainGridEdit(r, c); }, [this](int r, int c) { OnMainGridClick(r, c); });
+    CheckTypedCells(m_gridMain, this, [](int r, int c) { return kTable.FieldAt(r, c); });
 }
 
 CDlgSettingORVI3600_Sheet_Main::~CDlgSettingORVI3600_Sheet_Main() = default;

@@ -57,8 +57,8 @@ const SettingField kFields[] = {
     // ETC
     {"Temp Alarm", TEMP_ALARM, K::Scaled16In32, nullptr, 10, 1},
     {"Deadband", DEADBAND, K::Scaled16In32, nullptr, 10, 1},
-    {"1st PT ratio", PT1, K::Signed32},
-    {"2nd PT ratio", PT2, K::Signed32},
+    {"1st PT ratio", PT1, K::Signed32, nullptr, 1, 0, 0, 0, MissingOctet::RepeatRest, SettingRule::Ratio},
+    {"2nd PT ratio", PT2, K::Signed32, nullptr, 1, 0, 0, 0, MissingOctet::RepeatRest, SettingRule::Ratio},
     {"Sag Level(%)", SAG_LEVEL, K::Scaled32, nullptr, 10, 1},
     {"Swell Level(%)", SWELL_LEVEL, K::Scaled32, nullptr, 10, 1},
     {"Sag Period", SAG_PERIOD, K::Integer16},

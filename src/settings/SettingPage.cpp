@@ -8,7 +8,7 @@
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 #include "controls/CtlColor.h"
 
 CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColor(this); }

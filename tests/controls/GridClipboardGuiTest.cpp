@@ -21,6 +21,7 @@
 
 #include "app/AppGlobals.h"
 #include "comm/DeviceState.h"
+#include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingSheet.h"
 #include "settings/SettingPage.h"
@@ -119,12 +120,16 @@ protected:
     void SetUp() override {
         ClearSlot(kTyped);
         ClearSlot(kPasted);
+        dialogs = new orvi::ScriptedDialogs;
+        orvi::SetDialogs(std::unique_ptr<orvi::DialogLayer>(dialogs));
     }
     void TearDown() override {
+        orvi::SetDialogs(nullptr);
         ClearSlot(kTyped);
         ClearSlot(kPasted);
         g_nSelectDevice = 0;
     }
+    orvi::ScriptedDialogs* dialogs = nullptr;
 };
 
 TEST_P(FeederClipboard, PastedValuesAreStoredAsTypedOnesAndRefusedAsWhenTyped) {
@@ -157,10 +162,13 @@ TEST_P(FeederClipboard, PastedValuesAreStoredAsTypedOnesAndRefusedAsWhenTyped) {
 
     // A value the page refuses: typed into one, pasted from a spreadsheet line
     // (CR LF at its end) into the other, with the same outcome.
+    const qsizetype before = dialogs->MessageTexts().size();
     TypeIntoCell(*typed.grid, c.row, c.refused.col, QString::fromLatin1(c.refused.text));
+    const qsizetype afterTyped = dialogs->MessageTexts().size();
     QApplication::clipboard()->setText(QString::fromLatin1(c.refused.text) + "\r\n");
     Mouse(*pasted.grid, c.row, c.refused.col, Qt::NoModifier);
     SendKey(pasted.grid->View(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->MessageTexts().size() - afterTyped, afterTyped - before) << "the same messages both ways";
     EXPECT_EQ(Slot(kPasted), Slot(kTyped));
     EXPECT_EQ(pasted.grid->GetItemText(c.row, c.refused.col), typed.grid->GetItemText(c.row, c.refused.col));
     if (c.refusedShown != nullptr) {
@@ -172,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     Meters, FeederClipboard,
     ::testing::Values(
         PageCase{"M3500", [] { return new CDlgSettingORVI3500_Sheet; }, 2, {{13, "1.5"}, {14, "1200"}, {15, "70000"}},
-                 {13, "-1"}, "0.000"},
+                 {13, "-1"}, "1.5"},  // refused: the typed value stays
         PageCase{"M3512", [] { return new CDlgSettingORVI3512_Sheet; }, 2, {{13, "55.7"}, {14, "0.5"}}, {13, "-7"},
                  nullptr},
         PageCase{"M3100", [] { return new CDlgSettingORVI3100_Sheet; }, 2, {{10, "0.29"}, {11, "1.00"}},

@@ -252,8 +252,8 @@ TEST_F(MotorOldPagesTest, AlarmWriteSendsOnlyWhatWasReadAndRefusesWhatDoesNotFit
     g->SetItemText(27, 1, "1.5");    // MinCurrent
     g->SetItemText(1, 1, "12.345");  // truncated toward zero
     g->SetItemText(2, 1, "65535");
-    g->SetItemText(3, 1, "");        // no number
-    g->SetItemText(4, 1, "abc");
+    g->SetItemText(3, 1, "0");
+    g->SetItemText(4, 1, "0");
     // The block holds the individual ratios (418..431) that nothing read: nothing goes out.
     dialogs->messages.clear();
     motor->m_btnAlarmWrite->click();
@@ -300,7 +300,7 @@ TEST_F(MotorOldPagesTest, MotorWriteReachesTheDevice) {
 
     g->SetItemText(3, 1, "ABCDEFGHIJKLMNO");                      // 15 characters and the zero
     g->SetItemText(10, 1, QString::fromUtf8("\uAC00\uB098\uB2E401"));  // Korean text goes out as CP949
-    g->SetItemText(17, 1, "");                                   // Motor A: 0
+    g->SetItemText(17, 1, "0");                                  // Motor A
     g->SetItemText(2, 1, "SKF");                                 // manufacturers are not sent
     motor->m_btnMotorWrite->click();
     ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 1);
@@ -348,10 +348,11 @@ TEST_F(MotorOldPagesTest, BearingChoicesWaitForTheTable) {
     EXPECT_EQ(g->GetItemText(9, 1), "SKF");
     EXPECT_EQ(g->GetItemOptions(10, 1), (QStringList{"1 x", "2 y"}));
     EXPECT_EQ(g->GetItemText(10, 1), "1 x");
+    // A manufacturer the list does not hold is refused; the cells stay as they were.
     motortest::EnterInCell(*g, 9, 1, "nobody");
-    EXPECT_EQ(g->GetItemText(9, 1), "nobody");
-    EXPECT_EQ(g->GetItemOptions(10, 1), (QStringList{"10 mm", "NU 205"}));
-    EXPECT_EQ(g->GetItemText(10, 1), "NU 205");  // "10 mm" begins with a number
+    EXPECT_EQ(g->GetItemText(9, 1), "SKF");
+    EXPECT_EQ(g->GetItemOptions(10, 1), (QStringList{"1 x", "2 y"}));
+    EXPECT_EQ(g->GetItemText(10, 1), "1 x");
 }
 
 TEST_F(MotorOldPagesTest, PhaseOrderShowsAndQueuesItsCodes) {

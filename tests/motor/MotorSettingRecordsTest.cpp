@@ -184,7 +184,7 @@ struct RowCase {
 TEST(ProtectionRows, ShowAndWriteBackAsTabled) {
     const RowCase cases[] = {
         {ProtectionGrid::Basic, 5, 99, 31, 0, "0", "30", 30},                 // Class above 30 shows 0
-        {ProtectionGrid::Basic, 5, 99, 30, 0, "30", "abc", 0},                // no number gives 0
+        {ProtectionGrid::Basic, 5, 99, 30, 0, "30", "abc", 30},               // no number: refused, kept
         {ProtectionGrid::Basic, 17, 113, 150, 0, "1.50", "1.5", 150},         // Min Opr Current
         {ProtectionGrid::Basic, 1, 69, 5, 0, "60 Hz", "50 Hz", 1},            // index beyond the list
         {ProtectionGrid::Basic, 7, 93, 2, 0, "Auto", "nonsense", 0},          // text in no entry

@@ -344,7 +344,7 @@ TEST_F(MotorSetupTest, ATypedNumberBeyondItsRowIsRefusedInTheCell) {
         dialogs->messages.clear();
         motortest::TypeIntoCell(*grid, c.row, 1, c.text);
         if (c.message != nullptr) {
-            EXPECT_EQ(dialogs->MessageTexts(), QStringList{c.message});
+            EXPECT_EQ(dialogs->MessageTexts(), QStringList{c.message}) << dialogs->MessageTexts().join(" | ").toStdString();
             EXPECT_EQ(grid->GetItemText(c.row, 1), before);
         } else {
             EXPECT_TRUE(dialogs->messages.empty());

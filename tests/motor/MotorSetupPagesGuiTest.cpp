@@ -202,7 +202,7 @@ TEST_F(MotorPagesTest, ParameterAndCommissioningWritesReachTheDevice) {
 
     // Prompts: the administrator password that shows the detail grids, the
     // threshold grid's nominal current, the signal grid's learn iterations
-    // (integer), a text that is no number, then the commissioning.
+    // (integer), a text that is no number (refused, nothing sent), then the commissioning.
     dialogs->promptAnswers = {QString("wald2864"), QString("12.5"), QString("40"), QString("abc"),
                               QString("400.0\n25.5\n50.0\n1480\n1.0\n100.0\n0")};
     motortest::ShowViewAtTab(*view, view->m_wndTab, 1);
@@ -226,9 +226,11 @@ TEST_F(MotorPagesTest, ParameterAndCommissioningWritesReachTheDevice) {
     EXPECT_EQ(ReadRegister(kDevice, 338), 0);
     EXPECT_EQ(ReadRegister(kDevice, 270), 0x43C8);
     EXPECT_EQ(ReadRegister(kDevice, 283), 0);
-    ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 4);
+    ASSERT_EQ(g_RequestQueue[kDevice].Pending(), 3);
+    ASSERT_FALSE(dialogs->MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs->MessageTexts().last().startsWith("Out of range: ")) << dialogs->MessageTexts().last().toStdString();
 
-    SendToSlave(slave, 4);
+    SendToSlave(slave, 3);
     const RegValue regs[] = {
         {292, 0x4148}, {293, 0},      {338, 0x4220}, {339, 0},      {284, 0},      {285, 0},
         {270, 0x43C8}, {272, 0x41CC}, {274, 0x4248}, {276, 0x44B9}, {280, 0x42C8}, {282, 0},
@@ -266,8 +268,8 @@ TEST_F(MotorPagesTest, ComGridsShowTheImageAfterTag30) {
         motortest::EnterInCell(*g, 12, 2, typed);
         EXPECT_EQ(g->GetItemText(12, 2), shown) << typed.toStdString();
     }
-    motortest::EnterInCell(*g, 11, 2, "99");
-    EXPECT_EQ(g->GetItemText(11, 2), "99");
+    motortest::EnterInCell(*g, 11, 2, "10.0.0.99");
+    EXPECT_EQ(g->GetItemText(11, 2), "10.0.0.99");
     EXPECT_EQ(g->GetItemText(12, 2), "3");
 
     com->m_btnRead->click();

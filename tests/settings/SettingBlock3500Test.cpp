@@ -121,6 +121,7 @@ TEST_F(Block3500, ValueCellsParseAndShow) {
         {"Temp Alarm", "6553.9", r::TEMP_ALARM, 3, true, "0.3"},
         {"Sag Level(%)", "7000.0", r::SAG_LEVEL, 70000, true, "7000.0"},
         {"Sag Level(%)", "-0.5", r::SAG_LEVEL, 0xFFFFFFFB, true, "429496729.1"},
+        {"Sag Level(%)", "300000000.5", r::SAG_LEVEL, 3000000005u, true, "300000000.5"},  // past 2^31 tenths
         {"1st PT ratio", "x", r::PT1, 0, true, "0"},
         {"Site ID", "4294967295", r::SITE_ID, 0xFFFFFFFF, true, "4294967295"},
         {"Serial Number", "deadbeef", r::SERIAL_NUMBER, 0xDEADBEEF, true, "DEADBEEF"},

@@ -90,6 +90,8 @@ TEST_F(Settings3100, MainPageRedrawsFromTheImageOnTag35) {
 }
 
 TEST_F(Settings3100, MainPageEditsChangeOneCacheFieldOnly) {
+    ScriptedMessages messages;
+    constexpr uint16_t kKept = 0x5A5A;  // marks a refused text
     struct EditCase {
         int row, col;
         const char* typed;
@@ -97,21 +99,28 @@ TEST_F(Settings3100, MainPageEditsChangeOneCacheFieldOnly) {
         uint16_t word0, word1;  // the cache words at offset and offset + 1
     };
     const EditCase cases[] = {
-        {2, 9, "abc", s3100::MODBUS_ID, 0, 0},
-        {9, 6, "20", s3100::DEMAND_TIME, 15, 0},
+        {2, 9, "abc", s3100::MODBUS_ID, kKept, kKept},
+        {9, 6, "20", s3100::DEMAND_TIME, kKept, kKept},
         {9, 6, "60", s3100::DEMAND_TIME, 60, 0},
         {5, 6, "0.29", s3100::STARTING_CURRENT, 29, 0},
-        {1, 6, "7000.0", s3100::SAG_LEVEL, 4464, 0},
+        {1, 6, "7000.0", s3100::SAG_LEVEL, kKept, kKept},
+        {1, 6, "6553.5", s3100::SAG_LEVEL, 65535, 0},
         {8, 3, "70000", s3100::PT1, 4464, 1},  // decoded: low half first
         {1, 1, "ZCT", s3100::ORVI_TYPE, 4, 0},
-        {1, 1, "nonsense", s3100::ORVI_TYPE, 0, 0},
-        {7, 9, "10.1.2.300", s3100::GATEWAY, 0x0A01, 0x022C},
+        {1, 1, "nonsense", s3100::ORVI_TYPE, kKept, kKept},
+        {7, 9, "10.1.2.300", s3100::GATEWAY, kKept, kKept},
+        {7, 9, "10.1.2.44", s3100::GATEWAY, 0x0A01, 0x022C},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed));
         auto& cache = SettingCache3100Entry(kDevice);
         cache.fill(0x5A5A);
+        const QString before = Cell(c.row, c.col);
         Edit(c.row, c.col, QString::fromLatin1(c.typed));
+        if (c.word0 == kKept) {  // refused: the cell keeps its text, the edit stores nothing of it
+            EXPECT_EQ(Cell(c.row, c.col), before);
+            continue;
+        }
         EXPECT_EQ(cache[static_cast<size_t>(c.offset)], c.word0);
         if (c.offset == s3100::PT1 || c.offset == s3100::SAG_LEVEL || c.offset == s3100::GATEWAY) {
             EXPECT_EQ(cache[static_cast<size_t>(c.offset) + 1], c.word1);
@@ -128,6 +137,7 @@ TEST_F(Settings3100, MainPageEditsChangeOneCacheFieldOnly) {
     EXPECT_EQ(std::count(cache.begin(), cache.end(), 0), SETTING_3100_MAIN_REGS - 1);
     EXPECT_EQ(ReadRegister(kDevice, 10001), 0);
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+    EXPECT_EQ(messages.Texts().size(), 5) << messages.Texts().join(" | ").toStdString();
 }
 
 TEST_F(Settings3100, ReadAndWriteQueueTheirRequestsWhole) {
@@ -220,6 +230,7 @@ TEST_F(Settings3100, FeederGridShowsTheImageAndGreysUnusedCells) {
 }
 
 TEST_F(Settings3100, FeederEditsGoStraightIntoTheImage) {
+    ScriptedMessages messages;
     const int f5 = Feeder::FeederRegister(5);
     EXPECT_EQ(f5, 10280);
     const int row = 6;
@@ -236,15 +247,17 @@ TEST_F(Settings3100, FeederEditsGoStraightIntoTheImage) {
     const EditCase cases[] = {
         {row, 11, "0.5", "80.00", f5 + 6, true, 8000},
         {row, 11, "1.00", "1.00", f5 + 6, true, 100},
-        {row, 11, "-2", "-2", f5 + 6, true, 0xFFFFFF38u},
+        {row, 11, "-2", "1.00", f5 + 6, true, 100},  // refused: no negative level
         {row, 10, "0.004", "0.00", f5 + 5, false, 0},
         {row, 10, "0.29", "0.29", f5 + 5, false, 29},
         {row, 2, "Clamp CT(mV)", "Clamp CT(mV)", f5 + 13, false, 3},
         {row, 6, "50m", "50m", f5 + 14, true, 1},
-        {row, 4, "junk", "junk", f5 + 11, false, 0},
+        {row, 4, "junk", "100mA/333mV", f5 + 11, false, 0},  // refused: no entry of the cell
+        {row, 4, "10mA", "10mA", f5 + 11, false, 2},
         {row, 5, "9", "9", f5 + 12, false, 9},
-        {row, 3, "x", "x", f5 + 1, false, 0},
-        {row, 15, "70000", "70000", f5 + 8, false, 70000 & 0xFFFF},
+        {row, 3, "x", "0", f5 + 1, false, 0},            // refused: no number
+        {row, 15, "70000", "0", f5 + 8, false, 0},       // refused: beyond 16 bits
+        {row, 15, "65535", "65535", f5 + 8, false, 65535},
         {1, 11, "0.99", "80.00", 10090, true, 8000},
         {1, 12, "Y", "Y", 10092, false, 1},  // opens the input's demand DO cells
         {1, 13, "21", "21", 10110, false, 21},
@@ -277,10 +290,14 @@ TEST_F(Settings3100, FeederEditsGoStraightIntoTheImage) {
     FEdit(row, 12, "Y");
     EXPECT_FALSE(FReadOnly(row, 13));
     EXPECT_EQ(ReadRegister(kDevice, f5 + 10), 1);
-    FEdit(row, 12, "maybe");
+    FEdit(row, 12, "maybe");  // refused: the cell stays "Y"
+    EXPECT_FALSE(FReadOnly(row, 14));
+    EXPECT_EQ(ReadRegister(kDevice, f5 + 10), 1);
+    FEdit(row, 12, "N");
     EXPECT_TRUE(FReadOnly(row, 14));
     EXPECT_EQ(ReadRegister(kDevice, f5 + 10), 0);
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+    EXPECT_EQ(messages.Texts().size(), 5) << messages.Texts().join(" | ").toStdString();
 }
 
 TEST_F(Settings3100, ReadAndWriteAgainstASlave) {

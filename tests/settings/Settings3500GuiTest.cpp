@@ -186,18 +186,17 @@ TEST_F(Settings3500, EditsChangeTheCacheOnly) {
     const EditCase cases[] = {
         {1, 1, "60", "54", s3500::FEEDER_COUNT, false, 54},
         {1, 1, "0", "0", s3500::FEEDER_COUNT, false, 0},
-        {2, 1, "Hask TZR 18", "Hask TZR 18", s3500::CHANNEL_TYPE, false, 4},
         {1, 3, "2.55", "2.55", s3500::TEMP_ALARM, true, 25},
         {10, 1, "4~20mA", "4~20mA", s3500::TEMP_AI_TYPE, false, 1},  // opens MinTemp and MaxTemp
-        {11, 1, "-1", "-1", s3500::MIN_TEMP, false, 65526},
+        {11, 1, "12.56", "12.56", s3500::MIN_TEMP, false, 125},
         {17, 6, "1500", "1500", s3500::NOMINAL_VOLT, false, 1000},
-        {16, 6, "-1", "-1", s3500::NOMINAL_FREQ, false, 1000},
-        {4, 8, "0123456789", "01234567", s3500::SERIAL_NUMBER, true, 0x01234567},
+        {16, 6, "2000", "2000", s3500::NOMINAL_FREQ, false, 1000},
+        {4, 8, " 1234567 ", "1234567", s3500::SERIAL_NUMBER, true, 0x01234567},  // blanks dropped to fit 8
         {12, 6, "Used", "Used", s3500::SNTP_USE, false, 1},  // opens the SNTP rows
-        {14, 6, "UTC +9", "UTC +9", s3500::SNTP_TIMEZONE, false, 0xFD30},  // -720
-        {10, 3, "45", "45", s3500::DEMAND_TIME, false, 15},
+        {14, 6, "UTC +05:45", "UTC +05:45", s3500::SNTP_TIMEZONE, false, 345},
+        {10, 3, "30", "30", s3500::DEMAND_TIME, false, 30},
         {2, 8, "4294967295", "4294967295", s3500::SITE_ID, true, 0xFFFFFFFFu},
-        {7, 6, "10.1.2", "10.1.2", s3500::GATEWAY, true, 0x00020A01},  // words 0x0A01, 0x0202 read low first
+        {7, 6, "10.1.2.2", "10.1.2.2", s3500::GATEWAY, true, 0x00020A01},  // words 0x0A01, 0x0202 read low first
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.row) + "," + std::to_string(c.col));

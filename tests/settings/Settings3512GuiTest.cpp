@@ -133,6 +133,7 @@ TEST_F(Feeder3500, RedrawsTheTableWhenTag33Reads3) {
 }
 
 TEST_F(Feeder3500, EditsGoIntoTheRegisterImage) {
+    ScriptedMessages messages;
     Put(5, Rec(5, 14, 0, 0));  // channel 14 = 05-2 in use
     Put(2, Rec(5, 0, 0, 0));
     Refresh();
@@ -140,15 +141,16 @@ TEST_F(Feeder3500, EditsGoIntoTheRegisterImage) {
     FEdit(2, 7, "05-2(used)");
     EXPECT_EQ(Record(2).channel[0], 0);
     EXPECT_EQ(FCell(2, 7), "None");
-    FEdit(2, 7, "05-2");  // typed plain, but in use
+    FEdit(2, 7, "05-2");  // pasted plain, but in use: no entry of the cell, refused
     EXPECT_EQ(Record(2).channel[0], 0);
+    EXPECT_EQ(FCell(2, 7), "None");
     FEdit(2, 8, "06-1");
     EXPECT_EQ(Record(2).channel[1], 16);
     EXPECT_EQ(fgrid->GetItemOptions(5, 7)[16], "06-1(used)");
     EXPECT_EQ(fgrid->GetItemOptions(2, 8)[16], "06-1");
 
-    // A wiring text in no entry stores "not used" and frees the channels.
-    FEdit(2, 1, "bogus");
+    // "not used" frees the channels.
+    FEdit(2, 1, "not used");
     EXPECT_EQ(Record(2).wiring, 0);
     EXPECT_EQ(Record(2).channel[1], 0);
     for (int c = 7; c <= 9; ++c) {
@@ -193,11 +195,14 @@ TEST_F(Feeder3500, EditsGoIntoTheRegisterImage) {
     FEdit(6, 16, "1:Internal DO use");
     EXPECT_TRUE(FReadOnly(6, 18));
     EXPECT_EQ(fgrid->GetItemBkColour(6, 18), kGrey);
-    FEdit(6, 14, "70000.9");  // low 16 bits
-    EXPECT_EQ(Record(6).ocLevel, 70000 & 0xFFFF);
+    FEdit(6, 14, "70000.9");  // beyond 16 bits: refused, never wrapped
+    EXPECT_EQ(Record(6).ocLevel, 0);
+    EXPECT_EQ(FCell(6, 14), "0.00");
     FEdit(0, 3, "5");  // the header row changes nothing
     EXPECT_EQ(Record(0 + 1).ctPrimary, 0);
     EXPECT_EQ(feeder->HeaderTooltip(14).left(20), "Over current setting");
+    // The plain channel, the negative starting current and the wide OC level.
+    EXPECT_EQ(messages.Texts().size(), 3) << messages.Texts().join(" | ").toStdString();
 }
 
 TEST_F(Feeder3512, TwelveFeedersAndTheRatedCurrent) {

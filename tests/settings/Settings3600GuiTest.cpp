@@ -213,18 +213,18 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
     const EditCase cases[] = {
         {3, 1, "80", "72", true, s3600::FEEDER_COUNT, {72}},
         {3, 1, "-3", "72", true, s3600::FEEDER_COUNT, {72}},  // refused with a message
-        {7, 1, "vector", "vector", true, s3600::VA_TYPE, {0}},
         {7, 1, "Vector", "Vector", true, s3600::VA_TYPE, {1}},
+        {7, 1, "vector", "Vector", true, s3600::VA_TYPE, {1}},  // refused: no entry in this spelling
         {5, 1, "70000", "70000", true, s3600::PT1, {4464, 1}},
         {14, 1, "1.5", "1.5", true, s3600::DEADBAND, {0x0000, 0x3FC0}},
-        {9, 1, "65537", "65537", true, s3600::SAG_LEVEL, {1}},
+        {9, 1, "65535", "65535", true, s3600::SAG_LEVEL, {65535}},
+        {9, 1, "65537", "65535", true, s3600::SAG_LEVEL, {65535}},  // refused: beyond 16 bits
         {12, 3, "Used", "Used", false, s3600::SNTP_USE, {1}},  // opens the SNTP rows
         {13, 3, "UTC +05:45", "UTC +05:45", false, s3600::SNTP_TIMEZONE, {345}},
-        {13, 3, "UTC+9", "UTC+9", false, s3600::SNTP_TIMEZONE, {static_cast<uint16_t>(-720)}},
-        {7, 3, "192.168.7", "192.168.7", false, s3600::IP_ADDRESS, {192, 168, 7, 7}},
-        {8, 3, "10", "10", false, s3600::GATEWAY, {10, 10, 10, 10}},
-        {9, 3, "1.2.3.4.5", "1.2.3.4.5", false, s3600::SUBNET, {1, 2, 3, 4}},
-        {10, 3, "300.1..2", "300.1..2", false, s3600::DNS1, {300, 1, 0, 2}},
+        {13, 3, "UTC+9", "UTC +05:45", false, s3600::SNTP_TIMEZONE, {345}},  // refused: no label
+        {7, 3, "192.168.7.7", "192.168.7.7", false, s3600::IP_ADDRESS, {192, 168, 7, 7}},
+        {7, 3, "192.168.7", "192.168.7.7", false, s3600::IP_ADDRESS, {192, 168, 7, 7}},  // refused: three parts
+        {9, 3, "1.2.3.4.5", "  0.  0.  0.  0", false, s3600::SUBNET, {0, 0, 0, 0}},            // refused: five parts
         {1, 5, "3000000000", "3000000000", false, s3600::SITE_ID, {0x5E00, 0xB2D0}},
         {3, 5, "5", "5", false, s3600::SAMPLING_PERIOD, {5}},
     };
@@ -265,12 +265,14 @@ TEST_F(Settings3600, MainPageEditsChangeTheCachesOnly) {
     Edit(5, 0, "PT 1");  // a caption changes nothing
     Edit(20, 3, "x");    // a row without a value
 
-    EXPECT_EQ(messages.Texts(), QStringList{"Feeder Count cannot be negative."});
+    ASSERT_EQ(messages.Texts().size(), 6) << messages.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages.Texts()[0].startsWith("Out of range: Feeder Count (")) << messages.Texts()[0].toStdString();
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
     for (int r = 20014; r < 20180; ++r) ASSERT_EQ(ReadRegister(kDevice, r), 0) << r;
 }
 
 TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
+    ScriptedMessages messages;
     WriteRegister(kDevice, 20143, 1);  // meter wiring "3P3W 2CT"
     Rec a;
     a.SetWord(Rec::WIRING, 5);
@@ -311,7 +313,7 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
     EXPECT_EQ(fgrid->GetItemOptions(6, F::COL_CH1)[4], "02-1");  // after the pass ended
 
     // A channel another feeder holds, or the cell's own channel, stores 0 and shows "None".
-    for (const char* text : {"04-1", "02-2(used)", "02-1"}) {
+    for (const char* text : {"04-1(used)", "02-2(used)", "02-1"}) {
         SCOPED_TRACE(text);
         FEdit(2, F::COL_CH1, QString::fromLatin1(text));
         EXPECT_EQ(Feeder(1).Word(Rec::CHANNEL), 0);
@@ -371,7 +373,7 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
     };
     const NumCase numbers[] = {
         {F::COL_FIRST, "0.5", "0.00", Rec::CT_PRIMARY, 0.0f},
-        {F::COL_FIRST, "70000", "70000", Rec::CT_PRIMARY, 4464.0f},
+        {F::COL_FIRST, "70000", "0.00", Rec::CT_PRIMARY, 0.0f},  // refused: beyond 16 bits
         {F::COL_FIRST, "150.9", "150.9", Rec::CT_PRIMARY, 150.0f},
         {F::COL_TRIP_LEVEL, "0.5", "80.00", Rec::TRIP_LEVEL, 80.0f},
         {F::COL_TRIP_LEVEL, "95.5", "95.5", Rec::TRIP_LEVEL, 95.5f},
@@ -393,8 +395,12 @@ TEST_F(Settings3600, FeederPageShowsTheTableAndKeepsEditsInTheImage) {
     EXPECT_EQ(Feeder(3).Word(Rec::TURN_RATIO), 7);
     FEdit(4, F::COL_DIR3, "-");
     EXPECT_EQ(Feeder(3).Word(Rec::DIRECTION + 2), 1);
-    FEdit(4, F::COL_SECOND, "1A");  // no entry: 0
-    EXPECT_EQ(Feeder(3).Word(Rec::CT_SECONDARY), 0);
+    FEdit(4, F::COL_SECOND, "5A");
+    EXPECT_EQ(Feeder(3).Word(Rec::CT_SECONDARY), 1);
+    FEdit(4, F::COL_SECOND, "1A");  // no entry: refused
+    EXPECT_EQ(Feeder(3).Word(Rec::CT_SECONDARY), 1);
+    EXPECT_EQ(FCell(4, F::COL_SECOND), "5A");
+    EXPECT_EQ(messages.Texts().size(), 2) << messages.Texts().join(" | ").toStdString();
     FEdit(0, F::COL_WIRE, "3P4w");  // the header row changes nothing
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
 

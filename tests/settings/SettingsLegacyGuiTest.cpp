@@ -126,7 +126,7 @@ TEST_F(LegacyViews, CloudPageEditsTheCacheAndQueuesReadAndWrite) {
     edit(1, "60Hz");
     edit(4, "10.1.2.3");
     edit(10, "4294967295");
-    edit(13, "bogus");
+    edit(13, "0");
     const auto& cache = SettingCache3500Entry(kDevice);
     EXPECT_EQ(cache[s3500::DHCP_USE], 0);
     EXPECT_FALSE(ReadOnly(g, 4, 1));
@@ -233,6 +233,7 @@ TEST_F(LegacyViews, FeederViewShowsRecordsAndAppliesItsEditRules) {
     EXPECT_TRUE(ReadOnly(g, 1, 14));
     EXPECT_EQ(g->GetItemText(1, 5), "1") << "turns 0 is not in the list";
 
+    ScriptedMessages messages;
     ShowForInput(feeder);
     auto edit = [&](int row, int col, const char* text) {
         userinput::EnterInCell(*g, row, col, QString::fromLatin1(text));
@@ -256,8 +257,11 @@ TEST_F(LegacyViews, FeederViewShowsRecordsAndAppliesItsEditRules) {
     edit(1, 13, "2:External DO use");
     EXPECT_EQ(ReadRegister(kDevice, 20240 + 12), 2);
     EXPECT_FALSE(ReadOnly(g, 1, 15));
-    edit(1, 6, "nowhere");
+    const QString wireLength = g->GetItemText(1, 6);
+    edit(1, 6, "nowhere");  // no entry of the list: refused
+    EXPECT_EQ(g->GetItemText(1, 6), wireLength);
     EXPECT_EQ(ReadRegister(kDevice, 20240 + 16), 0);
+    EXPECT_EQ(messages.Texts().size(), 1);
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
 }
 

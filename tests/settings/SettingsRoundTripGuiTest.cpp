@@ -382,59 +382,6 @@ TEST(RefusedQueue, ReadAndWriteOfEveryPageSayControlFail) {
     g_nAdminLevel = LOGIN_NONE;
 }
 
-// Typed values that no field can hold are refused with a message; the cell shows
-// the stored value again and the register image keeps it.
-TEST(TypedValues, OutOfRangeNumbersAreRefused) {
-    using F = CDlgSettingORVI3600_Sheet_Feeder;
-    struct Case {
-        Page page;
-        bool feederPage;
-        int row, col;
-        const char* text;
-        int reg;  // the register that must not change
-        const char* shown;
-    };
-    const Case cases[] = {
-        {Page::Sheet3500, false, 1, 1, "-1", -1, "7"},
-        {Page::Sheet3512, false, 1, 1, "-1", -1, "7"},
-        {Page::Sheet3600, false, 3, 1, "-1", -1, "7"},
-        {Page::Sheet3600, true, 2, F::COL_FIRST, "1e39", 20196 + 30 + FeederSetting3600Record::CT_PRIMARY, "0.00"},
-        {Page::Sheet3600, true, 2, F::COL_FIRST, "inf", 20196 + 30 + FeederSetting3600Record::CT_PRIMARY, "0.00"},
-        {Page::Sheet3600, true, 2, F::COL_RATED, "nan", 20196 + 30 + FeederSetting3600Record::RATED_CURRENT, "0.00"},
-        {Page::Sheet3600, true, 2, F::COL_TARGET_DEMAND, "-inf", 20196 + 30 + FeederSetting3600Record::TARGET_DEMAND,
-         "0.00"},
-        {Page::Sheet3600, true, 2, F::COL_STARTING, "1e39", 20196 + 30 + FeederSetting3600Record::STARTING_CURRENT,
-         "0.000"},
-    };
-    for (const Case& c : cases) {
-        ClearDevice(kDevice);
-        g_nSelectDevice = kDevice;
-        SettingCache3500Entry(kDevice)[s3500::FEEDER_COUNT] = 7;
-        SettingCache3600ConfigEntry(kDevice)[s3600::FEEDER_COUNT] = 7;
-        WriteRegister(kDevice, 20122, 7);
-        WriteRegister(kDevice, 20144, 7);
-        ScriptedMessages messages;
-        OpenPage p = Open(c.page);
-        auto* sheet = dynamic_cast<CDlgSettingSheet*>(p.owner.get());
-        ASSERT_NE(sheet, nullptr);
-        CGridCtrl* grid = c.feederPage ? dynamic_cast<F*>(sheet->m_pageFeeder)->m_Grid : p.settings;
-        if (!c.feederPage) grid->SetItemText(c.row, c.col, QStringLiteral("7"));
-        const uint16_t before = c.reg >= 0 ? ReadRegister(kDevice, c.reg) : 0;
-        grid->SetItemText(c.row, c.col, QString::fromLatin1(c.text));
-        emit grid->endLabelEdit(c.row, c.col);
-        EXPECT_EQ(messages.Texts().size(), 1) << c.text;
-        EXPECT_EQ(grid->GetItemText(c.row, c.col), QString::fromLatin1(c.shown)) << c.text;
-        if (c.reg >= 0) {
-            EXPECT_EQ(ReadRegister(kDevice, c.reg), before) << c.text;
-        } else {
-            const uint16_t count = c.page == Page::Sheet3600 ? SettingCache3600ConfigEntry(kDevice)[s3600::FEEDER_COUNT]
-                                                             : SettingCache3500Entry(kDevice)[s3500::FEEDER_COUNT];
-            EXPECT_EQ(count, 7) << "the cache keeps the count";
-        }
-    }
-    ClearDevice(kDevice);
-}
-
 // A typed text with a character the meter's code page lacks stops the Write with a
 // message naming the row; nothing is queued.
 TEST(TypedValues, TextsWithoutACp949FormAreNotWritten) {

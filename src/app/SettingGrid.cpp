@@ -1,4 +1,4 @@
-#include "settings/SettingGrid.h"
+#include "app/SettingGrid.h"
 
 #include <cstdio>
 #include <vector>
@@ -201,6 +201,34 @@ bool AcceptCountEdit(CGridCtrl* grid, int row, int col, std::span<const uint16_t
     grid->SetItemText(row, col, QString::fromStdString(FormatSetting(record, f)));
     grid->Refresh();
     return false;
+}
+
+void CheckTypedCells(CGridCtrl* grid, QWidget* parent, std::function<CellField(int, int)> fieldAt) {
+    grid->SetEditCheck(
+        [grid, fieldAt = std::move(fieldAt)](int row, int col, QString& text) {
+            const CellField cell = fieldAt(row, col);
+            const std::string caption =
+                cell.caption.empty() ? grid->GetItemText(0, col).simplified().toStdString() : cell.caption;
+            // A drop-down cell takes only the entries it lists.
+            if (grid->GetCellType(row, col) == GridCellType::Combo && !grid->GetItemOptions(row, col).isEmpty()) {
+                std::vector<std::string> entries;
+                for (const QString& option : grid->GetItemOptions(row, col)) entries.push_back(option.toStdString());
+                const TypedSettingCheck check = CheckTypedEntry(entries, caption, text.toStdString());
+                if (!check.refusal.empty()) return QString::fromStdString(check.refusal);
+            }
+            if (cell.field == nullptr) return QString();
+            const TypedSettingCheck check = CheckTypedSetting(*cell.field, caption, text.toStdString(), cell.unit);
+            if (!check.refusal.empty()) return QString::fromStdString(check.refusal);
+            text = QString::fromStdString(check.shown);
+            return QString();
+        },
+        [parent](const QString& message) { ShowMessage(message, parent); });
+}
+
+CellField SettingCellTable::FieldAt(int row, int col) const {
+    const SettingCell* c = Find(row, col);
+    if (c == nullptr) return {};
+    return {FieldOf(*c), c->caption};
 }
 
 const SettingField* SettingCellTable::FieldOf(const SettingCell& c) const {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -105,6 +106,21 @@ bool AcceptCountEdit(CGridCtrl* grid, int row, int col, std::span<const uint16_t
 // Shows a refusal (WriteRefusal, CountRefusal) when there is one; false then.
 bool AcceptRefusal(const std::string& refusal, QWidget* parent);
 
+// The field behind a value cell and the caption the page shows for it; no field for
+// a cell that holds none.
+struct CellField {
+    const SettingField* field = nullptr;
+    std::string caption;
+    std::string unit = {};
+};
+// Every text typed or pasted into the grid passes the check of its cell's field
+// (CheckTypedSetting) before the cell keeps it, and a drop-down cell takes only the
+// entries it lists: a refused text shows one message (one for a whole paste) and the
+// cell keeps what it showed, so nothing of it is stored or sent. An empty caption
+// names the cell by its column's heading; a text cell fieldAt gives no field for
+// takes any text.
+void CheckTypedCells(CGridCtrl* grid, QWidget* parent, std::function<CellField(int row, int col)> fieldAt);
+
 // One value cell of a page's table of fields: its row and value column, its caption
 // (in the column before), the page's record it lies in (`part`, 0 or 1) and the word
 // its field starts at there, and the unit shown in the column after (when given).
@@ -132,6 +148,8 @@ struct SettingCellTable {
     // Every cell's text stored into the records with StoreSetting; read: the records as read.
     void StoreValues(const CGridCtrl* grid, std::array<std::span<uint16_t>, 2> records,
                      std::array<std::span<const uint16_t>, 2> read, SettingEntry entry) const;
+    // The field and caption of the value cell at row and col.
+    CellField FieldAt(int row, int col) const;
     // Before a Write: the first cell WriteRefusal refuses shows its message; false then.
     bool AcceptWrite(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> read, QWidget* parent) const;
     // The registers of the cells whose text is not what the records show (the user
