@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QAbstractNativeEventFilter;
+
 #include "app/DeviceList.h"
 #include "comm/ConnectionControl.h"
 #include "comm/Defs.h"
@@ -246,6 +248,8 @@ private:
     std::map<int, QAction*> m_actions;
     std::map<int, QTimer*> m_timers;
     std::unique_ptr<orvi::TrendRecorder> m_trendRecorder;  // joined when the frame goes
+    // Follows the window system's close request while a modal dialog is open.
+    std::unique_ptr<QAbstractNativeEventFilter> m_closeRequests;
 
     QPixmap m_hBmpTxOn, m_hBmpTxOff, m_hBmpRxOn, m_hBmpRxOff;
 };
