@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,8 +21,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+
+#include <xcb/xcb.h>
 
 #include "app/AboutHistory.h"
 #include "app/AlarmMessageBox.h"
@@ -75,6 +81,59 @@ QWidget* MakeLampPane(QWidget* parent, const QString& text, QLabel** lamp) {
     pane->setFixedWidth(50);
     return pane;
 }
+
+// Qt drops the window system's close request (WM_DELETE_WINDOW) for a window
+// that a modal dialog blocks, so with the IP finder, Add/Remove or any message
+// box open the close box of the main window would do nothing while polling goes
+// on. This filter sees the request before Qt drops it and closes the frame
+// itself; without a modal dialog it leaves the request to Qt.
+class CloseRequestFilter : public QAbstractNativeEventFilter {
+public:
+    explicit CloseRequestFilter(QWidget* frame) : m_frame(frame) {}
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || message == nullptr || !m_frame) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* request = static_cast<const xcb_client_message_event_t*>(message);
+        const QWindow* window = m_frame->windowHandle();
+        if (request->format != 32 || window == nullptr || request->window != window->winId()) return false;
+        if (QGuiApplication::modalWindow() == nullptr || !InternAtoms()) return false;
+        if (request->type != m_protocols || request->data.data32[0] != m_deleteWindow) return false;
+        // Closed from the event loop, not from inside the window system's dispatch.
+        QMetaObject::invokeMethod(
+            m_frame,
+            [frame = m_frame] {
+                if (frame && frame->windowHandle() != nullptr) frame->windowHandle()->close();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    bool InternAtoms() {
+        if (m_protocols != XCB_ATOM_NONE) return true;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (connection == nullptr) return false;
+        m_protocols = InternAtom(connection, "WM_PROTOCOLS");
+        m_deleteWindow = InternAtom(connection, "WM_DELETE_WINDOW");
+        return m_protocols != XCB_ATOM_NONE && m_deleteWindow != XCB_ATOM_NONE;
+    }
+
+    static xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    QPointer<QWidget> m_frame;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
+};
 
 }  // namespace
 
@@ -142,6 +201,11 @@ CMainFrame::CMainFrame(const MainFrameOptions& options) : m_options(options) {
         StartWatchdog();
     }
 
+    if (m_options.endProgramOnClose && QGuiApplication::platformName() == "xcb") {
+        m_closeRequests = std::make_unique<CloseRequestFilter>(this);
+        QCoreApplication::instance()->installNativeEventFilter(m_closeRequests.get());
+    }
+
     SetLampsOff();
 
     if (m_options.startTimers) {
@@ -153,6 +217,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options) : m_options(options) {
 }
 
 CMainFrame::~CMainFrame() {
+    if (m_closeRequests) QCoreApplication::instance()->removeNativeEventFilter(m_closeRequests.get());
     // The communication threads stop writing into the viewer first.
     g_bComViewDisplay = 0;
     for (auto& [id, timer] : m_timers) timer->stop();

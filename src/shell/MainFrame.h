@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QAbstractNativeEventFilter;
+
 #include "app/DeviceList.h"
 #include "app/MainFrameAccess.h"
 #include "comm/ConnectionControl.h"
@@ -256,6 +258,8 @@ private:
     std::map<int, QAction*> m_actions;
     std::map<int, QTimer*> m_timers;
     std::unique_ptr<orvi::TrendRecorder> m_trendRecorder;  // joined when the frame goes
+    // Follows the window system's close request while a modal dialog is open.
+    std::unique_ptr<QAbstractNativeEventFilter> m_closeRequests;
 
     QPixmap m_hBmpTxOn, m_hBmpTxOff, m_hBmpRxOn, m_hBmpRxOff;
 };
