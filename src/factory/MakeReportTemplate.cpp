@@ -1,6 +1,7 @@
 // Writes the report template "orvi 시험성적서.xlsx" (our own two-sheet layout) into
-// the current directory, or to the path given as the one argument. Service
-// engineers run it once in the folder the program is started from.
+// the current directory (and names the file it wrote), or quietly to the path given
+// as the one argument. Service engineers run it once in the folder the program is
+// started from.
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
-    std::printf("%s\n", path.c_str());
+    if (argc <= 1) std::printf("%s\n", path.c_str());  // the caller of a path knows it
     return 0;
 }

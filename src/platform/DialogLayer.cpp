@@ -133,20 +133,31 @@ MsgAnswer ScriptedDialogs::Message(const MessageRequest& request, QWidget*) {
     return a;
 }
 
+namespace {
+
+// The first scripted answer, taken off the list; Cancel when there is none. The text
+// is moved out on its own: a copy of the whole optional makes GCC 12's optimiser
+// warn of an uninitialised string (a false alarm that warnings-as-errors would stop).
+std::optional<QString> TakeAnswer(std::deque<std::optional<QString>>& answers) {
+    if (answers.empty() || !answers.front().has_value()) {
+        if (!answers.empty()) answers.pop_front();
+        return std::nullopt;
+    }
+    QString text = std::move(*answers.front());
+    answers.pop_front();
+    return text;
+}
+
+}  // namespace
+
 std::optional<QString> ScriptedDialogs::File(const FileRequest& request, QWidget*) {
     files.push_back(request);
-    if (fileAnswers.empty()) return std::nullopt;
-    auto a = fileAnswers.front();
-    fileAnswers.pop_front();
-    return a;
+    return TakeAnswer(fileAnswers);
 }
 
 std::optional<QString> ScriptedDialogs::Prompt(const PromptRequest& request, QWidget*) {
     prompts.push_back(request);
-    if (promptAnswers.empty()) return std::nullopt;
-    auto a = promptAnswers.front();
-    promptAnswers.pop_front();
-    return a;
+    return TakeAnswer(promptAnswers);
 }
 
 QStringList ScriptedDialogs::MessageTexts() const {

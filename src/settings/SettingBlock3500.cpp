@@ -27,10 +27,13 @@ constexpr TextRun kPageTexts[] = {{DEVICE_NAME, DEVICE_NAME_CHARS / 2},
 constexpr TextRun kNameTexts[] = {{CLOUD1_NAME, NAME_CHARS / 2}, {CLOUD2_NAME, NAME_CHARS / 2},
                                   {SNTP_NAME, NAME_CHARS / 2}};
 
-template <size_t N>
-void SwapTextRuns(std::array<uint16_t, N>& block, std::span<const TextRun> runs) {
+// One function for both blocks: a template per block size compiled to the same code,
+// the optimiser folded the two, and the compiler then judged the smaller block's
+// calls by the larger block's size.
+void SwapTextRuns(std::span<uint16_t> block, std::span<const TextRun> runs) {
     for (const TextRun& run : runs)
-        for (int i = 0; i < run.words; ++i) block[static_cast<size_t>(run.first + i)] = SwapWord(block[static_cast<size_t>(run.first + i)]);
+        for (uint16_t& word : block.subspan(static_cast<size_t>(run.first), static_cast<size_t>(run.words)))
+            word = SwapWord(word);
 }
 
 template <size_t N>

@@ -323,3 +323,38 @@ TEST_F(DeviceListFiles, UnreadableReadOnlyAndLinkedConfigurationAsAnUnprivileged
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     fs::permissions(roFolder, fs::perms::owner_all);
 }
+
+// The example configuration in docs/ that the README tells a new user to copy
+// beside the program: the devices it describes, and a save gives its text back.
+TEST_F(DeviceListFiles, ExampleConfigurationReadsAsTheDevicesItDescribes)
+{
+    const std::string example = ReadFile(ORVI_EXAMPLE_CONFIG);
+    ASSERT_FALSE(example.empty()) << ORVI_EXAMPLE_CONFIG;
+    WriteFile(path, example);
+    ASSERT_TRUE(list.LoadConfig(path.string())) << list.m_strConfigProblem;
+    EXPECT_EQ(list.m_nFontSize, 8);
+    ASSERT_EQ(list.m_nDeviceCount, 3);
+
+    struct Expected { const char* name; int type; int comType; int id; const char* ip; int tcpPort; int comPort; int baud; };
+    const Expected expected[] = {
+        {"Meter 3500 TCP", DEV_3500, COM_TCP, 1, "127.0.0.1", 5020, 1, 12},
+        {"Meter 3100 COM3", DEV_3100, COM_SERIAL, 1, "127.0.0.1", 502, 3, 6},
+        {"Motor 5200 TCP", DEV_5200, COM_TCP, 2, "127.0.0.1", 5021, 2, 12},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        DeviceRecord want;
+        want.strName = expected[i].name;
+        want.nType = expected[i].type;
+        want.nComType = expected[i].comType;
+        want.nId = expected[i].id;
+        want.strIp = expected[i].ip;
+        want.nTcpPort = expected[i].tcpPort;
+        want.nComPort = expected[i].comPort;
+        want.nBaudIndex = expected[i].baud;
+        EXPECT_EQ(list.m_Device[i], want);
+    }
+
+    ASSERT_TRUE(list.SaveConfig(path.string()));
+    EXPECT_EQ(ReadFile(path), example);
+}

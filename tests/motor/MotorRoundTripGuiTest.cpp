@@ -94,7 +94,9 @@ struct Case {
     const char* fault = nullptr;  // a fault this change mends; the case is skipped until then
 };
 
-class RoundTrip : public motortest::DeviceTest<kDevice, motortest::AcceptingDialogs> {
+// One test per page (the index into Cases()), so the pages run side by side.
+class RoundTrip : public motortest::DeviceTest<kDevice, motortest::AcceptingDialogs>,
+                  public ::testing::WithParamInterface<size_t> {
 protected:
     void TearDown() override {
         link.reset();
@@ -283,53 +285,52 @@ std::vector<Case> Cases() {
     return cases;
 }
 
-TEST_F(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
-    unsigned seed = 20251;
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(c.page);
-        if (c.fault != nullptr) {
-            std::printf("skipped until mended: %s: %s\n", c.page, c.fault);
-            continue;
-        }
-        ResetDeviceState();
-        ResetAllQueues();
-        link = std::make_unique<SlaveLink>(kDevice);
-        ASSERT_TRUE(link->StartSlave());
-        Image image(link->Slave(), ++seed);
-        image.Noise(0, 700);
-        c.fill(image);
-        std::vector<std::vector<uint16_t>> before;
-        for (const Block& b : c.blocks) {
-            std::vector<uint16_t> regs;
-            for (int r = b.start; r < b.start + b.count; ++r) regs.push_back(link->Slave().HoldingRegister(r));
-            before.push_back(regs);
-        }
-        ASSERT_TRUE(link->Connect());
-
-        std::unique_ptr<CMotorTabView> view;
-        if (c.vdk) view = std::make_unique<CDlgSettingVDK>();
-        else view = std::make_unique<CDlgSettingBNX>();
-        view->resize(1400, 1000);
-        view->m_wndTab->setCurrentIndex(c.tab);
-        view->show();
-        QApplication::processEvents();
-        c.readThenWrite(*this, view->Page(c.tab));
-        if (HasFatalFailure()) return;
-
-        for (size_t i = 0; i < c.blocks.size(); ++i) {
-            const Block& b = c.blocks[i];
-            std::vector<uint16_t> expected = before[i], after;
-            for (const Rewritten& w : c.rewritten)
-                if (w.reg >= b.start && w.reg < b.start + b.count) expected[static_cast<size_t>(w.reg - b.start)] = w.value;
-            for (int r = b.start; r < b.start + b.count; ++r) after.push_back(link->Slave().HoldingRegister(r));
-            EXPECT_EQ(after, expected) << "block " << b.start << " x " << b.count;
-        }
-        EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
-        view.reset();
-        link.reset();
-        dialogs->messages.clear();
-        dialogs->prompts.clear();
+TEST_P(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
+    const std::vector<Case> cases = Cases();
+    ASSERT_LT(GetParam(), cases.size());
+    const Case& c = cases[GetParam()];
+    if (c.fault != nullptr) GTEST_SKIP() << "skipped until mended: " << c.fault;
+    link = std::make_unique<SlaveLink>(kDevice);
+    ASSERT_TRUE(link->StartSlave());
+    Image image(link->Slave(), 20252 + static_cast<unsigned>(GetParam()));
+    image.Noise(0, 700);
+    c.fill(image);
+    std::vector<std::vector<uint16_t>> before;
+    for (const Block& b : c.blocks) {
+        std::vector<uint16_t> regs;
+        for (int r = b.start; r < b.start + b.count; ++r) regs.push_back(link->Slave().HoldingRegister(r));
+        before.push_back(regs);
     }
+    ASSERT_TRUE(link->Connect());
+
+    std::unique_ptr<CMotorTabView> view;
+    if (c.vdk) view = std::make_unique<CDlgSettingVDK>();
+    else view = std::make_unique<CDlgSettingBNX>();
+    view->resize(1400, 1000);
+    view->m_wndTab->setCurrentIndex(c.tab);
+    view->show();
+    QApplication::processEvents();
+    c.readThenWrite(*this, view->Page(c.tab));
+    if (HasFatalFailure()) return;
+
+    for (size_t i = 0; i < c.blocks.size(); ++i) {
+        const Block& b = c.blocks[i];
+        std::vector<uint16_t> expected = before[i], after;
+        for (const Rewritten& w : c.rewritten)
+            if (w.reg >= b.start && w.reg < b.start + b.count) expected[static_cast<size_t>(w.reg - b.start)] = w.value;
+        for (int r = b.start; r < b.start + b.count; ++r) after.push_back(link->Slave().HoldingRegister(r));
+        EXPECT_EQ(after, expected) << "block " << b.start << " x " << b.count;
+    }
+    EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
 }
+
+// Test names after the pages: "motor and alarm" runs as RoundTrip/.../motor_and_alarm.
+INSTANTIATE_TEST_SUITE_P(Pages, RoundTrip, ::testing::Range<size_t>(0, Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = Cases()[info.param].page;
+                             for (char& ch : name)
+                                 if (ch == ' ') ch = '_';
+                             return name;
+                         });
 
 }  // namespace

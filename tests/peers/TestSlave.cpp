@@ -57,7 +57,8 @@ struct TestSlave::Impl {
     std::vector<std::vector<uint8_t>> requests;
 };
 
-TestSlave::TestSlave(Kind kind, int unitId) : m_kind(kind), m_unitId(unitId), m_impl(std::make_unique<Impl>()) {
+TestSlave::TestSlave(Kind kind, int unitId, int tcpPort)
+    : m_kind(kind), m_unitId(unitId), m_port(tcpPort), m_impl(std::make_unique<Impl>()) {
     m_impl->map = modbus_mapping_new(ADDRESSES, 0, ADDRESSES, ADDRESSES);
 }
 

@@ -18,7 +18,7 @@
 // libmodbus would sleep 500 ms and flush first. Over TCP it serves a hundred
 // masters and more, connecting at the same moment.
 //
-// TCP: the first Start listens on an ephemeral port of 127.0.0.1; a later Start
+// TCP: the first Start listens on the given port of 127.0.0.1, or an ephemeral one; a later Start
 // listens on the same port again. Stop closes the listener and every connection
 // (the master sees the peer close). The slave answers any unit id over TCP.
 // RTU: the first Start spawns socat; the slave serves FirstPath of the pair, the
@@ -48,7 +48,8 @@ class TestSlave {
 public:
     enum class Kind { Tcp, Rtu };
 
-    explicit TestSlave(Kind kind, int unitId = 1);
+    // tcpPort 0: an ephemeral port, chosen at the first Start.
+    explicit TestSlave(Kind kind, int unitId = 1, int tcpPort = 0);
     ~TestSlave();
     TestSlave(const TestSlave&) = delete;
     TestSlave& operator=(const TestSlave&) = delete;
