@@ -24,5 +24,9 @@ int MainFrameViewMode(int device);
 // there is no main frame. An index outside 0..199 reads the record of device 0.
 DeviceRecord MainFrameDevice(int device);
 
+// The feeder count a device reports (its settings register, as the main frame
+// last read it); 0 while unknown or when there is no main frame.
+int MainFrameFeederCount(int device);
+
 // The configuration file the main frame reads and writes; empty without a frame.
 std::string MainFrameConfigFile();

@@ -29,6 +29,11 @@ DeviceRecord MainFrameDevice(int device) {
     return frame != nullptr ? frame->m_Device[ClampDeviceIndex(device)] : DeviceRecord{};
 }
 
+int MainFrameFeederCount(int device) {
+    const CMainFrame* frame = TheMainFrame();
+    return frame != nullptr ? frame->FeederCount(device) : 0;
+}
+
 std::string MainFrameConfigFile() {
     const CMainFrame* frame = TheMainFrame();
     return frame != nullptr ? frame->m_strConfigFile : std::string();
