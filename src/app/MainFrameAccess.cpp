@@ -30,6 +30,11 @@ DeviceRecord MainFrameDevice(int device) {
     return frame != nullptr ? frame->Device(ClampDeviceIndex(device)) : DeviceRecord{};
 }
 
+int MainFrameFeederCount(int device) {
+    const MainFrameAccess* frame = TheMainFrame();
+    return frame != nullptr ? frame->FeederCount(device) : 0;
+}
+
 std::string MainFrameConfigFile() {
     const MainFrameAccess* frame = TheMainFrame();
     return frame != nullptr ? frame->ConfigFile() : std::string();

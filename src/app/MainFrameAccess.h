@@ -18,6 +18,8 @@ public:
     virtual DeviceRecord Device(int device) const = 0;
     // The configuration file the frame reads and writes.
     virtual std::string ConfigFile() const = 0;
+    // The feeder count a device reports, as the frame last read it.
+    virtual int FeederCount(int device) const = 0;
     // Opens the view of a kind for the device with that number (device index + 1)
     // in a child window captioned like the last view opened with a caption, or
     // activates the open one. Returns the view, or null.
@@ -45,6 +47,10 @@ int MainFrameViewMode(int device);
 // A copy of a device's record in the main frame's list; the default record when
 // there is no main frame. An index outside 0..199 reads the record of device 0.
 DeviceRecord MainFrameDevice(int device);
+
+// The feeder count a device reports (its settings register, as the main frame
+// last read it); 0 while unknown or when there is no main frame.
+int MainFrameFeederCount(int device);
 
 // The configuration file the main frame reads and writes; empty without a frame.
 std::string MainFrameConfigFile();

@@ -129,11 +129,22 @@ CChartCtrl::CChartCtrl(int id, QWidget* parent) : QWidget(parent), m_nId(id), m_
     m_plot->yAxis2->setRange(0, 1);
     m_plot->yAxis2->setTickLabels(true);
 
-    // The legend to the right of the axis rectangle.
+    // The legend under the axis rectangle, its entries in as many columns as the
+    // chart's width takes, so that the plot keeps most of the chart however many
+    // series it shows.
     m_plot->legend->setVisible(true);
-    m_plot->plotLayout()->addElement(0, 1, m_plot->legend);
-    m_plot->plotLayout()->setColumnStretchFactor(1, 0.001);
+    // The legend's row holds a spacer beside it, so that the legend's own width
+    // never limits the axis rectangle above it.
+    auto* legendRow = new QCPLayoutGrid;
+    m_plot->plotLayout()->addElement(1, 0, legendRow);
+    m_plot->plotLayout()->setRowStretchFactor(1, 0.001);
+    legendRow->addElement(0, 0, m_plot->legend);
+    legendRow->addElement(0, 1, new QCPLayoutElement(m_plot));
+    legendRow->setColumnStretchFactor(0, 0.001);
     m_plot->legend->setRowSpacing(0);
+    m_plot->legend->setColumnSpacing(6);
+    m_plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, false);
+    m_plot->legend->setMargins(QMargins(4, 1, 4, 1));
     QFont small = font();
     small.setPointSize(8);
     m_plot->legend->setFont(small);
@@ -207,7 +218,11 @@ void CChartCtrl::SetTextFont(const QString& family, int points, int weight) {
     // Font matching draws a family that is not installed in the nearest one.
     m_font.setStyleHint(QFont::SansSerif);
     for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis, m_plot->yAxis2}) axis->setTickLabelFont(m_font);
-    m_plot->legend->setFont(m_font);
+    // The legend keeps to a small size, so that it leaves the plot its room.
+    QFont legendFont = m_font;
+    if (legendFont.pointSize() > LEGEND_MAX_POINTS) legendFont.setPointSize(LEGEND_MAX_POINTS);
+    m_plot->legend->setFont(legendFont);
+    FitLegend();
 }
 
 void CChartCtrl::AddSeries() {
@@ -217,6 +232,7 @@ void CChartCtrl::AddSeries() {
     s->graph->setPen(QPen(SERIES_COLOURS[n % std::size(SERIES_COLOURS)], 1));
     s->graph->setAdaptiveSampling(true);
     m_series.push_back(std::move(s));
+    FitLegend();
 }
 
 CChartCtrl::Series* CChartCtrl::SeriesAt(int series) const {
@@ -344,6 +360,7 @@ void CChartCtrl::SetSeriesText(int series, const QString& text) {
     if (Series* s = SeriesAt(series)) {
         s->text = text;
         s->graph->setName(text);
+        FitLegend();
     }
 }
 
@@ -353,7 +370,31 @@ QString CChartCtrl::SeriesText(int series) const {
 }
 
 void CChartCtrl::SetSeriesVisible(int series, bool visible) {
-    if (Series* s = SeriesAt(series)) s->graph->setVisible(visible);
+    if (Series* s = SeriesAt(series)) {
+        s->graph->setVisible(visible);
+        // A hidden series has no entry in the legend.
+        if (visible) s->graph->addToLegend();
+        else s->graph->removeFromLegend();
+        FitLegend();
+    }
+}
+
+void CChartCtrl::FitLegend() {
+    QCPLegend* legend = m_plot->legend;
+    int widest = 0;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (QCPAbstractLegendItem* item = legend->item(i)) widest = std::max(widest, item->minimumOuterSizeHint().width());
+    const QMargins margins = legend->margins();
+    const int room = std::max(1, m_plot->width() - margins.left() - margins.right() - 8);
+    const int columns = widest > 0 ? std::max(1, (room + legend->columnSpacing()) / (widest + legend->columnSpacing())) : 1;
+    legend->setWrap(columns);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);  // lays the entries out anew
+}
+
+void CChartCtrl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitLegend();
+    m_plot->replot(QCustomPlot::rpQueuedReplot);  // the axis rectangle follows the new size
 }
 
 bool CChartCtrl::SeriesVisible(int series) const {

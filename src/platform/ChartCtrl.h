@@ -145,7 +145,14 @@ signals:
     // A click on the chart: what was hit, the point index (-1 when no point), and the series.
     void ChartClickEvent(int hit, int point, int series);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The legend's entries wrapped into as many columns as the chart's width takes.
+    void FitLegend();
+    static constexpr int LEGEND_MAX_POINTS = 8;
+
     struct Series;
     class LabelTicker;
 

@@ -330,9 +330,40 @@ bool CGridCtrl::SetItemText(int row, int col, const QString& text) {
         return false;
     if (cell->text != text) {
         cell->text = text;
+        FitColumnToText(row, col);
         MarkDirty(row, col);
     }
     return true;
+}
+
+int CGridCtrl::TextWidth(const Cell& cell, const QFontMetrics& fm) const {
+    if (cell.text.isEmpty())
+        return 0;
+    Cell measured = cell;
+    while (!measured.text.isEmpty() && measured.text.back().isSpace())
+        measured.text.chop(1);  // blanks at the end show nothing
+    return CellExtent(measured, fm).width();
+}
+
+void CGridCtrl::FitColumnToText(int row, int col) {
+    // A column hidden on purpose (no width) stays hidden.
+    const Cell* cell = CellAt(row, col);
+    if (!cell || cell->text.isEmpty() || m_colWidths[col] <= 0)
+        return;
+    const int need = TextWidth(*cell, QFontMetrics(font()));
+    if (need <= m_colWidths[col])
+        return;
+    m_colWidths[col] = need;
+    if (m_sizesQueued)
+        return;
+    m_sizesQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sizesQueued = false;
+            ApplySizes();
+        },
+        Qt::QueuedConnection);
 }
 
 QString CGridCtrl::GetItemText(int row, int col) const {
@@ -692,6 +723,12 @@ int CGridCtrl::GetRowHeight(int row) const {
 bool CGridCtrl::SetColumnWidth(int col, int width) {
     if (col < 0 || col >= m_nCols || width < 0)
         return false;
+    // A column with a width is never narrower than the texts it holds.
+    if (width > 0) {
+        const QFontMetrics fm(font());
+        for (int r = 0; r < m_nRows; ++r)
+            width = std::max(width, TextWidth(m_cells[static_cast<size_t>(r) * m_nCols + col], fm));
+    }
     m_colWidths[col] = width;
     if (col < m_nFixedCols)
         Relayout();

@@ -237,8 +237,12 @@ private:
     void FlushChanges();
     void StructureChanged(const std::function<void()>& change);
     void ApplySizes();
+    // Widens the cell's column, never narrows it, so that its text shows whole.
+    void FitColumnToText(int row, int col);
     void UpdateDefaultSizes();
     QSize CellExtent(const Cell& cell, const QFontMetrics& fm) const;
+    // The width a cell needs for its text (0 for none).
+    int TextWidth(const Cell& cell, const QFontMetrics& fm) const;
     void Relayout();
 
     // Painting, called by the view's pieces.
@@ -276,6 +280,7 @@ private:
 
     int m_updateDepth = 0;
     bool m_flushQueued = false;
+    bool m_sizesQueued = false;  // a widened column waits for its header to follow
     int m_dirtyTop = -1, m_dirtyLeft = -1, m_dirtyBottom = -1, m_dirtyRight = -1;
     // The cells changed since the last announcement (a cell may appear twice).
     std::vector<CCellID> m_dirtyCells;

@@ -216,22 +216,24 @@ const SimpleInputPhaseField SIMPLE_INPUT_PHASE[] = {
     {"W", [](const Simple3100Phase& p) { return FormatInteger(p.w); }},
     {"VAR", [](const Simple3100Phase& p) { return FormatInteger(p.var); }},
     {"VA", [](const Simple3100Phase& p) { return FormatInteger(p.va); }},
-    {"V Unbalance", [](const Simple3100Phase& p) { return FormatTenths(p.voltageUnbalance); }},
-    {"A Unbalance", [](const Simple3100Phase& p) { return FormatTenths(p.currentUnbalance); }},
+    {"V Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.voltageUnbalance); }},
+    {"A Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
     {"Phase", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
     {"PF", [](const Simple3100Phase& p) { return FormatHundredths(p.powerFactor); }},
-    {"Power THD", [](const Simple3100Phase& p) { return FormatTenths(p.powerThd); }},
+    {"Power THD", [](const Simple3100Phase& p) { return FormatHundredths(p.powerThd); }},
 };
 // Each column shows its own quantity, scaled as the live view shows it: "PF" the
-// power factor (b+11, signed), "A Unbal" the current unbalance (b+10).
+// power factor (b+11, signed), "A Unbal" the current unbalance (b+10); currents,
+// unbalances and THDs in hundredths like the input's, the leakage in whole mA
+// like the input's.
 const SimpleFeederField SIMPLE_FEEDER_TOTALS[] = {
-    {"A", [](const SimpleFeeder3100Record& r) { return FormatTenths(r.totalCurrent); }},
+    {"A", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.totalCurrent); }},
     {"W", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalW); }},
     {"VAR", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalVar); }},
     {"VA", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalVa); }},
     {"PF", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.powerFactor); }},
     {"A Unbal", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.currentUnbalance); }},
-    {"THD", [](const SimpleFeeder3100Record& r) { return FormatTenths(r.thd); }},
+    {"THD", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.thd); }},
     {"In", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.leakage); }},
 };
 // Phase C's "THD" would be register b+44, the next feeder's wiring code: that
@@ -241,7 +243,7 @@ const SimpleFeederPhaseField SIMPLE_FEEDER_PHASE[] = {
     {"W", [](const SimpleFeeder3100Phase& p) { return FormatInteger(p.w); }},
     {"Phase", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
     {"PF", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.powerFactor); }},
-    {"THD", [](const SimpleFeeder3100Phase& p) { return FormatTenths(p.powerThd); }},
+    {"THD", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.powerThd); }},
 };
 constexpr int SIMPLE_FEEDER_THD = 4;  // index in SIMPLE_FEEDER_PHASE
 const char* const SIMPLE_FEEDER_GROUP[3] = {"R", "S", "T"};

@@ -367,7 +367,8 @@ void CDlgStatusORVI3100::FillInputSimple() {
         phases[p] = {{FormatHundredths(ph.phaseVoltage), FormatHundredths(ph.lineVoltage),
                       FormatHundredths(ph.current), FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
                       FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
-                      FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatInteger(ph.powerThd)},
+                      FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor),
+                      FormatHundredths(ph.powerThd)},
                      ph.phaseVoltage, ph.current, ph.phaseAngle};
     }
     Show(m_GridValues, m_GridPhase, m_Chart, values, phases, 0);
@@ -386,7 +387,7 @@ void CDlgStatusORVI3100::FillFeederSimple() {
         FormatInteger(d + 1), Wiring3100FeederText(wiring), FormatHundredths(fd.totalCurrent),
         FormatInteger(fd.totalW), FormatInteger(fd.totalVar), FormatInteger(fd.totalVa),
         FormatHundredths(fd.currentUnbalance), FormatHundredths(fd.powerFactor), FormatHundredths(fd.thd),
-        FormatHundredths(fd.leakage)};
+        FormatInteger(fd.leakage)};  // whole mA, like the input's leakage
     Append(values, EnergyTexts(energy.counters, FeederEnergyRecord::COUNT));
 
     std::array<PhaseShown, 3> phases;

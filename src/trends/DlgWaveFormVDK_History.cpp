@@ -289,7 +289,12 @@ void CDlgWaveFormVDK_History::OnUnitChange() {
 }
 
 void CDlgWaveFormVDK_History::OnStyleChange() {
-    if (m_bSearched == 0 || m_bSearching) return;
+    if (m_bSearching) {
+        // The search's result is drawn with the scale the list shows.
+        m_nScale = std::max(0, m_comboScale->currentIndex());
+        return;
+    }
+    if (m_bSearched == 0) return;
     UpdateData(true);
     UpdateData(false);
     PlotHistory();

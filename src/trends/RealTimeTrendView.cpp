@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "platform/ChartCtrl.h"
 #include "platform/Clock.h"
@@ -99,11 +100,14 @@ CRealTimeTrendView::CRealTimeTrendView(const TrendViewConfig& config, QWidget* p
     WhitePageCtlColor(this);
     m_runSelectDialog = [](CTrendSelectDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
 
-    // Defaults: feeders 1 to 10 in every panel, span "10Min".
+    // Defaults: feeders 1 to 10 in every panel, no more than the meter reports,
+    // span "10Min".
     m_nQuantity = config.quantities;
+    const int reported = MainFrameFeederCount(m_nDevice);
+    const int shown = reported > 0 ? std::min(reported, config.feeders) : config.feeders;
     for (int p = 0; p < TREND_PANELS; ++p) {
         m_bSelect[p].assign(static_cast<size_t>(config.feeders), 0);
-        for (int f = 0; f < TREND_MAX_SELECTION && f < config.feeders; ++f) m_bSelect[p][f] = 1;
+        for (int f = 0; f < TREND_MAX_SELECTION && f < shown; ++f) m_bSelect[p][f] = 1;
         m_bSelectInput[p] = 0;
         m_nSpan[p] = 1;
     }
@@ -169,7 +173,11 @@ void CRealTimeTrendView::SetupPanelLegend(int panel) {
     if (m_config.hasInput && m_bSelectInput[panel] != 0) chart->SetSeriesText(k++, QStringLiteral("INPUT"));
     for (int f = 1; f <= m_config.feeders && k < TREND_SERIES; ++f)
         if (m_bSelect[panel][f - 1] != 0) chart->SetSeriesText(k++, QStringLiteral("%1 Feeder").arg(f));
-    for (; k < TREND_SERIES; ++k) chart->SetSeriesText(k, QStringLiteral("Spare"));
+    // The spare series draw nothing and take no room in the legend.
+    for (; k < TREND_SERIES; ++k) {
+        chart->SetSeriesText(k, QStringLiteral("Spare"));
+        chart->SetSeriesVisible(k, false);
+    }
     chart->Refresh();
 }
 

@@ -24,6 +24,9 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <algorithm>
 
 #include <map>
 #include <string>
@@ -32,6 +35,8 @@
 #include "ShellTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/ViewKinds.h"
+#include "comm/DeviceState.h"
+#include "support/GuiWait.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingSheet.h"
 #include "status/DlgStatusORVI3100.h"
@@ -204,6 +209,160 @@ TEST_P(AllViews, OpensAtItsDefaultSizeWithEverythingReachable) {
     g_nAdminLevel = LOGIN_NONE;
 }
 
+// ---------------------------------------------------------------------------
+// Every view filled from an image of large plausible values, at the grid font
+// sizes users pick most (8 and 9): every grid cell's text and every column
+// group's caption fits its cell, every chart keeps at least half of its area for
+// its plot, and the fonts in use hold every character shown.
+
+struct FilledCase {
+    int kind;
+    int fontSize;
+};
+
+class FilledViews : public ::testing::TestWithParam<FilledCase>, public ShellFixture {};
+
+bool IsFloatKind(int kind) {
+    // The 3600 and the motor monitors keep their readings as floats.
+    switch (kind) {
+        case VIEW_STATUS_3600: case VIEW_STATUSALL_3600: case VIEW_TREND_3600: case VIEW_CALIB_3600:
+        case VIEW_SHEET_3600: case VIEW_VOLTAGE_3600: case VIEW_FACTORY_3600:
+        case VIEW_STATUS_BNX: case VIEW_STATUS_VDK: case VIEW_STATUS_TRELKOD: case VIEW_SETTING_BNX:
+        case VIEW_SETTING_VDK: case VIEW_SETTING_TRELKOD: case VIEW_ALARM_BNX: case VIEW_ALARM_VDK:
+        case VIEW_ALARM_TRELKOD:
+            return true;
+        default: return false;
+    }
+}
+
+// Every register of the device one word: 0x3039 reads 12345 on its own, 80905426.5
+// as a 32-bit tenth (an eight-digit energy); 0x4701 reads 18177, and as a float
+// 33095 (a five-digit voltage), whichever word comes first.
+void FillImage(int device, int kind) {
+    const uint16_t word = IsFloatKind(kind) ? 0x4701 : 0x3039;
+    std::vector<uint16_t> all(REGS_PER_DEVICE, word);
+    StoreRegisters(device, 0, all.data(), REGS_PER_DEVICE);
+    for (int tag = 0; tag < MAX_TAG; ++tag) g_nTagState[device][tag] = 3;
+}
+
+// The grid draws a cell's text 3 px in from either side.
+constexpr int kCellMargin = 3;
+
+// Text as drawn: the blanks at its end show nothing.
+QString Drawn(QString text) {
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    return text;
+}
+
+void ExpectFontHolds(const QFontMetrics& fm, const QString& text, const std::string& where) {
+    for (const uint ch : text.toUcs4()) {
+        if (QChar::isSpace(ch) || ch < 0x20) continue;
+        EXPECT_TRUE(fm.inFontUcs4(ch)) << where << " draws U+" << std::hex << ch << " as a box in \""
+                                       << text.toStdString() << "\"";
+    }
+}
+
+void CheckGridCells(const CGridCtrl* grid, const std::string& where) {
+    const QFontMetrics fm(grid->font());
+    for (int r = 0; r < grid->GetRowCount(); ++r) {
+        const int height = grid->GetRowHeight(r);
+        if (height <= 0) continue;  // a row hidden on purpose
+        for (int c = 0; c < grid->GetColumnCount(); ++c) {
+            const int width = grid->GetColumnWidth(c);
+            const QString text = Drawn(grid->GetItemText(r, c));
+            if (width <= 0 || text.isEmpty()) continue;
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            int widest = 0;
+            for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(Drawn(line)));
+            const std::string cell = where + " cell " + std::to_string(r) + "," + std::to_string(c) + " \"" +
+                                     text.toStdString() + "\"";
+            EXPECT_LE(widest, width - 2 * kCellMargin) << cell << " is cut: " << width << " px wide";
+            EXPECT_LE(static_cast<int>(lines.size()) * fm.height(), height) << cell << " is cut: " << height
+                                                                           << " px high";
+            ExpectFontHolds(fm, text, cell);
+        }
+    }
+    for (const auto& group : grid->m_ColGroupList) {
+        if (!group || group->m_arCols.empty()) continue;
+        int width = 0;
+        for (uint32_t col : group->m_arCols) width += grid->GetColumnWidth(static_cast<int>(col));
+        EXPECT_LE(fm.horizontalAdvance(Drawn(group->m_strCaption)), width)
+            << where << " cuts its group caption \"" << group->m_strCaption.toStdString() << "\"";
+    }
+}
+
+void CheckFilledView(QWidget* view) {
+    for (const CGridCtrl* grid : view->findChildren<CGridCtrl*>()) {
+        if (!grid->isVisibleTo(view)) continue;
+        CheckGridCells(grid, Path(grid, view));
+    }
+    for (QCustomPlot* plot : view->findChildren<QCustomPlot*>()) {
+        if (!plot->isVisibleTo(view) || plot->width() <= 0 || plot->height() <= 0) continue;
+        plot->replot();  // the layout a repaint shows
+        // The plot with its axes and their labels, all but the legend.
+        const QRect area = plot->axisRect()->outerRect();
+        const long long plotArea = static_cast<long long>(area.width()) * area.height();
+        const long long chartArea = static_cast<long long>(plot->width()) * plot->height();
+        EXPECT_GE(2 * plotArea, chartArea) << Path(plot, view) << ": the plot keeps " << area.width() << "x"
+                                           << area.height() << " of " << plot->width() << "x" << plot->height();
+    }
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(view)) continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+        else if (auto* combo = qobject_cast<QComboBox*>(w)) text = combo->currentText();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w)) text = edit->text();
+        if (!text.isEmpty()) ExpectFontHolds(w->fontMetrics(), text, Path(w, view));
+    }
+}
+
+TEST_P(FilledViews, ShowEveryValueWholeInFontsThatHoldIt) {
+    const FilledCase c = GetParam();
+    auto frame = MakeFrame();
+    frame->m_nFontSize = c.fontSize;
+    g_nAdminLevel = LOGIN_ADMIN;
+    g_nSelectDevice = 0;
+    g_strChildTitle = "\xEC\xA0\x9C" "1" "\xEB\xB3\x80\xEC\xA0\x84\xEC\x86\x8C";  // 제1변전소
+    FillImage(0, c.kind);
+    CDeviceView* view = OpenDeviceView(c.kind, frame.get(), 1);
+    ASSERT_NE(view, nullptr) << FindViewKind(c.kind)->szClass;
+    // The views redraw on their own timers (the longest period 2 s) once they see
+    // their reply tags: the event loop runs through two of the longest periods.
+    WaitFor([] { return false; }, std::chrono::milliseconds(4000));
+
+    // ORVI_GRAB_DIR names a folder for pictures of every tab at the default size.
+    const QString grabDir = qEnvironmentVariable("ORVI_GRAB_DIR");
+    QWidget* window = view;
+    while (window->parentWidget() != nullptr && qobject_cast<QMdiSubWindow*>(window) == nullptr)
+        window = window->parentWidget();
+    auto grab = [&](int tab) {
+        if (grabDir.isEmpty()) return;
+        QApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/%2_font%3_tab%4.png")
+                                .arg(grabDir, FindViewKind(c.kind)->szClass)
+                                .arg(c.fontSize)
+                                .arg(tab));
+    };
+    const QList<QTabWidget*> tabs = view->findChildren<QTabWidget*>();
+    CheckFilledView(view);
+    grab(0);
+    int shown = 0;
+    for (QTabWidget* tab : tabs) {
+        for (int i = 0; i < tab->count(); ++i) {
+            SCOPED_TRACE("tab " + tab->tabText(i).toStdString());
+            tab->setCurrentIndex(i);
+            QApplication::processEvents();
+            CheckFilledView(view);
+            grab(++shown);
+        }
+    }
+    g_nAdminLevel = LOGIN_NONE;
+    std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
+    StoreRegisters(0, 0, zeros.data(), REGS_PER_DEVICE);
+    for (int tag = 0; tag < MAX_TAG; ++tag) g_nTagState[0][tag] = 0;
+}
+
 std::vector<int> KindsWithFactory() {
     RegisterViewFactories();
     std::vector<int> kinds;
@@ -216,6 +375,19 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, AllViews, ::testing::ValuesIn(KindsWithFacto
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(FindViewKind(info.param)->szClass) + "_" +
                                     std::to_string(info.param);
+                         });
+
+std::vector<FilledCase> FilledCases() {
+    std::vector<FilledCase> cases;
+    for (int kind : KindsWithFactory())
+        for (int size : {8, 9}) cases.push_back({kind, size});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, FilledViews, ::testing::ValuesIn(FilledCases()),
+                         [](const ::testing::TestParamInfo<FilledCase>& info) {
+                             return std::string(FindViewKind(info.param.kind)->szClass) + "_" +
+                                    std::to_string(info.param.kind) + "_font" + std::to_string(info.param.fontSize);
                          });
 
 }  // namespace

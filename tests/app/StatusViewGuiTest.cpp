@@ -1,5 +1,6 @@
 // The "Device Status View" window and the "System Info" dialog.
 
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -77,7 +78,9 @@ TEST_F(StatusViewTest, ShowsAHeadingRowAndOneRowPerDeviceSlot) {
     const char* headings[] = {"DeviceName", "DeviceStatus", "Alarm", "DiagnosisStatus", "Login"};
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(grid.GetItemText(0, c), headings[c]);
-        EXPECT_EQ(grid.GetColumnWidth(c), 100);
+        // 100 px, or wider where a text needs it at this font size.
+        EXPECT_GE(grid.GetColumnWidth(c), 100);
+        EXPECT_GE(grid.GetColumnWidth(c), QFontMetrics(grid.font()).horizontalAdvance(headings[c]) + 2 * 3);
     }
     EXPECT_EQ(grid.GetItemText(1, 0), "Motor-A");
     EXPECT_EQ(grid.GetItemText(2, 0), "Meter-B");

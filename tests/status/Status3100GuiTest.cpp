@@ -233,7 +233,7 @@ TEST_F(Status3100, SimpleDataPageReadsTheSimpleBlocks) {
     const int b2 = 15259;              // feeder 2
     ASSERT_EQ(SimpleFeeder3100FirstRegister(1), b2);
     Put16(device, b2, 7);              // "3P3W(3CT)"
-    Put32(device, b2 + 2, 0x186A0);    // feeder A 10000.0
+    Put32(device, b2 + 2, 0x186A0);    // feeder A 1000.00
     Put16(device, b2 + 10, 0xFFFF);    // current unbalance, unsigned
     Put16(device, b2 + 11, 0xFFFF);    // power factor, signed
     Put32(device, b2 + 38, 4321);      // phase C A
@@ -243,9 +243,9 @@ TEST_F(Status3100, SimpleDataPageReadsTheSimpleBlocks) {
     EXPECT_EQ(page->TimerId(), 9412);
     const CellCase input[] = {{0, "Input"}, {1, "3P4W"}, {2, "1000.00"}, {6, "-1.00"}, {20, "-0.90"}};
     for (const CellCase& c : input) EXPECT_EQ(Text(page->m_GridInput, 1, c.col), c.text) << c.col;
-    const CellCase feeder2[] = {{0, "#2"}, {1, "3P3W(3CT)"}, {2, "10000.0"}, {6, "-0.01"}, {7, "655.35"}, {20, "43.21"}};
+    const CellCase feeder2[] = {{0, "#2"}, {1, "3P3W(3CT)"}, {2, "1000.00"}, {6, "-0.01"}, {7, "655.35"}, {20, "43.21"}};
     for (const CellCase& c : feeder2) EXPECT_EQ(Text(page->m_Grid, 2, c.col), c.text) << c.col;
-    EXPECT_EQ(Text(page->m_Grid, 1, 2), "0.0");
+    EXPECT_EQ(Text(page->m_Grid, 1, 2), "0.00");
     EXPECT_EQ(Text(page->m_Grid, 3, 1), "not used");
     QString caption;
     int first = 0, last = 0;
@@ -270,6 +270,15 @@ TEST_F(Status3100, PagesShowTheValuesTheMeterHolds) {
     Put16(device, b + 11, static_cast<uint16_t>(-92));  // power factor -0.92
     Put16(device, b + 38 + 5, 85);                // phase C PF 0.85
     Put16(device, b + 44, 5);                     // feeder 2's wiring code "3P4W"
+    // One scale per register on every screen: currents, unbalances and THDs in
+    // hundredths, a leakage in whole mA.
+    Put32(device, b + 2, 31500);                  // feeder current 315.00
+    Put16(device, b + 12, 410);                   // feeder THD 4.10
+    Put16(device, b + 13, 35);                    // feeder leakage 35
+    Put16(device, b + 18 + 6, 275);               // feeder phase A THD 2.75
+    Put16(device, 15161 + 12, 123);               // Simple input, phase A V unbalance 1.23
+    Put16(device, 15161 + 13, 456);               // Simple input, phase A A unbalance 4.56
+    Put16(device, 15161 + 16, 789);               // Simple input, phase A power THD 7.89
 
     auto all = MakePage<CDlgStatusAllORVI3100_SheetAll>(device);
     auto phaseA = MakePage<CDlgStatusAllORVI3100_SheetR>(device);
@@ -295,6 +304,13 @@ TEST_F(Status3100, PagesShowTheValuesTheMeterHolds) {
         {"Simple Data feeder phase C PF", simpleData->m_Grid, 1, 23, "PF", "0.85"},
         {"Simple Data feeder phase C THD", simpleData->m_Grid, 1, 24, "THD", ""},
         {"Simple Data next feeder's wiring", simpleData->m_Grid, 2, 1, "Wire", "3P4W"},
+        {"Simple Data feeder current", simpleData->m_Grid, 1, 2, "A", "315.00"},
+        {"Simple Data feeder THD", simpleData->m_Grid, 1, 8, "THD", "4.10"},
+        {"Simple Data feeder leakage", simpleData->m_Grid, 1, 9, "In", "35"},
+        {"Simple Data feeder phase A THD", simpleData->m_Grid, 1, 14, "THD", "2.75"},
+        {"Simple Data input phase A V unbalance", simpleData->m_GridInput, 1, 17, "V Unbalance", "1.23"},
+        {"Simple Data input phase A A unbalance", simpleData->m_GridInput, 1, 18, "A Unbalance", "4.56"},
+        {"Simple Data input phase A power THD", simpleData->m_GridInput, 1, 21, "Power THD", "7.89"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -315,10 +331,28 @@ TEST_F(Status3100, PagesShowTheValuesTheMeterHolds) {
     };
     EXPECT_EQ(valueOf("PF Average"), "-0.92");
     EXPECT_EQ(valueOf("Current Unbalance"), "0.80");
+    EXPECT_EQ(valueOf("Current"), "315.00");
+    EXPECT_EQ(valueOf("THD Average"), "4.10");
+    EXPECT_EQ(valueOf("Leakage Current"), "35");
     const CGridCtrl* phases = view.m_GridPhase;
     const int last = phases->GetColumnCount() - 1;  // phase C's values
+    const int first = 1;                            // phase A's (names, then values)
     EXPECT_EQ(Text(phases, 4, last), "0.85");
     EXPECT_EQ(Text(phases, 5, last), "");
+    EXPECT_EQ(Text(phases, 5, first), "2.75");
+
+    // And the live view of the input's Simple block.
+    g_wSelectFeeder[device] = 0;
+    CDlgStatusORVI3100 input;
+    auto inputPhaseA = [&input, first](const char* name) {
+        const CGridCtrl* g = input.m_GridPhase;
+        for (int r = 1; r < g->GetRowCount(); ++r)
+            if (g->GetItemText(r, 0).trimmed() == name) return Text(g, r, first);
+        return std::string("(no row)");
+    };
+    EXPECT_EQ(inputPhaseA("Volt Unbalance"), "1.23");
+    EXPECT_EQ(inputPhaseA("Current Unbalance"), "4.56");
+    EXPECT_EQ(inputPhaseA("Power THD"), "7.89");
 }
 
 TEST_F(Status3100, NeverPolledDeviceShowsDefaultWiringAndZeros) {
@@ -528,7 +562,7 @@ TEST_F(LiveView, SimpleFeederNinetyNineStaysInsideTheSlot) {
     EXPECT_EQ(Value(*view, 1), "99");
     EXPECT_EQ(Value(*view, 3), "12.34");
     auto page = MakePage<CDlgStatusAllORVI3100_SheetSimpleTobrel>(device);
-    EXPECT_EQ(Text(page->m_Grid, 99, 2), "123.4");
+    EXPECT_EQ(Text(page->m_Grid, 99, 2), "12.34") << "one scale for one register";
 }
 
 }  // namespace

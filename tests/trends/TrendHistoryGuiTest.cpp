@@ -575,6 +575,27 @@ TEST_F(TrendHistory, MonthWithAHotJournalIsReadWithItsCommittedRows) {
     EXPECT_EQ(Labels().back(), "24-03-15 10:29:00");
 }
 
+// The scale picked while a search runs is the one its result is drawn with.
+TEST_F(TrendHistory, ScalePickedDuringTheSearchDrawsItsResult) {
+    WriteMonth(2023, 12, {Row(31235800, 3, "1.5"), Row(31235930, 3, "2.5")});
+    WriteMonth(2024, 1, {Row(1000030, 3, "3.5"), Row(1000200, 3, "4.5")});
+    Choose({{"#3 Feeder", "R V"}});
+    view->m_nBusyTimeoutMs = 600000;
+    Period(QDate(2023, 12, 31), QTime(23, 57, 0), QDate(2024, 1, 1), QTime(0, 3, 0));
+    orvi::SqliteDb writer;  // January waits for a writer until the pick is made
+    writer.Open(orvi::TrendDatabase::MonthFile(0, 2024, 1), 100);
+    writer.Exec("BEGIN EXCLUSIVE TRANSACTION");
+    QTest::mouseClick(view->m_btnSearch, Qt::LeftButton);
+    ASSERT_TRUE(view->IsSearching());
+    userinput::ChooseInList(view->m_comboScale, 1);
+    EXPECT_EQ(view->m_comboScale->currentText(), "Non-Linear Scale");
+    writer.Exec("ROLLBACK");
+    WaitForSearch();
+    EXPECT_EQ(view->m_nRowCount, 4);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"23-12-31 23:58:00", "23-12-31 23:59:00", "23-12-31 23:59:30",
+                                                  "24-01-01 00:00:30", "24-01-01 00:02:00", "24-01-01 00:03:00"}));
+}
+
 // With the frame's timers running: a long search over generated month files
 // (one of them held by a writer, as the recorder may) shows its progress while
 // the timers keep firing; Cancel ends it, the view searches again, and closing
