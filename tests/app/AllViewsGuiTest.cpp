@@ -323,9 +323,9 @@ TEST_P(FilledViews, ShowEveryValueWholeInFontsThatHoldIt) {
     frame->m_nFontSize = c.fontSize;
     g_nAdminLevel = LOGIN_ADMIN;
     g_nSelectDevice = 0;
-    g_strChildTitle = "\xEC\xA0\x9C" "1" "\xEB\xB3\x80\xEC\xA0\x84\xEC\x86\x8C";  // 제1변전소
+    const std::string title = "\xEC\xA0\x9C" "1" "\xEB\xB3\x80\xEC\xA0\x84\xEC\x86\x8C";  // 제1변전소
     FillImage(0, c.kind);
-    CDeviceView* view = OpenDeviceView(c.kind, frame.get(), 1);
+    CDeviceView* view = OpenDeviceView(c.kind, frame.get(), 1, title);
     ASSERT_NE(view, nullptr) << FindViewKind(c.kind)->szClass;
     // The views redraw on their own timers (the longest period 2 s) once they see
     // their reply tags: the event loop runs through two of the longest periods.

@@ -726,9 +726,13 @@ TEST_F(AddRemoveFrame, WindowsAndStateFollowTheirDeviceOrClose) {
             EXPECT_EQ(frame->m_Device[static_cast<size_t>(view->m_nDevice)].nTcpPort, port);
         }
         EXPECT_EQ(frame->MdiArea()->subWindowList().size(), open);
-        for (int kind = 0; kind < VIEW_KIND_COUNT; ++kind)
-            for (int d = 0; d < MAX_DEVICE; ++d)
-                if (CDeviceView* v = TheDocument().View(d, kind)) EXPECT_NE(ChildWindowOf(v), nullptr) << d << "/" << kind;
+        for (int kind = 0; kind < VIEW_KIND_COUNT; ++kind) {
+            for (int d = 0; d < MAX_DEVICE; ++d) {
+                if (CDeviceView* v = TheDocument().View(d, kind)) {
+                    EXPECT_NE(ChildWindowOf(v), nullptr) << d << "/" << kind;
+                }
+            }
+        }
 
         // State: each index holds that of the device it holds now.
         for (int j = 0; j < 4; ++j) {

@@ -287,7 +287,7 @@ TEST(ProgramClose, EveryCloseRequestInTheFirst40sEndsTheProgramOnABusyMachine) {
     for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
         load.emplace_back([&busy] {
             volatile unsigned long spin = 0;
-            while (busy.load(std::memory_order_relaxed)) ++spin;
+            while (busy.load(std::memory_order_relaxed)) spin = spin + 1;
         });
     struct Program {
         std::unique_ptr<peers::TestSlave> slave;

@@ -187,12 +187,6 @@ std::vector<uint16_t> Pattern(uint16_t base, int count) {
     return v;
 }
 
-std::vector<uint16_t> SlaveBlock(const peers::TestSlave& slave, int start, int count) {
-    std::vector<uint16_t> v(count);
-    for (int i = 0; i < count; ++i) v[i] = slave.HoldingRegister(start - kWireOffset + i);
-    return v;
-}
-
 struct Request {
     int function, address, count;
 };

@@ -1340,7 +1340,9 @@ TEST_F(ProtocolLogFileTest, LoginAndPasswordNumbersNeverReachTheLogOrTheViewer) 
         TestSlave slave(serial ? TestSlave::Kind::Rtu : TestSlave::Kind::Tcp, 1);
         ASSERT_TRUE(slave.Start()) << slave.Error();
         const DeviceRecord rec = LoggedMotor(slave, serial, /*commCycle=*/60);
-        if (serial) ASSERT_TRUE(port->Ok());
+        if (serial) {
+            ASSERT_TRUE(port->Ok());
+        }
         g_nMonitorDevice = device;
         g_bComViewVisible = 1;
         g_bComViewDisplay = 1;
@@ -1397,7 +1399,9 @@ TEST_F(ProtocolLogFileTest, AMotorMonitorsLongBlockIsReadInTwoAfterTheSlaveRefus
         for (int i = 0; i < kCount; ++i) expected.push_back(static_cast<uint16_t>(0x6000 | (kStart + i)));
         slave.SetHoldingRegisters(kStart, expected);
         const DeviceRecord rec = LoggedMotor(slave, serial, /*commCycle=*/0);
-        if (serial) ASSERT_TRUE(port->Ok());
+        if (serial) {
+            ASSERT_TRUE(port->Ok());
+        }
         const auto reads = [&](WireRequest wanted) {
             int n = 0;
             for (const auto& f : slave.Requests()) n += Decode(f, !serial) == wanted;
