@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <cstring>
@@ -73,7 +74,7 @@ pid_t StartProgram(const ProgramFolder& folder, const std::string& steps, const 
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("ORVI_TEST_STEPS=", 0) == 0 ||
-            entry.rfind("DISPLAY=", 0) == 0)
+            entry.rfind("DISPLAY=", 0) == 0 || (!display.empty() && entry.rfind("LSAN_OPTIONS=", 0) == 0))
             continue;
         env.push_back(entry);
     }
@@ -82,6 +83,14 @@ pid_t StartProgram(const ProgramFolder& folder, const std::string& steps, const 
     } else {
         env.push_back("QT_QPA_PLATFORM=xcb");
         env.push_back("DISPLAY=" + display);
+        // On a real X server Qt talks to D-Bus, whose library keeps a buffer until
+        // the process ends; the leak checker is told it is not ours.
+        const fs::path suppressions = folder.path / "lsan.supp";
+        if (std::FILE* f = std::fopen(suppressions.c_str(), "w")) {
+            std::fputs("leak:libdbus-1.so\n", f);
+            std::fclose(f);
+        }
+        env.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
     }
     env.push_back("ORVI_TEST_STEPS=" + steps);
     if (std::getenv("ASAN_OPTIONS") == nullptr) env.push_back("ASAN_OPTIONS=detect_leaks=0");
