@@ -426,5 +426,14 @@ TEST_F(StartupSettingFile, PagesShowTheLoadedFileAndWriteReadsWhatTheFileLeavesO
             }
         const std::vector<uint16_t> feederTable = SlaveBlock(slave, kFeederStart, kFeederRegs);
         EXPECT_EQ(feederTable, expectedFeeders) << Differences(feederTable, expectedFeeders, kFeederStart);
+
+        // The user's own Read shows what the meter holds over what the file loaded:
+        // the meter's Modbus ID changed since the Write.
+        slave.SetHoldingRegister(20137 - kWireOffset, 33);
+        dialogs->messages.clear();
+        QTest::mouseClick(page->m_btnRead, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return dialogs->MessageTexts().contains("Read Ok"); }, 20s));
+        EXPECT_TRUE(WaitFor([&] { return page->m_gridSettings->GetItemText(2, 6) == QStringLiteral("33"); }, 10s))
+            << page->m_gridSettings->GetItemText(2, 6).toStdString();
     }
 }
