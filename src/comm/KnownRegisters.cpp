@@ -42,7 +42,8 @@ void Clear(Marks& marks, int device) {
 
 void MarkRegistersKnown(int device, int start, int count) {
     if (!ValidDevice(device)) return;
-    ForRange(start, count, [&](int w, uint64_t bit) { g_loaded[device][w].fetch_and(~bit, std::memory_order_release); });
+    ForRange(start, count,
+             [&](int w, uint64_t bit) { g_loaded[device][w].fetch_and(~bit, std::memory_order_release); });
     Mark(g_read, device, start, count);
 }
 

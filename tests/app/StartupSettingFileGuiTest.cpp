@@ -229,7 +229,8 @@ std::string Differences(const std::vector<uint16_t>& got, const std::vector<uint
     for (size_t i = 0; i < got.size() && i < expected.size(); ++i) {
         if (got[i] == expected[i] || ++differing > 8) continue;
         char item[48];
-        std::snprintf(item, sizeof item, " %d: %04X (expected %04X)", start + static_cast<int>(i), got[i], expected[i]);
+        std::snprintf(item, sizeof item, " %d: %04X (expected %04X)", start + static_cast<int>(i), got[i],
+                      expected[i]);
         text += item;
     }
     return std::to_string(differing) + " registers differ:" + text;
@@ -433,7 +434,7 @@ TEST_F(StartupSettingFile, PagesShowTheLoadedFileAndWriteReadsWhatTheFileLeavesO
         dialogs->messages.clear();
         QTest::mouseClick(page->m_btnRead, Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return dialogs->MessageTexts().contains("Read Ok"); }, 20s));
-        EXPECT_TRUE(WaitFor([&] { return page->m_gridSettings->GetItemText(2, 6) == QStringLiteral("33"); }, 10s))
-            << page->m_gridSettings->GetItemText(2, 6).toStdString();
+        const auto modbusId = [&] { return page->m_gridSettings->GetItemText(2, 6); };
+        EXPECT_TRUE(WaitFor([&] { return modbusId() == QStringLiteral("33"); }, 10s)) << modbusId().toStdString();
     }
 }
