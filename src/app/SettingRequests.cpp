@@ -105,7 +105,13 @@ SettingRequestPlan& SettingRequestPlan::FromImage() {
 }
 
 SettingRequestPlan& SettingRequestPlan::ReadFirst(std::span<const SettingRequest> reads) {
-    for (const SettingRequest& q : reads) m_readFirst.push_back(MakeSettingRequest(q));
+    // The gate's own read fills only what is missing: registers a setting file loaded
+    // keep the file's values, so the next Write still sends what the user loaded.
+    for (const SettingRequest& q : reads) {
+        RequestRecord r = MakeSettingRequest(q);
+        r.nSpare |= REQUEST_KEEP_LOADED;
+        m_readFirst.push_back(r);
+    }
     return *this;
 }
 

@@ -93,7 +93,8 @@ public:
     // Every other register of a write goes out as the image holds it: a value nobody
     // changed goes back exactly as read, whatever the page's cells show.
     SettingRequestPlan& FromImage();
-    // What goes out in place of the writes when a register has no source.
+    // What goes out in place of the writes when a register has no source. These reads
+    // leave the registers a setting file loaded as loaded (the user's own Read does not).
     SettingRequestPlan& ReadFirst(std::span<const SettingRequest> reads);
 
     // The gate over the writes, for the device (nothing is queued).

@@ -35,6 +35,10 @@ struct CommObject {
     // password change): the protocol log shows its data bytes masked.
     bool m_bMaskData = false;
 
+    // Set by the thread while the answer of a read must leave the registers a
+    // setting file loaded as they are (REQUEST_KEEP_LOADED).
+    bool m_bKeepLoaded = false;
+
     // Cleared to ask every wait of this device to give up.
     std::atomic<bool> m_bRun{true};
 

@@ -53,6 +53,7 @@ bool PushOneOffRequest(CommScheduleRecord& schedule, const RequestRecord& reques
         e.nRequestEvent = request.nEvent;
         e.nRequestTag = request.nTag;
         e.bLastPart = true;
+        e.bKeepLoaded = (request.nSpare & REQUEST_KEEP_LOADED) != 0;
         const int words = std::min<int>(request.nCount, MAX_REQUEST_WORDS);
         std::memcpy(e.wData, request.wData, static_cast<size_t>(words) * sizeof(uint16_t));
         schedule.nStack = 1;
@@ -76,6 +77,7 @@ bool PushOneOffRequest(CommScheduleRecord& schedule, const RequestRecord& reques
         e.nRequestEvent = request.nEvent;
         e.nRequestTag = request.nTag;
         e.bLastPart = last;
+        e.bKeepLoaded = (request.nSpare & REQUEST_KEEP_LOADED) != 0;
     }
     return true;
 }
@@ -337,6 +339,7 @@ bool CCommThread::TransactionCycle() {
         t.nRequestTag = e.nRequestTag;
         t.bRequest = true;
         t.bLastPart = e.bLastPart;
+        t.bKeepLoaded = e.bKeepLoaded;
         t.pData = e.wData;  // stays valid: nothing is pushed before the next cycle
         g_bScanIdle[device] = 0;
         send = true;
@@ -436,12 +439,15 @@ void CCommThread::RunTransaction(const Transaction& t) {
         return;
     }
 
+    // A flag of the link that holds for this transaction only.
+    struct FlagScope {
+        bool& flag;
+        FlagScope(bool& f, bool on) : flag(f) { flag = on; }
+        ~FlagScope() { flag = false; }
+    };
     // A motor login or password change: its number never reaches the protocol log.
-    struct MaskScope {
-        CommObject& comm;
-        MaskScope(CommObject& c, bool on) : comm(c) { comm.m_bMaskData = on; }
-        ~MaskScope() { comm.m_bMaskData = false; }
-    } mask(m_comm, t.nRequestEvent == EVT_LOGIN || t.nRequestEvent == EVT_PASSWORD);
+    const FlagScope mask(m_comm.m_bMaskData, t.nRequestEvent == EVT_LOGIN || t.nRequestEvent == EVT_PASSWORD);
+    const FlagScope keepLoaded(m_comm.m_bKeepLoaded, t.bKeepLoaded);
 
     const int sent = SendFrame(length, device, frame, m_comm, comType);
     m_bFrameSent = true;

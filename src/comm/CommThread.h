@@ -58,6 +58,7 @@ struct OneOffEntry {
     uint16_t nRequestEvent = 0;
     uint16_t nRequestTag = 0;
     bool bLastPart = true;
+    bool bKeepLoaded = false;  // REQUEST_KEEP_LOADED
     uint16_t wData[ONE_OFF_DATA_WORDS] = {};  // wire order
 };
 
@@ -129,6 +130,7 @@ private:
         uint16_t nRequestTag = 0;
         bool bRequest = false;       // a one-off entry
         bool bLastPart = true;
+        bool bKeepLoaded = false;    // the answer keeps the registers a file loaded
         const uint16_t* pData = nullptr;
     };
 

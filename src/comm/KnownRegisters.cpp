@@ -40,9 +40,20 @@ void Clear(Marks& marks, int device) {
 
 }  // namespace
 
-void MarkRegistersKnown(int device, int start, int count) { Mark(g_read, device, start, count); }
+void MarkRegistersKnown(int device, int start, int count) {
+    if (!ValidDevice(device)) return;
+    ForRange(start, count,
+             [&](int w, uint64_t bit) { g_loaded[device][w].fetch_and(~bit, std::memory_order_release); });
+    Mark(g_read, device, start, count);
+}
 
 void MarkRegistersLoaded(int device, int start, int count) { Mark(g_loaded, device, start, count); }
+
+bool RegisterLoaded(int device, int reg) {
+    if (!ValidDevice(device) || reg < 0 || reg >= REGS_PER_DEVICE) return false;
+    const uint64_t bits = g_loaded[device][reg / kBitsPerWord].load(std::memory_order_acquire);
+    return (bits >> (reg % kBitsPerWord) & 1) != 0;
+}
 
 void ForgetReadRegisters(int device) {
     if (!ValidDevice(device)) return;

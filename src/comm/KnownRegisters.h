@@ -11,12 +11,16 @@
 #include <cstdint>
 #include <optional>
 
-// Marks count registers from start of device as read from the device. Outside the
+// Marks count registers from start of device as read from the device; what a file
+// loaded there is no longer marked (the device's values replaced it). Outside the
 // image nothing is marked.
 void MarkRegistersKnown(int device, int start, int count);
 // Marks count registers from start of device as loaded from a setting file. They stay
 // known when the link starts over: the file still holds them.
 void MarkRegistersLoaded(int device, int start, int count);
+
+// True when reg of device holds what a setting file loaded (not read since).
+bool RegisterLoaded(int device, int reg);
 
 // Forgets the marks of what was read from the device: its link went down or came up
 // again. What a file loaded stays known.

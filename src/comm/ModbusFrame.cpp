@@ -108,6 +108,23 @@ bool IsWriteFunction(uint8_t function) { return function == 5 || function == 6 |
 // Where the data of a read answer begin: after unit, function and the byte count.
 int ReadHeaderLength(const CommObject& comm) { return comm.m_nModbusMode == 1 ? 4 : 3; }
 
+// Stores a read's answer in the image and marks it read. With keepLoaded the
+// registers a setting file loaded keep the file's values (and their mark); only the
+// runs between them take the device's.
+void StoreAnswer(int device, int start, const uint16_t* registers, int count, bool keepLoaded) {
+    const auto kept = [&](int i) { return keepLoaded && RegisterLoaded(device, start + i); };
+    for (int i = 0; i < count;) {
+        if (kept(i)) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < count && !kept(end)) ++end;
+        MarkRegistersKnown(device, start + i, StoreRegisters(device, start + i, registers + i, end - i));
+        i = end;
+    }
+}
+
 }  // namespace
 
 int BuildRequestFrame(const uint16_t* data, uint8_t* frame, int device, uint8_t unit, uint16_t start,
@@ -275,7 +292,7 @@ int ValidateAnswer(const CommObject& comm, const uint8_t* answer, int length, ui
         const int count = byteCount / 2;
         for (int i = 0; i < count; ++i) registers[i] = GetWord(answer + header + 2 * i);
         LogLine(comm, "%d m_ORVI_Memory 에 쓰기");
-        MarkRegistersKnown(device, start, StoreRegisters(device, start, registers, count));
+        StoreAnswer(device, start, registers, count, comm.m_bKeepLoaded);
     }
     return ANSWER_GOOD;
 }

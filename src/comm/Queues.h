@@ -15,12 +15,16 @@ struct RequestRecord {
     uint16_t nCommand = 0;  // CMD_*; 0 = no request
     uint16_t nStart = 0;    // first register as the program numbers it
     uint16_t nCount = 0;    // number of registers
-    uint16_t nSpare = 0;
+    uint16_t nSpare = 0;    // REQUEST_* flags
     uint16_t nEvent = 0;    // EVT_* to report; 0 = nothing
     uint16_t nTag = 0;      // reply tag 0..69; 0 = none
     uint16_t wData[MAX_REQUEST_WORDS] = {};
 };
 static_assert(sizeof(RequestRecord) == 312);
+
+// A read whose answer leaves the registers a setting file loaded as they are: the
+// Write gate reads what it lacks without losing what the user loaded to write.
+constexpr uint16_t REQUEST_KEEP_LOADED = 0x0001;
 
 // One result event.
 struct CommEventRecord {

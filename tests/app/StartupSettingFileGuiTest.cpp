@@ -2,8 +2,9 @@
 // names a 3500 and a 3512 on Modbus TCP slaves on 127.0.0.1, each with "File    Read"
 // 1 and a CSV setting file written by hand. The meters hold other settings. After the
 // start list and a few scans, each device's settings view (opened from the tree's
-// "Setup") shows the file's values, and its Write sends them: the whole written
-// blocks at the slave are compared with the file's registers.
+// "Setup") shows the file's values. Its first Write reads what the file leaves out
+// instead of writing; the second sends the file's values and, where the file carries
+// nothing, the meter's own: the whole written blocks at the slave are compared.
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,8 +23,10 @@
 #include "app/Application.h"
 #include "app/ORVI_UtilityDoc.h"
 #include "app/ViewKinds.h"
+#include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
 #include "comm/PollTables.h"
+#include "comm/Queues.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/DlgSettingSheet.h"
@@ -166,6 +169,20 @@ void WriteText(const std::string& path, const std::string& text) {
     out << text;
 }
 
+// The registers of 20120..20239 no column of line 1 carries: the reader's defaults
+// stay there, so what the meter holds must go back. The MAC tail columns are
+// written but never read.
+std::vector<int> NotCarriedMain() {
+    std::vector<int> regs = {20120, 20121, 20127, 20133, 20134, 20135, 20145, 20146, 20149, 20150};
+    for (int r = 20169; r <= 20173; ++r) regs.push_back(r);
+    for (int r = 20188; r <= 20201; ++r) regs.push_back(r);
+    return regs;
+}
+// The guard word a Write puts in on purpose.
+constexpr int kGuardRegister = 20121;
+// Words of a feeder record no column carries: the target demand and the tail.
+constexpr int kNotCarriedFeederWords[] = {10, 11, 17, 18, 19};
+
 // The meter's own settings, all different from the file's: the names part holds
 // texts, a Cloud 2 address and use, the settings part and the feeder table a pattern.
 std::vector<uint16_t> MeterNames() {
@@ -185,6 +202,38 @@ std::vector<uint16_t> Pattern(uint16_t base, int count) {
     std::vector<uint16_t> v(count);
     for (int i = 0; i < count; ++i) v[i] = static_cast<uint16_t>(base + i);
     return v;
+}
+
+// The meter's settings part: a pattern, with the registers the file leaves out and
+// the page shows as numbers or choices in their range (nominal frequency and voltage,
+// SNTP use, SNTP time zone in minutes).
+std::vector<uint16_t> MeterMain() {
+    std::vector<uint16_t> block = Pattern(0x7000, kMainRegs);
+    block[20133 - kMainStart] = 60;
+    block[20134 - kMainStart] = 380;
+    block[20188 - kMainStart] = 1;
+    block[20191 - kMainStart] = 60;
+    return block;
+}
+
+std::vector<uint16_t> SlaveBlock(const peers::TestSlave& slave, int start, int count) {
+    std::vector<uint16_t> v(count);
+    for (int i = 0; i < count; ++i) v[i] = slave.HoldingRegister(start - kWireOffset + i);
+    return v;
+}
+
+// The first registers where a block at the slave differs from the expected one.
+std::string Differences(const std::vector<uint16_t>& got, const std::vector<uint16_t>& expected, int start) {
+    std::string text;
+    int differing = 0;
+    for (size_t i = 0; i < got.size() && i < expected.size(); ++i) {
+        if (got[i] == expected[i] || ++differing > 8) continue;
+        char item[48];
+        std::snprintf(item, sizeof item, " %d: %04X (expected %04X)", start + static_cast<int>(i), got[i],
+                      expected[i]);
+        text += item;
+    }
+    return std::to_string(differing) + " registers differ:" + text;
 }
 
 struct Request {
@@ -238,7 +287,7 @@ TEST_F(StartupSettingFile, PagesShowTheLoadedFileAndWriteReadsWhatTheFileLeavesO
         peers::TestSlave& slave = slaves[d];
         ASSERT_TRUE(slave.Start()) << slave.Error();
         slave.SetHoldingRegisters(kNamesStart - kWireOffset, MeterNames());
-        slave.SetHoldingRegisters(kMainStart - kWireOffset, Pattern(0x7000, kMainRegs));
+        slave.SetHoldingRegisters(kMainStart - kWireOffset, MeterMain());
         slave.SetHoldingRegisters(kFeederStart - kWireOffset, Pattern(0x6000, kFeederRegs));
         const std::string csv = Path(d == 0 ? "meter 3500.csv" : "meter 3512.csv");
         WriteText(csv, SettingFileText(meters[d]));
@@ -334,5 +383,58 @@ TEST_F(StartupSettingFile, PagesShowTheLoadedFileAndWriteReadsWhatTheFileLeavesO
         ASSERT_TRUE(WaitFor([&] { return CountRequests(slave, 3, kFeederStart - kWireOffset) >= 1; }, 20s));
         for (const Request& r : RequestsOf(slave))
             EXPECT_NE(r.function, 16) << "wrote " << r.address + kWireOffset << " x " << r.count;
+
+        // That Read fills in only what the file left out: once it is answered and
+        // shown, the page still shows the file's values.
+        ASSERT_TRUE(WaitFor([&] { return dialogs->MessageTexts().contains("Read Ok"); }, 20s));
+        ASSERT_TRUE(WaitFor([&] {
+            return g_ResultQueue[d].PendingTags() == 0 && g_nTagState[d][TAG_3500_MAIN] == 0 &&
+                   g_nTagState[d][TAG_3500_FEEDER] == 0;
+        }, 10s));
+        // The MAC tail and the Device Name are not in the file: the Read brought the meter's.
+        const std::map<std::pair<int, int>, const char*> fromMeter = {{{9, 6}, "00-1F-70-19-70-1A"},
+                                                                      {{8, 8}, "pJpKpLpMpNpOpPpQ"}};
+        for (const Cell& c : cells) {
+            const auto meter = fromMeter.find({c.row, c.col});
+            EXPECT_EQ(page->m_gridSettings->GetItemText(c.row, c.col),
+                      QString::fromLatin1(meter != fromMeter.end() ? meter->second : c.text))
+                << "after the Read: " << c.row << "," << c.col;
+        }
+
+        // Write, clicked again: every register sent is the file's where the file
+        // carries it and the meter's own elsewhere (the guard word aside).
+        slave.ClearRequests();
+        dialogs->messages.clear();
+        QTest::mouseClick(page->m_btnWrite, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return dialogs->MessageTexts().contains("Control Success"); }, 30s))
+            << dialogs->MessageTexts().join("; ").toStdString();
+        const std::vector<uint16_t> names = SlaveBlock(slave, kNamesStart, kNamesRegs);
+        EXPECT_EQ(names, MeterNames()) << Differences(names, MeterNames(), kNamesStart);
+
+        const std::vector<uint16_t> meterMain = MeterMain();
+        std::vector<uint16_t> expectedMain = fileMain;
+        for (int reg : NotCarriedMain()) expectedMain[reg - kMainStart] = meterMain[reg - kMainStart];
+        expectedMain[kGuardRegister - kMainStart] = GuardWord();
+        const std::vector<uint16_t> main = SlaveBlock(slave, kMainStart, kMainRegs);
+        EXPECT_EQ(main, expectedMain) << Differences(main, expectedMain, kMainStart);
+
+        const std::vector<uint16_t> meterFeeders = Pattern(0x6000, kFeederRegs);
+        std::vector<uint16_t> expectedFeeders = FeederRegisters(m.feederSeed);
+        for (int i = 0; i < 54; ++i)
+            for (int word : kNotCarriedFeederWords) {
+                const size_t at = static_cast<size_t>(20 * i + word);
+                expectedFeeders[at] = meterFeeders[at];
+            }
+        const std::vector<uint16_t> feederTable = SlaveBlock(slave, kFeederStart, kFeederRegs);
+        EXPECT_EQ(feederTable, expectedFeeders) << Differences(feederTable, expectedFeeders, kFeederStart);
+
+        // The user's own Read shows what the meter holds over what the file loaded:
+        // the meter's Modbus ID changed since the Write.
+        slave.SetHoldingRegister(20137 - kWireOffset, 33);
+        dialogs->messages.clear();
+        QTest::mouseClick(page->m_btnRead, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return dialogs->MessageTexts().contains("Read Ok"); }, 20s));
+        const auto modbusId = [&] { return page->m_gridSettings->GetItemText(2, 6); };
+        EXPECT_TRUE(WaitFor([&] { return modbusId() == QStringLiteral("33"); }, 10s)) << modbusId().toStdString();
     }
 }

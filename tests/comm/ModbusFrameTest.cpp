@@ -10,6 +10,7 @@
 #include "FrameTestSupport.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
+#include "comm/KnownRegisters.h"
 
 namespace {
 
@@ -265,4 +266,44 @@ TEST_F(ValidateAnswerTest, ChecksAndStores) {
             EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
         }
     }
+}
+
+// A read the Write gate sends on its own leaves what a setting file loaded in place
+// and fills the registers around it; the user's own Read replaces the loaded values,
+// which then no longer count as loaded.
+TEST_F(ValidateAnswerTest, AGateReadKeepsTheLoadedRegisters) {
+    constexpr int kStart = 20120;
+    const Bytes answer = {0x01, 0x03, 0x08, 0xA0, 0x00, 0xA0, 0x01, 0xA0, 0x02, 0xA0, 0x03};
+    struct Case {
+        const char* name;
+        bool keepLoaded;
+        std::vector<uint16_t> stored;
+        std::vector<bool> loaded;
+    } const cases[] = {
+        {"gate read", true, {0xA000, 0x1111, 0x2222, 0xA003}, {false, true, true, false}},
+        {"user's read", false, {0xA000, 0xA001, 0xA002, 0xA003}, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetKnownRegisters(0);
+        const uint16_t file[] = {0x1111, 0x2222};
+        for (int i = 0; i < 4; ++i) WriteRegister(0, kStart + i, kSentinel);
+        StoreRegisters(0, kStart + 1, file, 2);
+        MarkRegistersLoaded(0, kStart + 1, 2);
+
+        CommObject comm;
+        comm.m_nDevice = 0;
+        comm.m_nComType = COM_TCP;
+        comm.m_bKeepLoaded = c.keepLoaded;
+        uint8_t frame[MAX_FRAME_BYTES];
+        ASSERT_GT(BuildRequestFrame(nullptr, frame, 0, 1, kStart, 4, CMD_READ_HOLDING_20K), 0);
+        ASSERT_EQ(ValidateAnswer(comm, answer.data(), static_cast<int>(answer.size()), kStart, COM_TCP), 1);
+
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(ReadRegister(0, kStart + i), c.stored[i]) << "register " << kStart + i;
+            EXPECT_EQ(RegisterLoaded(0, kStart + i), c.loaded[i]) << "register " << kStart + i;
+        }
+        EXPECT_TRUE(RegistersKnown(0, kStart, 4));
+    }
+    ForgetKnownRegisters(0);
 }
