@@ -38,6 +38,22 @@ void PushTag(int device, uint16_t tag) {
     g_ResultQueue[device].PushTag(record);
 }
 
+// Registers count from start of a request; only its last part reports the
+// request's event and tag.
+RequestPart PartOf(const RequestRecord& request, uint16_t start, uint16_t count, bool last) {
+    RequestPart part;
+    part.nCommand = request.nCommand;
+    part.nStart = start;
+    part.nCount = count;
+    part.nTag = last ? request.nTag : 0;
+    part.nEvent = last ? request.nEvent : 0;
+    part.nRequestEvent = request.nEvent;
+    part.nRequestTag = request.nTag;
+    part.bLastPart = last;
+    part.bKeepLoaded = (request.nSpare & REQUEST_KEEP_LOADED) != 0;
+    return part;
+}
+
 }  // namespace
 
 bool PushOneOffRequest(CommScheduleRecord& schedule, const RequestRecord& request) {
@@ -45,15 +61,7 @@ bool PushOneOffRequest(CommScheduleRecord& schedule, const RequestRecord& reques
     if (request.nCount <= READ_CHUNK_REGISTERS || !IsReadCommand(request.nCommand)) {
         OneOffEntry& e = schedule.entries[0];
         e = OneOffEntry{};
-        e.nCommand = request.nCommand;
-        e.nStart = request.nStart;
-        e.nCount = request.nCount;
-        e.nTag = request.nTag;
-        e.nEvent = request.nEvent;
-        e.nRequestEvent = request.nEvent;
-        e.nRequestTag = request.nTag;
-        e.bLastPart = true;
-        e.bKeepLoaded = (request.nSpare & REQUEST_KEEP_LOADED) != 0;
+        static_cast<RequestPart&>(e) = PartOf(request, request.nStart, request.nCount, true);
         const int words = std::min<int>(request.nCount, MAX_REQUEST_WORDS);
         std::memcpy(e.wData, request.wData, static_cast<size_t>(words) * sizeof(uint16_t));
         schedule.nStack = 1;
@@ -69,15 +77,9 @@ bool PushOneOffRequest(CommScheduleRecord& schedule, const RequestRecord& reques
         OneOffEntry& e = schedule.entries[schedule.nStack++];
         e = OneOffEntry{};
         const bool last = k == parts - 1;
-        e.nCommand = request.nCommand;
-        e.nStart = static_cast<uint16_t>(request.nStart + READ_CHUNK_REGISTERS * k);
-        e.nCount = static_cast<uint16_t>(last ? count - READ_CHUNK_REGISTERS * k : READ_CHUNK_REGISTERS);
-        e.nTag = last ? request.nTag : 0;
-        e.nEvent = last ? request.nEvent : 0;
-        e.nRequestEvent = request.nEvent;
-        e.nRequestTag = request.nTag;
-        e.bLastPart = last;
-        e.bKeepLoaded = (request.nSpare & REQUEST_KEEP_LOADED) != 0;
+        static_cast<RequestPart&>(e) =
+            PartOf(request, static_cast<uint16_t>(request.nStart + READ_CHUNK_REGISTERS * k),
+                   static_cast<uint16_t>(last ? count - READ_CHUNK_REGISTERS * k : READ_CHUNK_REGISTERS), last);
     }
     return true;
 }
@@ -330,16 +332,8 @@ bool CCommThread::TransactionCycle() {
     const int64_t period = static_cast<int64_t>(std::max(m_comm.m_nCommCycle, 0)) * 1000;
     if (m_schedule.nStack > 0) {
         const OneOffEntry& e = m_schedule.entries[--m_schedule.nStack];
-        t.nCommand = e.nCommand;
-        t.nStart = e.nStart;
-        t.nCount = e.nCount;
-        t.nTag = e.nTag;
-        t.nEvent = e.nEvent;
-        t.nRequestEvent = e.nRequestEvent;
-        t.nRequestTag = e.nRequestTag;
+        static_cast<RequestPart&>(t) = e;
         t.bRequest = true;
-        t.bLastPart = e.bLastPart;
-        t.bKeepLoaded = e.bKeepLoaded;
         t.pData = e.wData;  // stays valid: nothing is pushed before the next cycle
         g_bScanIdle[device] = 0;
         send = true;

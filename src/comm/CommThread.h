@@ -45,11 +45,11 @@ struct CommTiming {
 constexpr int ONE_OFF_STACK_SIZE = 200;
 constexpr int ONE_OFF_DATA_WORDS = 250;    // 500 bytes
 
-// One entry of the one-off stack. nEvent and nTag are reported by the entry's own
-// answer; a part of a split read carries them only in its last part, and every
-// part carries the request's event in nRequestEvent so that a failed earlier part
-// can report the request as failed (nRequestTag likewise).
-struct OneOffEntry {
+// One part of a queued request as the worker sends it. nEvent and nTag are
+// reported by the part's own answer; a part of a split read carries them only in
+// its last part, and every part carries the request's event in nRequestEvent so
+// that a failed earlier part can report the request as failed (nRequestTag likewise).
+struct RequestPart {
     uint16_t nCommand = 0;
     uint16_t nStart = 0;
     uint16_t nCount = 0;
@@ -58,7 +58,11 @@ struct OneOffEntry {
     uint16_t nRequestEvent = 0;
     uint16_t nRequestTag = 0;
     bool bLastPart = true;
-    bool bKeepLoaded = false;  // REQUEST_KEEP_LOADED
+    bool bKeepLoaded = false;  // REQUEST_KEEP_LOADED: the answer keeps the registers a file loaded
+};
+
+// One entry of the one-off stack.
+struct OneOffEntry : RequestPart {
     uint16_t wData[ONE_OFF_DATA_WORDS] = {};  // wire order
 };
 
@@ -120,17 +124,8 @@ public:
     const CommObject& Comm() const { return m_comm; }
 
 private:
-    struct Transaction {
-        uint16_t nCommand = 0;
-        uint16_t nStart = 0;
-        uint16_t nCount = 0;
-        uint16_t nTag = 0;
-        uint16_t nEvent = 0;         // reported by this transaction's answer
-        uint16_t nRequestEvent = 0;  // reported as failed by a part before the last
-        uint16_t nRequestTag = 0;
-        bool bRequest = false;       // a one-off entry
-        bool bLastPart = true;
-        bool bKeepLoaded = false;    // the answer keeps the registers a file loaded
+    struct Transaction : RequestPart {
+        bool bRequest = false;  // a one-off entry
         const uint16_t* pData = nullptr;
     };
 

@@ -8,6 +8,7 @@
 #include "comm/ByteOrder.h"
 #include "comm/Defs.h"
 #include "comm/GuardWord.h"
+#include "factory/EnergyPreset.h"
 #include "records/SettingText.h"
 
 namespace {
@@ -57,16 +58,11 @@ std::optional<RequestRecord> MakeCalibrationStepRequest(CalibrationModel model, 
     if (step == nullptr) return std::nullopt;
     const CalibrationStep::Target& target = step->For(model);
     if (target.value == StepValue::None) return std::nullopt;
-    RequestRecord r;
-    r.nCommand = model == CalibrationModel::M3500   ? CMD_WRITE_MULTI_20K
-                 : model == CalibrationModel::M3100 ? CMD_WRITE_MULTI_10K
-                                                    : CMD_WRITE_MULTI_SWAP;
-    r.nStart = target.nRegister;
-    r.nCount = 1;
-    r.nEvent = EVT_QUIET;
-    r.nTag = 0;
-    r.wData[0] = SwapWord(target.value == StepValue::Guard ? GuardWord() : uint16_t{1});
-    return r;
+    const uint16_t command = model == CalibrationModel::M3500   ? CMD_WRITE_MULTI_20K
+                             : model == CalibrationModel::M3100 ? CMD_WRITE_MULTI_10K
+                                                                : CMD_WRITE_MULTI_SWAP;
+    const uint16_t word = SwapWord(target.value == StepValue::Guard ? GuardWord() : uint16_t{1});
+    return FactoryRequest(command, target.nRegister, 1, EVT_QUIET, 0, std::span<const uint16_t>(&word, 1));
 }
 
 float ToSingle(double value) {
@@ -147,13 +143,6 @@ std::array<uint16_t, 4> BuildMacSerialBlock(std::string_view macText, std::strin
 }
 
 RequestRecord MakeQuietBlockWrite(uint16_t command, uint16_t start, std::span<const uint16_t> wireWords) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = start;
     const size_t n = std::min<size_t>(wireWords.size(), MAX_REQUEST_WORDS);
-    r.nCount = static_cast<uint16_t>(n);
-    r.nEvent = EVT_QUIET;
-    r.nTag = 0;
-    for (size_t k = 0; k < n; ++k) r.wData[k] = wireWords[k];
-    return r;
+    return FactoryRequest(command, start, static_cast<int>(n), EVT_QUIET, 0, wireWords);
 }

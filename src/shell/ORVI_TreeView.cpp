@@ -18,6 +18,7 @@
 #include "app/DlgPassword.h"
 #include "app/DeviceList.h"
 #include "app/SecuritySettings.h"
+#include "app/SettingRequests.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
@@ -624,15 +625,8 @@ const CORVI_TreeView::MeterCommand* CORVI_TreeView::FindMeterCommand(int id) {
 }
 
 RequestRecord CORVI_TreeView::MakeCommand(uint16_t command, uint16_t reg, uint16_t value, uint16_t event) {
-    RequestRecord r;
-    r.nCommand = command;
-    r.nStart = reg;
-    r.nCount = 1;
-    r.nSpare = 0;
-    r.nEvent = event;
-    r.nTag = 0;
-    r.wData[0] = WireWord(value);
-    return r;
+    const uint16_t word = WireWord(value);
+    return orvi::MakeSettingRequest({command, reg, 1, event, 0, &word});
 }
 
 RequestRecord CORVI_TreeView::MakeGuardWrite() {

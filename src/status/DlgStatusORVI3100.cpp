@@ -41,41 +41,149 @@ const char* const FEEDER_ENERGY_NAMES[] = {
     "KVARh Last Month", "KVAh Sum", "KVAh This Month", "KVAh Last Month",
 };
 
+// One row of a value or phase column: its name and how it shows its record.
+template <class Rec>
+struct Row {
+    const char* name;
+    std::string (*text)(const Rec&);
+};
+
+template <class Rec, size_t N>
+std::vector<std::string> Texts(const Row<Rec> (&rows)[N], const Rec& rec) {
+    std::vector<std::string> texts;
+    for (const Row<Rec>& row : rows) texts.push_back(row.text(rec));
+    return texts;
+}
+
+// Rows 1 and 2 of every value column: the feeder number and the wiring text.
+const char* const HEAD_NAMES[] = {"Feeder Number", "Type"};
+
+const Row<Input3100Record> INPUT_FULL_VALUES[] = {
+    {"Total Current", [](const Input3100Record& r) { return FormatHundredths(r.totalCurrent); }},
+    {"Total W", [](const Input3100Record& r) { return FormatInteger(r.totalW); }},
+    {"Total VAR", [](const Input3100Record& r) { return FormatInteger(r.totalVar); }},
+    {"Total VA", [](const Input3100Record& r) { return FormatInteger(r.totalVa); }},
+    {"Volt Unbalance", [](const Input3100Record& r) { return FormatHundredths(r.voltageUnbalance); }},
+    {"Current Unbalance", [](const Input3100Record& r) { return FormatHundredths(r.currentUnbalance); }},
+    // The average power factor is signed, like every other power factor.
+    {"PF Average", [](const Input3100Record& r) { return FormatHundredths(static_cast<int16_t>(r.powerFactor)); }},
+    {"THD Average", [](const Input3100Record& r) { return FormatHundredths(r.thd); }},
+    {"Leakage Current", [](const Input3100Record& r) { return FormatInteger(r.neutralCurrent); }},
+    {"Forecast   W", [](const Input3100Record& r) { return FormatInteger(r.forecastW); }},
+    {"Standard   W", [](const Input3100Record& r) { return FormatInteger(r.standardW); }},
+    {"Now        W", [](const Input3100Record& r) { return FormatInteger(r.nowW); }},
+    {"Max Demand W", [](const Input3100Record& r) { return FormatInteger(r.maxW); }},
+};
+const Row<Input3100Phase> INPUT_FULL_PHASE[] = {
+    {"Vp", [](const Input3100Phase& p) { return FormatHundredths(p.vp); }},
+    {"V Line", [](const Input3100Phase& p) { return FormatHundredths(p.vLine); }},
+    {"I", [](const Input3100Phase& p) { return FormatHundredths(p.current); }},
+    {"W", [](const Input3100Phase& p) { return FormatInteger(p.w); }},
+    {"VAR", [](const Input3100Phase& p) { return FormatInteger(p.var); }},
+    {"VA", [](const Input3100Phase& p) { return FormatInteger(p.va); }},
+    {"Volt Unbalance", [](const Input3100Phase& p) { return FormatHundredths(p.voltageUnbalance); }},
+    {"Current Unbalance", [](const Input3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
+    {"Phase", [](const Input3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"Power factor", [](const Input3100Phase& p) { return FormatHundredths(p.powerFactor); }},
+    {"Power THD", [](const Input3100Phase& p) { return FormatHundredths(p.powerThd); }},
+};
+
+const Row<Feeder3100Record> FEEDER_FULL_VALUES[] = {
+    {"Current", [](const Feeder3100Record& r) { return FormatHundredths(r.totalCurrent); }},
+    {"W", [](const Feeder3100Record& r) { return FormatInteger(r.totalW); }},
+    {"VAR", [](const Feeder3100Record& r) { return FormatInteger(r.totalVar); }},
+    {"VA", [](const Feeder3100Record& r) { return FormatInteger(r.totalVa); }},
+    {"Current Unbalance", [](const Feeder3100Record& r) { return FormatHundredths(r.currentUnbalance); }},
+    {"PF Average", [](const Feeder3100Record& r) { return FormatHundredths(r.powerFactor); }},
+    {"THD Average", [](const Feeder3100Record& r) { return FormatHundredths(r.thd); }},
+    {"Leakage Current", [](const Feeder3100Record& r) { return FormatHundredths(r.leakage); }},
+};
+const Row<Feeder3100Phase> FEEDER_FULL_PHASE[] = {
+    {"V", [](const Feeder3100Phase& p) { return FormatHundredths(p.voltage); }},
+    {"I", [](const Feeder3100Phase& p) { return FormatHundredths(p.current); }},
+    {"W", [](const Feeder3100Phase& p) { return FormatInteger(p.w); }},
+    {"VAR", [](const Feeder3100Phase& p) { return FormatInteger(p.var); }},
+    {"VA", [](const Feeder3100Phase& p) { return FormatInteger(p.va); }},
+    {"Current Unbalance", [](const Feeder3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
+    {"Phase", [](const Feeder3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"Power factor", [](const Feeder3100Phase& p) { return FormatHundredths(p.powerFactor); }},
+    {"Power THD", [](const Feeder3100Phase& p) { return FormatHundredths(p.thd); }},
+};
+
+// The Simple records are packed to 16 bits: each row reads its field by value.
+const Row<Simple3100Record> INPUT_SIMPLE_VALUES[] = {
+    {"Total Current", [](const Simple3100Record& r) { return FormatHundredths(r.totalCurrent); }},
+    {"Total W", [](const Simple3100Record& r) { return FormatInteger(r.totalW); }},
+    {"Total VAR", [](const Simple3100Record& r) { return FormatInteger(r.totalVar); }},
+    {"Total VA", [](const Simple3100Record& r) { return FormatInteger(r.totalVa); }},
+    {"Volt Unbalance", [](const Simple3100Record& r) { return FormatHundredths(r.voltageUnbalance); }},
+    {"Current Unbalance", [](const Simple3100Record& r) { return FormatHundredths(r.currentUnbalance); }},
+    {"PF Average", [](const Simple3100Record& r) { return FormatHundredths(r.powerFactor); }},
+    {"THD Average", [](const Simple3100Record& r) { return FormatHundredths(r.thd); }},
+    {"Leakage Current", [](const Simple3100Record& r) { return FormatInteger(r.leakage); }},
+};
+const Row<Simple3100Phase> INPUT_SIMPLE_PHASE[] = {
+    {"Vp", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseVoltage); }},
+    {"V Line", [](const Simple3100Phase& p) { return FormatHundredths(p.lineVoltage); }},
+    {"I", [](const Simple3100Phase& p) { return FormatHundredths(p.current); }},
+    {"W", [](const Simple3100Phase& p) { return FormatInteger(p.w); }},
+    {"VAR", [](const Simple3100Phase& p) { return FormatInteger(p.var); }},
+    {"VA", [](const Simple3100Phase& p) { return FormatInteger(p.va); }},
+    {"Volt Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.voltageUnbalance); }},
+    {"Current Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
+    {"Phase", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"Power factor", [](const Simple3100Phase& p) { return FormatHundredths(p.powerFactor); }},
+    {"Power THD", [](const Simple3100Phase& p) { return FormatHundredths(p.powerThd); }},
+};
+
+const Row<SimpleFeeder3100Record> FEEDER_SIMPLE_VALUES[] = {
+    {"Current", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.totalCurrent); }},
+    {"W", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalW); }},
+    {"VAR", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalVar); }},
+    {"VA", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.totalVa); }},
+    {"Current Unbalance", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.currentUnbalance); }},
+    {"PF Average", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.powerFactor); }},
+    {"THD Average", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.thd); }},
+    // whole mA, like the input's leakage
+    {"Leakage Current", [](const SimpleFeeder3100Record& r) { return FormatInteger(r.leakage); }},
+};
+const Row<SimpleFeeder3100Phase> FEEDER_SIMPLE_PHASE[] = {
+    {"Current", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.current); }},
+    {"W", [](const SimpleFeeder3100Phase& p) { return FormatInteger(p.w); }},
+    {"Phase", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"Power factor", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.powerFactor); }},
+    {"Power THD", [](const SimpleFeeder3100Phase& p) { return FormatHundredths(p.powerThd); }},
+};
+constexpr size_t FEEDER_SIMPLE_THD = 4;  // row of "Power THD" in FEEDER_SIMPLE_PHASE
+
 struct LayoutInfo {
     std::vector<const char*> values;  // names of rows 1.. of m_GridValues
     std::vector<const char*> phase;   // names of rows 1.. of m_GridPhase
     std::array<const char*, 3> captions;
 };
 
-std::vector<const char*> Concat(std::vector<const char*> head, const char* const* begin, const char* const* end) {
-    head.insert(head.end(), begin, end);
-    return head;
+// The value column: the head rows, the record's own rows, then the energy counters.
+template <class Rec, size_t NV, size_t NE>
+std::vector<const char*> ValueNames(const Row<Rec> (&rows)[NV], const char* const (&energies)[NE]) {
+    std::vector<const char*> names(std::begin(HEAD_NAMES), std::end(HEAD_NAMES));
+    for (const Row<Rec>& row : rows) names.push_back(row.name);
+    names.insert(names.end(), std::begin(energies), std::end(energies));
+    return names;
+}
+
+template <class Phase, size_t N>
+std::vector<const char*> PhaseNames(const Row<Phase> (&rows)[N]) {
+    std::vector<const char*> names;
+    for (const Row<Phase>& row : rows) names.push_back(row.name);
+    return names;
 }
 
 const LayoutInfo& Info(CDlgStatusORVI3100::Layout layout) {
     static const LayoutInfo infos[4] = {
-        {Concat({"Feeder Number", "Type", "Total Current", "Total W", "Total VAR", "Total VA", "Volt Unbalance",
-                 "Current Unbalance", "PF Average", "THD Average", "Leakage Current", "Forecast   W",
-                 "Standard   W", "Now        W", "Max Demand W"},
-                std::begin(INPUT_ENERGY_NAMES), std::end(INPUT_ENERGY_NAMES)),
-         {"Vp", "V Line", "I", "W", "VAR", "VA", "Volt Unbalance", "Current Unbalance", "Phase", "Power factor",
-          "Power THD"},
-         {"  A", "  B", "  C"}},
-        {Concat({"Feeder Number", "Type", "Current", "W", "VAR", "VA", "Current Unbalance", "PF Average",
-                 "THD Average", "Leakage Current"},
-                std::begin(FEEDER_ENERGY_NAMES), std::end(FEEDER_ENERGY_NAMES)),
-         {"V", "I", "W", "VAR", "VA", "Current Unbalance", "Phase", "Power factor", "Power THD"},
-         {"  A", "  B", "  C"}},
-        {Concat({"Feeder Number", "Type", "Total Current", "Total W", "Total VAR", "Total VA", "Volt Unbalance",
-                 "Current Unbalance", "PF Average", "THD Average", "Leakage Current"},
-                std::begin(INPUT_ENERGY_NAMES), std::end(INPUT_ENERGY_NAMES)),
-         {"Vp", "V Line", "I", "W", "VAR", "VA", "Volt Unbalance", "Current Unbalance", "Phase", "Power factor",
-          "Power THD"},
-         {"  A", "  B", "  C"}},
-        {Concat({"Feeder Number", "Type", "Current", "W", "VAR", "VA", "Current Unbalance", "PF Average",
-                 "THD Average", "Leakage Current"},
-                std::begin(FEEDER_ENERGY_NAMES), std::end(FEEDER_ENERGY_NAMES)),
-         {"Current", "W", "Phase", "Power factor", "Power THD"},
+        {ValueNames(INPUT_FULL_VALUES, INPUT_ENERGY_NAMES), PhaseNames(INPUT_FULL_PHASE), {"  A", "  B", "  C"}},
+        {ValueNames(FEEDER_FULL_VALUES, FEEDER_ENERGY_NAMES), PhaseNames(FEEDER_FULL_PHASE), {"  A", "  B", "  C"}},
+        {ValueNames(INPUT_SIMPLE_VALUES, INPUT_ENERGY_NAMES), PhaseNames(INPUT_SIMPLE_PHASE), {"  A", "  B", "  C"}},
+        {ValueNames(FEEDER_SIMPLE_VALUES, FEEDER_ENERGY_NAMES), PhaseNames(FEEDER_SIMPLE_PHASE),
          {"  A / AB", "  B / CA", "  C / BC"}},
     };
     return infos[layout];
@@ -105,14 +213,15 @@ void FinishWithGroups(CGridCtrl* grid) {
     grid->Refresh();
 }
 
-std::vector<std::string> EnergyTexts(const uint32_t* counters, int count) {
-    std::vector<std::string> texts;
-    for (int k = 0; k < count; ++k) texts.push_back(FormatTenths(counters[k]));
+// The texts of the value column: feeder number, wiring, the record's rows and
+// the energy counters in tenths.
+template <class Rec, size_t N, class Energy>
+std::vector<std::string> ValueTexts(std::string number, std::string wiring, const Row<Rec> (&rows)[N],
+                                    const Rec& rec, const Energy& energy) {
+    std::vector<std::string> texts = {std::move(number), std::move(wiring)};
+    for (const Row<Rec>& row : rows) texts.push_back(row.text(rec));
+    for (int k = 0; k < Energy::COUNT; ++k) texts.push_back(FormatTenths(energy.counters[k]));
     return texts;
-}
-
-void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
-    to.insert(to.end(), more.begin(), more.end());
 }
 
 // One phase as a fill shows it: the texts of its value column and the raw
@@ -298,26 +407,13 @@ void CDlgStatusORVI3100::FillInputFull() {
     const InputEnergyRecord energy = ReadRecord(SwapInputEnergyRecord, device, REG_3100_INPUT_ENERGY);
     const uint16_t wiring = ReadRegister(device, REG_3100_MAIN_SETTING);
 
-    std::vector<std::string> values = {
-        "Input", Wiring3100InputText(wiring), FormatHundredths(in.totalCurrent), FormatInteger(in.totalW),
-        FormatInteger(in.totalVar), FormatInteger(in.totalVa), FormatHundredths(in.voltageUnbalance),
-        FormatHundredths(in.currentUnbalance),
-        // The average power factor is signed, like every other power factor.
-        FormatHundredths(static_cast<int16_t>(in.powerFactor)), FormatHundredths(in.thd),
-        FormatInteger(in.neutralCurrent), FormatInteger(in.forecastW), FormatInteger(in.standardW),
-        FormatInteger(in.nowW), FormatInteger(in.maxW)};
-    Append(values, EnergyTexts(energy.counters, InputEnergyRecord::COUNT));
-
     std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
         const Input3100Phase& ph = in.phases[p];
-        phases[p] = {{FormatHundredths(ph.vp), FormatHundredths(ph.vLine), FormatHundredths(ph.current),
-                      FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
-                      FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
-                      FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor),
-                      FormatHundredths(ph.powerThd)}, ph.vp, ph.current, ph.phaseAngle};
+        phases[p] = {Texts(INPUT_FULL_PHASE, ph), ph.vp, ph.current, ph.phaseAngle};
     }
-    Show(m_GridValues, m_GridPhase, m_Chart, values, phases, 0);
+    Show(m_GridValues, m_GridPhase, m_Chart,
+         ValueTexts("Input", Wiring3100InputText(wiring), INPUT_FULL_VALUES, in, energy), phases, 0);
 }
 
 void CDlgStatusORVI3100::FillFeederFull() {
@@ -329,22 +425,14 @@ void CDlgStatusORVI3100::FillFeederFull() {
     const uint16_t wiring = ReadRegister(device, FeederSetting3100FirstRegister(d));
     const bool reverse = (ReadRegister(device, REG_REVERSE_PHASE) & 0x8000) != 0;
 
-    std::vector<std::string> values = {
-        FormatInteger(d + 1), Wiring3100FeederText(wiring), FormatHundredths(fd.totalCurrent),
-        FormatInteger(fd.totalW), FormatInteger(fd.totalVar), FormatInteger(fd.totalVa),
-        FormatHundredths(fd.currentUnbalance), FormatHundredths(fd.powerFactor), FormatHundredths(fd.thd),
-        FormatHundredths(fd.leakage)};
-    Append(values, EnergyTexts(energy.counters, FeederEnergyRecord::COUNT));
-
     std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
         const Feeder3100Phase& ph = fd.phases[p];
-        phases[p] = {{FormatHundredths(ph.voltage), FormatHundredths(ph.current), FormatInteger(ph.w),
-                      FormatInteger(ph.var), FormatInteger(ph.va), FormatHundredths(ph.currentUnbalance),
-                      FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor), FormatHundredths(ph.thd)},
-                     ph.voltage, ph.current, ph.phaseAngle};
+        phases[p] = {Texts(FEEDER_FULL_PHASE, ph), ph.voltage, ph.current, ph.phaseAngle};
     }
-    Show(m_GridValues, m_GridPhase, m_Chart, values, phases, FeederChartKind(wiring, reverse, false));
+    Show(m_GridValues, m_GridPhase, m_Chart,
+         ValueTexts(FormatInteger(d + 1), Wiring3100FeederText(wiring), FEEDER_FULL_VALUES, fd, energy), phases,
+         FeederChartKind(wiring, reverse, false));
 }
 
 void CDlgStatusORVI3100::FillInputSimple() {
@@ -354,24 +442,13 @@ void CDlgStatusORVI3100::FillInputSimple() {
     const InputEnergyRecord energy = ReadRecord(SwapInputEnergyRecord, device, REG_3100_INPUT_ENERGY);
     const uint16_t wiring = ReadRegister(device, REG_3100_MAIN_SETTING);
 
-    std::vector<std::string> values = {
-        "Input", Wiring3100InputText(wiring), FormatHundredths(in.totalCurrent), FormatInteger(in.totalW),
-        FormatInteger(in.totalVar), FormatInteger(in.totalVa), FormatHundredths(in.voltageUnbalance),
-        FormatHundredths(in.currentUnbalance), FormatHundredths(in.powerFactor), FormatHundredths(in.thd),
-        FormatInteger(in.leakage)};
-    Append(values, EnergyTexts(energy.counters, InputEnergyRecord::COUNT));
-
     std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
         const Simple3100Phase& ph = in.phases[p];
-        phases[p] = {{FormatHundredths(ph.phaseVoltage), FormatHundredths(ph.lineVoltage),
-                      FormatHundredths(ph.current), FormatInteger(ph.w), FormatInteger(ph.var), FormatInteger(ph.va),
-                      FormatHundredths(ph.voltageUnbalance), FormatHundredths(ph.currentUnbalance),
-                      FormatHundredths(ph.phaseAngle), FormatHundredths(ph.powerFactor),
-                      FormatHundredths(ph.powerThd)},
-                     ph.phaseVoltage, ph.current, ph.phaseAngle};
+        phases[p] = {Texts(INPUT_SIMPLE_PHASE, ph), ph.phaseVoltage, ph.current, ph.phaseAngle};
     }
-    Show(m_GridValues, m_GridPhase, m_Chart, values, phases, 0);
+    Show(m_GridValues, m_GridPhase, m_Chart,
+         ValueTexts("Input", Wiring3100InputText(wiring), INPUT_SIMPLE_VALUES, in, energy), phases, 0);
 }
 
 void CDlgStatusORVI3100::FillFeederSimple() {
@@ -383,23 +460,17 @@ void CDlgStatusORVI3100::FillFeederSimple() {
     const FeederEnergyRecord energy = ReadRecord(SwapFeederEnergyRecord, device, FeederEnergy3100FirstRegister(d));
     const uint16_t wiring = ReadRegister(device, FeederSetting3100FirstRegister(d));
 
-    std::vector<std::string> values = {
-        FormatInteger(d + 1), Wiring3100FeederText(wiring), FormatHundredths(fd.totalCurrent),
-        FormatInteger(fd.totalW), FormatInteger(fd.totalVar), FormatInteger(fd.totalVa),
-        FormatHundredths(fd.currentUnbalance), FormatHundredths(fd.powerFactor), FormatHundredths(fd.thd),
-        FormatInteger(fd.leakage)};  // whole mA, like the input's leakage
-    Append(values, EnergyTexts(energy.counters, FeederEnergyRecord::COUNT));
-
     std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
-        // Phase C's THD would be register b+44, the next feeder's wiring code:
-        // it stays blank, as on the Simple Data page.
         const SimpleFeeder3100Phase& ph = fd.phases[p];
-        phases[p] = {{FormatHundredths(ph.current), FormatInteger(ph.w), FormatHundredths(ph.phaseAngle),
-                      FormatHundredths(ph.powerFactor), p == 2 ? std::string() : FormatHundredths(ph.powerThd)},
-                     in.phases[p].phaseVoltage, ph.current, ph.phaseAngle};
+        phases[p] = {Texts(FEEDER_SIMPLE_PHASE, ph), in.phases[p].phaseVoltage, ph.current, ph.phaseAngle};
     }
-    Show(m_GridValues, m_GridPhase, m_Chart, values, phases, FeederChartKind(wiring, false, true));
+    // Phase C's THD would be register b+44, the next feeder's wiring code:
+    // it stays blank, as on the Simple Data page.
+    phases[2].texts[FEEDER_SIMPLE_THD].clear();
+    Show(m_GridValues, m_GridPhase, m_Chart,
+         ValueTexts(FormatInteger(d + 1), Wiring3100FeederText(wiring), FEEDER_SIMPLE_VALUES, fd, energy), phases,
+         FeederChartKind(wiring, false, true));
 }
 
 void CDlgStatusORVI3100::ArrangeControls() {

@@ -7,6 +7,7 @@
 #include <QStyleOptionButton>
 #include <cstdio>
 
+#include "app/SettingRequests.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
 #include "comm/DeviceState.h"
@@ -165,23 +166,11 @@ void CDlgWaveFormBNX::SetupMotorWaveChart() {
 void CDlgWaveFormBNX::ReadMotorWave() {
     // The blocks and the trigger go to the device this view shows, in order, so the
     // blocks are in the image before the trigger's answer marks the tag.
-    RequestRecord records[WAVE_BNX_SERIES + 1];
-    for (int s = 0; s < WAVE_BNX_SERIES; ++s) {
-        records[s].nCommand = CMD_READ_HOLDING;
-        records[s].nStart = static_cast<uint16_t>(WAVE_BNX_TRACES[s].nStart);
-        records[s].nCount = WAVE_BNX_POINTS;
-        records[s].nSpare = 0;
-        records[s].nEvent = EVT_MARK;
-        records[s].nTag = 0;
-    }
-    RequestRecord& trigger = records[WAVE_BNX_SERIES];
-    trigger.nCommand = CMD_COIL_ON;
-    trigger.nStart = WAVE_BNX_TRIGGER_COIL;
-    trigger.nCount = 1;
-    trigger.nSpare = 0;
-    trigger.nEvent = EVT_PAUSE;
-    trigger.nTag = WAVE_BNX_TAG;
-    for (const RequestRecord& r : records) g_RequestQueue[m_nDevice].PushRequest(r);
+    for (int s = 0; s < WAVE_BNX_SERIES; ++s)
+        g_RequestQueue[m_nDevice].PushRequest(
+            orvi::MakeSettingRequest({CMD_READ_HOLDING, WAVE_BNX_TRACES[s].nStart, WAVE_BNX_POINTS, EVT_MARK}));
+    g_RequestQueue[m_nDevice].PushRequest(
+        orvi::MakeSettingRequest({CMD_COIL_ON, WAVE_BNX_TRIGGER_COIL, 1, EVT_PAUSE, WAVE_BNX_TAG}));
 
     // A mark left over from an earlier, given-up READ must not draw this one early.
     g_nTagState[m_nDevice][WAVE_BNX_TAG].store(0, std::memory_order_relaxed);

@@ -30,6 +30,97 @@ std::string Bit(uint16_t reg, int k) { return Int((reg >> k) & 1); }
 // Data numbers are 1-based as the columns are named.
 void Set(TrendRow& row, int dataNumber, std::string text) { row.strData[dataNumber - 1] = std::move(text); }
 
+// A run of neighbouring columns of a row, each the text of one field of a record.
+template <class Rec>
+using Column = std::string (*)(const Rec&);
+
+template <class Rec, size_t N>
+void SetColumns(TrendRow& row, int firstDataNumber, const Column<Rec> (&columns)[N], const Rec& rec) {
+    for (size_t k = 0; k < N; ++k) Set(row, firstDataNumber + static_cast<int>(k), columns[k](rec));
+}
+
+// The energy counters in tenths, from Data81 on.
+template <class Energy>
+void SetEnergy(TrendRow& row, const Energy& e) {
+    for (int k = 0; k < Energy::COUNT; ++k) Set(row, 81 + k, Scaled(e.counters[k], 10, 1));
+}
+
+std::string Hundredths(int64_t raw) { return Scaled(raw, 100, 2); }
+
+const Column<Feeder3500Record> FEEDER_3500_TOTALS[] = {  // Data01-08
+    [](const Feeder3500Record& f) { return Scaled(f.leakage, 10, 1); },
+    [](const Feeder3500Record& f) { return Hundredths(f.totalCurrent); },
+    [](const Feeder3500Record& f) { return Int(f.totalW); },
+    [](const Feeder3500Record& f) { return Int(f.totalVar); },
+    [](const Feeder3500Record& f) { return Int(f.totalVa); },
+    [](const Feeder3500Record& f) { return Hundredths(f.powerFactor); },
+    [](const Feeder3500Record& f) { return Hundredths(f.currentUnbalance); },
+    [](const Feeder3500Record& f) { return Hundredths(f.thd); },
+};
+const Column<Feeder3500Phase> FEEDER_3500_PHASE[] = {  // 20 columns a phase from Data21
+    [](const Feeder3500Phase& p) { return Hundredths(p.voltage); },
+    [](const Feeder3500Phase& p) { return Hundredths(p.current); },
+    [](const Feeder3500Phase& p) { return Int(p.w); },
+    [](const Feeder3500Phase& p) { return Int(p.var); },
+    [](const Feeder3500Phase& p) { return Int(p.va); },
+    [](const Feeder3500Phase& p) { return Hundredths(p.voltageUnbalance); },
+    [](const Feeder3500Phase& p) { return Hundredths(p.currentUnbalance); },
+    [](const Feeder3500Phase& p) { return Hundredths(p.phaseAngle); },
+    [](const Feeder3500Phase& p) { return Hundredths(p.powerFactor); },
+    [](const Feeder3500Phase& p) { return Hundredths(p.thd); },
+};
+
+const Column<Input3100Phase> INPUT_3100_PHASE[] = {  // 15 columns a phase from Data21
+    [](const Input3100Phase& p) { return Hundredths(p.vp); },
+    [](const Input3100Phase& p) { return Hundredths(p.vLine); },
+    [](const Input3100Phase& p) { return Hundredths(p.current); },
+    [](const Input3100Phase& p) { return Int(p.w); },
+    [](const Input3100Phase& p) { return Int(p.var); },
+    [](const Input3100Phase& p) { return Int(p.va); },
+    [](const Input3100Phase& p) { return Hundredths(p.voltageUnbalance); },
+    [](const Input3100Phase& p) { return Hundredths(p.currentUnbalance); },
+    [](const Input3100Phase& p) { return Hundredths(p.phaseAngle); },
+    [](const Input3100Phase& p) { return Hundredths(p.powerFactor); },
+    [](const Input3100Phase& p) { return Hundredths(p.powerThd); },
+};
+const Column<Input3100Record> INPUT_3100_TOTALS[] = {  // Data66-78
+    [](const Input3100Record& in) { return Hundredths(in.totalCurrent); },
+    [](const Input3100Record& in) { return Int(in.totalW); },
+    [](const Input3100Record& in) { return Int(in.totalVar); },
+    [](const Input3100Record& in) { return Int(in.totalVa); },
+    [](const Input3100Record& in) { return Hundredths(in.powerFactor); },
+    [](const Input3100Record& in) { return Hundredths(in.voltageUnbalance); },
+    [](const Input3100Record& in) { return Hundredths(in.currentUnbalance); },
+    [](const Input3100Record& in) { return Hundredths(in.thd); },
+    [](const Input3100Record& in) { return Hundredths(in.neutralCurrent); },
+    [](const Input3100Record& in) { return Int(in.forecastW); },
+    [](const Input3100Record& in) { return Int(in.standardW); },
+    [](const Input3100Record& in) { return Int(in.nowW); },
+    [](const Input3100Record& in) { return Int(in.maxW); },
+};
+
+const Column<Feeder3100Phase> FEEDER_3100_PHASE[] = {  // 20 columns a phase from Data01
+    [](const Feeder3100Phase& p) { return Hundredths(p.voltage); },
+    [](const Feeder3100Phase& p) { return Hundredths(p.current); },
+    [](const Feeder3100Phase& p) { return Int(p.w); },
+    [](const Feeder3100Phase& p) { return Int(p.var); },
+    [](const Feeder3100Phase& p) { return Int(p.va); },
+    [](const Feeder3100Phase& p) { return Hundredths(p.currentUnbalance); },
+    [](const Feeder3100Phase& p) { return Hundredths(p.phaseAngle); },
+    [](const Feeder3100Phase& p) { return Hundredths(p.powerFactor); },
+    [](const Feeder3100Phase& p) { return Hundredths(p.thd); },
+};
+const Column<Feeder3100Record> FEEDER_3100_TOTALS[] = {  // Data61-68
+    [](const Feeder3100Record& f) { return Hundredths(f.totalCurrent); },
+    [](const Feeder3100Record& f) { return Int(f.totalW); },
+    [](const Feeder3100Record& f) { return Int(f.totalVar); },
+    [](const Feeder3100Record& f) { return Int(f.totalVa); },
+    [](const Feeder3100Record& f) { return Hundredths(f.currentUnbalance); },
+    [](const Feeder3100Record& f) { return Hundredths(f.powerFactor); },
+    [](const Feeder3100Record& f) { return Hundredths(f.thd); },
+    [](const Feeder3100Record& f) { return Int(f.leakage); },
+};
+
 TrendRow MotorRow(const TrendRegisters& r) {
     const MotorStatusRecord st = SwapMotorStatusRecord(r.Block<68>(REG_MOTOR_STATUS));
     const MotorPhysicalFloatRecord ph = SwapMotorPhysicalFloatRecord(r.Block<104>(REG_MOTOR_PHYSICAL));
@@ -103,29 +194,9 @@ TrendRow Feeder3500Row(const TrendRegisters& r, int i) {
     const FeederEnergyRecord e = SwapFeederEnergyRecord(r.Block<18>(FeederEnergy3500FirstRegister(i)));
     TrendRow row;
     row.nFeeder = i + 1;
-    Set(row, 1, Scaled(f.leakage, 10, 1));
-    Set(row, 2, Scaled(f.totalCurrent, 100, 2));
-    Set(row, 3, Int(f.totalW));
-    Set(row, 4, Int(f.totalVar));
-    Set(row, 5, Int(f.totalVa));
-    Set(row, 6, Scaled(f.powerFactor, 100, 2));
-    Set(row, 7, Scaled(f.currentUnbalance, 100, 2));
-    Set(row, 8, Scaled(f.thd, 100, 2));
-    for (int p = 0; p < 3; ++p) {
-        const Feeder3500Phase& ph = f.phases[p];
-        const int col = 21 + 20 * p;
-        Set(row, col, Scaled(ph.voltage, 100, 2));
-        Set(row, col + 1, Scaled(ph.current, 100, 2));
-        Set(row, col + 2, Int(ph.w));
-        Set(row, col + 3, Int(ph.var));
-        Set(row, col + 4, Int(ph.va));
-        Set(row, col + 5, Scaled(ph.voltageUnbalance, 100, 2));
-        Set(row, col + 6, Scaled(ph.currentUnbalance, 100, 2));
-        Set(row, col + 7, Scaled(ph.phaseAngle, 100, 2));
-        Set(row, col + 8, Scaled(ph.powerFactor, 100, 2));
-        Set(row, col + 9, Scaled(ph.thd, 100, 2));
-    }
-    for (int k = 0; k < FeederEnergyRecord::COUNT; ++k) Set(row, 81 + k, Scaled(e.counters[k], 10, 1));
+    SetColumns(row, 1, FEEDER_3500_TOTALS, f);
+    for (int p = 0; p < 3; ++p) SetColumns(row, 21 + 20 * p, FEEDER_3500_PHASE, f.phases[p]);
+    SetEnergy(row, e);
     return row;
 }
 
@@ -139,32 +210,9 @@ TrendRow Input3100Row(const TrendRegisters& r) {
     Set(row, 2, Scaled(static_cast<int16_t>(regs[9]), 10, 1));
     Set(row, 3, Scaled(regs[10], 100, 2));
     for (int k = 0; k < 16; ++k) Set(row, 5 + k, Bit(regs[16], k));
-    for (int p = 0; p < 3; ++p) {
-        const Input3100Phase& ph = in.phases[p];
-        const int col = 21 + 15 * p;
-        Set(row, col, Scaled(ph.vp, 100, 2));
-        Set(row, col + 1, Scaled(ph.vLine, 100, 2));
-        Set(row, col + 2, Scaled(ph.current, 100, 2));
-        Set(row, col + 3, Int(ph.w));
-        Set(row, col + 4, Int(ph.var));
-        Set(row, col + 5, Int(ph.va));
-        Set(row, col + 6, Scaled(ph.voltageUnbalance, 100, 2));
-        Set(row, col + 7, Scaled(ph.currentUnbalance, 100, 2));
-        Set(row, col + 8, Scaled(ph.phaseAngle, 100, 2));
-        Set(row, col + 9, Scaled(ph.powerFactor, 100, 2));
-        Set(row, col + 10, Scaled(ph.powerThd, 100, 2));
-    }
-    Set(row, 66, Scaled(in.totalCurrent, 100, 2));
-    Set(row, 67, Int(in.totalW));
-    Set(row, 68, Int(in.totalVar));
-    Set(row, 69, Int(in.totalVa));
-    const uint16_t totals[] = {in.powerFactor, in.voltageUnbalance, in.currentUnbalance, in.thd, in.neutralCurrent};
-    for (int k = 0; k < 5; ++k) Set(row, 70 + k, Scaled(totals[k], 100, 2));
-    Set(row, 75, Int(in.forecastW));
-    Set(row, 76, Int(in.standardW));
-    Set(row, 77, Int(in.nowW));
-    Set(row, 78, Int(in.maxW));
-    for (int k = 0; k < InputEnergyRecord::COUNT; ++k) Set(row, 81 + k, Scaled(e.counters[k], 10, 1));
+    for (int p = 0; p < 3; ++p) SetColumns(row, 21 + 15 * p, INPUT_3100_PHASE, in.phases[p]);
+    SetColumns(row, 66, INPUT_3100_TOTALS, in);
+    SetEnergy(row, e);
     return row;
 }
 
@@ -173,28 +221,9 @@ TrendRow Feeder3100Row(const TrendRegisters& r, int i) {
     const FeederEnergyRecord e = SwapFeederEnergyRecord(r.Block<18>(FeederEnergy3100FirstRegister(i)));
     TrendRow row;
     row.nFeeder = i + 1;
-    for (int p = 0; p < 3; ++p) {
-        const Feeder3100Phase& ph = f.phases[p];
-        const int col = 1 + 20 * p;
-        Set(row, col, Scaled(ph.voltage, 100, 2));
-        Set(row, col + 1, Scaled(ph.current, 100, 2));
-        Set(row, col + 2, Int(ph.w));
-        Set(row, col + 3, Int(ph.var));
-        Set(row, col + 4, Int(ph.va));
-        Set(row, col + 5, Scaled(ph.currentUnbalance, 100, 2));
-        Set(row, col + 6, Scaled(ph.phaseAngle, 100, 2));
-        Set(row, col + 7, Scaled(ph.powerFactor, 100, 2));
-        Set(row, col + 8, Scaled(ph.thd, 100, 2));
-    }
-    Set(row, 61, Scaled(f.totalCurrent, 100, 2));
-    Set(row, 62, Int(f.totalW));
-    Set(row, 63, Int(f.totalVar));
-    Set(row, 64, Int(f.totalVa));
-    Set(row, 65, Scaled(f.currentUnbalance, 100, 2));
-    Set(row, 66, Scaled(f.powerFactor, 100, 2));
-    Set(row, 67, Scaled(f.thd, 100, 2));
-    Set(row, 68, Int(f.leakage));
-    for (int k = 0; k < FeederEnergyRecord::COUNT; ++k) Set(row, 81 + k, Scaled(e.counters[k], 10, 1));
+    for (int p = 0; p < 3; ++p) SetColumns(row, 1 + 20 * p, FEEDER_3100_PHASE, f.phases[p]);
+    SetColumns(row, 61, FEEDER_3100_TOTALS, f);
+    SetEnergy(row, e);
     return row;
 }
 
