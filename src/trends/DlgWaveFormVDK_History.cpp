@@ -682,9 +682,12 @@ void CDlgWaveFormVDK_History::PlotHistory() {
         if (stop.stop_requested()) return;
         m_readyPoints = std::move(points);
         m_readyForm = form;
-        QMetaObject::invokeMethod(this, [this, generation] { OnPlotDone(generation); }, Qt::QueuedConnection);
+        m_nDoneGeneration.store(generation, std::memory_order_release);
+        QMetaObject::invokeMethod(this, "OnPlotFinished", Qt::QueuedConnection);
     });
 }
+
+void CDlgWaveFormVDK_History::OnPlotFinished() { OnPlotDone(m_nDoneGeneration.load(std::memory_order_acquire)); }
 
 void CDlgWaveFormVDK_History::OnPlotDone(int generation) {
     if (generation != m_nPlotGeneration || !m_bPlotting) return;

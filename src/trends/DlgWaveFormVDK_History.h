@@ -177,6 +177,9 @@ private:
     // The chart takes the made points and draws them.
     void ShowReadyPoints();
     void OnPlotDone(int generation);
+    // Posted by the thread that made the points, which hands over its generation
+    // through m_nDoneGeneration: nothing the thread made is read before the join.
+    Q_INVOKABLE void OnPlotFinished();
     void StopPlot();
 
     struct SearchJob {
@@ -215,4 +218,5 @@ private:
     std::jthread m_plotThread;
     bool m_bPlotting = false;
     int m_nPlotGeneration = 0;  // a thread's result counts only for the latest plot
+    std::atomic<int> m_nDoneGeneration{0};
 };
