@@ -1025,8 +1025,8 @@ void CGridCtrl::PaintDataCell(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-void CGridCtrl::PaintHeadingCell(QPainter& painter, const QRect& rect, int col, QPoint origin,
-                                 QRect* lastBox) const {
+void CGridCtrl::PaintHeadingCell(QPainter& painter, const QRect& rect, int col, QPoint origin, QRect* lastBox,
+                                 const QRect* shown) const {
     // A heading of a grouped column takes the lower half of the row; the
     // group's caption box takes the upper half over the group's columns.
     // Every grouped heading draws its group's box; a box that the previous
@@ -1062,7 +1062,9 @@ void CGridCtrl::PaintHeadingCell(QPainter& painter, const QRect& rect, int col, 
     const Cell* cell = CellAt(0, col);
     painter.setPen(cell->fg.isValid() ? cell->fg : m_fixedFg);
     painter.setFont(font());
-    painter.drawText(box, orvi::TextFlagsFromFormat(GetItemFormat(0, col)), caption);
+    // A box that runs past the edge of the heading keeps its caption in sight.
+    const QRect textBox = shown != nullptr && box.intersects(*shown) ? box.intersected(*shown) : box;
+    painter.drawText(textBox, orvi::TextFlagsFromFormat(GetItemFormat(0, col)), caption);
 }
 
 void CGridCtrl::PaintHeadingRow(QPainter& painter, QHeaderView* header, const QRect& dirty) const {
@@ -1084,10 +1086,11 @@ void CGridCtrl::PaintHeadingRow(QPainter& painter, QHeaderView* header, const QR
     if (lastSection < 0)
         lastSection = n - 1;
     const QPoint origin = vp->mapTo(this, QPoint(0, 0));
+    const QRect shown = vp->rect();
     QRect lastBox;
     for (int s = firstSection; s <= lastSection; ++s) {
         const QRect rect(header->sectionViewportPosition(s), 0, header->sectionSize(s), height);
-        PaintHeadingCell(painter, rect, s + m_nFixedCols, origin, &lastBox);
+        PaintHeadingCell(painter, rect, s + m_nFixedCols, origin, &lastBox, &shown);
     }
 }
 

@@ -249,7 +249,10 @@ private:
     void PaintDataCell(QPainter* painter, const QStyleOptionViewItem& option, int row, int col) const;
     void PaintHeadingRow(QPainter& painter, QHeaderView* header, const QRect& dirty) const;
     void PaintFixedColumn(QPainter& painter, QHeaderView* header, const QRect& dirty) const;
-    void PaintHeadingCell(QPainter& painter, const QRect& rect, int col, QPoint origin, QRect* lastBox) const;
+    // shown (when given) is the part of the painted widget the user sees; a group's
+    // caption centres on the part of its box inside it.
+    void PaintHeadingCell(QPainter& painter, const QRect& rect, int col, QPoint origin, QRect* lastBox,
+                          const QRect* shown = nullptr) const;
     void PaintFixedCell(QPainter& painter, const QRect& rect, int row, int col) const;
     void PaintCellText(QPainter& painter, const QRect& rect, const QString& text, unsigned format) const;
     void DrawRaisedEdge(QPainter& painter, const QRect& rect) const;

@@ -106,7 +106,7 @@ CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) 
     m_picture->setGeometry(0, 37, 214, 393);
     m_GridStatus->setGeometry(0, 435, 252, 138);
     m_GridSetting->setGeometry(253, 0, 601, 573);
-    StretchWithView(m_GridSetting);
+    StretchWithView(m_GridSetting, m_GridStatus);
 
     connect(m_GridSetting, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     connect(m_GridSetting, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });

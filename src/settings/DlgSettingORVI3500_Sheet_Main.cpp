@@ -304,6 +304,9 @@ void CDlgSettingORVI3500_Sheet_Main::FillInitialMainSettings() {
     for (const MainGridText& i : m_layout.placeholders) g->SetItemText(i.row, i.col, QString::fromLatin1(i.text));
     g->AutoSize();
     g->SetColumnWidth(0, g->GetColumnWidth(0) * 2 + 5);
+    // The heading row holds the group captions above the column headings: two
+    // text lines, as on the other settings grids with column groups.
+    g->SetRowHeight(0, g->GetRowHeight(0) * 2 + 5);
 }
 
 void CDlgSettingORVI3500_Sheet_Main::SetComboCell(int row, int col, const ChoiceList& list, int index) {

@@ -235,7 +235,7 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     m_picPfSign->setGeometry(5, 40, 260, 120);
     m_picNotUsed->setGeometry(5, 170, 260, 60);
     m_gridMain->setGeometry(270, 0, 700, 520);
-    StretchWithView(m_gridMain);
+    StretchWithView(m_gridMain, m_gridInfo);
     ConnectGridEdits(
         m_gridMain, [this](int r, int c) { OnMainGridEdit(r, c); }, [this](int r, int c) { OnMainGridClick(r, c); });
     CheckTypedCells(m_gridMain, this, [](int r, int c) { return kTable.FieldAt(r, c); });

@@ -212,7 +212,8 @@ TEST_P(AllViews, OpensAtItsDefaultSizeWithEverythingReachable) {
 // ---------------------------------------------------------------------------
 // Every view filled from an image of large plausible values, at the grid font
 // sizes users pick most (8 and 9): every grid cell's text and every column
-// group's caption fits its cell, every chart keeps at least half of its area for
+// group's caption fits its cell (a heading under a group in its half of the
+// heading row), every chart keeps at least half of its area for
 // its plot, and the fonts in use hold every character shown.
 
 struct FilledCase {
@@ -262,12 +263,24 @@ void ExpectFontHolds(const QFontMetrics& fm, const QString& text, const std::str
     }
 }
 
+// Under a column group the heading row is split: the group's caption box above
+// and the column's own heading below, each (h - 1) / 2 px short of the row's h.
+int GroupBandHeight(int rowHeight) { return rowHeight - (rowHeight - 1) / 2 - 1; }
+
+bool InColGroup(const CGridCtrl* grid, int col) {
+    int first = 0, last = 0;
+    QString caption;
+    return FindColGroup(grid, col, first, last, caption);
+}
+
 void CheckGridCells(const CGridCtrl* grid, const std::string& where) {
     const QFontMetrics fm(grid->font());
+    const bool headed = grid->GetFixedRowCount() > 0;
     for (int r = 0; r < grid->GetRowCount(); ++r) {
-        const int height = grid->GetRowHeight(r);
-        if (height <= 0) continue;  // a row hidden on purpose
+        const int rowHeight = grid->GetRowHeight(r);
+        if (rowHeight <= 0) continue;  // a row hidden on purpose
         for (int c = 0; c < grid->GetColumnCount(); ++c) {
+            const int height = headed && r == 0 && InColGroup(grid, c) ? GroupBandHeight(rowHeight) : rowHeight;
             const int width = grid->GetColumnWidth(c);
             const QString text = Drawn(grid->GetItemText(r, c));
             if (width <= 0 || text.isEmpty()) continue;
@@ -288,6 +301,11 @@ void CheckGridCells(const CGridCtrl* grid, const std::string& where) {
         for (uint32_t col : group->m_arCols) width += grid->GetColumnWidth(static_cast<int>(col));
         EXPECT_LE(fm.horizontalAdvance(Drawn(group->m_strCaption)), width)
             << where << " cuts its group caption \"" << group->m_strCaption.toStdString() << "\"";
+        if (headed) {
+            const int band = GroupBandHeight(grid->GetRowHeight(0));
+            EXPECT_LE(fm.height(), band) << where << " cuts its group caption \""
+                                         << group->m_strCaption.toStdString() << "\": " << band << " px high";
+        }
     }
 }
 

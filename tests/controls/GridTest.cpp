@@ -482,6 +482,36 @@ TEST(ColGroup, TheBoxSpansItsColumnsInTheUpperBandAndFollowsScrolling) {
     ExpectBox(img, colours, *grid, 4, 6);
 }
 
+TEST(ColGroup, ACaptionStaysInSightWhenItsBoxRunsPastTheEdge) {
+    // "Total" spans columns 2-6; the grid is made so narrow that it shows the
+    // group's first column and half of its second, then scrolled a column on.
+    auto grid = MakeGroupedGrid({900, 220});
+    QRect second;
+    ASSERT_TRUE(grid->GetCellRect(0, 3, second));
+    QWidget* vp = grid->View()->viewport();
+    const int edgeAllowance = grid->width() - (vp->mapTo(grid.get(), QPoint(0, 0)).x() + vp->width());
+    grid->resize(second.center().x() + edgeAllowance, 220);
+    QApplication::processEvents();
+
+    for (const int scrolled : {0, 1}) {
+        SCOPED_TRACE(scrolled);
+        grid->View()->horizontalScrollBar()->setValue(scrolled);
+        QApplication::processEvents();
+        const int firstShown = scrolled == 0 ? 2 : 3;
+        QRect first;
+        ASSERT_TRUE(grid->GetCellRect(0, firstShown, first));
+        const int right = vp->mapTo(grid.get(), QPoint(vp->width(), 0)).x();
+        ASSERT_LT(first.left() + 30, right);
+        const int half = (first.bottom() - first.top()) / 2;
+        const QImage img = Grab(*grid);
+        int textPixels = 0;
+        for (int y = first.top() + 2; y < first.top() + half - 1; ++y)
+            for (int x = first.left() + 2; x < right - 2; ++x)
+                textPixels += img.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        EXPECT_GT(textPixels, 5) << "no caption in the shown part of the box";
+    }
+}
+
 TEST(ColGroup, OverlappingGroupsDrawBothBoxesAndTheSharedColumnBelongsToTheFirst) {
     auto grid = MakeGrid(3, 8, 1, 1, {600, 160});
     grid->SetFixedBkColor(kHeadingYellow);

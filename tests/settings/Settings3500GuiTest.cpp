@@ -95,6 +95,11 @@ TEST_F(Settings3500, HostHasTwoTabsRegistersAndStretchesTheGrids) {
                 return r.left() + r.width() == 895 && r.top() + r.height() == 575;
             })) << kind;
         }
+        // The main page's status grid keeps its top and reaches the same bottom.
+        const auto* status = host->m_pageMain->findChild<CGridCtrl*>(QStringLiteral("IDC_GRID_STATUS"));
+        ASSERT_NE(status, nullptr) << kind;
+        const QRect s = status->geometry();
+        EXPECT_EQ(s.top() + s.height(), 575) << kind;
     }
 }
 
