@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AppGlobals.h"
@@ -56,10 +58,18 @@ public:
     // A text field of regs registers: bytes 0x80-0xFF, the first of each pair in the
     // low byte, then a zero byte and zeros to the end.
     void Text(int reg, int regs, int length) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(regs) * 2, 0);
-        for (int i = 0; i < length; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(Int(0x80, 0xFF));
-        for (int i = 0; i < regs; ++i)
-            Set(reg + i, static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        std::string bytes(static_cast<size_t>(regs) * 2, '\0');
+        for (int i = 0; i < length; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(Int(0x80, 0xFF));
+        Bytes(reg, regs, bytes);
+    }
+    // A text field of regs registers holding bytes (zeros after them), the first of
+    // each pair in the low byte.
+    void Bytes(int reg, int regs, std::string_view bytes) {
+        auto at = [&](size_t i) { return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : uint8_t{0}; };
+        for (int i = 0; i < regs; ++i) {
+            const auto k = static_cast<size_t>(2 * i);
+            Set(reg + i, static_cast<uint16_t>(at(k) | at(k + 1) << 8));
+        }
     }
     void Noise(int from, int to) {
         for (int r = from; r < to; ++r) U16(r);
@@ -128,6 +138,9 @@ public:
     }
     using DeviceTest::dialogs;
     std::unique_ptr<SlaveLink> link;
+    // Fills the slave (with awkward values over the case's, when given), then reads
+    // and writes the page through its buttons and compares the written blocks whole.
+    void Run(const Case& c, unsigned seed, const std::function<void(Image&)>& awkward);
 };
 
 void FillProtection(Image& im) {
@@ -262,39 +275,26 @@ void PhaseOrderReadWrite(RoundTrip& t, CMotorPage* base) {
     t.WaitForWritesAt({146});
 }
 
-std::vector<Rewritten> Zeros(int from, int to, const char* reason) {
-    std::vector<Rewritten> out;
-    for (int r = from; r < to; ++r) out.push_back({r, 0, reason});
-    return out;
-}
-
 std::vector<Case> Cases() {
     std::vector<Case> cases;
-    cases.push_back({"protection", false, 0, FillProtection, ProtectionReadWrite, {{69, 45}, {418, 14}},
-                     {{111, 0, "register 111 is shown in no row and sent as 0 by WRITE CONFIG"}}});
+    cases.push_back({"protection", false, 0, FillProtection, ProtectionReadWrite, {{69, 45}, {418, 14}}, {}});
     cases.push_back({"diagnosis", false, 1, FillDiagnosis, DiagnosisReadWrite, {{270, 118}}, {}});
     cases.push_back({"communication", false, 2, FillCom, ComReadWrite,
                      {{114, 18}, {142, 4}, {388, 1}, {390, 28}}, {}});
-    std::vector<Rewritten> motorZeros = Zeros(382, 400, "registers 382-399 of the nameplate block are written as 0");
-    const std::vector<Rewritten> alarmZeros =
-        Zeros(427, 460, "registers 427-459 of the alarm block are written as 0");
-    motorZeros.insert(motorZeros.end(), alarmZeros.begin(), alarmZeros.end());
     cases.push_back({"motor and alarm", true, 3, FillMotorAndAlarm, MotorAndAlarmReadWrite, {{350, 50}, {400, 60}},
-                     motorZeros});
+                     {}});
     cases.push_back({"phase order", true, 4, FillPhaseOrder, PhaseOrderReadWrite, {{146, 6}}, {}});
     return cases;
 }
 
-TEST_P(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
-    const std::vector<Case> cases = Cases();
-    ASSERT_LT(GetParam(), cases.size());
-    const Case& c = cases[GetParam()];
+void RoundTrip::Run(const Case& c, unsigned seed, const std::function<void(Image&)>& awkward) {
     if (c.fault != nullptr) GTEST_SKIP() << "skipped until mended: " << c.fault;
     link = std::make_unique<SlaveLink>(kDevice);
     ASSERT_TRUE(link->StartSlave());
-    Image image(link->Slave(), 20252 + static_cast<unsigned>(GetParam()));
+    Image image(link->Slave(), seed);
     image.Noise(0, 700);
     c.fill(image);
+    if (awkward) awkward(image);
     std::vector<std::vector<uint16_t>> before;
     for (const Block& b : c.blocks) {
         std::vector<uint16_t> regs;
@@ -323,6 +323,59 @@ TEST_P(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
     }
     EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
 }
+
+TEST_P(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
+    const std::vector<Case> cases = Cases();
+    ASSERT_LT(GetParam(), cases.size());
+    Run(cases[GetParam()], 20252 + static_cast<unsigned>(GetParam()), {});
+}
+
+// Values whose text on the page is not the register itself (the display rounds,
+// cuts a text at its terminator or drops its trailing blank) or that lie outside
+// the range a typed value is held to. Nobody edits them, so they go back as read.
+struct Awkward {
+    const char* page;  // the case of Cases() they are put on
+    const char* name;
+    std::function<void(Image&)> put;
+};
+
+std::vector<Awkward> AwkwardValues() {
+    using namespace std::string_literals;
+    return {
+        {"protection", "AutoResetTime_of_12345_ms", [](Image& im) { im.U32(100, 12345); }},
+        {"protection", "durations_beyond_65_5_s_in_their_tenths_registers",
+         [](Image& im) {
+             im.Set(77, 1000);  // Delay Time 100.0 s; its milliseconds register cannot hold that
+             im.Set(83, 40000);
+             im.Set(76, 65535);  // OverCurrent Duration 6553.5 s
+             im.Set(82, 7);
+         }},
+        {"communication", "time_zone_13", [](Image& im) { im.Set(144, 13); }},
+        {"communication", "time_zone_minus_13", [](Image& im) { im.Set(144, static_cast<uint16_t>(-13)); }},
+        {"communication", "domain_name_with_a_trailing_blank_and_bytes_after_its_end",
+         [](Image& im) { im.Bytes(390, 16, "\xB0\xA1" "net \0r \x80\xFF"s); }},
+        {"motor and alarm", "bearing_numbers_with_trailing_blanks_and_bytes_after_their_end",
+         [](Image& im) {
+             im.Bytes(355, 8, "6205 \0ZZ"s);
+             im.Bytes(367, 8, "\xB0\xA1" "22  \0\x80\xFF"s);
+         }},
+    };
+}
+
+class AwkwardRoundTrip : public RoundTrip {};
+
+TEST_P(AwkwardRoundTrip, AnUnchangedWriteSendsTheValueAsRead) {
+    const std::vector<Awkward> values = AwkwardValues();
+    ASSERT_LT(GetParam(), values.size());
+    const Awkward& a = values[GetParam()];
+    const std::vector<Case> cases = Cases();
+    const auto page = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return std::string(c.page) == a.page; });
+    ASSERT_NE(page, cases.end()) << a.page;
+    Run(*page, 30313 + static_cast<unsigned>(GetParam()), a.put);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AwkwardRoundTrip, ::testing::Range<size_t>(0, AwkwardValues().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return AwkwardValues()[info.param].name; });
 
 // Test names after the pages: "motor and alarm" runs as RoundTrip/.../motor_and_alarm.
 INSTANTIATE_TEST_SUITE_P(Pages, RoundTrip, ::testing::Range<size_t>(0, Cases().size()),
