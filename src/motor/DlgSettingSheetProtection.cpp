@@ -230,15 +230,16 @@ void CDlgSettingSheetProtection::OnRead() {
 
 void CDlgSettingSheetProtection::OnWrite() {
     if (!ValidDevice()) return;
-    // The blocks start as read; only the rows the user changed are put into them.
-    const ProtectionBlocks image = ImageBlocks();
-    ProtectionBlocks blocks = image;
+    // The blocks start as read; only the rows whose text is no longer the one the page
+    // showed (an edit stored into the image shows as the image) are put into them.
+    ProtectionBlocks blocks = ImageBlocks();
     MotorWriteDraft draft;
     auto apply = [&](ProtectionGrid which, const CGridCtrl* grid, int first, int end) {
         for (int r = first; r < end; ++r) {
             const ProtectionRow& row = *ProtectionRowAt(which, r);
             const std::string text = CellText(grid, r);
-            if (!MotorWriteDraft::Changed(text, ProtectionValueText(row, image, m_bTenths))) continue;
+            const bool shown = !MotorWriteDraft::Changed(text, ProtectionValueText(row, m_Blocks, m_bTenths));
+            if (shown || !MotorWriteDraft::Changed(text, ProtectionValueText(row, blocks, m_bTenths))) continue;
             std::string error;
             std::vector<std::pair<int, int>> typed;
             if (!ApplyProtectionText(row, text, blocks, &error, m_bTenths, &typed)) draft.Refuse(error);

@@ -350,6 +350,13 @@ std::vector<Awkward> AwkwardValues() {
              im.Set(76, 65535);  // OverCurrent Duration 6553.5 s
              im.Set(82, 7);
          }},
+        {"diagnosis", "floats_the_dialogs_round",
+         [](Image& im) {
+             im.U32(270, std::bit_cast<uint32_t>(230.04f));  // commissioning voltage, offered as "230.0"
+             for (DiagGrid g : {DiagGrid::Thresholds, DiagGrid::Signal, DiagGrid::LoadSensor})
+                 for (const DiagnosisRow& row : DiagnosisRows(g))
+                     im.U32(row.reg, std::bit_cast<uint32_t>(row.integer ? 1234.5f : 1.0f / 3.0f));
+         }},
         {"communication", "time_zone_13", [](Image& im) { im.Set(144, 13); }},
         {"communication", "time_zone_minus_13", [](Image& im) { im.Set(144, static_cast<uint16_t>(-13)); }},
         {"communication", "domain_name_with_a_trailing_blank_and_bytes_after_its_end",
