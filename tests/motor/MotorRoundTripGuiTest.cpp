@@ -138,9 +138,16 @@ public:
     }
     using DeviceTest::dialogs;
     std::unique_ptr<SlaveLink> link;
+    // What the user does on the page between its read and its write.
+    std::function<void(CMotorPage*)> beforeWrite;
+    void BeforeWrite(CMotorPage* page) {
+        if (beforeWrite) beforeWrite(page);
+    }
     // Fills the slave (with awkward values over the case's, when given), then reads
     // and writes the page through its buttons and compares the written blocks whole.
-    void Run(const Case& c, unsigned seed, const std::function<void(Image&)>& awkward);
+    // typed: the registers the user's edits (beforeWrite) change, and what they then hold.
+    void Run(const Case& c, unsigned seed, const std::function<void(Image&)>& awkward,
+             const std::vector<Rewritten>& typed = {});
 };
 
 void FillProtection(Image& im) {
@@ -177,6 +184,7 @@ void ProtectionReadWrite(RoundTrip& t, CMotorPage* base) {
     ASSERT_NE(page, nullptr);
     ClickWidget(page->m_btnRead);
     t.WaitForPageReads({PROTECTION_TAG, PROTECTION_TAG + 1}, 2);
+    t.BeforeWrite(page);
     ClickWidget(page->m_btnWrite);
     t.WaitForWritesAt({69, 418});
 }
@@ -199,6 +207,7 @@ void ComReadWrite(RoundTrip& t, CMotorPage* base) {
     ASSERT_NE(page, nullptr);
     ClickWidget(page->m_btnRead);
     t.WaitForPageReads({COM_SETTING_TAG}, 1);
+    t.BeforeWrite(page);
     ClickWidget(page->m_btnWrite);
     t.WaitForWritesAt({388, 142, 114, 390});
 }
@@ -258,6 +267,7 @@ void MotorAndAlarmReadWrite(RoundTrip& t, CMotorPage* base) {
     ClickWidget(page->m_btnMotorRead);
     ClickWidget(page->m_btnAlarmRead);
     t.WaitForPageReads({MOTOR_NAMEPLATE_TAG, MOTOR_ALARM_TAG}, 2);
+    t.BeforeWrite(page);
     ClickWidget(page->m_btnMotorWrite);
     ClickWidget(page->m_btnAlarmWrite);
     t.WaitForWritesAt({350, 400});
@@ -287,7 +297,8 @@ std::vector<Case> Cases() {
     return cases;
 }
 
-void RoundTrip::Run(const Case& c, unsigned seed, const std::function<void(Image&)>& awkward) {
+void RoundTrip::Run(const Case& c, unsigned seed, const std::function<void(Image&)>& awkward,
+                    const std::vector<Rewritten>& typed) {
     if (c.fault != nullptr) GTEST_SKIP() << "skipped until mended: " << c.fault;
     link = std::make_unique<SlaveLink>(kDevice);
     ASSERT_TRUE(link->StartSlave());
@@ -316,7 +327,9 @@ void RoundTrip::Run(const Case& c, unsigned seed, const std::function<void(Image
     for (size_t i = 0; i < c.blocks.size(); ++i) {
         const Block& b = c.blocks[i];
         std::vector<uint16_t> expected = before[i], after;
-        for (const Rewritten& w : c.rewritten)
+        std::vector<Rewritten> changed = c.rewritten;
+        changed.insert(changed.end(), typed.begin(), typed.end());
+        for (const Rewritten& w : changed)
             if (w.reg >= b.start && w.reg < b.start + b.count) expected[static_cast<size_t>(w.reg - b.start)] = w.value;
         for (int r = b.start; r < b.start + b.count; ++r) after.push_back(link->Slave().HoldingRegister(r));
         EXPECT_EQ(after, expected) << "block " << b.start << " x " << b.count;
@@ -392,5 +405,66 @@ INSTANTIATE_TEST_SUITE_P(Pages, RoundTrip, ::testing::Range<size_t>(0, Cases().s
                                  if (ch == ' ') ch = '_';
                              return name;
                          });
+
+// A user's edits beside awkward values: the edited cells go out as typed (a
+// duration into the register the firmware keeps it in, its milliseconds register
+// only when that can hold the time), every other register as read.
+struct Edit {
+    const char* page;
+    const char* name;
+    std::function<void(Image&)> put;
+    std::function<void(CMotorPage*)> edit;
+    std::vector<Rewritten> typed;
+};
+
+std::vector<Edit> Edits() {
+    using namespace std::string_literals;
+    return {
+        {"protection", "a_duration_beyond_65_5_s_and_AutoResetTime",
+         [](Image& im) {
+             im.U32(100, 12345);
+             im.Set(77, 1000);
+             im.Set(83, 40000);
+         },
+         [](CMotorPage* p) {
+             auto* page = dynamic_cast<CDlgSettingSheetProtection*>(p);
+             motortest::TypeIntoCell(*page->m_gridProtect, 25, 1, "200.5");  // Delay Time
+             motortest::TypeIntoCell(*page->m_gridBasic, 9, 1, "20.5");      // AutoResetTime
+         },
+         {{77, 2005, "Delay Time 200.5 s in tenths; 200500 ms does not fit register 83, which keeps its value"},
+          {100, 0, "AutoResetTime 20.5 s in ms, high word"},
+          {101, 20500, "AutoResetTime 20.5 s in ms, low word"}}},
+        {"communication", "the_time_zone_beside_a_domain_name_with_bytes_after_its_end",
+         [](Image& im) { im.Bytes(390, 16, "\xB0\xA1" "net \0r \x80\xFF"s); },
+         [](CMotorPage* p) {
+             auto* page = dynamic_cast<CDlgSettingSheetComSetting*>(p);
+             motortest::TypeIntoCell(*page->m_gridCom, 12, 2, "-5");
+         },
+         {{144, static_cast<uint16_t>(-5), "the typed time zone"}}},
+        {"motor and alarm", "the_motor_rpm_beside_bearing_numbers_with_bytes_after_their_end",
+         [](Image& im) { im.Bytes(355, 8, "6205 \0ZZ"s); },
+         [](CMotorPage* p) {
+             auto* page = dynamic_cast<CDlgSettingSheetMotorAndAlarm*>(p);
+             motortest::TypeIntoCell(*page->m_gridMotor, 18, 1, "1750");
+         },
+         {{353, 1750, "the typed Motor RPM"}}},
+    };
+}
+
+class EditedRoundTrip : public RoundTrip {};
+
+TEST_P(EditedRoundTrip, OnlyTheEditedCellsChangeTheDevice) {
+    const std::vector<Edit> edits = Edits();
+    ASSERT_LT(GetParam(), edits.size());
+    const Edit& e = edits[GetParam()];
+    const std::vector<Case> cases = Cases();
+    const auto page = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return std::string(c.page) == e.page; });
+    ASSERT_NE(page, cases.end()) << e.page;
+    beforeWrite = e.edit;
+    Run(*page, 40414 + static_cast<unsigned>(GetParam()), e.put, e.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, EditedRoundTrip, ::testing::Range<size_t>(0, Edits().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return Edits()[info.param].name; });
 
 }  // namespace
