@@ -374,6 +374,11 @@ std::vector<Awkward> AwkwardValues() {
         {"communication", "time_zone_minus_13", [](Image& im) { im.Set(144, static_cast<uint16_t>(-13)); }},
         {"communication", "domain_name_with_a_trailing_blank_and_bytes_after_its_end",
          [](Image& im) { im.Bytes(390, 16, "\xB0\xA1" "net \0r \x80\xFF"s); }},
+        {"phase order", "orders_none_of_the_entries_stand_for",
+         [](Image& im) {
+             im.Set(146, 0);
+             im.Set(149, 99);
+         }},
         {"motor and alarm", "bearing_numbers_with_trailing_blanks_and_bytes_after_their_end",
          [](Image& im) {
              im.Bytes(355, 8, "6205 \0ZZ"s);
