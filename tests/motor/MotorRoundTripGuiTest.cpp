@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/AppGlobals.h"
@@ -346,13 +347,24 @@ TEST_P(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
 // Values whose text on the page is not the register itself (the display rounds,
 // cuts a text at its terminator or drops its trailing blank) or that lie outside
 // the range a typed value is held to. Nobody edits them, so they go back as read.
-struct Awkward {
+struct OnTop {
     const char* page;  // the case of Cases() they are put on
     const char* name;
     std::function<void(Image&)> put;
+    std::function<void(CMotorPage*)> edit = {};  // what the user does before the write
+    std::vector<Rewritten> typed = {};           // the registers that edit changes
 };
 
-std::vector<Awkward> AwkwardValues() {
+// The case of the page with the values put on top of its own, and the user's edit.
+void RunOnTop(RoundTrip& t, const OnTop& v, unsigned seed) {
+    const std::vector<Case> cases = Cases();
+    const auto page = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return std::string(c.page) == v.page; });
+    ASSERT_NE(page, cases.end()) << v.page;
+    t.beforeWrite = v.edit;
+    t.Run(*page, seed, v.put, v.typed);
+}
+
+std::vector<OnTop> AwkwardValues() {
     using namespace std::string_literals;
     return {
         {"protection", "AutoResetTime_of_12345_ms", [](Image& im) { im.U32(100, 12345); }},
@@ -387,21 +399,6 @@ std::vector<Awkward> AwkwardValues() {
     };
 }
 
-class AwkwardRoundTrip : public RoundTrip {};
-
-TEST_P(AwkwardRoundTrip, AnUnchangedWriteSendsTheValueAsRead) {
-    const std::vector<Awkward> values = AwkwardValues();
-    ASSERT_LT(GetParam(), values.size());
-    const Awkward& a = values[GetParam()];
-    const std::vector<Case> cases = Cases();
-    const auto page = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return std::string(c.page) == a.page; });
-    ASSERT_NE(page, cases.end()) << a.page;
-    Run(*page, 30313 + static_cast<unsigned>(GetParam()), a.put);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, AwkwardRoundTrip, ::testing::Range<size_t>(0, AwkwardValues().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) { return AwkwardValues()[info.param].name; });
-
 // Test names after the pages: "motor and alarm" runs as RoundTrip/.../motor_and_alarm.
 INSTANTIATE_TEST_SUITE_P(Pages, RoundTrip, ::testing::Range<size_t>(0, Cases().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
@@ -414,15 +411,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, RoundTrip, ::testing::Range<size_t>(0, Cases().s
 // A user's edits beside awkward values: the edited cells go out as typed (a
 // duration into the register the firmware keeps it in, its milliseconds register
 // only when that can hold the time), every other register as read.
-struct Edit {
-    const char* page;
-    const char* name;
-    std::function<void(Image&)> put;
-    std::function<void(CMotorPage*)> edit;
-    std::vector<Rewritten> typed;
-};
-
-std::vector<Edit> Edits() {
+std::vector<OnTop> Edits() {
     using namespace std::string_literals;
     return {
         {"protection", "a_duration_beyond_65_5_s_and_AutoResetTime",
@@ -456,20 +445,22 @@ std::vector<Edit> Edits() {
     };
 }
 
-class EditedRoundTrip : public RoundTrip {};
-
-TEST_P(EditedRoundTrip, OnlyTheEditedCellsChangeTheDevice) {
-    const std::vector<Edit> edits = Edits();
-    ASSERT_LT(GetParam(), edits.size());
-    const Edit& e = edits[GetParam()];
-    const std::vector<Case> cases = Cases();
-    const auto page = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return std::string(c.page) == e.page; });
-    ASSERT_NE(page, cases.end()) << e.page;
-    beforeWrite = e.edit;
-    Run(*page, 40414 + static_cast<unsigned>(GetParam()), e.put, e.typed);
+// Every value of both tables, each on its page.
+std::vector<OnTop> OnTopValues() {
+    std::vector<OnTop> all = AwkwardValues();
+    for (OnTop& e : Edits()) all.push_back(std::move(e));
+    return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Edits, EditedRoundTrip, ::testing::Range<size_t>(0, Edits().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) { return Edits()[info.param].name; });
+class OnTopRoundTrip : public RoundTrip {};
+
+TEST_P(OnTopRoundTrip, OnlyWhatTheUserChangedReachesTheDevice) {
+    const std::vector<OnTop> values = OnTopValues();
+    ASSERT_LT(GetParam(), values.size());
+    RunOnTop(*this, values[GetParam()], 30313 + static_cast<unsigned>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OnTopRoundTrip, ::testing::Range<size_t>(0, OnTopValues().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return OnTopValues()[info.param].name; });
 
 }  // namespace
