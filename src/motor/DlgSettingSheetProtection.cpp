@@ -249,10 +249,6 @@ void CDlgSettingSheetProtection::OnWrite() {
     apply(ProtectionGrid::Basic, m_gridBasic, 1, kBasicRowUsePt);
     apply(ProtectionGrid::Protect, m_gridProtect, 1, PROTECTION_GRID_ROWS);
     apply(ProtectionGrid::Basic, m_gridBasic, kBasicRowUsePt, PROTECTION_GRID_ROWS);
-    if (!draft.Refused().isEmpty()) {
-        orvi::ShowMessage(draft.Refused().join('\n'), this);
-        return;
-    }
     const bool hasRatio = m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO;
     // The ratios count as read only when the image holds them from the device or from
     // a file that carries them; a file without ratio lines leaves them unread.

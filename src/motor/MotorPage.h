@@ -17,6 +17,7 @@
 #include "app/SettingRequests.h"
 
 class CGridCtrl;
+class MotorWriteDraft;
 namespace orvi {
 struct SettingField;
 }
@@ -107,7 +108,7 @@ public:
     // the cells the user changed (draft.Typed()) go out as the page put them, every
     // other register exactly as read. A draft with refusals shows them in one message
     // and queues nothing; false then.
-    bool QueueWrite(orvi::SettingRequestPlan plan, const class MotorWriteDraft& draft);
+    bool QueueWrite(orvi::SettingRequestPlan plan, const MotorWriteDraft& draft);
 };
 
 // The cells a Write of a motor page takes. A cell whose text is still the one the
