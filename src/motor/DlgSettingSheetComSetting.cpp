@@ -164,6 +164,16 @@ void CDlgSettingSheetComSetting::OnInitDialog() {
     m_timer.start();
 }
 
+int ComBlockFirstRegister(ComBlock block) {
+    switch (block) {
+    case ComBlock::Com: return REG_MOTOR_COM;
+    case ComBlock::Sntp: return 142;
+    case ComBlock::Module: return 388;
+    case ComBlock::Server: return 390;
+    }
+    return 0;
+}
+
 std::span<uint16_t> ComBlocks::Words(ComBlock block) {
     switch (block) {
     case ComBlock::Com: return com;
@@ -175,8 +185,9 @@ std::span<uint16_t> ComBlocks::Words(ComBlock block) {
 }
 
 ComBlocks ComBlocks::OfImage(int device) {
-    return {CopyBlock<MOTOR_COM_REGISTERS>(device, REG_MOTOR_COM), CopyBlock<4>(device, 142),
-            CopyBlock<1>(device, 388), CopyBlock<28>(device, 390)};
+    return {CopyBlock<MOTOR_COM_REGISTERS>(device, REG_MOTOR_COM), CopyBlock<4>(device, ComBlockFirstRegister(ComBlock::Sntp)),
+            CopyBlock<1>(device, ComBlockFirstRegister(ComBlock::Module)),
+            CopyBlock<28>(device, ComBlockFirstRegister(ComBlock::Server))};
 }
 
 void CDlgSettingSheetComSetting::LayoutControls(int height, int width) {
@@ -222,38 +233,39 @@ void CDlgSettingSheetComSetting::OnEndEditCom(int row, int col) {
 
 void CDlgSettingSheetComSetting::OnWrite() {
     if (!ValidDevice()) return;
-    // Unit ids and ports are 16-bit registers: a number beyond them is refused.
-    QStringList refused;
-    ForEachRow([&refused](CGridCtrl* grid, int r, const ComRow& row) {
-        if (row.field.kind != SettingKind::Integer16) return;
-        const std::string error = motor::FieldRangeError(row.field, "", Std(grid, r));
-        if (!error.empty()) refused << QString::fromStdString(error);
-    });
-    const std::string zone =
-        motor::RangeError("Time Zone", "", motor::ValueRange::Whole(-12, 12), Std(m_gridCom, kZoneRow));
-    if (!zone.empty()) refused << QString::fromStdString(zone);
-    const std::optional<std::string> domain = orvi::DeviceTextForWrite(m_domainBytes, Std(m_gridServer, kDomainRow));
-    if (!domain) refused << QStringLiteral("The Domain Name holds a character the device cannot store");
-    if (!refused.isEmpty()) {
-        orvi::ShowMessage(refused.join('\n'), this);
-        return;
-    }
-    // The communication and server blocks keep what the image holds beyond the
-    // cells; the SNTP block and the module id are the cells alone.
-    const ComBlocks image = ComBlocks::OfImage(m_nDevice);
-    ComBlocks write{image.com, {}, {}, image.server};
-    ForEachRow([&write](CGridCtrl* grid, int r, const ComRow& row) {
-        if (row.field.kind == SettingKind::Text) return;  // the domain name below
+    // Every block starts as read; only the cells whose text is no longer the one shown
+    // for what was read are put into it, and only those are checked.
+    ComBlocks shown = m_Blocks;
+    ComBlocks write = ComBlocks::OfImage(m_nDevice);
+    MotorWriteDraft draft;
+    bool domainTooLong = false;
+    ForEachRow([&](CGridCtrl* grid, int r, const ComRow& row) {
         const std::string text = Std(grid, r);
+        if (!MotorWriteDraft::Changed(text, orvi::FormatSetting(shown.Words(row.block), row.field))) return;
+        const int first = ComBlockFirstRegister(row.block);
+        if (row.field.kind == SettingKind::Text) {
+            const std::optional<std::string> bytes = orvi::DeviceTextForWrite(m_domainBytes, text);
+            if (!bytes) draft.Refuse("The Domain Name holds a character the device cannot store");
+            else if (orvi::TrimTrailingBlanks(*bytes).size() > static_cast<size_t>(row.field.length))
+                domainTooLong = true;
+            else {
+                orvi::SetRecordText(write.server, row.field.offset, row.field.length, *bytes);
+                draft.MarkTyped(first, row.field);
+            }
+            return;
+        }
+        if (grid == m_gridCom && r == kZoneRow) {
+            const std::string zone = motor::RangeError("Time Zone", "", motor::ValueRange::Whole(-12, 12), text);
+            if (!zone.empty()) {
+                draft.Refuse(zone);
+                return;
+            }
+        }
+        // Unit ids and ports are 16-bit registers: a number beyond them is refused.
         const std::optional<std::string> entry = row.field.choices != nullptr ? ChoiceEntry(row.field, text) : text;
-        if (entry) orvi::ParseSetting(write.Words(row.block), row.field, *entry);
+        if (entry) draft.Put(write.Words(row.block), first, row.field, *entry);
     });
-    const SettingField& name = kServerRows[kDomainRow - 1].field;
-    if (orvi::TrimTrailingBlanks(*domain).size() > static_cast<size_t>(name.length))
-        orvi::ShowMessage("Max Length 32!!", this);
-    else
-        orvi::SetRecordText(write.server, name.offset, name.length, *domain);
-
+    if (domainTooLong && draft.Refused().isEmpty()) orvi::ShowMessage("Max Length 32!!", this);
     const ComWrite requests(write.module[0], write.sntp, write.com, write.server);
-    Queue(requests.requests);
+    QueueWrite(orvi::SettingRequestPlan().Add(requests.requests), draft);
 }

@@ -34,6 +34,8 @@ struct ComBlocks {
     std::span<uint16_t> Words(ComBlock block);
     static ComBlocks OfImage(int device);
 };
+// The image register of a block's first word.
+int ComBlockFirstRegister(ComBlock block);
 // A row of a grid: its group caption and its field (its label the row's name) in
 // one of the page's blocks.
 struct ComRow {

@@ -230,7 +230,9 @@ void CDlgSettingSheetDiagnostic::OnValueDblClk(CGridCtrl* grid, int row, int col
     const std::optional<QString> entry = orvi::Dialogs().Prompt(request, this);
     if (!entry) return;
     const orvi::SettingField field = def.Field();
-    const std::string refused = motor::FieldRangeError(field, "", entry->toStdString());
+    // A value taken as shown goes back as read, however the cell rounds it.
+    const bool changed = MotorWriteDraft::Changed(entry->toStdString(), request.initial.toStdString());
+    const std::string refused = changed ? motor::FieldRangeError(field, "", entry->toStdString()) : std::string();
     if (!refused.empty()) {
         orvi::ShowMessage(QString::fromStdString(refused), this);
         return;
@@ -239,7 +241,7 @@ void CDlgSettingSheetDiagnostic::OnValueDblClk(CGridCtrl* grid, int row, int col
     grid->Refresh();
 
     MotorDiagnosticSettingBlock block = m_Diagnostic;
-    orvi::ParseSetting(block, field, entry->toStdString());
+    if (changed) orvi::ParseSetting(block, field, entry->toStdString());
     const std::span<const uint16_t> regs = std::span(block).subspan(static_cast<size_t>(field.offset), 2);
     const std::vector<uint16_t> wire = WireWords(regs);
     if (!Queue(DiagnosisWriteRequest(def.reg, wire.data()))) return;
@@ -283,12 +285,14 @@ void CDlgSettingSheetDiagnostic::OnCommission() {
     if (!entry) return;
     const QStringList parts = entry->split('\n');
     auto part = [&parts](int i) { return i < parts.size() ? parts[i].toStdString() : std::string(); };
-    CommissioningValues values;
+    // A value taken as shown goes back as read, however the dialog rounds it.
+    CommissioningValues values = now;
     float* reals[] = {&values.voltage, &values.current, &values.frequency,
                       &values.speed,   &values.vtRatio, &values.ctRatio};
     const char* names[] = {"Voltage", "Current", "Frequnecy", "Speed", "VT Ratio", "CT Ratio"};
     QStringList refused;
     for (int i = 0; i < 6; ++i) {
+        if (!MotorWriteDraft::Changed(part(i), initial[i].toStdString())) continue;
         const std::string error = motor::RangeError(names[i], "", motor::ValueRange::Single(), part(i));
         if (!error.empty()) refused << QString::fromStdString(error);
         else *reals[i] = static_cast<float>(orvi::ParseRealText(part(i)));
@@ -297,7 +301,8 @@ void CDlgSettingSheetDiagnostic::OnCommission() {
         orvi::ShowMessage(refused.join('\n'), this);
         return;
     }
-    values.connection = orvi::ParseIntText(part(6)) == 1 ? 1 : 0;
+    if (MotorWriteDraft::Changed(part(6), initial[6].toStdString()))
+        values.connection = orvi::ParseIntText(part(6)) == 1 ? 1 : 0;
 
     const std::array<uint16_t, 14> regs = CommissioningRegisters(values);
     const std::vector<uint16_t> wire = WireWords(regs);

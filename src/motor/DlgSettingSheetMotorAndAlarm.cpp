@@ -110,30 +110,26 @@ QString CellText(const Row& row, std::span<const uint16_t> block) {
     return QString::fromStdString(orvi::FormatSetting(block, row));
 }
 
-// The row's text into its registers of block (already zero). A value that does not
-// fit changes nothing and gives the message.
-std::string PutCell(const Row& row, const QString& text, const std::string& originalBytes,
-                    std::span<uint16_t> block) {
-    const std::string s = text.toStdString();
-    if (row.kind == SettingKind::Text) {
-        const std::optional<std::string> bytes = orvi::DeviceTextForWrite(originalBytes, s);
-        if (!bytes)
-            return std::string("Out of range: ") + row.label + " (a character the device cannot store)";
-        // At most 15 bytes, so the terminating zero stays inside the field.
-        if (bytes->size() > static_cast<size_t>(row.length - 1))
-            return std::string("Out of range: ") + row.label + " (at most 15 characters)";
-        for (size_t i = 0; i < bytes->size(); ++i) {
-            const uint16_t b = static_cast<uint8_t>((*bytes)[i]);
-            uint16_t& reg = block[static_cast<size_t>(row.offset) + i / 2];
-            reg = static_cast<uint16_t>(reg | (i % 2 ? b << 8 : b));
-        }
-        return {};
+// A changed cell's text into its registers of block, which holds what was read.
+void PutCell(const Row& row, int first, const std::string& text, const std::string& originalBytes,
+             std::span<uint16_t> block, MotorWriteDraft& draft) {
+    if (row.kind != SettingKind::Text) {
+        // Numbers that do not fit their register are refused, never wrapped.
+        draft.Put(block, first, row, text);
+        return;
     }
-    // Numbers that do not fit their register are refused, never wrapped.
-    const std::string error = motor::FieldRangeError(row, "", s);
-    if (!error.empty()) return error;
-    orvi::ParseSetting(block, row, s);
-    return {};
+    const std::optional<std::string> bytes = orvi::DeviceTextForWrite(originalBytes, text);
+    if (!bytes) {
+        draft.Refuse(std::string("Out of range: ") + row.label + " (a character the device cannot store)");
+        return;
+    }
+    // At most 15 bytes, so the terminating zero stays inside the field.
+    if (bytes->size() > static_cast<size_t>(row.length - 1)) {
+        draft.Refuse(std::string("Out of range: ") + row.label + " (at most 15 characters)");
+        return;
+    }
+    orvi::SetRecordText(block, row.offset, row.length, *bytes);
+    draft.MarkTyped(first, row);
 }
 
 // The last manufacturer equal to text, or fallback when none is.
@@ -217,11 +213,6 @@ void CDlgSettingSheetMotorAndAlarm::FillMotorGrid() {
         if (kMotorRows[r - 1].offset >= 0) m_gridMotor->SetItemText(r, 1, CellText(kMotorRows[r - 1], m_wMotor));
     m_gridMotor->EndUpdate();
     m_gridMotor->Refresh();
-}
-
-std::string CDlgSettingSheetMotorAndAlarm::BearingBytes(int row) const {
-    const Row& field = kMotorRows[row - 1];
-    return orvi::RecordText(m_wMotor, field.offset, field.length);
 }
 
 void CDlgSettingSheetMotorAndAlarm::FillAlarmGrid() {
@@ -321,26 +312,30 @@ void CDlgSettingSheetMotorAndAlarm::OnAlarmRead() {
 
 void CDlgSettingSheetMotorAndAlarm::OnMotorWrite() {
     if (!ValidDevice()) return;
-    uint16_t block[MOTOR_NAMEPLATE_REGISTERS] = {};
-    QStringList refused;
-    for (int r = 1; r <= kMotorRowCount; ++r) {
-        const Row& row = kMotorRows[r - 1];
-        if (row.offset < 0) continue;
-        const std::string original = row.kind == SettingKind::Text ? BearingBytes(r) : std::string();
-        const std::string error = PutCell(row, m_gridMotor->GetItemText(r, 1), original, block);
-        if (!error.empty()) refused << QString::fromStdString(error);
-    }
-    WriteUnlessRefused(refused, kMotorRead, block);
+    WriteChangedCells(m_gridMotor, kMotorRows, kMotorRead, m_wMotor);
 }
 
-void CDlgSettingSheetMotorAndAlarm::WriteUnlessRefused(const QStringList& refused, const orvi::SettingRequest& read,
-                                                       std::span<const uint16_t> block) {
-    if (!refused.isEmpty()) {
-        orvi::ShowMessage(refused.join('\n'), this);
-        return;
+void CDlgSettingSheetMotorAndAlarm::WriteChangedCells(const CGridCtrl* grid, std::span<const SettingField> rows,
+                                                      const orvi::SettingRequest& read,
+                                                      std::span<const uint16_t> shown) {
+    // The block starts as read; only the cells whose text is no longer the one shown
+    // for what was read are put into it, and only those are checked.
+    std::vector<uint16_t> block(static_cast<size_t>(read.count), 0);
+    CopyRegisters(m_nDevice, read.start, read.count, block.data());
+    MotorWriteDraft draft;
+    for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
+        const Row& row = rows[static_cast<size_t>(r - 1)];
+        if (row.offset < 0) continue;
+        const std::string text = grid->GetItemText(r, 1).toStdString();
+        if (!MotorWriteDraft::Changed(text, orvi::FormatSetting(shown, row))) continue;
+        const std::string original = row.kind == SettingKind::Text ? orvi::RecordText(shown, row.offset, row.length)
+                                                                  : std::string();
+        PutCell(row, read.start, text, original, block, draft);
     }
     const std::vector<uint16_t> wire = WireWords(block);
-    Queue(orvi::SettingRequest{CMD_WRITE_MULTI, read.start, read.count, EVT_CONTROL, 0, wire.data()});
+    QueueWrite(orvi::SettingRequestPlan().Add(
+                   orvi::SettingRequest{CMD_WRITE_MULTI, read.start, read.count, EVT_CONTROL, 0, wire.data()}),
+               draft);
 }
 
 void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
@@ -354,11 +349,5 @@ void CDlgSettingSheetMotorAndAlarm::OnAlarmWrite() {
                               this);
         return;
     }
-    uint16_t block[MOTOR_ALARM_REGISTERS] = {};
-    QStringList refused;
-    for (int r = 1; r <= kAlarmRowCount; ++r) {
-        const std::string error = PutCell(kAlarmRows[r - 1], m_gridAlarm->GetItemText(r, 1), {}, block);
-        if (!error.empty()) refused << QString::fromStdString(error);
-    }
-    WriteUnlessRefused(refused, kAlarmRead, block);
+    WriteChangedCells(m_gridAlarm, kAlarmRows, kAlarmRead, m_wAlarm);
 }

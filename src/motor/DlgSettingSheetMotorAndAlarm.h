@@ -77,14 +77,12 @@ private:
     void SetupGrid(CGridCtrl* grid, int rows);
     void FillMotorGrid();
     void FillAlarmGrid();
-    // The bearing number bytes of a row as the device holds them.
-    std::string BearingBytes(int row) const;
     void SetChoiceCell(int row, const QStringList& list);
     void FillNumbers(int mfgIndex, QStringList& numbers);
-    // The cells' refusals in one message, or else the block written over the one
-    // `read` reads (one Control event).
-    void WriteUnlessRefused(const QStringList& refused, const orvi::SettingRequest& read,
-                            std::span<const uint16_t> block);
+    // The block `read` reads written back (one Control event) as read but for the
+    // cells of rows the user changed from what shown gave them; refusals in one message.
+    void WriteChangedCells(const CGridCtrl* grid, std::span<const orvi::SettingField> rows,
+                           const orvi::SettingRequest& read, std::span<const uint16_t> shown);
 
     QTimer m_timer;
     QTimer m_tagTimer;

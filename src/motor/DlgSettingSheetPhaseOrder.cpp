@@ -111,12 +111,20 @@ void CDlgSettingSheetPhaseOrder::OnRefresh() {
 
 void CDlgSettingSheetPhaseOrder::OnWrite() {
     if (!ValidDevice() || !m_bInitialised) return;
+    // The block starts as read; only the cells whose text is no longer the one shown
+    // for what was read are put into it.
     std::array<uint16_t, PHASE_ORDER_REGISTERS> block{};
+    CopyRegisters(m_nDevice, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, block.data());
+    MotorWriteDraft draft;
     for (int r = 1; r <= PHASE_ORDER_REGISTERS; ++r) {
         const SettingField& row = kRows[r - 1];
-        orvi::ParseSetting(block, row, EntryOf(*row.choices, m_gridPhase->GetItemText(r, 1)));
+        const QString text = m_gridPhase->GetItemText(r, 1);
+        if (!MotorWriteDraft::Changed(text.toStdString(), orvi::FormatSetting(m_wPhase, row))) continue;
+        draft.Put(block, REG_PHASE_ORDER, row, EntryOf(*row.choices, text));
     }
     const std::vector<uint16_t> wire = WireWords(block);
-    Queue(orvi::SettingRequest{CMD_WRITE_MULTI, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, EVT_CONTROL, 0,
-                               wire.data()});
+    QueueWrite(orvi::SettingRequestPlan().Add(orvi::SettingRequest{CMD_WRITE_MULTI, REG_PHASE_ORDER,
+                                                                   PHASE_ORDER_REGISTERS, EVT_CONTROL, 0,
+                                                                   wire.data()}),
+               draft);
 }

@@ -1,6 +1,7 @@
 #include "motor/DlgSettingSheetProtection.h"
 
 #include <QPushButton>
+#include <utility>
 
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
@@ -228,22 +229,26 @@ void CDlgSettingSheetProtection::OnRead() {
 }
 
 void CDlgSettingSheetProtection::OnWrite() {
-    ProtectionBlocks blocks;
-    std::string refused;
+    if (!ValidDevice()) return;
+    // The blocks start as read; only the rows whose text is no longer the one the page
+    // showed (an edit stored into the image shows as the image) are put into them.
+    ProtectionBlocks blocks = ImageBlocks();
+    MotorWriteDraft draft;
     auto apply = [&](ProtectionGrid which, const CGridCtrl* grid, int first, int end) {
         for (int r = first; r < end; ++r) {
+            const ProtectionRow& row = *ProtectionRowAt(which, r);
+            const std::string text = CellText(grid, r);
+            const bool shown = !MotorWriteDraft::Changed(text, ProtectionValueText(row, m_Blocks, m_bTenths));
+            if (shown || !MotorWriteDraft::Changed(text, ProtectionValueText(row, blocks, m_bTenths))) continue;
             std::string error;
-            if (!ApplyProtectionText(*ProtectionRowAt(which, r), CellText(grid, r), blocks, &error))
-                refused += (refused.empty() ? "" : "\n") + error;
+            std::vector<std::pair<int, int>> typed;
+            if (!ApplyProtectionText(row, text, blocks, &error, m_bTenths, &typed)) draft.Refuse(error);
+            for (const auto& [start, count] : typed) draft.Typed().Add(start, count);
         }
     };
     apply(ProtectionGrid::Basic, m_gridBasic, 1, kBasicRowUsePt);
     apply(ProtectionGrid::Protect, m_gridProtect, 1, PROTECTION_GRID_ROWS);
     apply(ProtectionGrid::Basic, m_gridBasic, kBasicRowUsePt, PROTECTION_GRID_ROWS);
-    if (!refused.empty()) {
-        orvi::ShowMessage(QString::fromStdString(refused), this);
-        return;
-    }
     const bool hasRatio = m_nFirmwareVersion >= FIRMWARE_INDIVIDUAL_RATIO;
     // The ratios count as read only when the image holds them from the device or from
     // a file that carries them; a file without ratio lines leaves them unread.
@@ -253,7 +258,7 @@ void CDlgSettingSheetProtection::OnWrite() {
     orvi::SettingRequestPlan plan;
     plan.Add(ProtectionWriteRequests(wire, m_nFirmwareVersion, ratioRead));
     if (hasRatio && !ratioRead) plan.Add(ProtectionRatioReadRequest());
-    if (!Queue(plan)) return;
+    if (!QueueWrite(std::move(plan), draft)) return;
     if (hasRatio && !ratioRead)
         orvi::ShowMessage("The individual PT/CT ratios were never read from the device, so they were not written. "
                           "They are being read now: check them and press WRITE CONFIG again.",
@@ -287,7 +292,7 @@ void CDlgSettingSheetProtection::OnEndLabelEdit(CGridCtrl* grid, int row, int co
     if (!ValidDevice() || col != 1 || row < 1 || row >= PROTECTION_GRID_ROWS) return;
     const ProtectionGrid which = grid == m_gridBasic ? ProtectionGrid::Basic : ProtectionGrid::Protect;
     const ProtectionRow& def = *ProtectionRowAt(which, row);
-    const std::string refused = ProtectionTextError(def, CellText(grid, row));
+    const std::string refused = ProtectionTextError(def, CellText(grid, row), m_bTenths);
     if (!refused.empty()) {
         // The cell shows again what it held; nothing is stored.
         const bool fromImage = !(which == ProtectionGrid::Basic && row >= kBasicRowUsePt);
@@ -307,7 +312,7 @@ void CDlgSettingSheetProtection::OnEndLabelEdit(CGridCtrl* grid, int row, int co
         return;
     }
     ProtectionBlocks image = ImageBlocks();
-    ApplyProtectionText(def, CellText(grid, row), image);
+    ApplyProtectionText(def, CellText(grid, row), image, nullptr, m_bTenths);
     if (IsEnableRow(def)) {
         ColourEnableCell(grid, row);
         if (which == ProtectionGrid::Protect) ApplyDependants(row);

@@ -7,6 +7,9 @@
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
 #include "app/SettingRequests.h"
+#include "motor/MotorValueRange.h"
+#include "platform/DialogLayer.h"
+#include "records/SettingField.h"
 
 namespace {
 constexpr int kButtonGap = 10;
@@ -117,4 +120,28 @@ bool CMotorPage::Queue(std::span<const orvi::SettingRequest> requests) {
 
 bool CMotorPage::QueueFromTimer(const orvi::SettingRequest& request) {
     return Queue(orvi::SettingRequestPlan().Add(request), true);
+}
+
+bool CMotorPage::QueueWrite(orvi::SettingRequestPlan plan, const MotorWriteDraft& draft) {
+    if (!draft.Refused().isEmpty()) {
+        orvi::ShowMessage(draft.Refused().join('\n'), this);
+        return false;
+    }
+    return Queue(plan.Typed(draft.Typed()).FromImage());
+}
+
+bool MotorWriteDraft::Put(std::span<uint16_t> words, int first, const orvi::SettingField& field,
+                          std::string_view text, std::string_view unit) {
+    const std::string error = motor::FieldRangeError(field, unit, text);
+    if (!error.empty()) {
+        Refuse(error);
+        return false;
+    }
+    orvi::ParseSetting(words, field, text);
+    MarkTyped(first, field);
+    return true;
+}
+
+void MotorWriteDraft::MarkTyped(int first, const orvi::SettingField& field) {
+    m_typed.Add(first + field.offset, field.Words());
 }

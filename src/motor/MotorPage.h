@@ -9,11 +9,18 @@
 #include <QStringList>
 #include <QWidget>
 #include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/SettingRequests.h"
 
 class CGridCtrl;
+class MotorWriteDraft;
+namespace orvi {
+struct SettingField;
+}
 class QPushButton;
 
 // The colours of the motor grids: fixed cells amber, name cells light blue.
@@ -97,6 +104,36 @@ public:
     bool Queue(const orvi::SettingRequest& request);
     bool Queue(std::span<const orvi::SettingRequest> requests);
     bool QueueFromTimer(const orvi::SettingRequest& request);
+    // Queues a Write whose words started as the image holds them: the registers of
+    // the cells the user changed (draft.Typed()) go out as the page put them, every
+    // other register exactly as read. A draft with refusals shows them in one message
+    // and queues nothing; false then.
+    bool QueueWrite(orvi::SettingRequestPlan plan, const MotorWriteDraft& draft);
+};
+
+// The cells a Write of a motor page takes. A cell whose text is still the one the
+// page shows for the image's value was not changed and gives nothing: its registers
+// go back as read, however the display rounds or cuts them and whatever range a
+// typed value would be held to. A changed text must fit the field it goes into (the
+// register the firmware uses); it then marks that field's registers as typed.
+class MotorWriteDraft {
+public:
+    static bool Changed(const std::string& text, const std::string& shown) { return text != shown; }
+    // Puts a changed text into field of words (first: the image register of words[0]);
+    // a text that does not fit changes nothing, its refusal is kept, and false.
+    bool Put(std::span<uint16_t> words, int first, const orvi::SettingField& field, std::string_view text,
+             std::string_view unit = {});
+    // Marks the field's registers as typed (the page put the words itself).
+    void MarkTyped(int first, const orvi::SettingField& field);
+    void Refuse(const std::string& message) { m_refused << QString::fromStdString(message); }
+
+    const orvi::RegisterSet& Typed() const { return m_typed; }
+    orvi::RegisterSet& Typed() { return m_typed; }
+    const QStringList& Refused() const { return m_refused; }
+
+private:
+    orvi::RegisterSet m_typed;
+    QStringList m_refused;
 };
 
 // Makes a page of a host view's tab (not yet initialised).

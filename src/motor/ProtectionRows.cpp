@@ -152,21 +152,33 @@ std::string ProtectionValueText(const ProtectionRow& row, const MotorProtectionS
     return ProtectionValueText(row, ProtectionBlocksOf(prot, ratio), tenths);
 }
 
-// A duration's thousandths bound its tenths too.
-std::string ProtectionTextError(const ProtectionRow& row, std::string_view text) {
-    return motor::FieldRangeError(row.field, row.unit, text);
+const orvi::SettingField& ProtectionTypedField(const ProtectionRow& row, bool tenths) {
+    return tenths && row.tenths.offset >= 0 ? row.tenths : row.field;
+}
+
+std::string ProtectionTextError(const ProtectionRow& row, std::string_view text, bool tenths) {
+    return motor::FieldRangeError(ProtectionTypedField(row, tenths), row.unit, text);
 }
 
 bool ApplyProtectionText(const ProtectionRow& row, std::string_view text, ProtectionBlocks& blocks,
-                         std::string* error) {
-    const std::string refused = ProtectionTextError(row, text);
+                         std::string* error, bool tenths, std::vector<std::pair<int, int>>* typed) {
+    const std::string refused = ProtectionTextError(row, text, tenths);
     if (!refused.empty()) {
         if (error != nullptr) *error = refused;
         return false;
     }
     const std::span<uint16_t> block = BlockOf(row, blocks);
-    orvi::ParseSetting(block, row.field, text);
-    if (row.tenths.offset >= 0) orvi::ParseSetting(block, row.tenths, text);
+    const int first = row.ratio ? REG_MOTOR_INDIVIDUAL_RATIO : REG_MOTOR_PROTECTION;
+    auto put = [&](const SettingField& field) {
+        orvi::ParseSetting(block, field, text);
+        if (typed != nullptr) typed->emplace_back(first + field.offset, field.Words());
+    };
+    const SettingField& used = ProtectionTypedField(row, tenths);
+    put(used);
+    if (row.tenths.offset >= 0) {
+        const SettingField& other = &used == &row.field ? row.tenths : row.field;
+        if (motor::FieldRangeError(other, row.unit, text).empty()) put(other);
+    }
     return true;
 }
 

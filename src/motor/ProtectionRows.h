@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "comm/Queues.h"
@@ -64,14 +65,22 @@ bool DurationsInTenths(uint16_t reg59);
 std::string ProtectionValueText(const ProtectionRow& row, const ProtectionBlocks& blocks, bool tenths);
 std::string ProtectionValueText(const ProtectionRow& row, const MotorProtectionSettingRecord& prot,
                                 const IndividualRatioRecord& ratio, bool tenths);
+// The field a typed value of the row is checked against and put into first: a
+// duration's tenths register when tenths (the firmware keeps durations there), else
+// the row's own field.
+const orvi::SettingField& ProtectionTypedField(const ProtectionRow& row, bool tenths);
 // The message for a typed text that does not fit the row ("Out of range: Time to
 // Run (0 ~ 65535 Hour)"); empty when it fits.
-std::string ProtectionTextError(const ProtectionRow& row, std::string_view text);
+std::string ProtectionTextError(const ProtectionRow& row, std::string_view text, bool tenths = false);
 // Puts a typed text into the row's field or fields; every other field is left alone
 // (a bit row changes only its bit; register 94 keeps only bits 0-2). A text that
 // does not fit the row changes nothing and gives false (with the message in error).
+// A duration's other register takes the time too when it can hold it, else keeps
+// what it held. typed (when given) gets the register ranges put (start, count), in
+// image numbering.
 bool ApplyProtectionText(const ProtectionRow& row, std::string_view text, ProtectionBlocks& blocks,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, bool tenths = false,
+                         std::vector<std::pair<int, int>>* typed = nullptr);
 bool ApplyProtectionText(const ProtectionRow& row, std::string_view text, MotorProtectionSettingRecord& prot,
                          IndividualRatioRecord& ratio, std::string* error = nullptr);
 

@@ -371,7 +371,7 @@ TEST_F(MotorOldPagesTest, PhaseOrderShowsAndQueuesItsCodes) {
         std::vector<uint16_t> written;  // registers 146..151 queued
     };
     const Case cases[] = {
-        {{0, 9, 3, 4, 5, 6}, {}, {1, 2, 3, 4, 5, 6}},  // unknown codes show and write the first entry
+        {{0, 9, 3, 4, 5, 6}, {}, {0, 9, 3, 4, 5, 6}},  // unknown codes show the first entry; untouched, they go back as read
         {{1, 2, 1, 2, 1, 2}, {"Vt", "Vs", "Vr", "It", "Is", "Ir"}, {5, 6, 3, 4, 1, 2}},
         {{1, 2, 1, 2, 1, 2}, {"vs", "X", nullptr, "iT", nullptr, ""}, {3, 6, 1, 2, 1, 2}},
     };

@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/AppGlobals.h"
@@ -56,10 +59,18 @@ public:
     // A text field of regs registers: bytes 0x80-0xFF, the first of each pair in the
     // low byte, then a zero byte and zeros to the end.
     void Text(int reg, int regs, int length) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(regs) * 2, 0);
-        for (int i = 0; i < length; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(Int(0x80, 0xFF));
-        for (int i = 0; i < regs; ++i)
-            Set(reg + i, static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        std::string bytes(static_cast<size_t>(regs) * 2, '\0');
+        for (int i = 0; i < length; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(Int(0x80, 0xFF));
+        Bytes(reg, regs, bytes);
+    }
+    // A text field of regs registers holding bytes (zeros after them), the first of
+    // each pair in the low byte.
+    void Bytes(int reg, int regs, std::string_view bytes) {
+        auto at = [&](size_t i) { return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : uint8_t{0}; };
+        for (int i = 0; i < regs; ++i) {
+            const auto k = static_cast<size_t>(2 * i);
+            Set(reg + i, static_cast<uint16_t>(at(k) | at(k + 1) << 8));
+        }
     }
     void Noise(int from, int to) {
         for (int r = from; r < to; ++r) U16(r);
@@ -128,6 +139,16 @@ public:
     }
     using DeviceTest::dialogs;
     std::unique_ptr<SlaveLink> link;
+    // What the user does on the page between its read and its write.
+    std::function<void(CMotorPage*)> beforeWrite;
+    void BeforeWrite(CMotorPage* page) {
+        if (beforeWrite) beforeWrite(page);
+    }
+    // Fills the slave (with awkward values over the case's, when given), then reads
+    // and writes the page through its buttons and compares the written blocks whole.
+    // typed: the registers the user's edits (beforeWrite) change, and what they then hold.
+    void Run(const Case& c, unsigned seed, const std::function<void(Image&)>& awkward,
+             const std::vector<Rewritten>& typed = {});
 };
 
 void FillProtection(Image& im) {
@@ -164,6 +185,7 @@ void ProtectionReadWrite(RoundTrip& t, CMotorPage* base) {
     ASSERT_NE(page, nullptr);
     ClickWidget(page->m_btnRead);
     t.WaitForPageReads({PROTECTION_TAG, PROTECTION_TAG + 1}, 2);
+    t.BeforeWrite(page);
     ClickWidget(page->m_btnWrite);
     t.WaitForWritesAt({69, 418});
 }
@@ -186,6 +208,7 @@ void ComReadWrite(RoundTrip& t, CMotorPage* base) {
     ASSERT_NE(page, nullptr);
     ClickWidget(page->m_btnRead);
     t.WaitForPageReads({COM_SETTING_TAG}, 1);
+    t.BeforeWrite(page);
     ClickWidget(page->m_btnWrite);
     t.WaitForWritesAt({388, 142, 114, 390});
 }
@@ -245,6 +268,7 @@ void MotorAndAlarmReadWrite(RoundTrip& t, CMotorPage* base) {
     ClickWidget(page->m_btnMotorRead);
     ClickWidget(page->m_btnAlarmRead);
     t.WaitForPageReads({MOTOR_NAMEPLATE_TAG, MOTOR_ALARM_TAG}, 2);
+    t.BeforeWrite(page);
     ClickWidget(page->m_btnMotorWrite);
     ClickWidget(page->m_btnAlarmWrite);
     t.WaitForWritesAt({350, 400});
@@ -262,39 +286,27 @@ void PhaseOrderReadWrite(RoundTrip& t, CMotorPage* base) {
     t.WaitForWritesAt({146});
 }
 
-std::vector<Rewritten> Zeros(int from, int to, const char* reason) {
-    std::vector<Rewritten> out;
-    for (int r = from; r < to; ++r) out.push_back({r, 0, reason});
-    return out;
-}
-
 std::vector<Case> Cases() {
     std::vector<Case> cases;
-    cases.push_back({"protection", false, 0, FillProtection, ProtectionReadWrite, {{69, 45}, {418, 14}},
-                     {{111, 0, "register 111 is shown in no row and sent as 0 by WRITE CONFIG"}}});
+    cases.push_back({"protection", false, 0, FillProtection, ProtectionReadWrite, {{69, 45}, {418, 14}}, {}});
     cases.push_back({"diagnosis", false, 1, FillDiagnosis, DiagnosisReadWrite, {{270, 118}}, {}});
     cases.push_back({"communication", false, 2, FillCom, ComReadWrite,
                      {{114, 18}, {142, 4}, {388, 1}, {390, 28}}, {}});
-    std::vector<Rewritten> motorZeros = Zeros(382, 400, "registers 382-399 of the nameplate block are written as 0");
-    const std::vector<Rewritten> alarmZeros =
-        Zeros(427, 460, "registers 427-459 of the alarm block are written as 0");
-    motorZeros.insert(motorZeros.end(), alarmZeros.begin(), alarmZeros.end());
     cases.push_back({"motor and alarm", true, 3, FillMotorAndAlarm, MotorAndAlarmReadWrite, {{350, 50}, {400, 60}},
-                     motorZeros});
+                     {}});
     cases.push_back({"phase order", true, 4, FillPhaseOrder, PhaseOrderReadWrite, {{146, 6}}, {}});
     return cases;
 }
 
-TEST_P(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
-    const std::vector<Case> cases = Cases();
-    ASSERT_LT(GetParam(), cases.size());
-    const Case& c = cases[GetParam()];
+void RoundTrip::Run(const Case& c, unsigned seed, const std::function<void(Image&)>& awkward,
+                    const std::vector<Rewritten>& typed) {
     if (c.fault != nullptr) GTEST_SKIP() << "skipped until mended: " << c.fault;
     link = std::make_unique<SlaveLink>(kDevice);
     ASSERT_TRUE(link->StartSlave());
-    Image image(link->Slave(), 20252 + static_cast<unsigned>(GetParam()));
+    Image image(link->Slave(), seed);
     image.Noise(0, 700);
     c.fill(image);
+    if (awkward) awkward(image);
     std::vector<std::vector<uint16_t>> before;
     for (const Block& b : c.blocks) {
         std::vector<uint16_t> regs;
@@ -316,12 +328,75 @@ TEST_P(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
     for (size_t i = 0; i < c.blocks.size(); ++i) {
         const Block& b = c.blocks[i];
         std::vector<uint16_t> expected = before[i], after;
-        for (const Rewritten& w : c.rewritten)
+        std::vector<Rewritten> changed = c.rewritten;
+        changed.insert(changed.end(), typed.begin(), typed.end());
+        for (const Rewritten& w : changed)
             if (w.reg >= b.start && w.reg < b.start + b.count) expected[static_cast<size_t>(w.reg - b.start)] = w.value;
         for (int r = b.start; r < b.start + b.count; ++r) after.push_back(link->Slave().HoldingRegister(r));
         EXPECT_EQ(after, expected) << "block " << b.start << " x " << b.count;
     }
     EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
+}
+
+TEST_P(RoundTrip, AnUnchangedWriteLeavesEveryRegisterOfTheDeviceAsItWas) {
+    const std::vector<Case> cases = Cases();
+    ASSERT_LT(GetParam(), cases.size());
+    Run(cases[GetParam()], 20252 + static_cast<unsigned>(GetParam()), {});
+}
+
+// Values whose text on the page is not the register itself (the display rounds,
+// cuts a text at its terminator or drops its trailing blank) or that lie outside
+// the range a typed value is held to. Nobody edits them, so they go back as read.
+struct OnTop {
+    const char* page;  // the case of Cases() they are put on
+    const char* name;
+    std::function<void(Image&)> put;
+    std::function<void(CMotorPage*)> edit = {};  // what the user does before the write
+    std::vector<Rewritten> typed = {};           // the registers that edit changes
+};
+
+// The case of the page with the values put on top of its own, and the user's edit.
+void RunOnTop(RoundTrip& t, const OnTop& v, unsigned seed) {
+    const std::vector<Case> cases = Cases();
+    const auto page = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return std::string(c.page) == v.page; });
+    ASSERT_NE(page, cases.end()) << v.page;
+    t.beforeWrite = v.edit;
+    t.Run(*page, seed, v.put, v.typed);
+}
+
+std::vector<OnTop> AwkwardValues() {
+    using namespace std::string_literals;
+    return {
+        {"protection", "AutoResetTime_of_12345_ms", [](Image& im) { im.U32(100, 12345); }},
+        {"protection", "durations_beyond_65_5_s_in_their_tenths_registers",
+         [](Image& im) {
+             im.Set(77, 1000);  // Delay Time 100.0 s; its milliseconds register cannot hold that
+             im.Set(83, 40000);
+             im.Set(76, 65535);  // OverCurrent Duration 6553.5 s
+             im.Set(82, 7);
+         }},
+        {"diagnosis", "floats_the_dialogs_round",
+         [](Image& im) {
+             im.U32(270, std::bit_cast<uint32_t>(230.04f));  // commissioning voltage, offered as "230.0"
+             for (DiagGrid g : {DiagGrid::Thresholds, DiagGrid::Signal, DiagGrid::LoadSensor})
+                 for (const DiagnosisRow& row : DiagnosisRows(g))
+                     im.U32(row.reg, std::bit_cast<uint32_t>(row.integer ? 1234.5f : 1.0f / 3.0f));
+         }},
+        {"communication", "time_zone_13", [](Image& im) { im.Set(144, 13); }},
+        {"communication", "time_zone_minus_13", [](Image& im) { im.Set(144, static_cast<uint16_t>(-13)); }},
+        {"communication", "domain_name_with_a_trailing_blank_and_bytes_after_its_end",
+         [](Image& im) { im.Bytes(390, 16, "\xB0\xA1" "net \0r \x80\xFF"s); }},
+        {"phase order", "orders_none_of_the_entries_stand_for",
+         [](Image& im) {
+             im.Set(146, 0);
+             im.Set(149, 99);
+         }},
+        {"motor and alarm", "bearing_numbers_with_trailing_blanks_and_bytes_after_their_end",
+         [](Image& im) {
+             im.Bytes(355, 8, "6205 \0ZZ"s);
+             im.Bytes(367, 8, "\xB0\xA1" "22  \0\x80\xFF"s);
+         }},
+    };
 }
 
 // Test names after the pages: "motor and alarm" runs as RoundTrip/.../motor_and_alarm.
@@ -332,5 +407,60 @@ INSTANTIATE_TEST_SUITE_P(Pages, RoundTrip, ::testing::Range<size_t>(0, Cases().s
                                  if (ch == ' ') ch = '_';
                              return name;
                          });
+
+// A user's edits beside awkward values: the edited cells go out as typed (a
+// duration into the register the firmware keeps it in, its milliseconds register
+// only when that can hold the time), every other register as read.
+std::vector<OnTop> Edits() {
+    using namespace std::string_literals;
+    return {
+        {"protection", "a_duration_beyond_65_5_s_and_AutoResetTime",
+         [](Image& im) {
+             im.U32(100, 12345);
+             im.Set(77, 1000);
+             im.Set(83, 40000);
+         },
+         [](CMotorPage* p) {
+             auto* page = dynamic_cast<CDlgSettingSheetProtection*>(p);
+             motortest::TypeIntoCell(*page->m_gridProtect, 25, 1, "200.5");  // Delay Time
+             motortest::TypeIntoCell(*page->m_gridBasic, 9, 1, "20.5");      // AutoResetTime
+         },
+         {{77, 2005, "Delay Time 200.5 s in tenths; 200500 ms does not fit register 83, which keeps its value"},
+          {100, 0, "AutoResetTime 20.5 s in ms, high word"},
+          {101, 20500, "AutoResetTime 20.5 s in ms, low word"}}},
+        {"communication", "the_time_zone_beside_a_domain_name_with_bytes_after_its_end",
+         [](Image& im) { im.Bytes(390, 16, "\xB0\xA1" "net \0r \x80\xFF"s); },
+         [](CMotorPage* p) {
+             auto* page = dynamic_cast<CDlgSettingSheetComSetting*>(p);
+             motortest::TypeIntoCell(*page->m_gridCom, 12, 2, "-5");
+         },
+         {{144, static_cast<uint16_t>(-5), "the typed time zone"}}},
+        {"motor and alarm", "the_motor_rpm_beside_bearing_numbers_with_bytes_after_their_end",
+         [](Image& im) { im.Bytes(355, 8, "6205 \0ZZ"s); },
+         [](CMotorPage* p) {
+             auto* page = dynamic_cast<CDlgSettingSheetMotorAndAlarm*>(p);
+             motortest::TypeIntoCell(*page->m_gridMotor, 18, 1, "1750");
+         },
+         {{353, 1750, "the typed Motor RPM"}}},
+    };
+}
+
+// Every value of both tables, each on its page.
+std::vector<OnTop> OnTopValues() {
+    std::vector<OnTop> all = AwkwardValues();
+    for (OnTop& e : Edits()) all.push_back(std::move(e));
+    return all;
+}
+
+class OnTopRoundTrip : public RoundTrip {};
+
+TEST_P(OnTopRoundTrip, OnlyWhatTheUserChangedReachesTheDevice) {
+    const std::vector<OnTop> values = OnTopValues();
+    ASSERT_LT(GetParam(), values.size());
+    RunOnTop(*this, values[GetParam()], 30313 + static_cast<unsigned>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OnTopRoundTrip, ::testing::Range<size_t>(0, OnTopValues().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return OnTopValues()[info.param].name; });
 
 }  // namespace

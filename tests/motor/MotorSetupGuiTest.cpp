@@ -290,10 +290,14 @@ TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDeviceAndNeverARatioBlockItDidNotR
         EXPECT_EQ(slave.HoldingRegister(r), 0x1111) << r;
     }
 
+    // The edited rows go out as typed (Stall off, Jam Duration 2.5 s in both of its
+    // registers); every other register as read, though the page shows 12345 ms as
+    // "12.3", 3000 ms beside 2.5 tenths as "2.5", a Class of 31 beyond what a typed
+    // value may be, and register 111 in no row.
     const RegValue regs[] = {
         {69, 1},      {70, 0x4120}, {71, 0},     {72, 2},     {73, 0x0201}, {74, 0x4020}, {75, 0},
-        {76, 25},     {82, 2500},   {79, 25},    {85, 2500},  {97, 25},     {99, 0},      {100, 0},
-        {101, 12300}, {106, 0xFFFF}, {107, 0xFFFF}, {111, 0}, {113, 150},
+        {76, 25},     {82, 3000},   {79, 25},    {85, 2500},  {97, 25},     {99, 31},     {100, 0},
+        {101, 12345}, {106, 0xFFFF}, {107, 0xFFFF}, {111, 77}, {113, 150},
     };
     ExpectHoldingRegisters(slave, regs);
 
@@ -305,7 +309,7 @@ TEST_F(MotorSetupTest, WriteSendsTheGridsToTheDeviceAndNeverARatioBlockItDidNotR
     EXPECT_TRUE(dialogs->messages.empty());
     ASSERT_TRUE(link.WaitUntil([&] { return slave.HoldingRegister(426) == 0x3FC0; }));
     link.Disconnect();
-    EXPECT_EQ(slave.HoldingRegister(418), 0);
+    EXPECT_EQ(slave.HoldingRegister(418), 0x1111);  // shown as "Disable", unchanged: as read
     EXPECT_EQ(slave.HoldingRegister(426), 0x3FC0);
     EXPECT_EQ(slave.HoldingRegister(427), 0);
     EXPECT_EQ(slave.HoldingRegister(420), 0x4010);  // as read
@@ -328,9 +332,14 @@ TEST_F(MotorSetupTest, ATypedNumberBeyondItsRowIsRefusedInTheCell) {
         const char* message;  // nullptr: taken
         int reg;
         uint16_t stored;
+        int otherReg = -1;  // a second register and what it then holds
+        uint16_t otherStored = 0;
     };
+    // Register 59 reads 1.55: durations are kept in tenths, so a duration is bounded by
+    // its tenths register; its milliseconds register takes the time only when it can.
     const Typed cases[] = {
-        {false, 3, "70", "Out of range: OverCurrent Duration (0.000 ~ 65.535 sec)", 82, 3000},
+        {false, 3, "7000", "Out of range: OverCurrent Duration (0.0 ~ 6553.5 sec)", 76, 25, 82, 3000},
+        {false, 3, "70", nullptr, 76, 700, 82, 3000},
         {false, 8, "7000", "Out of range: Stall Threshold (0.0 ~ 6553.5 xOC)", 97, 25},
         {true, 6, "70000", "Out of range: Time to Run (0 ~ 65535 Hour)", 92, 0},
         {true, 3, "1e39", "Out of range: CT ratio (a finite number)", 70, 0x4120},
@@ -351,6 +360,7 @@ TEST_F(MotorSetupTest, ATypedNumberBeyondItsRowIsRefusedInTheCell) {
             EXPECT_EQ(grid->GetItemText(c.row, 1), c.text);
         }
         EXPECT_EQ(ReadRegister(kDevice, c.reg), c.stored);
+        if (c.otherReg >= 0) EXPECT_EQ(ReadRegister(kDevice, c.otherReg), c.otherStored);
     }
 }
 

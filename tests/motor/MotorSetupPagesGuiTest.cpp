@@ -15,6 +15,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/SecuritySettings.h"
+#include "comm/ByteOrder.h"
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
 #include "comm/PollTables.h"
@@ -312,14 +313,19 @@ TEST_F(MotorPagesTest, ComWriteSendsTheCellsAndKeepsTheRest) {
 
     // A name over 32 characters is refused; the rest still goes out. (The link of the
     // send above started over; the blocks stand read again, as the next poll does.)
+    // The send's thread polled until it stopped, so the image holds the domain name
+    // as the page had it ("tz") or as the slave took it ("aa"): the name goes out as
+    // the image holds it.
     motortest::MarkImageRead(kDevice);
+    const uint16_t held = ReadRegister(kDevice, 390);
+    ASSERT_TRUE(held == 0x7A74 || held == 0x6161) << held;
     s->SetItemText(1, 2, QString(33, 'b'));
     com->m_btnWrite->click();
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{"Max Length 32!!"});
     const std::vector<RequestRecord> q = Drain();
     ASSERT_EQ(q.size(), 4u);
     EXPECT_EQ(q[3].nStart, 390);
-    EXPECT_EQ(q[3].wData[0], 0x747A);  // "tz" of the image, wire byte order
+    EXPECT_EQ(q[3].wData[0], SwapWord(held));  // wire byte order
 }
 
 }  // namespace
