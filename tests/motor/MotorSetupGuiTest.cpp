@@ -360,7 +360,9 @@ TEST_F(MotorSetupTest, ATypedNumberBeyondItsRowIsRefusedInTheCell) {
             EXPECT_EQ(grid->GetItemText(c.row, 1), c.text);
         }
         EXPECT_EQ(ReadRegister(kDevice, c.reg), c.stored);
-        if (c.otherReg >= 0) EXPECT_EQ(ReadRegister(kDevice, c.otherReg), c.otherStored);
+        if (c.otherReg >= 0) {
+            EXPECT_EQ(ReadRegister(kDevice, c.otherReg), c.otherStored);
+        }
     }
 }
 
