@@ -276,6 +276,12 @@ TEST_P(ProgramExit, EndsTheProcessAndTheSlaveHearsNothingMore) {
 // window that a modal dialog blocks. The moments are drawn from a seed that a
 // failure names, so a failing draw can be run again (ORVI_CLOSE_SEED).
 TEST(ProgramClose, EveryCloseRequestInTheFirst40sEndsTheProgramOnABusyMachine) {
+#if defined(__SANITIZE_THREAD__)
+    // On a real X server the program runs Qt's X11 plugin, whose reader thread hands
+    // events over under locks ThreadSanitizer cannot see; the close path itself is
+    // the same in every build, and the AddressSanitizer pass runs this test.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
     ORVI_RUN_IN_OWN_NETNS();
     constexpr int PROGRAMS = 12;
     constexpr int STEP_MS = 700;  // the program's pause between test steps
