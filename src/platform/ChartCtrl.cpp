@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <system_error>
 
 #include <qcustomplot.h>
 
@@ -35,6 +37,8 @@ constexpr int LABEL_SAMPLES = 32;
 // A series with more points in view than this many per pixel column is drawn
 // by its envelope.
 constexpr int ENVELOPE_POINTS_PER_COLUMN = 4;
+// Envelopes of this many points in all are made on threads of their own.
+constexpr int64_t ENVELOPE_THREADED_POINTS = 1 << 20;
 
 // The range of a series' values, kept as points change: a changed or dropped
 // value that was at an end of the range marks it for one scan at the next
@@ -135,9 +139,10 @@ void BuildEnvelope(const QCPGraphDataContainer& full, double lower, double upper
         const int64_t column = columnOf(it->key);
         const QCPGraphData *first = nullptr, *lowest = nullptr, *highest = nullptr, *last = nullptr;
         bool gapInColumn = false;
-        auto next = it;
-        for (; next != end && columnOf(next->key) == column; ++next) {
-            const QCPGraphData* d = &*next;
+        const auto next =
+            std::partition_point(it, end, [&](const QCPGraphData& d) { return columnOf(d.key) <= column; });
+        for (auto j = it; j != next; ++j) {
+            const QCPGraphData* d = &*j;
             if (std::isnan(d->value)) {
                 gapInColumn = true;
                 continue;
@@ -630,6 +635,9 @@ void CChartCtrl::UpdateDrawnPoints() {
     now.upper = range.upper;
     now.left = m_plot->axisRect()->left();
     now.width = m_plot->axisRect()->width();
+    // The envelopes of long series are made side by side, one thread each.
+    std::vector<Series*> enveloped;
+    int64_t pointsToScan = 0;
     for (const auto& s : m_series) {
         if (!s->graph->visible() || s->drawnFor == now) continue;
         s->drawnFor = now;
@@ -640,10 +648,26 @@ void CChartCtrl::UpdateDrawnPoints() {
             continue;
         }
         if (s->DrawsAllPoints()) s->graph->setData(QSharedPointer<QCPGraphDataContainer>::create());
-        QVector<QCPGraphData> envelope;
-        BuildEnvelope(full, range.lower, range.upper, now.width, envelope);
-        s->graph->data()->set(envelope, true);
+        enveloped.push_back(s.get());
+        pointsToScan += inView;
     }
+    std::vector<QVector<QCPGraphData>> envelopes(enveloped.size());
+    auto build = [&](size_t i) { BuildEnvelope(*enveloped[i]->full, range.lower, range.upper, now.width, envelopes[i]); };
+    if (enveloped.size() > 1 && pointsToScan >= ENVELOPE_THREADED_POINTS) {
+        std::vector<std::future<void>> work;
+        for (size_t i = 1; i < enveloped.size(); ++i) {
+            try {
+                work.push_back(std::async(std::launch::async, build, i));
+            } catch (const std::system_error&) {
+                build(i);  // no thread to be had: made here
+            }
+        }
+        build(0);
+        for (auto& w : work) w.get();
+    } else {
+        for (size_t i = 0; i < enveloped.size(); ++i) build(i);
+    }
+    for (size_t i = 0; i < enveloped.size(); ++i) enveloped[i]->graph->data()->set(envelopes[i], true);
 }
 
 QWidget* CChartCtrl::PlotArea() const { return m_plot; }

@@ -267,9 +267,9 @@ struct Extremes {
     }
 };
 
-// The points the plot draws for series 0.
-std::vector<QCPGraphData> Drawn(const QCustomPlot& plot) {
-    const QSharedPointer<QCPGraphDataContainer> data = plot.graph(0)->data();
+// The points the plot draws for a series.
+std::vector<QCPGraphData> Drawn(const QCustomPlot& plot, int series = 0) {
+    const QSharedPointer<QCPGraphDataContainer> data = plot.graph(series)->data();
     return {data->constBegin(), data->constEnd()};
 }
 
@@ -278,17 +278,18 @@ int ColumnOf(const QCustomPlot& plot, double key) {
     return static_cast<int>(std::floor(plot.xAxis->coordToPixel(key)));
 }
 
-// The points the plot draws for series 0 hold, per pixel column in view, the
+// The points the plot draws for a series hold, per pixel column in view, the
 // same lowest and highest value as the chart's own points there, every drawn
 // point is one of the chart's points, and a gap lies between two drawn points
 // exactly where the chart's points have one.
-void ExpectDrawnColumnsHoldTheExtremes(const CChartCtrl& chart, const QCustomPlot& plot) {
+void ExpectDrawnColumnsHoldTheExtremes(const CChartCtrl& chart, const QCustomPlot& plot, int series = 0) {
+    SCOPED_TRACE(testing::Message() << "series " << series);
     const QCPRange range = plot.xAxis->range();
-    const std::vector<QCPGraphData> drawn = Drawn(plot);
+    const std::vector<QCPGraphData> drawn = Drawn(plot, series);
     std::map<int, Extremes> truth, shown;
     std::vector<int> gapsBefore(chart.PointCount() + 1, 0);  // gaps among points 0..p-1
     for (int p = 0; p < chart.PointCount(); ++p) {
-        const double v = chart.GetValue(0, p);
+        const double v = chart.GetValue(series, p);
         gapsBefore[p + 1] = gapsBefore[p] + (std::isnan(v) ? 1 : 0);
         if (!std::isnan(v) && p >= range.lower && p <= range.upper) truth[ColumnOf(plot, p)].Take(v);
     }
@@ -298,11 +299,11 @@ void ExpectDrawnColumnsHoldTheExtremes(const CChartCtrl& chart, const QCustomPlo
         const int p = static_cast<int>(std::lround(d.key));
         ASSERT_DOUBLE_EQ(d.key, p) << "drawn at a point's own key";
         if (std::isnan(d.value)) {
-            ASSERT_TRUE(std::isnan(chart.GetValue(0, p))) << "a drawn gap is a gap of the points, at " << p;
+            ASSERT_TRUE(std::isnan(chart.GetValue(series, p))) << "a drawn gap is a gap of the points, at " << p;
             drawnGap = true;
             continue;
         }
-        ASSERT_EQ(d.value, chart.GetValue(0, p)) << "a drawn point is the chart's own point " << p;
+        ASSERT_EQ(d.value, chart.GetValue(series, p)) << "a drawn point is the chart's own point " << p;
         if (previous >= 0)
             ASSERT_EQ(drawnGap, gapsBefore[p] > gapsBefore[previous + 1]) << "gap between points " << previous << " and " << p;
         previous = p;
@@ -404,6 +405,32 @@ TEST(ChartCtrl, LongSeriesDrawEveryColumnsExtremes) {
         EXPECT_LE(plot->graph(0)->data()->size(), 8 * (plot->axisRect()->width() + 2));
         ExpectDrawnColumnsHoldTheExtremes(chart, *plot);
     }
+}
+
+// Ten long series at once (their envelopes are made side by side): each keeps
+// its own columns' extremes, and hiding one leaves the others as drawn.
+TEST(ChartCtrl, TenLongSeriesEachDrawTheirOwnExtremes) {
+    constexpr int kSeries = 10, kPoints = 110000;
+    CChartCtrl chart(120);
+    chart.resize(700, 320);
+    chart.show();
+    chart.SetPointBuffer(kPoints);
+    CChartPoints points(kSeries, kPoints);
+    std::mt19937 rng(11);
+    for (int s = 0; s < kSeries; ++s)
+        for (int p = 0; p < kPoints; ++p)
+            points.SetValue(s, p, p == 1000 * (s + 1) + 7 ? 500.0 + s : std::uniform_real_distribution<double>(s, s + 3)(rng));
+    chart.TakePoints(points);
+    chart.Refresh();
+    auto* plot = qobject_cast<QCustomPlot*>(chart.PlotArea());
+    ASSERT_NE(plot, nullptr);
+    for (int s = 0; s < kSeries; ++s) {
+        EXPECT_LE(plot->graph(s)->data()->size(), 8 * (plot->axisRect()->width() + 2));
+        ExpectDrawnColumnsHoldTheExtremes(chart, *plot, s);
+    }
+    chart.SetSeriesVisible(3, false);
+    chart.Refresh();
+    for (int s : {0, 9}) ExpectDrawnColumnsHoldTheExtremes(chart, *plot, s);
 }
 
 }  // namespace
