@@ -10,6 +10,7 @@
 #include <future>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include <qcustomplot.h>
 
@@ -361,6 +362,7 @@ struct CChartPoints::Data {
     std::vector<QVector<QCPGraphData>> values;
     std::vector<ValueRange> ranges;
     std::deque<QString> labels;
+    std::vector<QSharedPointer<QCPGraphDataContainer>> former;  // a chart's points it took the place of
 };
 
 CChartPoints::CChartPoints() : CChartPoints(0, 0) {}
@@ -412,7 +414,11 @@ void CChartCtrl::TakePoints(CChartPoints& points) {
     }
     for (int s = 0; s < seriesCount; ++s) {
         Series& series = *m_series[static_cast<size_t>(s)];
+        QSharedPointer<QCPGraphDataContainer> former =
+            std::exchange(series.full, QSharedPointer<QCPGraphDataContainer>::create());
         series.full->set(in.values[static_cast<size_t>(s)], true);  // shared, not copied
+        if (series.graph->data() == former) series.graph->setData(series.full);
+        in.former.push_back(std::move(former));
         in.values[static_cast<size_t>(s)] = {};
         static_cast<ValueRange&>(series) = in.ranges[static_cast<size_t>(s)];
         series.stale = series.stale || cut;

@@ -83,7 +83,7 @@ public:
     // Replaces the data by the points' series and labels, as ResetData and a
     // SetValue and SetLabel for each point would (series looks are kept, points
     // beyond the point buffer are left out). The points are left holding the
-    // chart's former labels, to be freed where the caller likes.
+    // chart's former labels and values, to be freed where the caller likes.
     void TakePoints(CChartPoints& points);
 
     int SeriesCount() const { return static_cast<int>(m_series.size()); }

@@ -304,8 +304,9 @@ void ExpectDrawnColumnsHoldTheExtremes(const CChartCtrl& chart, const QCustomPlo
             continue;
         }
         ASSERT_EQ(d.value, chart.GetValue(series, p)) << "a drawn point is the chart's own point " << p;
-        if (previous >= 0)
+        if (previous >= 0) {
             ASSERT_EQ(drawnGap, gapsBefore[p] > gapsBefore[previous + 1]) << "gap between points " << previous << " and " << p;
+        }
         previous = p;
         drawnGap = false;
         if (d.key >= range.lower && d.key <= range.upper) shown[ColumnOf(plot, d.key)].Take(d.value);
