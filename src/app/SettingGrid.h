@@ -20,7 +20,6 @@ class QWidget;
 
 namespace orvi {
 
-
 inline const QColor kSettingWhite(255, 255, 255);
 inline const QColor kSettingGrey(128, 128, 128);
 inline const QColor kSettingGreen(34, 177, 76);

@@ -86,7 +86,7 @@ constexpr int kWireColumn = 1, kDemandAlarmColumn = 13;
 // The wiring opens the channel cells it uses; the demand alarm "2:External DO use"
 // the demand DO cells.
 constexpr int kChannelCols[] = {7, 8, 9};
-const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3500};
+const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3100};
 constexpr int kDoCols[] = {14, 15};
 constexpr uint8_t kDoOpen[] = {0, 0, 3};
 const SettingRowGate kDemandDoGate{kDoCols, kDoOpen};

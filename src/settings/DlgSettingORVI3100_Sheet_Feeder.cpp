@@ -64,13 +64,11 @@ constexpr int kInputEmpty[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16};
 
 // The wiring opens the channel cells it uses; Alarm Use "Y" the demand DO cells.
 constexpr int kChannelCols[] = {Page::COL_CH1, Page::COL_CH2, Page::COL_CH3};
-const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3500};
+const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3100};
 constexpr int kDoCols[] = {Page::COL_DO_ID, Page::COL_DO_POINT};
 constexpr uint8_t kDoOpen[] = {0, 3};
 const SettingRowGate kAlarmGate{kDoCols, kDoOpen};
 
-void OpenCell(CGridCtrl* g, int row, int col) { EnableGridCell(g, row, col); }
-void CloseCell(CGridCtrl* g, int row, int col) { DisableGridCell(g, row, col); }
 
 template <size_t N>
 std::array<uint16_t, N> CopyRecord(int device, int first) {
@@ -145,14 +143,14 @@ void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::ApplyWiring(int row, int wiring, bool zeroDisabled) {
-    ApplySettingRowGate(m_Grid, row, kChannelGate, wiring, OpenCell, CloseCell);
+    ApplySettingRowGate(m_Grid, row, kChannelGate, wiring, EnableGridCell, DisableGridCell);
     if (!zeroDisabled) return;
     for (size_t k = 0; k < std::size(kChannelCols); ++k)
         if (!kChannelGate.Opens(wiring, k)) m_Grid->SetItemText(row, kChannelCols[k], QStringLiteral("0"));
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::ApplyAlarmUse(int row, bool use) {
-    ApplySettingRowGate(m_Grid, row, kAlarmGate, use ? 1 : 0, OpenCell, CloseCell);
+    ApplySettingRowGate(m_Grid, row, kAlarmGate, use ? 1 : 0, EnableGridCell, DisableGridCell);
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::RefreshFeederGrid() {

@@ -60,8 +60,6 @@ constexpr int kChannelCols[] = {CDlgSettingORVI3600_Sheet_Feeder::COL_CH1, CDlgS
 const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3600};
 constexpr int kWiring2Ct = 4;  // "3P3w(2CT)"
 
-void OpenCell(CGridCtrl* g, int row, int col) { EnableGridCell(g, row, col); }
-void CloseCell(CGridCtrl* g, int row, int col) { DisableGridCell(g, row, col); }
 
 // On a meter wired "3P3W 2CT" feeder 1 set to 3P3w(2CT) is the meter's own feeder:
 // its channels are 01-1 to 01-3 and neither they nor its wiring can be changed.
@@ -183,11 +181,11 @@ void CDlgSettingORVI3600_Sheet_Feeder::ApplyChannelStates(int feeder, int wiring
     CGridCtrl* g = m_Grid;
     const int row = feeder + 1;
     if (MetersOwnFeeder(ClampDeviceIndex(m_nDevice), feeder, wiring)) {
-        ApplySettingRowGate(g, row, kChannelGate, 0, OpenCell, CloseCell);
+        ApplySettingRowGate(g, row, kChannelGate, 0, EnableGridCell, DisableGridCell);
         g->SetItemState(row, COL_WIRE, g->GetItemState(row, COL_WIRE) | GVIS_READONLY);
         return;
     }
-    ApplySettingRowGate(g, row, kChannelGate, wiring, OpenCell, CloseCell);
+    ApplySettingRowGate(g, row, kChannelGate, wiring, EnableGridCell, DisableGridCell);
     // Feeder 1's Wire cell keeps the state it has.
     if (wiring == kWiring2Ct && feeder != 0) EnableGridCell(g, row, COL_WIRE);
 }

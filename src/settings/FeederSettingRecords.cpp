@@ -35,7 +35,7 @@ bool ValidFeeder(int feeder, int count) { return feeder >= 0 && feeder < count; 
 }  // namespace
 
 // 1P2w, ZCT and 1P3w use #1; 3P3w(2CT) #1 and #3; 3P4w and 3P3w(3CT) all three.
-const std::array<uint8_t, 12> kFeederChannels3500{0, 1, 1, 1, 5, 7, 1, 7, 1, 1, 1, 1};
+const std::array<uint8_t, 12> kFeederChannels3100{0, 1, 1, 1, 5, 7, 1, 7, 1, 1, 1, 1};
 // 1P2w uses #1; 3P3w(2CT) and 1P3w(2CT) #1 and #3; 3P4w and 3P3w(3CT) all three.
 const std::array<uint8_t, 8> kFeederChannels3600{0, 1, 1, 1, 5, 7, 7, 5};
 

@@ -52,8 +52,9 @@ void WriteFeederSetting3500(int device, int feeder, const FeederSetting3500Recor
 std::string FeederChannelText(int channel, int maxChannel);
 
 // The channel fields a wiring index uses, #1, #2 and #3 as bits 0, 1 and 2; an index
-// beyond the table uses none. The 3100 and the 3500 views share one table.
-extern const std::array<uint8_t, 12> kFeederChannels3500;
+// beyond the table uses none. The 3100 feeder page and the older 3500 feeder view
+// share one table.
+extern const std::array<uint8_t, 12> kFeederChannels3100;
 extern const std::array<uint8_t, 8> kFeederChannels3600;
 
 namespace choices {
