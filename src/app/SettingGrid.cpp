@@ -214,10 +214,7 @@ int ShownChoiceIndex(std::span<const uint16_t> words, const SettingField& f) {
     switch (f.kind) {
         case SettingKind::Choice: value = RecordWord(words, f.offset); break;
         case SettingKind::SignedChoice: value = static_cast<int16_t>(RecordWord(words, f.offset)); break;
-        case SettingKind::ChoiceHigh32:
-            value = static_cast<int32_t>(static_cast<uint32_t>(RecordWord(words, f.offset)) << 16 |
-                                         RecordWord(words, f.offset + 1));
-            break;
+        case SettingKind::ChoiceHigh32: value = static_cast<int32_t>(FieldBits(words, f)); break;
         default: return -1;
     }
     const int index = f.choices->Find(f.choices->TextOf(value));

@@ -60,7 +60,6 @@ constexpr int kChannelCols[] = {CDlgSettingORVI3600_Sheet_Feeder::COL_CH1, CDlgS
 const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3600};
 constexpr int kWiring2Ct = 4;  // "3P3w(2CT)"
 
-
 // On a meter wired "3P3W 2CT" feeder 1 set to 3P3w(2CT) is the meter's own feeder:
 // its channels are 01-1 to 01-3 and neither they nor its wiring can be changed.
 bool MetersOwnFeeder(int device, int feeder, int wiring) {
