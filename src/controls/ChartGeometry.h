@@ -144,3 +144,10 @@ ChartArrowHead ChartArrowHeadOf(ChartPoint start, ChartPoint tip);
 // label and the bottom labels a little differently.
 enum class ChartLabelStyle { Phasor, Vector };
 ChartRect ChartLabelRect(ChartLabelStyle style, int labelSlot, ChartPoint tip, const ChartArrowHead& head);
+
+// Where a label of w x h pixels shows: centred at the top of `slot` (the label
+// rectangle above), then moved by the least whole steps (h down or up, w
+// sideways) that put it inside `client` and clear of every rectangle in `taken`.
+// When no such place exists it stays inside the client.
+ChartRect ChartPlaceLabel(const ChartRect& slot, int w, int h, const ChartRect& client,
+                          const std::vector<ChartRect>& taken);
