@@ -38,7 +38,6 @@
 #include "comm/DeviceState.h"
 #include "support/GuiWait.h"
 #include "platform/GridCtrl.h"
-#include "settings/DlgSettingSheet.h"
 #include "status/DlgStatusORVI3100.h"
 #include "status/DlgStatusORVI3500.h"
 #include "status/DlgStatusORVI3600.h"
@@ -135,12 +134,8 @@ std::vector<const CGridCtrl*> FullGrids(CDeviceView* view) {
 }
 
 void CheckWidgets(QWidget* view, const QWidget* tab) {
-    // Every widget lies within the view. The meter setting sheets still stretch
-    // their page grids by a fixed allowance for the tab row, one pixel short of
-    // Qt's, until their pages are laid out in the tab control's page area like
-    // the other sheets': their grids' edge may lie one pixel past the view.
-    const bool tabRowAllowance = dynamic_cast<const CDlgSettingSheet*>(view) != nullptr;
-    const QRect area = tabRowAllowance ? view->rect().adjusted(0, 0, 1, 1) : view->rect();
+    // Every widget lies within the view.
+    const QRect area = view->rect();
     for (QWidget* w : view->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(view) || w->isWindow() || InsideInnerScrollArea(w, view)) continue;
         const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
