@@ -196,6 +196,9 @@ void CDlgAlarmBNX::Refresh() {
     for (int k = 0; k < 17; ++k) SetLamp(m_GridAlarm, k + 1, Bit(m_Physical.alarmCondition, k));
     for (int k = 17; k < 26; ++k) SetLamp(m_GridAlarm2, k - 16, Bit(m_Physical.alarmCondition, k));
 
+    // Only the currents and the extended code change their texts: a text wider
+    // than its column widens it, and the view then lays its columns out again.
+    const int textWidths = m_GridCurrent->FullSize().width() + m_GridExtended->FullSize().width();
     const auto current = [](const char* name, double value) {
         return QString::fromLatin1(name) + QStringLiteral(" : ") + QString::fromStdString(orvi::FormatFixed(value, 2));
     };
@@ -215,8 +218,8 @@ void CDlgAlarmBNX::Refresh() {
     std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(static_cast<int>(static_cast<int16_t>(m_Physical.errExtended))));
     m_GridExtended->SetItemText(1, 0, QString::fromLatin1(buf));
 
-    // New values may need wider columns.
-    ArrangeControls(width(), height());
+    if (m_GridCurrent->FullSize().width() + m_GridExtended->FullSize().width() != textWidths)
+        ArrangeControls(width(), height());
     for (CGridCtrl* g : {m_GridError, m_GridFault, m_GridAlarm, m_GridAlarm2, m_GridWarning, m_GridCurrent, m_GridExtended})
         g->Refresh();
 }

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QFontMetrics>
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/GridCells.h"
+#include "support/GuiWait.h"
 
 namespace {
 
@@ -204,6 +207,27 @@ TEST_F(MotorAlarm, LayoutGivesEveryColumnOfGridsTheWidthItsLabelsNeed) {
         // Room enough: the four columns fill the view exactly; too little: wider.
         if (cx >= 690) EXPECT_EQ(left[4], cx);
         else EXPECT_GT(left[4], cx);
+    }
+}
+
+// Currents that grow after the view opened widen their column on the next tick
+// of the view's timer, and the view lays its columns out again: every current
+// and every lamp label stays whole in sight.
+TEST_F(MotorAlarm, GrowingCurrentsKeepEveryColumnWhole) {
+    CDlgAlarmBNX view;
+    view.resize(690, 520);
+    view.show();
+    QApplication::processEvents();
+    PutFloat(kDevice, 2, 123456.78f);
+    PutFloat(kDevice, 8, 98765.4f);  // the ground current, shown x 1000
+    ASSERT_TRUE(WaitFor([&] { return Cell(view.m_GridCurrent, 1, 0) == "R : 123456.78"; }, std::chrono::seconds(5)));
+    QApplication::processEvents();
+    for (CGridCtrl* g : view.findChildren<CGridCtrl*>()) {
+        const std::string name = g->objectName().toStdString();
+        int columns = 0;
+        for (int c = 0; c < g->GetColumnCount(); ++c) columns += g->GetColumnWidth(c);
+        EXPECT_LE(columns, g->View()->viewport()->width()) << name;
+        EXPECT_EQ(g->View()->horizontalScrollBar()->maximum(), 0) << name << " scrolls sideways";
     }
 }
 
