@@ -306,7 +306,10 @@ ChartRect ChartPlaceLabel(const ChartRect& slot, int w, int h, const ChartRect& 
         return true;
     };
     if (free(start)) return start;
-    // Nearest first: one line down or up, one width sideways, then further.
+    // Labels of vectors that lie together stack downward in drawing order, then
+    // upward; failing that the nearest free place, sideways or further away.
+    for (const int dy : {h, 2 * h, -h, -2 * h})
+        if (const ChartRect r = Shifted(start, 0, dy); free(r)) return r;
     constexpr int kSteps = 6;
     for (int step = 1; step <= kSteps; ++step) {
         for (const auto& [dx, dy] : {std::pair{0, step * h}, std::pair{0, -step * h}, std::pair{step * w, 0},

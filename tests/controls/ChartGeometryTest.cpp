@@ -322,8 +322,8 @@ TEST(ChartGeometry, LabelRectangles) {
 }
 
 // A label shows whole inside the diagram and clear of the labels before it: a
-// slot past an edge moves back in, a place taken moves a line down, else up,
-// else sideways; a client too small for it keeps its left and top edges in.
+// slot past an edge moves back in, a place taken moves one or two lines down,
+// else up, else sideways; a client too small for it keeps its left and top edges in.
 TEST(ChartGeometry, LabelsMoveInsideAndOffEachOther) {
     const ChartRect client{0, 0, 496, 496};
     struct Case {
@@ -339,10 +339,13 @@ TEST(ChartGeometry, LabelsMoveInsideAndOffEachOther) {
         {"past the bottom edge", {200, 490, 240, 530}, {}, client, {213, 484, 227, 496}},
         {"past the top left corner", {-30, -5, 0, 20}, {}, client, {0, 0, 14, 12}},
         {"taken", {100, 100, 140, 140}, {{113, 100, 127, 112}}, client, {113, 112, 127, 124}},
-        {"taken and below", {100, 100, 140, 140}, {{113, 100, 127, 112}, {110, 112, 130, 124}}, client,
-         {113, 88, 127, 100}},
+        {"taken and the line below", {100, 100, 140, 140}, {{113, 100, 127, 112}, {110, 112, 130, 124}}, client,
+         {113, 124, 127, 136}},
         {"taken at the bottom edge", {200, 490, 240, 530}, {{213, 484, 227, 496}}, client, {213, 472, 227, 484}},
-        {"a column of three", {100, 100, 140, 140}, {{113, 100, 127, 112}, {113, 112, 127, 124}, {113, 88, 127, 100}},
+        {"taken and two lines below", {100, 100, 140, 140},
+         {{113, 100, 127, 112}, {113, 112, 127, 124}, {113, 124, 127, 136}}, client, {113, 88, 127, 100}},
+        {"a column of five", {100, 100, 140, 140},
+         {{113, 100, 127, 112}, {113, 112, 127, 124}, {113, 124, 127, 136}, {113, 88, 127, 100}, {113, 76, 127, 88}},
          client, {127, 100, 141, 112}},
         {"client too small", {0, 0, 40, 40}, {}, {0, 0, 10, 10}, {0, 0, 14, 12}},
     };
