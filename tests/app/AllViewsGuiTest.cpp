@@ -387,12 +387,32 @@ TEST_P(FilledViews, ShowEveryValueWholeInFontsThatHoldIt) {
 // without covering one another, and a trend shows at least one time label whole
 // once it has points.
 
+// What the image holds: large values as above, zeros, or readings of a few tens
+// (each 32-bit reading's first word 0, its second 0, 10, ... 80 by register), so
+// that a trend's value labels are one or two digits, narrower than a time label.
+enum class Fill { Large, Zeros, Tens };
+
 struct RoomCase {
     int kind;
-    bool zeros;     // an image of zeros: a trend's value labels are then at their narrowest
+    Fill fill;
     bool viewFits;  // false: one of its pages is wider than the window (the motor status
                     // view's CURRENT STATUS grids with eight-digit energies)
 };
+
+void FillTens(int device) {
+    std::vector<uint16_t> all(REGS_PER_DEVICE, 0);
+    for (int r = 1; r < REGS_PER_DEVICE; r += 2) all[r] = static_cast<uint16_t>(r % 9 * 10);
+    StoreRegisters(device, 0, all.data(), REGS_PER_DEVICE);
+}
+
+const char* FillName(Fill fill) {
+    switch (fill) {
+        case Fill::Large: return "filled";
+        case Fill::Zeros: return "zeros";
+        case Fill::Tens: return "tens";
+    }
+    return "";
+}
 
 class RoomyViews : public ::testing::TestWithParam<RoomCase>, public ShellFixture {};
 
@@ -471,7 +491,8 @@ TEST_P(RoomyViews, ShowEverythingWithoutScrollingSideways) {
     auto frame = MakeFrame();
     g_nAdminLevel = LOGIN_ADMIN;
     g_nSelectDevice = 0;
-    if (!GetParam().zeros) FillImage(0, kind);
+    if (GetParam().fill == Fill::Large) FillImage(0, kind);
+    if (GetParam().fill == Fill::Tens) FillTens(0);
     CDeviceView* view = OpenDeviceView(kind, frame.get(), 1, "view");
     ASSERT_NE(view, nullptr) << FindViewKind(kind)->szClass;
     // A trend takes a point on its panel timer: two points on every chart.
@@ -493,7 +514,7 @@ TEST_P(RoomyViews, ShowEverythingWithoutScrollingSideways) {
         QApplication::processEvents();
         ChildWindowOf(view)->grab().save(
             QStringLiteral("%1/room_%2%3_tab%4.png")
-                .arg(grabDir, FindViewKind(kind)->szClass, GetParam().zeros ? "_zeros" : "")
+                .arg(grabDir, FindViewKind(kind)->szClass, QLatin1String("_") + FillName(GetParam().fill))
                 .arg(tab));
     };
     CheckRoom(view, kind, GetParam().viewFits);
@@ -515,14 +536,20 @@ TEST_P(RoomyViews, ShowEverythingWithoutScrollingSideways) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NamedKinds, RoomyViews,
-                         ::testing::Values(RoomCase{VIEW_ALARM_BNX, false, true}, RoomCase{VIEW_STATUS_BNX, false, false},
-                                           RoomCase{VIEW_TREND_3500, false, true}, RoomCase{VIEW_TREND_3500, true, true},
-                                           RoomCase{VIEW_TREND_3100, false, true}, RoomCase{VIEW_TREND_3100, true, true},
-                                           RoomCase{VIEW_TREND_3600, false, true}, RoomCase{VIEW_TREND_3600, true, true},
-                                           RoomCase{VIEW_SHEET_3600, false, true}),
+                         ::testing::Values(RoomCase{VIEW_ALARM_BNX, Fill::Large, true},
+                                           RoomCase{VIEW_STATUS_BNX, Fill::Large, false},
+                                           RoomCase{VIEW_TREND_3500, Fill::Large, true},
+                                           RoomCase{VIEW_TREND_3500, Fill::Zeros, true},
+                                           RoomCase{VIEW_TREND_3500, Fill::Tens, true},
+                                           RoomCase{VIEW_TREND_3100, Fill::Large, true},
+                                           RoomCase{VIEW_TREND_3100, Fill::Zeros, true},
+                                           RoomCase{VIEW_TREND_3100, Fill::Tens, true},
+                                           RoomCase{VIEW_TREND_3600, Fill::Large, true},
+                                           RoomCase{VIEW_TREND_3600, Fill::Zeros, true},
+                                           RoomCase{VIEW_SHEET_3600, Fill::Large, true}),
                          [](const ::testing::TestParamInfo<RoomCase>& info) {
                              return std::string(FindViewKind(info.param.kind)->szClass) + "_" +
-                                    std::to_string(info.param.kind) + (info.param.zeros ? "_zeros" : "_filled");
+                                    std::to_string(info.param.kind) + "_" + FillName(info.param.fill);
                          });
 
 std::vector<int> KindsWithFactory() {
