@@ -590,6 +590,12 @@ void CChartCtrl::Refresh() {
     const int count = PointCount();
     m_plot->xAxis->setRange(m_firstKey, m_firstKey + std::max(1, count - 1));
     m_nLabelWidth = LabelPixelWidth();
+    // A label at either end of the point axis stands half outside the plot area,
+    // and the plot leaves out a label the chart's edge would cut: the sides keep
+    // room for half the widest label (and at least the margin kept above).
+    const QMargins kept = m_plot->axisRect()->minimumMargins();
+    const int side = std::max(kept.top(), (m_nLabelWidth + LABEL_GAP + 1) / 2);
+    m_plot->axisRect()->setMinimumMargins(QMargins(side, kept.top(), side, kept.bottom()));
 
     // Markers where the points lie far enough apart to be told apart.
     const bool markers = count > 0 && m_plot->axisRect()->width() / static_cast<double>(count) >= MARKER_SPACING;

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -438,6 +439,42 @@ TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
     ExpectRequests(queued, writes);
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued[0].wData[0], SwapWord(GuardWord()));
+}
+
+// The serial number and the other status values show whole however long they
+// are: the status grid widens to its values and the setting grid beside it
+// starts after it, keeping its right edge; a short serial keeps the grid's width.
+TEST_F(Settings3600, StatusGridWidensToShowALongSerialNumberWhole) {
+    const struct {
+        uint16_t word;
+        const char* serial;
+        bool wider;
+    } cases[] = {{7, "07-07-07-07-07-07", false}, {54321, "54321-54321-54321-54321-54321-54321", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        // The device's clock 1970-01-02 01:01:01; the serial number arrives later.
+        WriteRegister(kDevice, 2, 0x5FCD);
+        WriteRegister(kDevice, 3, 1);
+        for (int reg = 20000; reg < 20006; ++reg) WriteRegister(kDevice, reg, 0);
+        sheet = std::make_unique<CDlgSettingORVI3600_Sheet>();
+        page = dynamic_cast<CDlgSettingORVI3600_Sheet_Main*>(sheet->m_pageMain);
+        ASSERT_NE(page, nullptr);
+        sheet->resize(690, 520);
+        sheet->show();
+        QApplication::processEvents();
+        const QRect mainBefore = page->m_gridMain->geometry();
+        for (int reg = 20000; reg < 20006; ++reg) WriteRegister(kDevice, reg, c.word);
+        ASSERT_TRUE(WaitFor([&] { return Info(13) == QLatin1String(c.serial); }, 10s));
+        QApplication::processEvents();
+        CGridCtrl* info = page->m_gridInfo;
+        EXPECT_EQ(info->View()->horizontalScrollBar()->maximum(), 0) << "the status grid scrolls sideways";
+        EXPECT_LE(info->GetColumnWidth(0) + info->GetColumnWidth(1), info->View()->viewport()->width());
+        EXPECT_EQ(info->width() > CDlgSettingORVI3600_Sheet_Main::kInfoGridWidth, c.wider)
+            << info->width() << " px";
+        const QRect main = page->m_gridMain->geometry();
+        EXPECT_GT(main.left(), info->geometry().right()) << "the grids overlap";
+        EXPECT_EQ(main.right(), mainBefore.right());
+    }
 }
 
 TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
