@@ -433,10 +433,11 @@ void CheckRoom(QWidget* view, int kind, bool viewFits) {
     QScrollArea* scroller = WindowScroller(view);
     ASSERT_NE(scroller, nullptr);
     QApplication::processEvents();
-    if (viewFits)
+    if (viewFits) {
         EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0)
             << "the view scrolls sideways: it needs " << view->minimumWidth() << " px of "
             << scroller->viewport()->width();
+    }
     for (const CGridCtrl* grid : view->findChildren<CGridCtrl*>()) {
         if (!grid->isVisibleTo(view) || MayScrollSideways(grid)) continue;
         const std::string where = Path(grid, view);
@@ -445,8 +446,9 @@ void CheckRoom(QWidget* view, int kind, bool viewFits) {
         EXPECT_LE(columns, grid->View()->viewport()->width())
             << where << ": its columns (" << columns << " px) are wider than the grid shows";
         EXPECT_EQ(grid->View()->horizontalScrollBar()->maximum(), 0) << where << " scrolls sideways";
-        if (kind == VIEW_ALARM_BNX)
+        if (kind == VIEW_ALARM_BNX) {
             EXPECT_EQ(grid->View()->verticalScrollBar()->maximum(), 0) << where << " hides lamps below";
+        }
     }
     for (const CChart2* chart : view->findChildren<CChart2*>()) {
         if (!chart->isVisibleTo(view)) continue;
