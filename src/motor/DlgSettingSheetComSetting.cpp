@@ -160,7 +160,11 @@ void CDlgSettingSheetComSetting::OnInitDialog() {
     m_gridCom->Refresh();
     m_gridServer->Refresh();
     m_bInitialised = 1;
-    RefreshGrids();
+    std::vector<std::pair<int, int>> blocks;
+    ComBlocks sizes;
+    for (ComBlock block : {ComBlock::Com, ComBlock::Sntp, ComBlock::Module, ComBlock::Server})
+        blocks.emplace_back(ComBlockFirstRegister(block), static_cast<int>(sizes.Words(block).size()));
+    WatchImagePart({{m_gridCom, m_gridServer}, std::move(blocks), [this] { DrawGrids(); }});
     m_timer.start();
 }
 
@@ -202,7 +206,9 @@ void CDlgSettingSheetComSetting::OnTimer(int id) {
     if (id == TIMER_COM_SETTING && TakeTag(COM_SETTING_TAG)) RefreshGrids();
 }
 
-void CDlgSettingSheetComSetting::RefreshGrids() {
+void CDlgSettingSheetComSetting::RefreshGrids() { DrawImagePart(0); }
+
+void CDlgSettingSheetComSetting::DrawGrids() {
     if (!ValidDevice() || !m_bInitialised) return;
     m_Blocks = ComBlocks::OfImage(m_nDevice);
     const SettingField& domain = kServerRows[kDomainRow - 1].field;
