@@ -46,7 +46,6 @@
 #include "motor/MotorSetupRows.h"
 #include "peers/TestSlave.h"
 #include "platform/GridCtrl.h"
-#include "settingfiles/MotorSettingFile.h"
 #include "settingfiles/MotorSettingFileCommands.h"
 #include "support/MotorTestSupport.h"
 #include "support/TempFolder.h"
@@ -163,15 +162,6 @@ const std::vector<Rewritten> kHandFileRegisters = {
     {100, 0, "AutoResetTime 2.5 s in thousandths, high word"},
     {101, 2500, "AutoResetTime, low word"},
 };
-
-// The main frame's lists the file's choice lines are looked up in.
-MotorSettingLists FileLists() {
-    return {{"60 Hz", "50 Hz"},
-            {"Definite", "Inverse", "Thermal"},
-            {"electrical", "Manual", "Auto"},
-            {"Disable", "Enable"},
-            {"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"}};
-}
 
 // The reply mark a setting file load raises for the page; 0 for a page it does not fill.
 int FileTagOf(const CMotorPage* page) {
@@ -490,7 +480,7 @@ void RoundTrip::Run(const Case& c, unsigned seed, const std::function<void(Image
         const std::filesystem::path path = folder.path / "hand.csv";
         std::ofstream(path, std::ios::binary) << kHandFile;
         dialogs->fileAnswers.push_back(QString::fromStdString(path.string()));
-        ReadMotorSettingFileCommand(FileLists(), view.get());
+        ReadMotorSettingFileCommand(motortest::SettingFileLists(), view.get());
         changed.insert(changed.end(), kHandFileRegisters.begin(), kHandFileRegisters.end());
         // A page the file fills takes the file's reply mark and redraws.
         const int tag = FileTagOf(page);
