@@ -130,7 +130,8 @@ public:
     // changes give way to what the image holds.
     void DrawImagePart(int part);
     // Looks for registers that became known since the last look (the watch timer
-    // does this every kImageWatchMs).
+    // does this every kImageWatchMs). A cell editor open meanwhile stays open, and
+    // what the user enters there is kept as the user's change.
     void CheckImage();
     static constexpr int kImageWatchMs = 200;
 

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
@@ -636,6 +638,75 @@ std::vector<OnTop> OnTopValues() {
     for (OnTop& e : Edits()) all.push_back(std::move(e));
     return all;
 }
+
+// A cell editor open on a page opened before the poll while the poll's values
+// arrive: the editor stays open, what the user types or picks there is kept, the
+// rest of the page then shows the image, and Write sends the user's value beside
+// the device's.
+struct OpenEditor {
+    const char* name;
+    int row;          // of the COM SETUP page's left grid, value column
+    const char* text; // typed, or picked from the drop-down
+    int reg;
+    uint16_t held;    // what the device holds there
+    uint16_t value;   // what the user's text stores
+};
+
+class EditorOpenAtPoll : public motortest::DeviceTest<kDevice, motortest::AcceptingDialogs>,
+                         public ::testing::WithParamInterface<OpenEditor> {};
+
+TEST_P(EditorOpenAtPoll, WhatTheUserEntersStaysAndTheRestShowsTheImage) {
+    const OpenEditor& e = GetParam();
+    SlaveLink link(kDevice);
+    ASSERT_TRUE(link.StartSlave());
+    link.Slave().SetReadLimit(126);
+    Image image(link.Slave(), 50505);
+    image.Noise(0, 700);
+    FillCom(image);
+    image.Set(e.reg, e.held);
+    const std::vector<Case> cases = Cases();
+    const Case& com = cases[2];
+    ASSERT_EQ(std::string(com.page), "communication");
+    auto blocks = [&] {
+        std::vector<uint16_t> regs;
+        for (const Block& b : com.blocks)
+            for (int r = b.start; r < b.start + b.count; ++r) regs.push_back(link.Slave().HoldingRegister(r));
+        return regs;
+    };
+    link.Slave().SetHoldingRegister(e.reg, e.value);
+    std::vector<uint16_t> expected = blocks();
+    link.Slave().SetHoldingRegister(e.reg, e.held);
+
+    const std::unique_ptr<CMotorTabView> view = OpenView(com);
+    auto* page = dynamic_cast<CDlgSettingSheetComSetting*>(view->Page(com.tab));
+    ASSERT_NE(page, nullptr);
+    CGridCtrl& grid = *page->m_gridCom;
+    constexpr int kIdRow = 1;
+    motortest::DoubleClickCell(grid, e.row, 2);
+    const QPointer<QWidget> editor = grid.View()->indexWidget(userinput::CellIndex(grid, e.row, 2));
+    ASSERT_NE(editor, nullptr) << "the cell's editor opens";
+
+    ASSERT_TRUE(link.Connect());
+    const QString deviceId = QString::number(link.Slave().HoldingRegister(118));
+    // Some ticks of the page's image watch pass with the poll's values in the image.
+    const uint32_t seen = KnownRegistersGeneration(kDevice);
+    ASSERT_TRUE(link.WaitUntil([&] { return KnownRegistersGeneration(kDevice) > seen + 2; }));
+    ASSERT_FALSE(editor.isNull()) << "the editor stays open";
+    if (auto* combo = qobject_cast<QComboBox*>(editor.data())) userinput::PickInCombo(combo, e.text);
+    else userinput::TypeIntoEditor(editor, e.text);
+    EXPECT_TRUE(link.WaitUntil([&] { return grid.GetItemText(kIdRow, 2) == deviceId; })) << "the rest shows the image";
+    EXPECT_EQ(grid.GetItemText(e.row, 2), e.text);
+
+    ClickWidget(page->m_btnWrite);
+    ASSERT_TRUE(link.WaitUntil([&] { return link.WroteAt(390) && g_RequestQueue[kDevice].Pending() == 0; }));
+    EXPECT_EQ(blocks(), expected);
+    EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, EditorOpenAtPoll,
+                         ::testing::Values(OpenEditor{"time_zone_typed", 12, "-5", 144, 7, static_cast<uint16_t>(-5)},
+                                           OpenEditor{"sntp_use_picked", 13, "Enable", 145, 0, 1}),
+                         [](const ::testing::TestParamInfo<OpenEditor>& info) { return info.param.name; });
 
 // The values of both tables, each read first and written before the poll.
 class OnTopRoundTrip : public RoundTrip {};
