@@ -85,6 +85,7 @@ std::string FieldRangeError(const orvi::SettingField& field, std::string_view un
     case SettingKind::Integer16:
     case SettingKind::Bounded16:
     case SettingKind::Scaled16:
+    case SettingKind::Duration:
     case SettingKind::FloatHigh:
     case SettingKind::WholeFloatHigh:
     case SettingKind::Signed32High: return orvi::CheckTypedSetting(field, field.label, text, unit).refusal;

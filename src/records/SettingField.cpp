@@ -130,7 +130,8 @@ std::string FormatSetting(std::span<const uint16_t> words, const SettingField& f
         case SettingKind::Unsigned32: return IntText(d);
         case SettingKind::Signed32: return IntText(static_cast<int32_t>(d));
         case SettingKind::Hex32: return HexText(d, 8);
-        case SettingKind::Scaled16: return FormatScaled(w, f.scale, f.decimals);
+        case SettingKind::Scaled16:
+        case SettingKind::Duration: return FormatScaled(w, f.scale, f.decimals);
         case SettingKind::Scaled32:
         case SettingKind::Scaled16In32: return FormatScaled(d, f.scale, f.decimals);
         case SettingKind::Float: return FormatFixed(std::bit_cast<float>(d), f.decimals);
@@ -187,6 +188,11 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
             break;
         case SettingKind::Scaled16:
             SetRecordWord(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
+            break;
+        case SettingKind::Duration:
+            SetRecordWord(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
+            if (MirrorTakes(f, text))
+                SetRecordWord(words, f.mirror, static_cast<uint16_t>(ParseScaledText(text, f.mirrorScale)));
             break;
         case SettingKind::Scaled32:
             SetRecordDword(words, f.offset, ParseScaledDwordText(text, f.scale));
@@ -427,7 +433,8 @@ TypedSettingCheck CheckTypedSetting(const SettingField& f, std::string_view capt
             return Refused(cell, "up to 8 hexadecimal digits, 00000000 ~ FFFFFFFF");
         }
         case SettingKind::Scaled16:
-        case SettingKind::Scaled16In32: return CheckScaled(f, cell, text, kWord);
+        case SettingKind::Scaled16In32:
+        case SettingKind::Duration: return CheckScaled(f, cell, text, kWord);
         case SettingKind::Scaled32: return CheckScaled(f, cell, text, kDword);
         case SettingKind::Signed32High: return CheckScaled(f, cell, text, kSignedDword);
         case SettingKind::Float:
@@ -441,6 +448,12 @@ TypedSettingCheck CheckTypedSetting(const SettingField& f, std::string_view capt
         case SettingKind::Text: return CheckText(f, cell, text);
     }
     return Accepted(text);
+}
+
+bool MirrorTakes(const SettingField& f, std::string_view text) {
+    if (f.kind != SettingKind::Duration || f.mirror < 0) return false;
+    const SettingField mirror{f.label, f.mirror, SettingKind::Scaled16, nullptr, f.mirrorScale, f.decimals};
+    return CheckTypedSetting(mirror, {}, text).refusal.empty();
 }
 
 TypedSettingCheck CheckTypedEntry(std::span<const std::string> entries, std::string_view caption, std::string_view text) {
