@@ -172,9 +172,11 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
         case SettingKind::Integer16:
         case SettingKind::Signed16: {
             int32_t v = ParseIntText(text);
-            if (f.limit > 0 && v > f.limit) {
-                SetRecordWord(words, f.offset, static_cast<uint16_t>(f.limit));
-                return IntText(f.limit);
+            const int32_t lowest = f.kind == SettingKind::Signed16 ? -f.limit : 0;
+            if (f.limit > 0 && (v > f.limit || v < lowest)) {
+                v = v > f.limit ? f.limit : lowest;
+                SetRecordWord(words, f.offset, static_cast<uint16_t>(v));
+                return IntText(v);
             }
             SetRecordWord(words, f.offset, static_cast<uint16_t>(v));
             break;

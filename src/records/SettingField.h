@@ -64,7 +64,8 @@ struct SettingField {
     int scale = 1;               // Scaled*: the stored value is the shown value x scale
     int decimals = 0;            // Scaled*, Float
     int length = 0;              // Text: characters
-    int limit = 0;               // Integer16: a larger value is stored as the limit (0: none)
+    int limit = 0;               // Integer16: a larger value is stored as the limit; Signed16: a value
+                                 // is held within -limit..limit (0: none)
     MissingOctet ipRule = MissingOctet::RepeatRest;  // IPv4*
     SettingRule rule = SettingRule::None;
     int mirror = -1;             // Duration: the word that holds the same time in another unit

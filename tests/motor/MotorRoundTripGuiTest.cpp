@@ -622,6 +622,13 @@ std::vector<OnTop> Edits() {
              motortest::TypeIntoCell(*page->m_gridCom, 12, 2, "-5");
          },
          {{144, static_cast<uint16_t>(-5), "the typed time zone"}}},
+        {"communication", "a_time_zone_typed_beyond_its_limit",
+         [](Image& im) { im.Set(144, 3); },
+         [](CMotorPage* p) {
+             auto* page = dynamic_cast<CDlgSettingSheetComSetting*>(p);
+             motortest::TypeIntoCell(*page->m_gridCom, 12, 2, "-14");
+         },
+         {{144, static_cast<uint16_t>(-12), "a typed time zone is held within -12..12"}}},
         {"motor and alarm", "the_motor_rpm_beside_bearing_numbers_with_bytes_after_their_end",
          [](Image& im) { im.Bytes(355, 8, "6205 \0ZZ"s); },
          [](CMotorPage* p) {

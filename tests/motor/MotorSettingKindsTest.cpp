@@ -31,6 +31,7 @@ const SettingField kBit9{"Bit9", 1, SettingKind::Bit, &kEnable, 1 << 9};
 const SettingField kBit1Keep3{"Bit1", 1, SettingKind::Bit, &kEnable, 1 << 1, 0, 0, 0x0007};
 constexpr SettingField kClass{"Class", 1, SettingKind::Bounded16, nullptr, 1, 0, 0, 30};
 constexpr SettingField kAddress{"Address", 1, SettingKind::MotorAddress};
+constexpr SettingField kZone{"Zone", 1, SettingKind::Signed16, nullptr, 1, 0, 0, 12};
 // A time in tenths at word 1, mirrored in thousandths at word 2, and the other way round.
 constexpr SettingField kTenths{"Tenths", 1, SettingKind::Duration, nullptr, 10, 1, 0, 0,
                                orvi::MissingOctet::RepeatRest, orvi::SettingRule::None, 2, 1000};
@@ -83,6 +84,10 @@ TEST(MotorSettingKinds, ShowAndParseInRegisterOrder) {
          {0, 5 + 256 * 5, 10, 0}, "10.0.5"},
         {"address, octets keep 8 bits", &kAddress, {0, 0, 0, 0}, "0.0.0.0", "300.1.2.3",
          {0, 2 + 256 * 3, 44 + 256 * 1, 0}, "300.1.2.3"},
+        // Signed16 with a limit: held within -limit..limit, the cell then shows the limit.
+        {"signed below its limit", &kZone, {0, 0xFFF9, 0, 0}, "-7", "-13", {0, 0xFFF4, 0, 0}, "-12"},
+        {"signed above its limit", &kZone, {0, 3, 0, 0}, "3", "40", {0, 12, 0, 0}, "12"},
+        {"signed within its limit", &kZone, {0xFFFF, 13, 0, 0xFFFF}, "13", "-12", {0xFFFF, 0xFFF4, 0, 0xFFFF}, "-12"},
         // Duration: shown from its own register; a typed time into both, the mirror
         // only when it holds the time.
         {"duration in tenths", &kTenths, {0xAAAA, 25, 2500, 0xBBBB}, "2.5", "12.3", {0xAAAA, 123, 12300, 0xBBBB},
@@ -144,6 +149,10 @@ TEST(MotorSettingKinds, ANumberBeyondTheRegistersIsRefused) {
         {&kClass, "", "30", ""},
         {&kBit9, "", "anything", ""},
         {&kAddress, "", "999.999.999.999", ""},
+        // A signed value whole and within 16 bits; its limit holds it when stored.
+        {&kZone, "", "40000", "Out of range: Zone (-32768 ~ 32767)"},
+        {&kZone, "", "1.5", "Out of range: Zone (-32768 ~ 32767)"},
+        {&kZone, "", "-13", ""},
         // A duration is held to its own register; its mirror never refuses.
         {&kTenths, "sec", "6553.5", ""},
         {&kTenths, "sec", "6553.6", "Out of range: Tenths (0.0 ~ 6553.5 sec)"},
