@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/SettingRequests.h"
@@ -122,9 +123,9 @@ public:
     };
     // Registers a part and draws it. From then on the page watches the image: as soon
     // as registers of the part's blocks become known (the poll, a read or a setting
-    // file brought them), the part is drawn again, so no cell keeps start-up values a Write could
-    // take for what the device holds. A cell the user changed since the part was last
-    // drawn keeps the user's text.
+    // file brought them), the part is drawn again, so no cell keeps start-up values
+    // that a Write could take for what the device holds. A cell the user changed
+    // since the part was last drawn keeps the user's text.
     int WatchImagePart(ImagePart part);
     // Draws a part from the image (the page's own read was answered): the user's
     // changes give way to what the image holds.
