@@ -135,9 +135,11 @@ struct Case {
     std::vector<Block> blocks;
     std::vector<Rewritten> rewritten;
     // The blocks nothing polls: without the page's own read they are not written, and
-    // the user is told so (unreadMessage).
+    // the user is told so (unreadMessage). The page reads them instead, marking
+    // unreadTag; pressed again once that read is in, the write sends them as read.
     std::vector<Block> unread = {};
     const char* unreadMessage = nullptr;
+    int unreadTag = 0;
 };
 
 // The setting file loaded in the "after file" way, written by hand from the file's
@@ -402,14 +404,16 @@ std::vector<Case> Cases() {
     cases.push_back({"protection", false, 0, FillProtection, ProtectionRead, ProtectionWrite, {{69, 45}, {418, 14}}, {},
                      {{418, 14}},
                      "The individual PT/CT ratios were never read from the device, so they were not written. "
-                     "They are being read now: check them and press WRITE CONFIG again."});
+                     "They are being read now: check them and press WRITE CONFIG again.",
+                     PROTECTION_RATIO_TAG});
     cases.push_back({"diagnosis", false, 1, FillDiagnosis, DiagnosisRead, DiagnosisWrite, {{270, 118}}, {}});
     cases.push_back({"communication", false, 2, FillCom, ComRead, ComWrite,
                      {{114, 18}, {142, 4}, {388, 1}, {390, 28}}, {}});
     cases.push_back({"motor and alarm", true, 3, FillMotorAndAlarm, MotorAndAlarmRead, MotorAndAlarmWrite,
                      {{350, 50}, {400, 60}}, {}, {{400, 60}},
                      "The alarm settings were never read from the device, so they were not written. "
-                     "They are being read now: check them and press ALARM WRITE again."});
+                     "They are being read now: check them and press ALARM WRITE again.",
+                     MOTOR_ALARM_TAG});
     cases.push_back({"phase order", true, 4, FillPhaseOrder, PhaseOrderRead, PhaseOrderWrite, {{146, 6}}, {}});
     return cases;
 }
@@ -501,17 +505,32 @@ void RoundTrip::Run(const Case& c, unsigned seed, const std::function<void(Image
             starts.push_back(b.start);
     WaitForWritesAt(starts);
 
-    for (size_t i = 0; i < c.blocks.size(); ++i) {
-        const Block& b = c.blocks[i];
-        std::vector<uint16_t> expected = before[i], after;
-        for (const Rewritten& w : changed)
-            if (w.reg >= b.start && w.reg < b.start + b.count) expected[static_cast<size_t>(w.reg - b.start)] = w.value;
-        for (int r = b.start; r < b.start + b.count; ++r) after.push_back(link->Slave().HoldingRegister(r));
-        EXPECT_EQ(after, expected) << "block " << b.start << " x " << b.count;
-    }
+    auto compareBlocks = [&](const char* when) {
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            const Block& b = c.blocks[i];
+            std::vector<uint16_t> expected = before[i], after;
+            for (const Rewritten& w : changed)
+                if (w.reg >= b.start && w.reg < b.start + b.count)
+                    expected[static_cast<size_t>(w.reg - b.start)] = w.value;
+            for (int r = b.start; r < b.start + b.count; ++r) after.push_back(link->Slave().HoldingRegister(r));
+            EXPECT_EQ(after, expected) << "block " << b.start << " x " << b.count << " " << when;
+        }
+    };
+    compareBlocks("after the write");
     if (unread) {
         for (const Block& b : c.unread) EXPECT_FALSE(WroteInto(b)) << "block " << b.start << " was never read";
-        EXPECT_EQ(dialogs->MessageTexts(), QStringList{QString::fromUtf8(c.unreadMessage)});
+        const QStringList told{QString::fromUtf8(c.unreadMessage)};
+        EXPECT_EQ(dialogs->MessageTexts(), told);
+        // The read the page sent instead is in: pressed again, the write sends those blocks too.
+        ASSERT_TRUE(link->WaitUntil(
+            [&] { return link->TagsPumped(c.unreadTag) >= 1 && g_nTagState[kDevice][c.unreadTag] == 0; }))
+            << "the page reads what it never read";
+        c.write(*this, page);
+        std::vector<int> unreadStarts;
+        for (const Block& b : c.unread) unreadStarts.push_back(b.start);
+        WaitForWritesAt(unreadStarts);
+        compareBlocks("after the write pressed again");
+        EXPECT_EQ(dialogs->MessageTexts(), told);
     } else {
         EXPECT_TRUE(dialogs->MessageTexts().isEmpty()) << dialogs->MessageTexts().join("|").toStdString();
     }
