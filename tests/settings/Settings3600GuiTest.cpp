@@ -516,3 +516,35 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     }
     EXPECT_EQ(slave.HoldingRegister(22355), 0x100 + 2159);
 }
+
+// Every wiring picked for a feeder opens the channel cells it uses and clears the
+// channels of the others, in the image and on the screen; the ones it uses keep theirs.
+TEST_F(Settings3600, EachWiringOpensItsChannelsAndClearsTheOthers) {
+    const struct {
+        const char* wiring;
+        bool open[3];
+    } cases[] = {
+        {"1P2w R/1P3w RN/3P3w RS", {true, false, false}}, {"1P2w S/1P3w RS/3P3w TR", {true, false, false}},
+        {"1P2w T/1P3w SN/3P3w ST", {true, false, false}}, {"3P3w(2CT)", {true, false, true}},
+        {"3P4w", {true, true, true}},                     {"3P3w(3CT)", {true, true, true}},
+        {"1P3w(2CT)", {true, false, true}},               {"not used", {false, false, false}},
+    };
+    const char* const channelTexts[] = {"10-1", "10-2", "10-3"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wiring);
+        Rec r;
+        for (int k = 0; k < 3; ++k) r.SetWord(Rec::CHANNEL + k, static_cast<uint16_t>(28 + k));  // 10-1..10-3
+        r.SetWord(Rec::WIRING, 5);
+        PutFeeder(4, r);
+        EXPECT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3600_FEEDER, TIMER_SETTING_3600_FEEDER));
+        FEdit(5, F::COL_WIRE, QString::fromLatin1(c.wiring));
+        EXPECT_EQ(FCell(5, F::COL_WIRE), c.wiring);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(Enabled(fgrid, 5, F::COL_CH1 + k), c.open[k]) << k;
+            EXPECT_EQ(Disabled(fgrid, 5, F::COL_CH1 + k), !c.open[k]) << k;
+            EXPECT_EQ(Feeder(4).Word(Rec::CHANNEL + k), c.open[k] ? 28 + k : 0) << k;
+            EXPECT_EQ(FCell(5, F::COL_CH1 + k), c.open[k] ? channelTexts[k] : "None") << k;
+        }
+        EXPECT_FALSE(IsReadOnly(fgrid, 5, F::COL_WIRE));
+    }
+}
