@@ -9,7 +9,6 @@
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "platform/DialogLayer.h"
-#include "motor/MotorValueRange.h"
 #include "platform/DeviceText.h"
 #include "platform/GridCtrl.h"
 #include "app/SettingGrid.h"
@@ -52,7 +51,7 @@ const ComRow kComRows[] = {
     {"", ComBlock::Com, Address("GateWay", 130 - REG_MOTOR_COM)},
     {"TZR", ComBlock::Module, Whole("Featured Module ID", 0)},
     {"SNTP", ComBlock::Sntp, Address("SNTP server ip", 0)},
-    {"", ComBlock::Sntp, {"Time Zone(-12~12)", 2, SettingKind::Signed16}},
+    {"", ComBlock::Sntp, {"Time Zone(-12~12)", 2, SettingKind::Signed16, nullptr, 1, 0, 0, 12}},
     {"", ComBlock::Sntp, Pick("SNTP Use", 3, kEnable)},
 };
 constexpr int kZoneRow = 12;
@@ -160,7 +159,11 @@ void CDlgSettingSheetComSetting::OnInitDialog() {
     m_gridCom->Refresh();
     m_gridServer->Refresh();
     m_bInitialised = 1;
-    RefreshGrids();
+    std::vector<std::pair<int, int>> blocks;
+    ComBlocks sizes;
+    for (ComBlock block : {ComBlock::Com, ComBlock::Sntp, ComBlock::Module, ComBlock::Server})
+        blocks.emplace_back(ComBlockFirstRegister(block), static_cast<int>(sizes.Words(block).size()));
+    WatchImagePart({{m_gridCom, m_gridServer}, std::move(blocks), [this] { DrawGrids(); }});
     m_timer.start();
 }
 
@@ -202,7 +205,9 @@ void CDlgSettingSheetComSetting::OnTimer(int id) {
     if (id == TIMER_COM_SETTING && TakeTag(COM_SETTING_TAG)) RefreshGrids();
 }
 
-void CDlgSettingSheetComSetting::RefreshGrids() {
+void CDlgSettingSheetComSetting::RefreshGrids() { DrawImagePart(0); }
+
+void CDlgSettingSheetComSetting::DrawGrids() {
     if (!ValidDevice() || !m_bInitialised) return;
     m_Blocks = ComBlocks::OfImage(m_nDevice);
     const SettingField& domain = kServerRows[kDomainRow - 1].field;
@@ -226,9 +231,12 @@ void CDlgSettingSheetComSetting::OnRead() {
 
 void CDlgSettingSheetComSetting::OnEndEditCom(int row, int col) {
     if (col != 2 || row != kZoneRow) return;
-    const int32_t zone = orvi::ParseIntText(Std(m_gridCom, row));
-    if (zone > 12) m_gridCom->SetItemText(row, 2, "12");
-    else if (zone < -12) m_gridCom->SetItemText(row, 2, "-12");
+    // A zone beyond the field's limit shows as the limit.
+    const SettingField& zone = kComRows[kZoneRow - 1].field;
+    std::array<uint16_t, 4> scratch{};
+    const std::string typed = Std(m_gridCom, row);
+    const std::string kept = orvi::ParseSetting(scratch, zone, typed);
+    if (kept != typed) m_gridCom->SetItemText(row, 2, QString::fromStdString(kept));
 }
 
 void CDlgSettingSheetComSetting::OnWrite() {
@@ -254,14 +262,8 @@ void CDlgSettingSheetComSetting::OnWrite() {
             }
             return;
         }
-        if (grid == m_gridCom && r == kZoneRow) {
-            const std::string zone = motor::RangeError("Time Zone", "", motor::ValueRange::Whole(-12, 12), text);
-            if (!zone.empty()) {
-                draft.Refuse(zone);
-                return;
-            }
-        }
-        // Unit ids and ports are 16-bit registers: a number beyond them is refused.
+        // Unit ids and ports are 16-bit registers: a number beyond them is refused; a
+        // time zone is held within its limit.
         const std::optional<std::string> entry = row.field.choices != nullptr ? ChoiceEntry(row.field, text) : text;
         if (entry) draft.Put(write.Words(row.block), first, row.field, *entry);
     });

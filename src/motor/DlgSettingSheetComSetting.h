@@ -2,8 +2,8 @@
 // The "COM SETUP" page of the motor-monitor setting views: the monitor's own Modbus
 // RTU/TCP settings, Ethernet addresses, module id, SNTP client and server settings
 // in two editable grids, with READ and WRITE. The page redraws from the register
-// image when reply tag 30 reads 3 (timer 9314, every 2 s); edits stay in the cells
-// until WRITE. The domain name is shown decoded from CP949 and goes back as its
+// image when reply tag 30 reads 3 (timer 9314, every 2 s) and as soon as the poll
+// brings registers it shows; edits stay in the cells until WRITE. The domain name is shown decoded from CP949 and goes back as its
 // bytes when unchanged; a unit id or port that does not fit 0..65535 refuses the
 // whole WRITE with a message.
 
@@ -69,6 +69,7 @@ public:
     bool IsTimerRunning() const { return m_timer.isActive(); }
 
 private:
+    void DrawGrids();
     void SetupGrid(CGridCtrl* grid, int rows);
     // Calls fn(grid, r, row) for every row r of both grids.
     template <class Fn>

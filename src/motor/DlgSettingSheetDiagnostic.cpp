@@ -145,7 +145,10 @@ void CDlgSettingSheetDiagnostic::OnInitDialog() {
     SetupGrid(m_gridSummary, DiagGrid::Summary);
     m_bInitialised = 1;
     ShowMode();
-    if (ValidDevice()) RefreshGrids();
+    const orvi::SettingRequest read = DiagnosisReadRequest();
+    WatchImagePart({{m_gridThresholds, m_gridSignal, m_gridLoadSensor, m_gridSummary},
+                    {{read.start, read.count}},
+                    [this] { DrawGrids(); }});
     m_timer.start();
 }
 
@@ -195,7 +198,9 @@ void CDlgSettingSheetDiagnostic::FillGrid(CGridCtrl* grid, DiagGrid which) {
     grid->Refresh();
 }
 
-void CDlgSettingSheetDiagnostic::RefreshGrids() {
+void CDlgSettingSheetDiagnostic::RefreshGrids() { DrawImagePart(0); }
+
+void CDlgSettingSheetDiagnostic::DrawGrids() {
     if (!ValidDevice() || !m_bInitialised) return;
     m_Diagnostic = CopyBlock<MOTOR_DIAGNOSTIC_REGISTERS>(m_nDevice, REG_MOTOR_DIAGNOSTIC);
     FillGrid(m_gridThresholds, DiagGrid::Thresholds);

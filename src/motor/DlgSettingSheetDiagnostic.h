@@ -4,7 +4,7 @@
 // key parameters or, after the administrator password, three detail grids of all
 // 52. A double click on a value writes that one parameter; the commands go out as
 // coil writes. The page redraws from the register image when reply tag 23 reads 3
-// (timer 9312, every 2 s).
+// (timer 9312, every 2 s) and as soon as the poll brings registers it shows.
 
 #include <QTimer>
 
@@ -66,6 +66,7 @@ public:
     bool IsTimerRunning() const { return m_timer.isActive(); }
 
 private:
+    void DrawGrids();
     CGridCtrl* MakeGrid(const char* name);
     void SetupGrid(CGridCtrl* grid, DiagGrid which);
     void FillGrid(CGridCtrl* grid, DiagGrid which);

@@ -199,13 +199,17 @@ void CDlgSettingSheetMotorAndAlarm::OnInitDialog() {
     m_gridMotor->SetItemText(kDriveMfgRow, 1, "DB Loading");
     m_gridMotor->SetItemText(kAntiMfgRow, 1, "DB Loading");
     m_bInitialised = 1;
-    FillMotorGrid();
-    FillAlarmGrid();
+    m_motorPart = WatchImagePart({{m_gridMotor}, {{kMotorRead.start, kMotorRead.count}}, [this] { DrawMotorGrid(); }});
+    m_alarmPart = WatchImagePart({{m_gridAlarm}, {{kAlarmRead.start, kAlarmRead.count}}, [this] { DrawAlarmGrid(); }});
     m_timer.start();
     m_tagTimer.start();
 }
 
-void CDlgSettingSheetMotorAndAlarm::FillMotorGrid() {
+void CDlgSettingSheetMotorAndAlarm::FillMotorGrid() { DrawImagePart(m_motorPart); }
+
+void CDlgSettingSheetMotorAndAlarm::FillAlarmGrid() { DrawImagePart(m_alarmPart); }
+
+void CDlgSettingSheetMotorAndAlarm::DrawMotorGrid() {
     if (!ValidDevice()) return;
     CopyRegisters(m_nDevice, REG_MOTOR_NAMEPLATE, MOTOR_NAMEPLATE_REGISTERS, m_wMotor);
     m_gridMotor->BeginUpdate();
@@ -215,7 +219,7 @@ void CDlgSettingSheetMotorAndAlarm::FillMotorGrid() {
     m_gridMotor->Refresh();
 }
 
-void CDlgSettingSheetMotorAndAlarm::FillAlarmGrid() {
+void CDlgSettingSheetMotorAndAlarm::DrawAlarmGrid() {
     if (!ValidDevice()) return;
     CopyRegisters(m_nDevice, REG_MOTOR_ALARM, MOTOR_ALARM_SHOWN_REGISTERS, m_wAlarm);
     m_gridAlarm->BeginUpdate();

@@ -74,6 +74,8 @@ public:
     bool IsTimerRunning() const { return m_timer.isActive(); }
 
 private:
+    void DrawMotorGrid();
+    void DrawAlarmGrid();
     void SetupGrid(CGridCtrl* grid, int rows);
     void FillMotorGrid();
     void FillAlarmGrid();
@@ -83,6 +85,9 @@ private:
     // cells of rows the user changed from what shown gave them; refusals in one message.
     void WriteChangedCells(const CGridCtrl* grid, std::span<const orvi::SettingField> rows,
                            const orvi::SettingRequest& read, std::span<const uint16_t> shown);
+
+    int m_motorPart = -1;  // the image parts the grids show
+    int m_alarmPart = -1;
 
     QTimer m_timer;
     QTimer m_tagTimer;

@@ -86,7 +86,7 @@ void CDlgSettingSheetPhaseOrder::OnInitDialog() {
     grid->AutoSize();
     grid->Refresh();
     m_bInitialised = 1;
-    OnRefresh();
+    WatchImagePart({{m_gridPhase}, {{REG_PHASE_ORDER, PHASE_ORDER_REGISTERS}}, [this] { DrawGrid(); }});
     m_timer.start();
 }
 
@@ -96,7 +96,9 @@ void CDlgSettingSheetPhaseOrder::LayoutControls(int height, int width) {
     PlaceButtonsFromRight({{m_btnRefresh, width - 200, height - 40, 70}, {m_btnWrite, width - 100, height - 40, 70}});
 }
 
-void CDlgSettingSheetPhaseOrder::OnRefresh() {
+void CDlgSettingSheetPhaseOrder::OnRefresh() { DrawImagePart(0); }
+
+void CDlgSettingSheetPhaseOrder::DrawGrid() {
     if (!ValidDevice() || !m_bInitialised) return;
     CopyRegisters(m_nDevice, REG_PHASE_ORDER, PHASE_ORDER_REGISTERS, m_wPhase);
     m_gridPhase->BeginUpdate();

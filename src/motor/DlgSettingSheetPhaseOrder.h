@@ -35,5 +35,6 @@ public:
     void OnWrite();
 
 private:
+    void DrawGrid();
     QTimer m_timer;  // ticks change nothing
 };

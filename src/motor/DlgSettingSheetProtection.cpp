@@ -21,6 +21,7 @@ const QColor& NAME_BLUE = MOTOR_NAME_BLUE;
 const QColor ENABLE_GREEN(34, 177, 76);
 const QColor DISABLE_YELLOW(255, 255, 0);
 const QColor ROW_OFF_GREY(128, 128, 128);
+constexpr int kFirmwareRegister = REG_MOTOR_STATUS + 59;  // of the status record
 
 QStringList ChoiceOptions(const ProtectionRow& row) {
     QStringList list;
@@ -106,7 +107,12 @@ void CDlgSettingSheetProtection::OnInitDialog() {
     SetupGrid(m_gridBasic, ProtectionGrid::Basic);
     SetupGrid(m_gridProtect, ProtectionGrid::Protect);
     m_bInitialised = 1;
-    Refresh();
+    // The firmware number decides which duration registers the grids show.
+    WatchImagePart({{m_gridBasic, m_gridProtect},
+                    {{kFirmwareRegister, 1},
+                     {REG_MOTOR_PROTECTION + 1, MOTOR_PROTECTION_REGISTERS - 1},
+                     {REG_MOTOR_INDIVIDUAL_RATIO, MOTOR_INDIVIDUAL_RATIO_REGISTERS}},
+                    [this] { DrawGrids(); }});
     m_timer.start();
 }
 
@@ -196,7 +202,9 @@ void CDlgSettingSheetProtection::FillGrid(CGridCtrl* grid, ProtectionGrid which)
     }
 }
 
-void CDlgSettingSheetProtection::Refresh() {
+void CDlgSettingSheetProtection::Refresh() { DrawImagePart(0); }
+
+void CDlgSettingSheetProtection::DrawGrids() {
     if (!ValidDevice() || !m_bInitialised) return;
     m_Blocks = ImageBlocks();
     const MotorStatusRecord status = ReadRecord(SwapMotorStatusRecord, m_nDevice, REG_MOTOR_STATUS);

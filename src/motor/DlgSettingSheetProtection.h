@@ -3,7 +3,8 @@
 // settings (registers 68..113) and, from firmware 155 on, the individual PT and CT
 // ratios (418..431) in two grids, with Read, Write and six device commands. The
 // page queues requests on its device's request queue and redraws from the
-// register image when its reply tag 3 reads 3 (timer 9060, once a second). The end
+// register image when its reply tag 3 reads 3 (timer 9060, once a second), and as
+// soon as the poll brings registers it shows (cells the user changed stay). The end
 // of a cell edit puts the row's value into the register image at once; the device
 // gets it only through Write. A typed value that does not fit its row is refused
 // with a message and the cell shows the value it held.
@@ -66,6 +67,7 @@ public:
     bool IsTimerRunning() const { return m_timer.isActive(); }
 
 private:
+    void DrawGrids();
     void SetupGrid(CGridCtrl* grid, ProtectionGrid which);
     void FillGrid(CGridCtrl* grid, ProtectionGrid which);
     void SetRowEnabled(CGridCtrl* grid, int row, bool on);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "platform/GridCtrl.h"
 #include "app/SettingRequests.h"
 #include "motor/MotorValueRange.h"
@@ -128,6 +129,83 @@ bool CMotorPage::QueueWrite(orvi::SettingRequestPlan plan, const MotorWriteDraft
         return false;
     }
     return Queue(plan.Typed(draft.Typed()).FromImage());
+}
+
+bool CMotorPage::LookAtMarks(WatchedPart& watched) const {
+    bool broughtNew = false;
+    size_t i = 0;
+    for (const auto& [start, count] : watched.part.blocks)
+        for (int r = start; r < start + count; ++r, ++i) {
+            const bool known = ValidDevice() && RegistersKnown(m_nDevice, r, 1);
+            if (i >= watched.known.size()) watched.known.push_back(false);
+            if (known && !watched.known[i]) broughtNew = true;
+            watched.known[i] = known;
+        }
+    return broughtNew;
+}
+
+void CMotorPage::RecordDrawn(WatchedPart& watched) {
+    LookAtMarks(watched);
+    watched.drawn.clear();
+    for (const CGridCtrl* grid : watched.part.grids) {
+        std::vector<QString> texts;
+        for (int r = 0; r < grid->GetRowCount(); ++r)
+            for (int c = 0; c < grid->GetColumnCount(); ++c) texts.push_back(grid->GetItemText(r, c));
+        watched.drawn.push_back(std::move(texts));
+    }
+}
+
+int CMotorPage::WatchImagePart(ImagePart part) {
+    m_watched.push_back({std::move(part), {}, {}});
+    const int index = static_cast<int>(m_watched.size()) - 1;
+    DrawImagePart(index);
+    if (!m_imageWatch.isActive()) {
+        connect(&m_imageWatch, &QTimer::timeout, this, &CMotorPage::CheckImage, Qt::UniqueConnection);
+        m_imageWatch.start(kImageWatchMs);
+    }
+    return index;
+}
+
+void CMotorPage::DrawImagePart(int part) {
+    if (part < 0 || part >= static_cast<int>(m_watched.size())) return;
+    WatchedPart& watched = m_watched[static_cast<size_t>(part)];
+    if (watched.part.draw) watched.part.draw();
+    RecordDrawn(watched);
+}
+
+void CMotorPage::CheckImage() {
+    if (!ValidDevice()) return;
+    const uint32_t generation = KnownRegistersGeneration(m_nDevice);
+    if (generation == m_seenGeneration) return;
+    m_seenGeneration = generation;
+    for (WatchedPart& watched : m_watched) {
+        if (!LookAtMarks(watched)) continue;
+        // The cells the user changed since the last draw: their text stays, and stays a change.
+        struct Kept {
+            size_t grid;
+            int row, col;
+            QString text;
+        };
+        std::vector<Kept> kept;
+        for (size_t g = 0; g < watched.part.grids.size(); ++g) {
+            const CGridCtrl* grid = watched.part.grids[g];
+            const std::vector<QString>& drawn = watched.drawn[g];
+            const int cols = grid->GetColumnCount();
+            for (int r = 0; r < grid->GetRowCount(); ++r)
+                for (int c = 0; c < cols; ++c) {
+                    const auto at = static_cast<size_t>(r * cols + c);
+                    const QString text = grid->GetItemText(r, c);
+                    if (at < drawn.size() && text != drawn[at]) kept.push_back({g, r, c, text});
+                }
+        }
+        if (watched.part.draw) watched.part.draw();
+        RecordDrawn(watched);
+        for (const Kept& k : kept) {
+            CGridCtrl* grid = watched.part.grids[k.grid];
+            grid->SetItemText(k.row, k.col, k.text);
+            grid->Refresh();
+        }
+    }
 }
 
 bool MotorWriteDraft::Put(std::span<uint16_t> words, int first, const orvi::SettingField& field,

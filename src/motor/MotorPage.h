@@ -7,11 +7,15 @@
 #include <QColor>
 #include <QSize>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/SettingRequests.h"
@@ -109,6 +113,42 @@ public:
     // other register exactly as read. A draft with refusals shows them in one message
     // and queues nothing; false then.
     bool QueueWrite(orvi::SettingRequestPlan plan, const MotorWriteDraft& draft);
+
+    // A part of the page drawn from the register image: its grids, the image blocks
+    // (start, count) their cells show, and how the page draws them.
+    struct ImagePart {
+        std::vector<CGridCtrl*> grids;
+        std::vector<std::pair<int, int>> blocks;
+        std::function<void()> draw;
+    };
+    // Registers a part and draws it. From then on the page watches the image: as soon
+    // as registers of the part's blocks become known (the poll, a read or a setting
+    // file brought them), the part is drawn again, so no cell keeps start-up values
+    // that a Write could take for what the device holds. A cell the user changed
+    // since the part was last drawn keeps the user's text.
+    int WatchImagePart(ImagePart part);
+    // Draws a part from the image (the page's own read was answered): the user's
+    // changes give way to what the image holds.
+    void DrawImagePart(int part);
+    // Looks for registers that became known since the last look (the watch timer
+    // does this every kImageWatchMs). A cell editor open meanwhile stays open, and
+    // what the user enters there is kept as the user's change.
+    void CheckImage();
+    static constexpr int kImageWatchMs = 200;
+
+private:
+    struct WatchedPart {
+        ImagePart part;
+        std::vector<bool> known;                 // per register of the blocks, at the last draw or look
+        std::vector<std::vector<QString>> drawn; // per grid, row-major: the texts the page drew
+    };
+    // Whether each register of the part's blocks is known now; true when one became
+    // known since known was last set.
+    bool LookAtMarks(WatchedPart& watched) const;
+    void RecordDrawn(WatchedPart& watched);
+    std::vector<WatchedPart> m_watched;
+    QTimer m_imageWatch;
+    uint32_t m_seenGeneration = 0;
 };
 
 // The cells a Write of a motor page takes. A cell whose text is still the one the

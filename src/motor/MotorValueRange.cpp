@@ -83,8 +83,10 @@ std::string FieldRangeError(const orvi::SettingField& field, std::string_view un
     using orvi::SettingKind;
     switch (field.kind) {
     case SettingKind::Integer16:
+    case SettingKind::Signed16:
     case SettingKind::Bounded16:
     case SettingKind::Scaled16:
+    case SettingKind::Duration:
     case SettingKind::FloatHigh:
     case SettingKind::WholeFloatHigh:
     case SettingKind::Signed32High: return orvi::CheckTypedSetting(field, field.label, text, unit).refusal;

@@ -38,8 +38,12 @@ ProtectionRow Switch(const char* name, int reg, int bit) {
 }
 // A time in tenths and in thousandths of a second, both written; shown "%.1f".
 ProtectionRow Duration(const char* name, const char* unit, int tenthsReg, int thousandthsReg) {
-    ProtectionRow row = Scaled(name, unit, thousandthsReg, 1000, 1);
-    row.tenths = {name, P(tenthsReg), SettingKind::Scaled16, nullptr, 10, 1};
+    ProtectionRow row = Row(name, unit, {nullptr, P(thousandthsReg), SettingKind::Duration, nullptr, 1000, 1});
+    row.field.mirror = P(tenthsReg);
+    row.field.mirrorScale = 10;
+    row.tenths = {name, P(tenthsReg), SettingKind::Duration, nullptr, 10, 1};
+    row.tenths.mirror = P(thousandthsReg);
+    row.tenths.mirrorScale = 1000;
     return row;
 }
 ProtectionRow RatioSwitch(const char* name, int reg) {
@@ -167,17 +171,12 @@ bool ApplyProtectionText(const ProtectionRow& row, std::string_view text, Protec
         if (error != nullptr) *error = refused;
         return false;
     }
-    const std::span<uint16_t> block = BlockOf(row, blocks);
     const int first = row.ratio ? REG_MOTOR_INDIVIDUAL_RATIO : REG_MOTOR_PROTECTION;
-    auto put = [&](const SettingField& field) {
-        orvi::ParseSetting(block, field, text);
-        if (typed != nullptr) typed->emplace_back(first + field.offset, field.Words());
-    };
     const SettingField& used = ProtectionTypedField(row, tenths);
-    put(used);
-    if (row.tenths.offset >= 0) {
-        const SettingField& other = &used == &row.field ? row.tenths : row.field;
-        if (motor::FieldRangeError(other, row.unit, text).empty()) put(other);
+    orvi::ParseSetting(BlockOf(row, blocks), used, text);
+    if (typed != nullptr) {
+        typed->emplace_back(first + used.offset, used.Words());
+        if (orvi::MirrorTakes(used, text)) typed->emplace_back(first + used.mirror, 1);
     }
     return true;
 }

@@ -34,14 +34,15 @@ constexpr int FIRMWARE_INDIVIDUAL_RATIO = 155;
 enum class ProtectionGrid { Basic, Protect };  // the left grid (1128), the right grid (1129)
 
 // A row of a grid: a setting field of the protection block (offsets from register
-// 68) or of the ratio block (offsets from register 418), its unit, and for a
-// duration the tenths register written with the thousandths one the field holds.
+// 68) or of the ratio block (offsets from register 418) and its unit. A duration is
+// kept in thousandths (field) and in tenths (tenths), each field mirroring the other
+// register; the firmware decides which one the page shows and checks.
 struct ProtectionRow {
     const char* name;
     const char* unit;
     orvi::SettingField field;
     bool ratio = false;                            // a field of the ratio block
-    orvi::SettingField tenths{nullptr, -1, orvi::SettingKind::Scaled16};  // a duration's tenths (offset -1: none)
+    orvi::SettingField tenths{nullptr, -1, orvi::SettingKind::Duration};  // a duration's tenths (offset -1: none)
 };
 
 // The page's two blocks as the register image holds them.

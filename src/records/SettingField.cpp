@@ -145,7 +145,8 @@ std::string FormatSetting(std::span<const uint16_t> words, const SettingField& f
         case SettingKind::Unsigned32: return IntText(d);
         case SettingKind::Signed32: return IntText(static_cast<int32_t>(d));
         case SettingKind::Hex32: return HexText(d, 8);
-        case SettingKind::Scaled16: return FormatScaled(w, f.scale, f.decimals);
+        case SettingKind::Scaled16:
+        case SettingKind::Duration: return FormatScaled(w, f.scale, f.decimals);
         case SettingKind::Scaled32:
         case SettingKind::Scaled16In32: return FormatScaled(d, f.scale, f.decimals);
         case SettingKind::Float: return FormatFixed(std::bit_cast<float>(d), f.decimals);
@@ -192,9 +193,11 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
         case SettingKind::Integer16:
         case SettingKind::Signed16: {
             int32_t v = ParseIntText(text);
-            if (f.limit > 0 && v > f.limit) {
-                SetRecordWord(words, f.offset, static_cast<uint16_t>(f.limit));
-                return IntText(f.limit);
+            const int32_t lowest = f.kind == SettingKind::Signed16 ? -f.limit : 0;
+            if (f.limit > 0 && (v > f.limit || v < lowest)) {
+                v = v > f.limit ? f.limit : lowest;
+                SetRecordWord(words, f.offset, static_cast<uint16_t>(v));
+                return IntText(v);
             }
             SetRecordWord(words, f.offset, static_cast<uint16_t>(v));
             break;
@@ -208,6 +211,11 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
             break;
         case SettingKind::Scaled16:
             SetRecordWord(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
+            break;
+        case SettingKind::Duration:
+            SetRecordWord(words, f.offset, static_cast<uint16_t>(ParseScaledText(text, f.scale)));
+            if (MirrorTakes(f, text))
+                SetRecordWord(words, f.mirror, static_cast<uint16_t>(ParseScaledText(text, f.mirrorScale)));
             break;
         case SettingKind::Scaled32:
             SetRecordDword(words, f.offset, ParseScaledDwordText(text, f.scale));
@@ -456,7 +464,8 @@ TypedSettingCheck CheckTypedSetting(const SettingField& f, std::string_view capt
             return Refused(cell, "up to 8 hexadecimal digits, 00000000 ~ FFFFFFFF");
         }
         case SettingKind::Scaled16:
-        case SettingKind::Scaled16In32: return CheckScaled(f, cell, text, kWord);
+        case SettingKind::Scaled16In32:
+        case SettingKind::Duration: return CheckScaled(f, cell, text, kWord);
         case SettingKind::Scaled32:
         case SettingKind::Scaled32High: return CheckScaled(f, cell, text, kDword);
         case SettingKind::Signed32High: return CheckScaled(f, cell, text, kSignedDword);
@@ -472,6 +481,12 @@ TypedSettingCheck CheckTypedSetting(const SettingField& f, std::string_view capt
         case SettingKind::Text: return CheckText(f, cell, text);
     }
     return Accepted(text);
+}
+
+bool MirrorTakes(const SettingField& f, std::string_view text) {
+    if (f.kind != SettingKind::Duration || f.mirror < 0) return false;
+    const SettingField mirror{f.label, f.mirror, SettingKind::Scaled16, nullptr, f.mirrorScale, f.decimals};
+    return CheckTypedSetting(mirror, {}, text).refusal.empty();
 }
 
 TypedSettingCheck CheckTypedEntry(std::span<const std::string> entries, std::string_view caption, std::string_view text) {

@@ -50,6 +50,9 @@ enum class SettingKind {
                      // (whole, "%d", when scale is 1)
     ChoiceHigh32,    // u32, high word first, through the field's ChoiceList (a negative value
                      // shows the entry for an unknown one)
+    Duration,        // a time kept in two u16 registers: at offset as seconds x scale, shown and
+                     // parsed as Scaled16, and at `mirror` as seconds x mirrorScale. A typed time
+                     // goes into both; the mirror keeps its value when it cannot hold the time
 };
 
 // The edit rule of a field beyond its kind and limit.
@@ -68,13 +71,20 @@ struct SettingField {
     int scale = 1;               // Scaled*: the stored value is the shown value x scale
     int decimals = 0;            // Scaled*, Float
     int length = 0;              // Text: characters
-    int limit = 0;               // Integer16: a larger value is stored as the limit (0: none)
+    int limit = 0;               // Integer16: a larger value is stored as the limit; Signed16: a value
+                                 // is held within -limit..limit (0: none)
     MissingOctet ipRule = MissingOctet::RepeatRest;  // IPv4*
     SettingRule rule = SettingRule::None;
+    int mirror = -1;             // Duration: the word that holds the same time in another unit
+    int mirrorScale = 1;         // Duration: the mirror holds the seconds x this
 
-    // Words the field occupies.
+    // Words the field occupies from offset (a Duration's mirror aside).
     int Words() const;
 };
+
+// Whether a typed text also goes into a Duration's mirror: the mirror holds the time
+// (0..65535 after its scale). False for every other kind.
+bool MirrorTakes(const SettingField& field, std::string_view text);
 
 // Reading and writing words of a decoded record; a field that does not lie wholly
 // inside the record reads as 0 and is not written.

@@ -20,13 +20,7 @@ namespace {
 
 constexpr int kDevice = 9;
 
-MotorSettingLists Lists() {
-    return {{"60 Hz", "50 Hz"},
-            {"Definite", "Inverse", "Thermal"},
-            {"electrical", "Manual", "Auto"},
-            {"Disable", "Enable"},
-            {"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"}};
-}
+MotorSettingLists Lists() { return motortest::SettingFileLists(); }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;

@@ -31,6 +31,12 @@ const SettingField kBit9{"Bit9", 1, SettingKind::Bit, &kEnable, 1 << 9};
 const SettingField kBit1Keep3{"Bit1", 1, SettingKind::Bit, &kEnable, 1 << 1, 0, 0, 0x0007};
 constexpr SettingField kClass{"Class", 1, SettingKind::Bounded16, nullptr, 1, 0, 0, 30};
 constexpr SettingField kAddress{"Address", 1, SettingKind::MotorAddress};
+constexpr SettingField kZone{"Zone", 1, SettingKind::Signed16, nullptr, 1, 0, 0, 12};
+// A time in tenths at word 1, mirrored in thousandths at word 2, and the other way round.
+constexpr SettingField kTenths{"Tenths", 1, SettingKind::Duration, nullptr, 10, 1, 0, 0,
+                               orvi::MissingOctet::RepeatRest, orvi::SettingRule::None, 2, 1000};
+constexpr SettingField kThousandths{"Thousandths", 2, SettingKind::Duration, nullptr, 1000, 1, 0, 0,
+                                    orvi::MissingOctet::RepeatRest, orvi::SettingRule::None, 1, 10};
 
 using Record = std::array<uint16_t, 4>;
 
@@ -78,6 +84,19 @@ TEST(MotorSettingKinds, ShowAndParseInRegisterOrder) {
          {0, 5 + 256 * 5, 10, 0}, "10.0.5"},
         {"address, octets keep 8 bits", &kAddress, {0, 0, 0, 0}, "0.0.0.0", "300.1.2.3",
          {0, 2 + 256 * 3, 44 + 256 * 1, 0}, "300.1.2.3"},
+        // Signed16 with a limit: held within -limit..limit, the cell then shows the limit.
+        {"signed below its limit", &kZone, {0, 0xFFF9, 0, 0}, "-7", "-13", {0, 0xFFF4, 0, 0}, "-12"},
+        {"signed above its limit", &kZone, {0, 3, 0, 0}, "3", "40", {0, 12, 0, 0}, "12"},
+        {"signed within its limit", &kZone, {0xFFFF, 13, 0, 0xFFFF}, "13", "-12", {0xFFFF, 0xFFF4, 0, 0xFFFF}, "-12"},
+        // Duration: shown from its own register; a typed time into both, the mirror
+        // only when it holds the time.
+        {"duration in tenths", &kTenths, {0xAAAA, 25, 2500, 0xBBBB}, "2.5", "12.3", {0xAAAA, 123, 12300, 0xBBBB},
+         "12.3"},
+        {"duration beyond the thousandths", &kTenths, {0, 25, 2500, 0}, "2.5", "200.5", {0, 2005, 2500, 0}, "200.5"},
+        {"duration at the thousandths' end", &kTenths, {0, 0, 0, 0}, "0.0", "65.5", {0, 655, 65500, 0}, "65.5"},
+        {"duration in thousandths", &kThousandths, {0, 7, 1234, 0}, "1.2", "0.05", {0, 0, 50, 0}, "0.05"},
+        {"duration shown rounded, typed cut", &kThousandths, {0, 0, 1299, 0}, "1.3", "1.29", {0, 12, 1290, 0},
+         "1.29"},
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +149,15 @@ TEST(MotorSettingKinds, ANumberBeyondTheRegistersIsRefused) {
         {&kClass, "", "30", ""},
         {&kBit9, "", "anything", ""},
         {&kAddress, "", "999.999.999.999", ""},
+        // A signed value whole and within 16 bits; its limit holds it when stored.
+        {&kZone, "", "40000", "Out of range: Zone (-32768 ~ 32767)"},
+        {&kZone, "", "1.5", "Out of range: Zone (-32768 ~ 32767)"},
+        {&kZone, "", "-13", ""},
+        // A duration is held to its own register; its mirror never refuses.
+        {&kTenths, "sec", "6553.5", ""},
+        {&kTenths, "sec", "6553.6", "Out of range: Tenths (0.0 ~ 6553.5 sec)"},
+        {&kThousandths, "sec", "65.536", "Out of range: Thousandths (0.000 ~ 65.535 sec)"},
+        {&kThousandths, "sec", "-0.1", "Out of range: Thousandths (0.000 ~ 65.535 sec)"},
     };
     for (const RangeCase& c : cases)
         EXPECT_EQ(motor::FieldRangeError(*c.field, c.unit, c.typed), c.message) << c.field->label << " " << c.typed;

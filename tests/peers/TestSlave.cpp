@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "peers/SocatPtyPair.h"
@@ -54,8 +55,38 @@ struct TestSlave::Impl {
     int exCount = 0;
     uint8_t exCode = 2;
     bool silent = false;
+    int readLimit = MODBUS_MAX_READ_REGISTERS;
     std::vector<std::vector<uint8_t>> requests;
 };
+
+namespace {
+constexpr int MAX_READ_LIMIT = 127;  // the byte count of an answer holds at most 254 bytes
+
+// Answers a read of more registers than libmodbus serves (TCP): the MBAP header of
+// the request with its length, the function, the byte count and the registers.
+// False when the request is not such a read.
+bool ReplyLongRead(int fd, const uint8_t* request, int length, int limit, const modbus_mapping_t* map) {
+    constexpr int header = 7;
+    if (length < header + 5) return false;
+    const int function = request[header];
+    if (function != MODBUS_FC_READ_HOLDING_REGISTERS && function != MODBUS_FC_READ_INPUT_REGISTERS) return false;
+    const int address = request[header + 1] << 8 | request[header + 2];
+    const int count = request[header + 3] << 8 | request[header + 4];
+    if (count <= MODBUS_MAX_READ_REGISTERS || count > limit || address + count > ADDRESSES) return false;
+    const uint16_t* table = function == MODBUS_FC_READ_HOLDING_REGISTERS ? map->tab_registers : map->tab_input_registers;
+    std::vector<uint8_t> reply(request, request + header);
+    const int follows = 3 + 2 * count;  // unit, function, byte count, registers
+    reply[4] = static_cast<uint8_t>(follows >> 8);
+    reply[5] = static_cast<uint8_t>(follows & 0xFF);
+    reply.push_back(static_cast<uint8_t>(function));
+    reply.push_back(static_cast<uint8_t>(2 * count));
+    for (int i = 0; i < count; ++i) {
+        reply.push_back(static_cast<uint8_t>(table[address + i] >> 8));
+        reply.push_back(static_cast<uint8_t>(table[address + i] & 0xFF));
+    }
+    return ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
+}
+}  // namespace
 
 TestSlave::TestSlave(Kind kind, int unitId, int tcpPort)
     : m_kind(kind), m_unitId(unitId), m_port(tcpPort), m_impl(std::make_unique<Impl>()) {
@@ -202,6 +233,9 @@ void TestSlave::Handle(const uint8_t* request, int length) {
     if (s.silent) return;
 
     const int off = modbus_get_header_length(s.ctx);
+    if (m_kind == Kind::Tcp && s.exCount == 0 && s.readLimit > MODBUS_MAX_READ_REGISTERS &&
+        ReplyLongRead(modbus_get_socket(s.ctx), request, length, s.readLimit, s.map))
+        return;
     if (IllegalCount(request + off, length - off)) {
         modbus_reply_exception(s.ctx, request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
         return;
@@ -270,6 +304,11 @@ void TestSlave::SetExceptionRange(int start, int count, uint8_t code) {
 }
 
 void TestSlave::ClearExceptionRange() { SetExceptionRange(0, 0); }
+
+void TestSlave::SetReadLimit(int registers) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_impl->readLimit = std::clamp(registers, MODBUS_MAX_READ_REGISTERS, MAX_READ_LIMIT);
+}
 
 void TestSlave::SetSilent(bool silent) {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -14,8 +14,8 @@
 //
 // One thread serves every connection, so no request may stall it: a register
 // request with a number of values Modbus does not allow (a read of more than 125
-// registers, a write of more than 123) is answered at once with exception 3, where
-// libmodbus would sleep 500 ms and flush first. Over TCP it serves a hundred
+// registers, unless SetReadLimit allows more, a write of more than 123) is answered
+// at once with exception 3, where libmodbus would sleep 500 ms and flush first. Over TCP it serves a hundred
 // masters and more, connecting at the same moment.
 //
 // TCP: the first Start listens on the given port of 127.0.0.1, or an ephemeral one; a later Start
@@ -81,6 +81,10 @@ public:
     void ClearExceptionRange();
     // While silent, requests are read and recorded but not answered.
     void SetSilent(bool silent);
+    // The most registers one read (function 3 or 4) may ask for: 125 (a standard
+    // slave, the default) up to 127, as a device whose firmware reads more at once.
+    // TCP only; an RTU slave keeps 125.
+    void SetReadLimit(int registers);
 
     // Raw request frames received so far (see above).
     std::vector<std::vector<uint8_t>> Requests() const;

@@ -17,6 +17,7 @@
 #include "comm/DeviceState.h"
 #include "comm/KnownRegisters.h"
 #include "comm/Queues.h"
+#include "settingfiles/MotorSettingFile.h"
 #include "support/EngineTestSupport.h"
 
 namespace motortest {
@@ -41,6 +42,15 @@ inline void PutU32(int device, int reg, uint32_t value) {
 }
 
 inline void PutFloat(int device, int reg, float value) { PutU32(device, reg, std::bit_cast<uint32_t>(value)); }
+
+// The main frame's choice lists a motor setting file's choice lines are looked up in.
+inline MotorSettingLists SettingFileLists() {
+    return {{"60 Hz", "50 Hz"},
+            {"Definite", "Inverse", "Thermal"},
+            {"electrical", "Manual", "Auto"},
+            {"Disable", "Enable"},
+            {"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"}};
+}
 
 // Every request waiting on the device's queue, taken off it.
 inline std::vector<RequestRecord> Drain(int device) { return enginetest::DrainRequests(device); }

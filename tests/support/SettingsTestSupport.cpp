@@ -222,6 +222,7 @@ void FillInRange(std::span<uint16_t> registers, std::span<const orvi::SettingFie
             case K::Bit:
             case K::Bounded16:
             case K::MotorAddress:
+            case K::Duration:
                 ADD_FAILURE() << "no meter page has a field of kind " << static_cast<int>(f.kind) << " (" << f.label
                               << ")";
                 break;
