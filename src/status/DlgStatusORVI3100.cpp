@@ -250,7 +250,10 @@ CDlgStatusORVI3100::CDlgStatusORVI3100(QWidget* parent) : CDeviceView(VIEW_STATU
     m_GridPhase = new CGridCtrl(this);
     m_GridPhase->setObjectName("IDC_GRID_PHASE");
     m_timer.setInterval(STATUS_3100_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_STATUS_3100); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        OnTimer(TIMER_STATUS_3100);
+        NotifyRedrawn();
+    });
     OnInitialUpdate();
 }
 
