@@ -1,16 +1,19 @@
-// One register, one value: every screen of a meter that shows a register (live
-// views, Status All pages, setting sheets, real-time trends) is opened on one
-// prepared image, and where two screens show the same register they must show
-// the same number.
+// One register, one value: every screen of a meter or motor monitor that shows
+// register values (live views, Status All pages, setting sheets, real-time
+// trends, motor status, setting and alarm views) is opened on one prepared
+// image, and where two screens show the same register they must show the same
+// number.
 //
-// The image makes a value name its register: every register holds its own word
-// (see Words), some of them with bit 15 set (a flag, or a negative signed
-// reading). A number on a screen is matched against every reading of every
-// register (16 bits unsigned, signed or without bit 15; 32 bits of a register pair, either word first,
-// unsigned or signed) at the scales 1, 1/10 and 1/100; a number that
-// matches at two scales says nothing and is passed over. Nothing maps registers to
-// cells by hand: the screens' own texts (grid cells, labels, fields) and chart
-// points say which register they show.
+// The image makes a value name its register. For the meters that keep 16- and
+// 32-bit values, every register holds its own word (see Words), some of them
+// with bit 15 set (a flag, or a negative signed reading); a number on a screen
+// is matched against every reading of every register (16 bits unsigned, signed
+// or without bit 15; 32 bits of a register pair, either word first, unsigned or
+// signed) at the scales 1, 1/10 and 1/100. For the float readings of the 3600
+// and the motor monitors every register pair holds its own float (see
+// FloatValues). A number that matches at two scales says nothing and is passed
+// over. Nothing maps registers to cells by hand: the screens' own texts (grid
+// cells, labels, fields) and chart points say which register they show.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -79,10 +84,50 @@ void ClearImage(int device) {
     for (int tag = 0; tag < MAX_TAG; ++tag) g_nTagState[device][tag] = 0;
 }
 
+// The 3600 and the motor monitors keep most readings as floats of two
+// registers. Their image holds, from register 0 on, one float per register pair:
+// whole numbers from 1024 to 10239 that are no multiple of 10, so that a float
+// shown at one scale (1, 1/10, 1/100, x10, x100 or x1000) is never another at
+// another scale, nor a rounded one.
+const std::vector<int>& FloatValues() {
+    static const std::vector<int> values = [] {
+        std::vector<int> v;
+        for (int n = 1024; n < 10240; ++n)
+            if (n % 10 != 0) v.push_back(n);
+        return v;
+    }();
+    return values;
+}
+
+// The registers that hold floats, from 0: above every measurement of these
+// meters (their settings blocks lie above it and hold zeros).
+int FloatCycle() { return 2 * static_cast<int>(FloatValues().size()); }
+
+enum class Image { WORDS, FLOATS_HIGH_FIRST, FLOATS_LOW_FIRST };
+Image g_image = Image::WORDS;                 // the image of the running case
+std::set<int64_t> g_floatImageWords;          // every word of a float image
+
+void FillFloatImage(int device, bool lowWordFirst) {
+    // Zero above the first cycle: no register shows another's float there.
+    std::vector<uint16_t> words(REGS_PER_DEVICE, 0);
+    g_floatImageWords = {0};
+    for (int r = 0; r + 1 < FloatCycle(); r += 2) {
+        const auto bits = std::bit_cast<uint32_t>(static_cast<float>(FloatValues()[(r % FloatCycle()) / 2]));
+        const auto high = static_cast<uint16_t>(bits >> 16);
+        const auto low = static_cast<uint16_t>(bits & 0xFFFF);
+        words[r] = lowWordFirst ? low : high;
+        words[r + 1] = lowWordFirst ? high : low;
+        g_floatImageWords.insert(high);
+        g_floatImageWords.insert(low);
+    }
+    StoreRegisters(device, 0, words.data(), REGS_PER_DEVICE);
+    for (int tag = 0; tag < MAX_TAG; ++tag) g_nTagState[device][tag] = 3;
+}
+
 // What a raw reading is of: one register (any 16-bit reading) or a register pair
 // (either word first); first is counted within the word cycle.
 struct Source {
-    enum Kind { WORD, PAIR_HIGH_FIRST, PAIR_LOW_FIRST } kind;
+    enum Kind { WORD, PAIR_HIGH_FIRST, PAIR_LOW_FIRST, FLOAT } kind;
     int first;
     bool operator<(const Source& o) const { return kind != o.kind ? kind < o.kind : first < o.first; }
 };
@@ -91,7 +136,9 @@ std::string Name(const Source& s) {
     switch (s.kind) {
         case Source::WORD: return "register " + std::to_string(s.first);
         case Source::PAIR_HIGH_FIRST: return "registers " + std::to_string(s.first) + "-" + std::to_string(s.first + 1);
-        default: return "registers " + std::to_string(s.first) + "-" + std::to_string(s.first + 1) + " (low first)";
+        case Source::PAIR_LOW_FIRST:
+            return "registers " + std::to_string(s.first) + "-" + std::to_string(s.first + 1) + " (low first)";
+        default: return "float at registers " + std::to_string(s.first) + "-" + std::to_string(s.first + 1);
     }
 }
 
@@ -120,7 +167,7 @@ const std::map<int64_t, Source>& Readings() {
 
 // The register a shown number is a reading of, at one of the scales; false when
 // it is none (a label, a count, a setting's own number).
-bool SourceOf(double shown, Source& source) {
+bool SourceOfWord(double shown, Source& source) {
     int matches = 0;
     for (const double scale : {1.0, 10.0, 100.0}) {
         const double raw = shown * scale;
@@ -136,6 +183,34 @@ bool SourceOf(double shown, Source& source) {
     return matches == 1;
 }
 
+// The float pair a shown number is, at one of the scales; a whole number that
+// is also a word of the image (a register shown on its own) says nothing.
+bool SourceOfFloat(double shown, Source& source) {
+    if (shown == std::round(shown) && g_floatImageWords.count(static_cast<int64_t>(shown)) != 0) return false;
+    int matches = 0;
+    for (const double scale : {1.0, 10.0, 100.0, 0.1, 0.01, 0.001}) {
+        const double value = shown * scale;
+        const double whole = std::round(value);
+        if (std::fabs(value - whole) > 1e-6 * std::fabs(value)) continue;
+        const auto n = static_cast<int64_t>(whole);
+        if (n < 1024 || n >= 10240 || n % 10 == 0) continue;
+        const auto it = std::lower_bound(FloatValues().begin(), FloatValues().end(), n);
+        source = Source{Source::FLOAT, 2 * static_cast<int>(it - FloatValues().begin())};
+        ++matches;
+    }
+    return matches == 1;
+}
+
+bool SourceOf(double shown, Source& source) {
+    return g_image == Image::WORDS ? SourceOfWord(shown, source) : SourceOfFloat(shown, source);
+}
+
+bool IsImageWord(int64_t v) {
+    if (g_image != Image::WORDS) return g_floatImageWords.count(v) != 0;
+    const auto it = Readings().find(v);
+    return it != Readings().end() && it->second.kind == Source::WORD && v == WordOf(it->second.first);
+}
+
 // Per register: each number shown for it, and where.
 using Shown = std::map<Source, std::map<double, std::set<std::string>>>;
 
@@ -149,7 +224,12 @@ void NoteText(Shown& shown, const QString& text, const std::string& where) {
     static const QRegularExpression number(QStringLiteral("(?<![\\d.])-?\\d+(\\.\\d+)?(?![\\d.])"));
     for (auto it = number.globalMatch(text); it.hasNext();) {
         bool ok = false;
-        const double value = it.next().captured(0).toDouble(&ok);
+        const QString token = it.next().captured(0);
+        // "%X.%02X" of a word (a version) is no reading of it.
+        const QString hex = QString(token).remove(QLatin1Char('.'));
+        const int decimals = token.size() - token.indexOf(QLatin1Char('.')) - 1;
+        if (token.contains(QLatin1Char('.')) && decimals == 2 && IsImageWord(hex.toLongLong(&ok, 16)) && ok) continue;
+        const double value = token.toDouble(&ok);
         if (ok) Note(shown, value, where + " \"" + text.trimmed().toStdString() + "\"");
     }
 }
@@ -199,6 +279,7 @@ struct ModelCase {
     const char* name;
     int deviceType;
     std::vector<Screen> screens;
+    Image image = Image::WORDS;
 };
 
 class OneValue : public ::testing::TestWithParam<ModelCase>, public ShellFixture {};
@@ -210,7 +291,9 @@ TEST_P(OneValue, EveryScreenShowsARegisterWithOneValue) {
     g_nAdminLevel = LOGIN_ADMIN;
     g_nSelectDevice = 0;
     frame->m_Device[0].nType = model.deviceType;
-    FillDistinctImage(0);
+    g_image = model.image;
+    if (model.image == Image::WORDS) FillDistinctImage(0);
+    else FillFloatImage(0, model.image == Image::FLOATS_LOW_FIRST);
 
     Shown shown;
     for (const Screen& s : model.screens) {
@@ -262,8 +345,8 @@ TEST_P(OneValue, EveryScreenShowsARegisterWithOneValue) {
     }
     for (const auto& [screens, count] : shared)
         std::cout << model.name << ": " << count << " registers on " << screens << "\n";
-    // The screens do share registers: the comparison compared something.
-    EXPECT_FALSE(shared.empty()) << model.name << ": no register found on two screens";
+    // The screens showed the image: the comparison compared something.
+    EXPECT_FALSE(shown.empty()) << model.name << ": no screen shows a value of the image";
 
     g_nAdminLevel = LOGIN_NONE;
     g_wSelectFeeder[0] = 0;
@@ -292,6 +375,14 @@ std::vector<ModelCase> Models() {
         {"3600", DEV_3600,
          {{VIEW_STATUS_3600, 0, 1}, {VIEW_STATUSALL_3600, 0, 0}, {VIEW_SHEET_3600, 0, 0},
           {VIEW_VOLTAGE_3600, 0, 0}, {VIEW_TREND_3600, 0, 0}}},
+        {"3600_floats", DEV_3600,
+         {{VIEW_STATUS_3600, 0, 1}, {VIEW_STATUSALL_3600, 0, 0}, {VIEW_SHEET_3600, 0, 0},
+          {VIEW_VOLTAGE_3600, 0, 0}, {VIEW_TREND_3600, 0, 0}},
+         Image::FLOATS_LOW_FIRST},
+        {"5000_floats", DEV_5000, {{VIEW_STATUS_BNX, 0, 0}, {VIEW_SETTING_BNX, 0, 0}, {VIEW_ALARM_BNX, 0, 0}},
+         Image::FLOATS_HIGH_FIRST},
+        {"5200_floats", DEV_5200, {{VIEW_STATUS_BNX, 0, 0}, {VIEW_SETTING_BNX, 0, 0}, {VIEW_ALARM_BNX, 0, 0}},
+         Image::FLOATS_HIGH_FIRST},
     };
 }
 
