@@ -40,7 +40,10 @@
 #include "app/AppGlobals.h"
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
+#include "platform/ChartCtrl.h"
 #include "platform/GridCtrl.h"
+#include "support/UserInput.h"
+#include "trends/RealTimeTrendView.h"
 
 namespace {
 
@@ -267,6 +270,34 @@ void CollectShown(QWidget* view, const std::string& screen, Shown& shown) {
     }
 }
 
+// A real-time trend plots one quantity per panel: every quantity in turn, four
+// at a time, each panel at its fastest span ("5Min", one point a second) as the
+// user sets it through "...".
+void CollectTrendQuantities(CRealTimeTrendView* trend, const std::string& screen, Shown& shown) {
+    trend->m_runSelectDialog = [](CTrendSelectDialog& dialog) {
+        dialog.m_comboSpan->setCurrentIndex(0);
+        dialog.OnOK();
+        return dialog.result() == QDialog::Accepted;
+    };
+    for (CRealTimeTrendView::TrendPanel& panel : trend->m_Panel) userinput::ClickWidget(panel.select);
+    const int count = trend->m_Panel[0].combo->count();
+    for (int first = 0; first < count; first += TREND_PANELS) {
+        for (int p = 0; p < TREND_PANELS; ++p)
+            userinput::ChooseInList(trend->m_Panel[p].combo, std::min(first + p, count - 1));
+        // A new quantity starts its chart afresh: wait for a point in each.
+        const QList<QCustomPlot*> plots = trend->findChildren<QCustomPlot*>();
+        const bool plotted = WaitFor(
+            [&] {
+                return std::all_of(plots.begin(), plots.end(), [](const QCustomPlot* p) { return PlottedPoints(p) > 0; });
+            },
+            std::chrono::seconds(20));
+        ASSERT_TRUE(plotted) << screen << ": no points for the quantities from " << first;
+        for (int p = 0; p < TREND_PANELS; ++p)
+            CollectShown(trend->m_Panel[p].chart,
+                         screen + " quantity \"" + trend->m_Panel[p].combo->currentText().toStdString() + "\"", shown);
+    }
+}
+
 // One screen: a view kind opened for a device of a type, in a view mode, with
 // a feeder (0: the input) selected in the device tree.
 struct Screen {
@@ -306,6 +337,7 @@ TEST_P(OneValue, EveryScreenShowsARegisterWithOneValue) {
         ASSERT_NE(view, nullptr);
         WaitUntilDrawnFromImage(view);
         CollectShown(view, screen, shown);
+        if (auto* trend = dynamic_cast<CRealTimeTrendView*>(view)) CollectTrendQuantities(trend, screen, shown);
         for (QTabWidget* tab : view->findChildren<QTabWidget*>()) {
             for (int i = 0; i < tab->count(); ++i) {
                 tab->setCurrentIndex(i);
