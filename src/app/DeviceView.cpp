@@ -20,6 +20,20 @@ CDeviceView::CDeviceView(int viewKind, QWidget* parent)
 
 CDeviceView::~CDeviceView() { TheDocument().Unregister(this, m_nDevice, m_nViewKind); }
 
+void CDeviceView::NotifyRedrawn() {
+    ++m_nRedraws;
+    emit Redrawn();
+}
+
+void CDeviceView::NotifyRedrawnFrom(const QWidget* w) {
+    for (QWidget* p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget()) {
+        if (auto* view = qobject_cast<CDeviceView*>(p)) {
+            view->NotifyRedrawn();
+            return;
+        }
+    }
+}
+
 QSize NeededSize(const QWidget* widget) {
     QSize need = widget->minimumSize();
     if (widget->layout() != nullptr) need = need.expandedTo(widget->minimumSizeHint());

@@ -26,6 +26,23 @@ public:
     // Takes the content size as the view's minimum again, so that the child
     // window scrolls to what a view shows after it rebuilt its screen.
     void UpdateContentSize();
+
+    // Whether the view redraws from the register image on its own timers and
+    // says so through Redrawn.
+    virtual bool RedrawsFromImage() const { return false; }
+    // How many times the view has redrawn from the image since it was made.
+    int RedrawCount() const { return m_nRedraws; }
+    // Called by the view, or by a page on it, after each redraw from the image.
+    void NotifyRedrawn();
+    // The same for the view that holds w (nothing when none does).
+    static void NotifyRedrawnFrom(const QWidget* w);
+
+signals:
+    // The view (or a page of it) has just shown the register image again.
+    void Redrawn();
+
+private:
+    int m_nRedraws = 0;
 };
 
 // The tab control of a view of pages ("IDC_TAB"): tabs on top, fixed in place.

@@ -5,7 +5,10 @@
 CMotorTimedView::CMotorTimedView(int viewKind, int timerId, int periodMs, QWidget* parent)
     : CDeviceView(viewKind, parent) {
     m_timer.setInterval(periodMs);
-    connect(&m_timer, &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
+    connect(&m_timer, &QTimer::timeout, this, [this, timerId] {
+        OnTimer(timerId);
+        NotifyRedrawn();
+    });
 }
 
 CMotorTimedView::~CMotorTimedView() { m_timer.stop(); }

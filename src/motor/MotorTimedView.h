@@ -12,6 +12,7 @@ class CMotorTimedView : public CDeviceView {
     Q_OBJECT
 public:
     ~CMotorTimedView() override;
+    bool RedrawsFromImage() const override { return true; }
 
     virtual void OnTimer(int id) = 0;
     // Lays the controls out over a client area of cx x cy.

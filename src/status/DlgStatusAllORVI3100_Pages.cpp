@@ -33,12 +33,10 @@ using D = Status3100Data;
 using Col = StatusColumn<D>;
 using InputText = std::string (*)(const D&);
 using FeederText = std::string (*)(const D&, int i);
-using InputPhaseText = std::string (*)(const Input3100Phase&);
 using FeederPhaseText = std::string (*)(const Feeder3100Phase&);
 
 struct InputField { const char* heading; InputText text; };
 struct FeederField { const char* heading; FeederText text; };
-struct InputPhaseField { const char* heading; InputPhaseText text; };
 struct FeederPhaseField { const char* heading; FeederPhaseText text; };
 
 std::function<StatusCell(const D&, int)> Value(InputText text) {
@@ -48,7 +46,7 @@ std::function<StatusCell(const D&, int)> Value(InputText text) {
 std::function<StatusCell(const D&, int)> Value(FeederText text) {
     return [text](const D& d, int row) { return StatusCell(text(d, row - 1)); };
 }
-std::function<StatusCell(const D&, int)> Value(InputPhaseText text, int group) {
+std::function<StatusCell(const D&, int)> Value(std::string (*text)(const Input3100Phase&), int group) {
     return [text, group](const D& d, int) { return StatusCell(text(d.input.phases[group - 1])); };
 }
 std::function<StatusCell(const D&, int)> Value(FeederPhaseText text, int group) {
@@ -75,20 +73,6 @@ const InputField INPUT_DEMAND[] = {
     {"Standard W", [](const D& d) { return FormatInteger(d.input.standardW); }},
     {"Now      W", [](const D& d) { return FormatInteger(d.input.nowW); }},
     {"Max W", [](const D& d) { return FormatInteger(d.input.maxW); }},
-};
-const InputPhaseField INPUT_PHASE[] = {
-    {"Vp", [](const Input3100Phase& p) { return FormatHundredths(p.vp); }},
-    {"V Line", [](const Input3100Phase& p) { return FormatHundredths(p.vLine); }},
-    {"I", [](const Input3100Phase& p) { return FormatHundredths(p.current); }},
-    {"W", [](const Input3100Phase& p) { return FormatInteger(p.w); }},
-    {"VAR", [](const Input3100Phase& p) { return FormatInteger(p.var); }},
-    {"VA", [](const Input3100Phase& p) { return FormatInteger(p.va); }},
-    {"V Unbalance", [](const Input3100Phase& p) { return FormatTenths(p.voltageUnbalance); }},
-    {"A Unbalance", [](const Input3100Phase& p) { return FormatTenths(p.currentUnbalance); }},
-    // Angles and power factors in hundredths, as the live view shows them.
-    {"Phase", [](const Input3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
-    {"PF", [](const Input3100Phase& p) { return FormatHundredths(p.powerFactor); }},
-    {"Power THD", [](const Input3100Phase& p) { return FormatTenths(p.powerThd); }},
 };
 const FeederField FEEDER_TOTALS[] = {
     {"A", [](const D& d, int i) { return FormatHundredths(d.feeders[i].totalCurrent); }},
@@ -132,7 +116,7 @@ void AddFields(std::vector<Col>& cols, const Field* begin, const Field* end, con
 }
 
 void AddInputPhase(std::vector<Col>& cols, int group, bool withCaption) {
-    for (const InputPhaseField& f : INPUT_PHASE)
+    for (const Input3100PhaseRow& f : INPUT_3100_PHASE_ROWS)
         cols.push_back(Col{f.heading, withCaption ? PHASE_GROUP[group - 1] : "", PHASE_BK[group - 1], VALUE_SAMPLE, {},
                            Value(f.text, group)});
 }
@@ -250,6 +234,23 @@ const char* const SIMPLE_FEEDER_GROUP[3] = {"R", "S", "T"};
 
 }  // namespace
 
+// Unbalances, angle, power factor and power THD in hundredths, like the Simple
+// block's and every feeder's: a phase's unbalance or THD of some tens of per
+// cent is a real reading, not hundreds.
+const Input3100PhaseRow INPUT_3100_PHASE_ROWS[11] = {
+    {"Vp", "Vp", [](const Input3100Phase& p) { return FormatHundredths(p.vp); }},
+    {"V Line", "V Line", [](const Input3100Phase& p) { return FormatHundredths(p.vLine); }},
+    {"I", "I", [](const Input3100Phase& p) { return FormatHundredths(p.current); }},
+    {"W", "W", [](const Input3100Phase& p) { return FormatInteger(p.w); }},
+    {"VAR", "VAR", [](const Input3100Phase& p) { return FormatInteger(p.var); }},
+    {"VA", "VA", [](const Input3100Phase& p) { return FormatInteger(p.va); }},
+    {"V Unbalance", "Volt Unbalance", [](const Input3100Phase& p) { return FormatHundredths(p.voltageUnbalance); }},
+    {"A Unbalance", "Current Unbalance", [](const Input3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
+    {"Phase", "Phase", [](const Input3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"PF", "Power factor", [](const Input3100Phase& p) { return FormatHundredths(p.powerFactor); }},
+    {"Power THD", "Power THD", [](const Input3100Phase& p) { return FormatHundredths(p.powerThd); }},
+};
+
 // ---------------------------------------------------------------------------
 
 Status3100Data LoadStatus3100Data(int device) {
@@ -346,7 +347,7 @@ Status3100Table CDlgStatusAllORVI3100_SheetSimple::MakeInputTable() {
     for (int g = 1; g <= 3; ++g)
         for (int k = 0; k < 5; ++k)
             cols.push_back(Col{headings[k], captions[g - 1], PHASE_BK[g - 1], VALUE_SAMPLE, {},
-                               Value(INPUT_PHASE[picks[k]].text, g)});
+                               Value(INPUT_3100_PHASE_ROWS[picks[k]].text, g)});
     return InputTable(std::move(cols));
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "records/RecordConverters.h"
 #include "status/StatusGridPage.h"
@@ -37,6 +38,16 @@ struct StatusSimple3100Data {
     std::array<SimpleFeeder3100Record, FEEDER_COUNT_3100> feeders{};
 };
 StatusSimple3100Data LoadStatusSimple3100Data(int device);
+
+// One value of an input phase group as every 3100 screen shows it: its heading
+// on the Status All pages, its name in the live view and its text.
+struct Input3100PhaseRow {
+    const char* heading;
+    const char* name;
+    std::string (*text)(const Input3100Phase&);
+};
+// The eleven values of a phase group in register order, from "Vp" to "Power THD".
+extern const Input3100PhaseRow INPUT_3100_PHASE_ROWS[11];
 
 using Status3100Table = StatusGridTable<Status3100Data>;
 using StatusSimple3100Table = StatusGridTable<StatusSimple3100Data>;

@@ -49,15 +49,14 @@ Value WiringText() {
     };
 }
 
-// "In": on the 3500 bits 0-14 of the leakage word, red once bit 15 was seen (the
-// colour is never set back); on the 3512 the whole word, in the grid's black.
-Value Leakage(Meter35 meter) {
-    if (meter == Meter35::M3500)
-        return [](const Data& d, int row) {
-            const Feeder3500Record& f = FeederOf(d, row);
-            return StatusCell(orvi::FormatTenths(f.LeakageValue()), f.LeakageFlag() ? LEAKAGE_RED : QColor());
-        };
-    return [](const Data& d, int row) { return StatusCell(orvi::FormatTenths(FeederOf(d, row).leakage)); };
+// "In": bits 0-14 of the leakage word in tenths of a mA, red once bit 15 (the
+// meter's leakage flag) was seen; the colour is never set back. The 3512 keeps
+// the same word as the 3500, and its live view shows it the same way.
+Value Leakage() {
+    return [](const Data& d, int row) {
+        const Feeder3500Record& f = FeederOf(d, row);
+        return StatusCell(orvi::FormatTenths(f.LeakageValue()), f.LeakageFlag() ? LEAKAGE_RED : QColor());
+    };
 }
 
 Value StatusBit(int bit) {
@@ -103,7 +102,7 @@ void AddTotalColumns(std::vector<Column>& cols, Meter35 meter, const QString& gr
     cols.push_back(Col("A Unbal", group, TOTAL_GREY, SAMPLE_VALUE,
                        Hundredths([](const Feeder3500Record& f) { return uint32_t{f.currentUnbalance}; })));
     cols.push_back(Col("THD", group, TOTAL_GREY, SAMPLE_VALUE, Hundredths([](const Feeder3500Record& f) { return uint32_t{f.thd}; })));
-    cols.push_back(Col("In", group, TOTAL_GREY, SAMPLE_VALUE, Leakage(meter)));
+    cols.push_back(Col("In", group, TOTAL_GREY, SAMPLE_VALUE, Leakage()));
     if (meter == Meter35::M3500) {
         cols.push_back(Col("CB", group, TOTAL_GREY, statusSample, StatusBit(0)));
         cols.push_back(Col("DI state", group, TOTAL_GREY, statusSample, StatusBit(14)));

@@ -22,6 +22,7 @@ class CDlgStatusAllSheet : public CDeviceView {
     Q_OBJECT
 public:
     ~CDlgStatusAllSheet() override;
+    bool RedrawsFromImage() const override { return true; }
 
     QTabWidget* m_wndTab = nullptr;  // holds the pages, tabs along the top
 

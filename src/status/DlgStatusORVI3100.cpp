@@ -48,10 +48,11 @@ struct Row {
     std::string (*text)(const Rec&);
 };
 
-template <class Rec, size_t N>
-std::vector<std::string> Texts(const Row<Rec> (&rows)[N], const Rec& rec) {
+// R: Row<Rec> or a shared row type with the same name and text members.
+template <class R, size_t N, class Rec>
+std::vector<std::string> Texts(const R (&rows)[N], const Rec& rec) {
     std::vector<std::string> texts;
-    for (const Row<Rec>& row : rows) texts.push_back(row.text(rec));
+    for (const R& row : rows) texts.push_back(row.text(rec));
     return texts;
 }
 
@@ -74,20 +75,6 @@ const Row<Input3100Record> INPUT_FULL_VALUES[] = {
     {"Now        W", [](const Input3100Record& r) { return FormatInteger(r.nowW); }},
     {"Max Demand W", [](const Input3100Record& r) { return FormatInteger(r.maxW); }},
 };
-const Row<Input3100Phase> INPUT_FULL_PHASE[] = {
-    {"Vp", [](const Input3100Phase& p) { return FormatHundredths(p.vp); }},
-    {"V Line", [](const Input3100Phase& p) { return FormatHundredths(p.vLine); }},
-    {"I", [](const Input3100Phase& p) { return FormatHundredths(p.current); }},
-    {"W", [](const Input3100Phase& p) { return FormatInteger(p.w); }},
-    {"VAR", [](const Input3100Phase& p) { return FormatInteger(p.var); }},
-    {"VA", [](const Input3100Phase& p) { return FormatInteger(p.va); }},
-    {"Volt Unbalance", [](const Input3100Phase& p) { return FormatHundredths(p.voltageUnbalance); }},
-    {"Current Unbalance", [](const Input3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
-    {"Phase", [](const Input3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
-    {"Power factor", [](const Input3100Phase& p) { return FormatHundredths(p.powerFactor); }},
-    {"Power THD", [](const Input3100Phase& p) { return FormatHundredths(p.powerThd); }},
-};
-
 const Row<Feeder3100Record> FEEDER_FULL_VALUES[] = {
     {"Current", [](const Feeder3100Record& r) { return FormatHundredths(r.totalCurrent); }},
     {"W", [](const Feeder3100Record& r) { return FormatInteger(r.totalW); }},
@@ -96,7 +83,8 @@ const Row<Feeder3100Record> FEEDER_FULL_VALUES[] = {
     {"Current Unbalance", [](const Feeder3100Record& r) { return FormatHundredths(r.currentUnbalance); }},
     {"PF Average", [](const Feeder3100Record& r) { return FormatHundredths(r.powerFactor); }},
     {"THD Average", [](const Feeder3100Record& r) { return FormatHundredths(r.thd); }},
-    {"Leakage Current", [](const Feeder3100Record& r) { return FormatHundredths(r.leakage); }},
+    // whole mA, like the input's and the Status All pages' "In"
+    {"Leakage Current", [](const Feeder3100Record& r) { return FormatInteger(r.leakage); }},
 };
 const Row<Feeder3100Phase> FEEDER_FULL_PHASE[] = {
     {"V", [](const Feeder3100Phase& p) { return FormatHundredths(p.voltage); }},
@@ -171,16 +159,16 @@ std::vector<const char*> ValueNames(const Row<Rec> (&rows)[NV], const char* cons
     return names;
 }
 
-template <class Phase, size_t N>
-std::vector<const char*> PhaseNames(const Row<Phase> (&rows)[N]) {
+template <class R, size_t N>
+std::vector<const char*> PhaseNames(const R (&rows)[N]) {
     std::vector<const char*> names;
-    for (const Row<Phase>& row : rows) names.push_back(row.name);
+    for (const R& row : rows) names.push_back(row.name);
     return names;
 }
 
 const LayoutInfo& Info(CDlgStatusORVI3100::Layout layout) {
     static const LayoutInfo infos[4] = {
-        {ValueNames(INPUT_FULL_VALUES, INPUT_ENERGY_NAMES), PhaseNames(INPUT_FULL_PHASE), {"  A", "  B", "  C"}},
+        {ValueNames(INPUT_FULL_VALUES, INPUT_ENERGY_NAMES), PhaseNames(INPUT_3100_PHASE_ROWS), {"  A", "  B", "  C"}},
         {ValueNames(FEEDER_FULL_VALUES, FEEDER_ENERGY_NAMES), PhaseNames(FEEDER_FULL_PHASE), {"  A", "  B", "  C"}},
         {ValueNames(INPUT_SIMPLE_VALUES, INPUT_ENERGY_NAMES), PhaseNames(INPUT_SIMPLE_PHASE), {"  A", "  B", "  C"}},
         {ValueNames(FEEDER_SIMPLE_VALUES, FEEDER_ENERGY_NAMES), PhaseNames(FEEDER_SIMPLE_PHASE),
@@ -262,7 +250,10 @@ CDlgStatusORVI3100::CDlgStatusORVI3100(QWidget* parent) : CDeviceView(VIEW_STATU
     m_GridPhase = new CGridCtrl(this);
     m_GridPhase->setObjectName("IDC_GRID_PHASE");
     m_timer.setInterval(STATUS_3100_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_STATUS_3100); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        OnTimer(TIMER_STATUS_3100);
+        NotifyRedrawn();
+    });
     OnInitialUpdate();
 }
 
@@ -410,7 +401,7 @@ void CDlgStatusORVI3100::FillInputFull() {
     std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
         const Input3100Phase& ph = in.phases[p];
-        phases[p] = {Texts(INPUT_FULL_PHASE, ph), ph.vp, ph.current, ph.phaseAngle};
+        phases[p] = {Texts(INPUT_3100_PHASE_ROWS, ph), ph.vp, ph.current, ph.phaseAngle};
     }
     Show(m_GridValues, m_GridPhase, m_Chart,
          ValueTexts("Input", Wiring3100InputText(wiring), INPUT_FULL_VALUES, in, energy), phases, 0);

@@ -29,6 +29,7 @@ public:
 
     explicit CDlgStatusORVI3100(QWidget* parent = nullptr);
     ~CDlgStatusORVI3100() override;
+    bool RedrawsFromImage() const override { return true; }
 
     CGridCtrl* m_GridValues = nullptr;  // "Name", "Value" (control 1166)
     CGridCtrl* m_GridPhase = nullptr;   // a "Name"/"Value" pair per phase (control 1229)

@@ -115,7 +115,10 @@ CDlgStatusORVI3500::CDlgStatusORVI3500(QWidget* parent) : CDeviceView(VIEW_STATU
     m_GridZct->setObjectName("IDC_GRID_ZCT");
     m_GridZct->hide();
     m_timer.setInterval(STATUS_3500_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_STATUS_3500); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        OnTimer(TIMER_STATUS_3500);
+        NotifyRedrawn();
+    });
     OnInitialUpdate();
 }
 

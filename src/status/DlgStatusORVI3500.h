@@ -25,6 +25,7 @@ class CDlgStatusORVI3500 : public CDeviceView {
 public:
     explicit CDlgStatusORVI3500(QWidget* parent = nullptr);
     ~CDlgStatusORVI3500() override;
+    bool RedrawsFromImage() const override { return true; }
 
     CGridCtrl* m_GridValues = nullptr;  // control 1166
     CGridCtrl* m_GridPhase = nullptr;   // control 1229

@@ -79,7 +79,10 @@ CDlgStatusORVI3600::CDlgStatusORVI3600(QWidget* parent) : CDeviceView(VIEW_STATU
     m_GridFundamental = new CGridCtrl(this);
     m_GridFundamental->setObjectName("IDC_GRID_FUNDAMENTAL");
     m_timer.setInterval(STATUS_3600_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_STATUS_3600); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        OnTimer(TIMER_STATUS_3600);
+        NotifyRedrawn();
+    });
     OnInitialUpdate();
 }
 

@@ -25,6 +25,7 @@ class CDlgStatusORVI3600 : public CDeviceView {
 public:
     explicit CDlgStatusORVI3600(QWidget* parent = nullptr);
     ~CDlgStatusORVI3600() override;
+    bool RedrawsFromImage() const override { return true; }
 
     CGridCtrl* m_GridEnergy = nullptr;       // 6 x 4
     CGridCtrl* m_GridMeasure = nullptr;      // 16 x 5

@@ -33,7 +33,10 @@ CDlgVoltageORVI3600::CDlgVoltageORVI3600(QWidget* parent) : CDeviceView(VIEW_VOL
     m_GridEvents = new CGridCtrl(this);
     m_GridEvents->setObjectName("IDC_GRID_EVENTS");
     m_timer.setInterval(VOLTAGE_3600_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_VOLTAGE_3600); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        OnTimer(TIMER_VOLTAGE_3600);
+        NotifyRedrawn();
+    });
     OnInitialUpdate();
 }
 

@@ -18,6 +18,7 @@ class CDlgVoltageORVI3600 : public CDeviceView {
 public:
     explicit CDlgVoltageORVI3600(QWidget* parent = nullptr);
     ~CDlgVoltageORVI3600() override;
+    bool RedrawsFromImage() const override { return true; }
 
     CGridCtrl* m_GridVoltage = nullptr;  // 6 x 6
     CGridCtrl* m_GridEvents = nullptr;   // 2 x 2, no fixed row

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
+#include "app/DeviceView.h"
 #include "app/MainFrameAccess.h"
 #include "comm/Defs.h"
 #include "controls/ColGroup.h"
@@ -19,7 +20,10 @@ CStatusAllPage::CStatusAllPage(int timerId, QWidget* parent) : QWidget(parent), 
     m_layout->addWidget(m_Grid, 1);
 
     m_timer.setInterval(STATUSALL_PERIOD_MS);
-    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(m_nTimerId); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        OnTimer(m_nTimerId);
+        CDeviceView::NotifyRedrawnFrom(this);
+    });
 }
 
 CStatusAllPage::~CStatusAllPage() { m_timer.stop(); }

@@ -126,7 +126,10 @@ CRealTimeTrendView::CRealTimeTrendView(const TrendViewConfig& config, QWidget* p
         connect(panel.select, &QPushButton::clicked, this, [this, p] { OnSelectPanel(p); });
         connect(panel.chart, &CChartCtrl::ChartClickEvent, this, [this, p](int hit, int, int) { OnTrendChartEvent(p, hit); });
         const int id = PanelTimerId(p);
-        connect(&panel.timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+        connect(&panel.timer, &QTimer::timeout, this, [this, id] {
+            OnTimer(id);
+            NotifyRedrawn();
+        });
         panel.timer.start(TREND_SLOW_PERIOD_MS);
     }
     connect(&m_folderTimer, &QTimer::timeout, this, [this] { OnTimer(m_config.folderTimer); });

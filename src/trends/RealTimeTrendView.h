@@ -94,6 +94,7 @@ public:
 
     explicit CRealTimeTrendView(const TrendViewConfig& config, QWidget* parent = nullptr);
     ~CRealTimeTrendView() override;
+    bool RedrawsFromImage() const override { return true; }
 
     const TrendViewConfig m_config;
     std::array<TrendPanel, TREND_PANELS> m_Panel;

@@ -13,7 +13,7 @@ namespace {
 
 // How a quantity is read from its block and shown.
 enum class Form {
-    U16Tenths,         // 16-bit unsigned / 10, "%.1f"
+    LeakageTenths,     // bits 0-14 of a 3500/3512 leakage word (bit 15: its flag) / 10, "%.1f"
     U32Tenths,         // 32-bit unsigned / 10, "%.1f"
     U32Hundredths,     // 32-bit unsigned / 100, "%.2f"
     U32HundredthsOne,  // 32-bit unsigned / 100, "%.1f"
@@ -47,7 +47,7 @@ using B = Block;
 using F = Form;
 
 const Quantity3500 QUANTITIES_3500[] = {
-    {"TOTAL:a leakage current", {B::Measure, 1, F::U16Tenths}},
+    {"TOTAL:a leakage current", {B::Measure, 1, F::LeakageTenths}},
     {"TOTAL:current", {B::Measure, 2, F::U32Hundredths}},
     {"TOTAL:W", {B::Measure, 4, F::S32}},
     {"TOTAL:VAR", {B::Measure, 6, F::S32}},
@@ -123,9 +123,11 @@ const Quantity3100 QUANTITIES_3100[] = {
     {"T act Power", {B::Measure, 192 - 120, F::S32}, {B::Measure, 32, F::S32}},
     {"T rac Power", {B::Measure, 194 - 120, F::S32}, {B::Measure, 34, F::S32}},
     {"T rea cur", {B::Measure, 196 - 120, F::S32}, {B::Measure, 36, F::S32}},
-    {"kwh sum", {B::Energy, 0, F::S32}, {B::Energy, 0, F::S32}},
-    {"kwh this", {B::Energy, 6, F::S32}, {B::Energy, 2, F::S32}},
-    {"kwh last", {B::Energy, 8, F::S32}, {B::Energy, 4, F::S32}},
+    // Energies in tenths of a kWh, as the Status All pages and the live view show
+    // the same counters.
+    {"kwh sum", {B::Energy, 0, F::U32Tenths}, {B::Energy, 0, F::U32Tenths}},
+    {"kwh this", {B::Energy, 6, F::U32Tenths}, {B::Energy, 2, F::U32Tenths}},
+    {"kwh last", {B::Energy, 8, F::U32Tenths}, {B::Energy, 4, F::U32Tenths}},
 };
 constexpr int QUANTITY_COUNT_3100 = static_cast<int>(std::size(QUANTITIES_3100));
 
@@ -144,7 +146,8 @@ uint32_t LowWordFirst(const std::array<uint16_t, N>& b, int o) {
 template <size_t N>
 std::string Format(const std::array<uint16_t, N>& b, int o, Form form) {
     switch (form) {
-        case F::U16Tenths: return FormatScaled(o >= 0 && static_cast<size_t>(o) < N ? b[o] : 0, 10, 1);
+        case F::LeakageTenths:
+            return FormatScaled(o >= 0 && static_cast<size_t>(o) < N ? (b[o] & 0x7FFF) : 0, 10, 1);
         case F::U32Tenths: return FormatScaled(HighWordFirst(b, o), 10, 1);
         case F::U32Hundredths: return FormatScaled(HighWordFirst(b, o), 100, 2);
         case F::U32HundredthsOne: return FormatScaled(HighWordFirst(b, o), 100, 1);

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnFromImage.h"
 #include "ShellTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/ViewKinds.h"
@@ -335,6 +336,7 @@ void CheckFilledView(QWidget* view) {
 
 TEST_P(FilledViews, ShowEveryValueWholeInFontsThatHoldIt) {
     const FilledCase c = GetParam();
+    const InFolder inScratch(dir.path().toStdString());
     auto frame = MakeFrame();
     frame->m_nFontSize = c.fontSize;
     g_nAdminLevel = LOGIN_ADMIN;
@@ -343,9 +345,7 @@ TEST_P(FilledViews, ShowEveryValueWholeInFontsThatHoldIt) {
     FillImage(0, c.kind);
     CDeviceView* view = OpenDeviceView(c.kind, frame.get(), 1, title);
     ASSERT_NE(view, nullptr) << FindViewKind(c.kind)->szClass;
-    // The views redraw on their own timers (the longest period 2 s) once they see
-    // their reply tags: the event loop runs through two of the longest periods.
-    WaitFor([] { return false; }, std::chrono::milliseconds(4000));
+    WaitUntilDrawnFromImage(view);
 
     // ORVI_GRAB_DIR names a folder for pictures of every tab at the default size.
     const QString grabDir = qEnvironmentVariable("ORVI_GRAB_DIR");

@@ -253,6 +253,13 @@ TEST_F(Status3100, SimpleDataPageReadsTheSimpleBlocks) {
     EXPECT_EQ(caption.toStdString(), "R");
 }
 
+// The text in column col of the row named name (column 0), of a live view grid.
+std::string NamedValue(const CGridCtrl* grid, const char* name, int col) {
+    for (int r = 1; r < grid->GetRowCount(); ++r)
+        if (grid->GetItemText(r, 0).trimmed() == name) return Text(grid, r, col);
+    return "(no row)";
+}
+
 // The values the meter holds, the same on every page and in the live view: the
 // input's phase angle and power factor in hundredths (full and Simple blocks),
 // a Simple feeder's power factor (b+11) and current unbalance (b+10) each in its
@@ -279,6 +286,12 @@ TEST_F(Status3100, PagesShowTheValuesTheMeterHolds) {
     Put16(device, 15161 + 12, 123);               // Simple input, phase A V unbalance 1.23
     Put16(device, 15161 + 13, 456);               // Simple input, phase A A unbalance 4.56
     Put16(device, 15161 + 16, 789);               // Simple input, phase A power THD 7.89
+    // The full blocks the same way.
+    Put16(device, 150 + 12, 321);                 // full input, phase A V unbalance 3.21
+    Put16(device, 150 + 13, 654);                 // full input, phase A A unbalance 6.54
+    Put16(device, 150 + 16, 987);                 // full input, phase A power THD 9.87
+    const int f = Feeder3100FirstRegister(0);
+    Put16(device, f + 53, 47);                    // full feeder leakage 47
 
     auto all = MakePage<CDlgStatusAllORVI3100_SheetAll>(device);
     auto phaseA = MakePage<CDlgStatusAllORVI3100_SheetR>(device);
@@ -311,6 +324,14 @@ TEST_F(Status3100, PagesShowTheValuesTheMeterHolds) {
         {"Simple Data input phase A V unbalance", simpleData->m_GridInput, 1, 17, "V Unbalance", "1.23"},
         {"Simple Data input phase A A unbalance", simpleData->m_GridInput, 1, 18, "A Unbalance", "4.56"},
         {"Simple Data input phase A power THD", simpleData->m_GridInput, 1, 21, "Power THD", "7.89"},
+        {"Status All input phase A V unbalance", all->m_GridInput, 1, 32, "V Unbalance", "3.21"},
+        {"Status All input phase A A unbalance", all->m_GridInput, 1, 33, "A Unbalance", "6.54"},
+        {"Status All input phase A power THD", all->m_GridInput, 1, 36, "Power THD", "9.87"},
+        {"Status A / AB input V unbalance", phaseA->m_GridInput, 1, 8, "V Unbalance", "3.21"},
+        {"Status A / AB input A unbalance", phaseA->m_GridInput, 1, 9, "A Unbalance", "6.54"},
+        {"Status A / AB input power THD", phaseA->m_GridInput, 1, 12, "Power THD", "9.87"},
+        {"Status Simple input phase A THD", simple->m_GridInput, 1, 13, "THD", "9.87"},
+        {"Status All feeder leakage", all->m_Grid, 1, 9, "In", "47"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -323,12 +344,7 @@ TEST_F(Status3100, PagesShowTheValuesTheMeterHolds) {
     g_wSelectFeeder[device] = 1;
     g_nSelectDevice = device;
     CDlgStatusORVI3100 view;
-    const CGridCtrl* values = view.m_GridValues;
-    auto valueOf = [values](const char* name) {
-        for (int r = 1; r < values->GetRowCount(); ++r)
-            if (values->GetItemText(r, 0).trimmed() == name) return Text(values, r, 1);
-        return std::string("(no row)");
-    };
+    auto valueOf = [&view](const char* name) { return NamedValue(view.m_GridValues, name, 1); };
     EXPECT_EQ(valueOf("PF Average"), "-0.92");
     EXPECT_EQ(valueOf("Current Unbalance"), "0.80");
     EXPECT_EQ(valueOf("Current"), "315.00");
@@ -344,15 +360,19 @@ TEST_F(Status3100, PagesShowTheValuesTheMeterHolds) {
     // And the live view of the input's Simple block.
     g_wSelectFeeder[device] = 0;
     CDlgStatusORVI3100 input;
-    auto inputPhaseA = [&input, first](const char* name) {
-        const CGridCtrl* g = input.m_GridPhase;
-        for (int r = 1; r < g->GetRowCount(); ++r)
-            if (g->GetItemText(r, 0).trimmed() == name) return Text(g, r, first);
-        return std::string("(no row)");
-    };
-    EXPECT_EQ(inputPhaseA("Volt Unbalance"), "1.23");
-    EXPECT_EQ(inputPhaseA("Current Unbalance"), "4.56");
-    EXPECT_EQ(inputPhaseA("Power THD"), "7.89");
+    EXPECT_EQ(NamedValue(input.m_GridPhase, "Volt Unbalance", first), "1.23");
+    EXPECT_EQ(NamedValue(input.m_GridPhase, "Current Unbalance", first), "4.56");
+    EXPECT_EQ(NamedValue(input.m_GridPhase, "Power THD", first), "7.89");
+
+    // The live view of the full blocks.
+    frame->m_Device[device].nViewMode = 0;
+    CDlgStatusORVI3100 inputFull;
+    EXPECT_EQ(NamedValue(inputFull.m_GridPhase, "Volt Unbalance", first), "3.21");
+    EXPECT_EQ(NamedValue(inputFull.m_GridPhase, "Current Unbalance", first), "6.54");
+    EXPECT_EQ(NamedValue(inputFull.m_GridPhase, "Power THD", first), "9.87");
+    g_wSelectFeeder[device] = 1;
+    CDlgStatusORVI3100 feederFull;
+    EXPECT_EQ(NamedValue(feederFull.m_GridValues, "Leakage Current", 1), "47");
 }
 
 TEST_F(Status3100, NeverPolledDeviceShowsDefaultWiringAndZeros) {

@@ -133,7 +133,9 @@ TEST(Status3500Pages, AllPageShowsEveryValueOfAFeederRow) {
               (std::vector<std::string>{"0", "1", "0"}));
 }
 
-TEST(Status3500Pages, LeakageFlagTurnsTheInCellRedForGoodOn3500AndNeverOn3512) {
+// The 3512 keeps the leakage word of the 3500 (bit 15 the flag), and its live
+// view shows it masked: its pages show the same 29.1, not the whole word's 3305.9.
+TEST(Status3500Pages, LeakageFlagTurnsTheInCellRedForGoodOnBothMeters) {
     const int device = 5;
     ClearDevice(device);
     const int leak = Feeder3500FirstRegister(0) + 1;
@@ -142,27 +144,21 @@ TEST(Status3500Pages, LeakageFlagTurnsTheInCellRedForGoodOn3500AndNeverOn3512) {
     auto total3500 = MakePage(Meter35::M3500, Page35::Total, device);
     auto all3512 = MakePage(Meter35::M3512, Page35::All, device);
     auto total3512 = MakePage(Meter35::M3512, Page35::Total, device);
+    const auto pages = {all3500.get(), total3500.get(), all3512.get(), total3512.get()};
 
-    for (auto* page : {all3500.get(), total3500.get()}) {
+    for (auto* page : pages) {
         EXPECT_EQ(page->m_Grid->GetItemText(1, 9), "29.1");
         EXPECT_EQ(page->m_Grid->GetItemFgColour(1, 9), RED);
         EXPECT_NE(page->m_Grid->GetItemFgColour(2, 9), RED);
     }
-    for (auto* page : {all3512.get(), total3512.get()}) {
-        EXPECT_EQ(page->m_Grid->GetItemText(1, 9), "3305.9");
-        EXPECT_NE(page->m_Grid->GetItemFgColour(1, 9), RED);
-    }
 
     // The flag clears: the text follows, the colour stays.
-    Put16(device, leak, 0x0123);
-    for (auto* page : {all3500.get(), total3500.get(), all3512.get(), total3512.get()})
-        page->OnTimer(page->TimerId());
-    for (auto* page : {all3500.get(), total3500.get()}) {
-        EXPECT_EQ(page->m_Grid->GetItemText(1, 9), "29.1");
+    Put16(device, leak, 0x0124);
+    for (auto* page : pages) page->OnTimer(page->TimerId());
+    for (auto* page : pages) {
+        EXPECT_EQ(page->m_Grid->GetItemText(1, 9), "29.2");
         EXPECT_EQ(page->m_Grid->GetItemFgColour(1, 9), RED);
     }
-    EXPECT_EQ(all3512->m_Grid->GetItemText(1, 9), "29.1");
-    EXPECT_NE(all3512->m_Grid->GetItemFgColour(1, 9), RED);
 }
 
 TEST(Status3500Pages, ShapesColoursAndHeadingsOfEveryPage) {

@@ -186,6 +186,7 @@ TEST_F(RealTimeTrendTest, TicksPlotTheShownValuesAndAppendTheHourlyFiles) {
     };
     const Case cases[] = {
         {0, 1, false, false, 57, "5.7"},                       // TOTAL:a leakage current
+        {0, 1, false, false, 0x8123, "29.1"},                  // the same, flagged: bits 0-14
         {6, 18, false, true, 12345, "123.45"},                 // I1
         {2, 4, false, true, 0xFFFFFF38u, "-200"},              // TOTAL:W
         {1, 2, false, true, 0xFFFFFFFFu, "42949672.95"},       // TOTAL:current, unsigned
@@ -228,7 +229,7 @@ TEST_F(RealTimeTrendTest, TicksPlotTheShownValuesAndAppendTheHourlyFiles) {
     Put32(Feeder3500FirstRegister(0) + 8, 4321);
     view.OnTimer(9186);
     EXPECT_DOUBLE_EQ(view.m_Panel[3].chart->GetValue(0, 0), 4321);
-    EXPECT_EQ(ReadFile(File(4)), "094127,4321,0,0,0,0,0,0,0,0,0\r\n");
+    EXPECT_EQ(ReadFile(File(4)), "094132,4321,0,0,0,0,0,0,0,0,0\r\n");
 
     // The first tick of the next hour starts the next file; the earlier one is left.
     SetClock(Utc(2024, 3, 15, 10, 0, 2));
@@ -370,7 +371,8 @@ TEST_F(RealTimeTrendTest, View3100PlotsInputBesideFeeders) {
     };
     const Case cases[] = {
         {0, 204, 42, 12340, 12340, "094107,123.40,123.4,,,,,,,,"},
-        {19, 8000, -1, 0x00010000u, 0xFFFFFFFEu, "094107,65536,-2,,,,,,,,"},
+        // Energies in tenths of a kWh, unsigned, like the pages' counters.
+        {19, 8000, -1, 0x00010000u, 0xFFFFFFFEu, "094107,6553.6,429496729.4,,,,,,,,"},
         {15, 190, 30, 23050, 101, "094107,230.50,1.01,,,,,,,,"},
     };
     std::string expected;
