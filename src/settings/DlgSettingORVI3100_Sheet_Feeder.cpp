@@ -122,6 +122,10 @@ CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* pare
             if (p.col == c && p.list == nullptr) return {&kWhole, {}};
         return {};
     });
+    static constexpr ImageBlock kShown[] = {{REG_3100_SETTING_MAIN, SETTING_3100_MAIN_REGS},
+                                            {REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS},
+                                            {REG_3100_SETTING_FEEDERS, CDlgSettingORVI3100_Sheet_Main::kFeederTableRegs}};
+    FollowImage(m_Grid, kShown, [this] { RefreshFeederGrid(); });
 }
 
 CDlgSettingORVI3100_Sheet_Feeder::~CDlgSettingORVI3100_Sheet_Feeder() = default;
@@ -135,9 +139,7 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnInitDialog() {
 void CDlgSettingORVI3100_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3100_FEEDER) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    if (TakeReplyTag(device, TAG_3100_FEEDER)) {
-        RefreshFeederGrid();
-    }
+    if (TakeReplyTag(device, TAG_3100_FEEDER)) ShowImage();
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
