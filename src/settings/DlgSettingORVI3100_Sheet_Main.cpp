@@ -257,12 +257,11 @@ void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
         {CMD_WRITE_MULTI_10K, kOffset + 10021, 69, EVT_MARK, 0, wire.data() + 21},
         {CMD_WRITE_MULTI_10K, kOffset + REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_MARK, 0, input.data()},
     };
-    SettingRequestPlan()
+    QueueWrite(SettingRequestPlan()
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3100_FEEDER, EVT_QUIET)
         .Typed(changed)
         .FromImage()
-        .ReadFirst(kRead3100)
-        .Queue(device, this);
+        .ReadFirst(kRead3100));
 }

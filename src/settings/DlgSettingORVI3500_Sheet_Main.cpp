@@ -565,13 +565,12 @@ void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
         {CMD_WRITE_MULTI_20K, 20147, 33, EVT_MARK, 0, wire.data() + 27},
         {CMD_WRITE_MULTI_20K, 20180, 60, EVT_MARK, 0, wire.data() + 60},
     };
-    SettingRequestPlan()
+    QueueWrite(SettingRequestPlan()
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_20K, kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3500_WRITE_DONE, EVT_QUIET)
         .OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1)
         .Typed(ChangedRegisters())
         .FromImage()
-        .ReadFirst(kRead3500)
-        .Queue(device, this);
+        .ReadFirst(kRead3500));
 }

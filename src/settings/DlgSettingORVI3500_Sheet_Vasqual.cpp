@@ -268,9 +268,5 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
     for (auto [offset, count] : kBlocks)
         plan.Add({CMD_WRITE_MULTI_20K, REG_3500_SETTING_MAIN + offset, count,
                   offset == s3500::DHCP_USE ? EVT_CONTROL : EVT_MARK, 0, words.data() + offset});
-    plan.OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1)
-        .Typed(changed)
-        .FromImage()
-        .ReadFirst(kReadCloud)
-        .Queue(m_nDevice, this);
+    QueueWrite(plan.OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1).Typed(changed).FromImage().ReadFirst(kReadCloud));
 }

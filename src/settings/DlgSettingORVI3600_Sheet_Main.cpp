@@ -423,13 +423,12 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
         {CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_MARK, 0, wireMain.data()},
         {CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_CONFIG, 40, EVT_MARK, 0, configWords},
     };
-    SettingRequestPlan()
+    QueueWrite(SettingRequestPlan()
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS, kFeederRegs, feeders.data(), EVT_CONTROL,
                     TAG_3600_FEEDER, EVT_QUIET)
         .OnPurpose(kGuardRegister, 1)
         .Typed(changed)
         .FromImage()
-        .ReadFirst(kRead3600)
-        .Queue(device, this);
+        .ReadFirst(kRead3600));
 }

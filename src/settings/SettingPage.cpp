@@ -12,6 +12,7 @@
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "app/SettingGrid.h"
+#include "app/SettingRequests.h"
 #include "controls/CtlColor.h"
 
 CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColor(this); }
@@ -53,8 +54,19 @@ void CSettingPage::RememberShownImage() {
         for (int c = 0; c < f.cols; ++c) f.shown.push_back(f.grid->GetItemText(r, c));
 }
 
+bool CSettingPage::QueueWrite(const orvi::SettingRequestPlan& plan) {
+    const int device = ClampDeviceIndex(m_nDevice);
+    if (!plan.Check(device).Passed()) m_gateReadPending = true;
+    return plan.Queue(device, this);
+}
+
 void CSettingPage::ShowImage() {
     if (m_follow == nullptr) return;
+    if (m_gateReadPending) {
+        m_gateReadPending = false;
+        CatchUpWithImage();
+        return;
+    }
     m_follow->show();
     RememberShownImage();
 }

@@ -23,6 +23,7 @@ class QPushButton;
 class QTimer;
 namespace orvi {
 struct ChoiceList;
+class SettingRequestPlan;
 }
 
 class CSettingPage : public QWidget {
@@ -111,6 +112,10 @@ protected:
     // Shows what became known since the page last looked, typed cells kept; a Write
     // calls it first, so the cells it compares with the image are up to date.
     void CatchUpWithImage();
+    // Queues the page's Write plan. When the plan's gate reads instead of writing, the
+    // answer to that read is shown keeping the typed cells: the user is asked to
+    // check the settings and press Write again, not to type them again.
+    bool QueueWrite(const orvi::SettingRequestPlan& plan);
     // True while `show` runs for a redraw that keeps the typed cells.
     bool KeepingTypedCells() const { return m_keepingTyped; }
 
@@ -127,6 +132,7 @@ private:
     };
     std::unique_ptr<ImageFollower> m_follow;
     bool m_keepingTyped = false;
+    bool m_gateReadPending = false;  // the next ShowImage keeps typed cells
     // Registers become known: redraws keeping typed cells; unless `now`, waits while
     // the user has a cell's editor open.
     void FollowImageTick(bool now);

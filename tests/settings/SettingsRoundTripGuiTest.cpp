@@ -1,8 +1,13 @@
 // Every meter settings page against a real slave: the slave holds random values,
-// each in its field's range, with bytes 0x80-0xFF in every text; the page is opened,
-// Read and Write are clicked with nothing edited, and every register of every block
-// the Write sent must equal what the slave held before. The few registers a page
-// rewrites on purpose are listed with their reason.
+// each in its field's range, with bytes 0x80-0xFF in every text; Write is clicked
+// with nothing edited, and every register of every block the Write sent must equal
+// what the slave held before. The few registers a page rewrites on purpose are
+// listed with their reason. Each page goes through the ways a user meets it:
+//  - opened before the start list read its blocks, Write pressed without Read (the
+//    page must have taken the blocks up as they came in);
+//  - Read, then Write;
+//  - the same against the slave's refusal of reads above 125 registers, which must
+//    never leave a register of the Write unread.
 
 #include <QApplication>
 #include <QPushButton>
@@ -15,6 +20,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/AppGlobals.h"
@@ -65,6 +71,9 @@ struct Block {
     int start, count;
 };
 
+// How the user comes to press Write.
+enum class Way { BeforePoll, ReadFirst, LongReadsRefused };
+
 struct RoundTripCase {
     const char* name;
     Page page;
@@ -81,6 +90,9 @@ struct RoundTripCase {
         std::function<void(Image&)> expect;
     };
     std::vector<Typed> typed = {};
+    // Opened before the poll: the start list reads only part of what the Write
+    // carries, so the first Write reads instead and the second one writes.
+    const char* startListShort = nullptr;  // why, when it does
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
@@ -142,6 +154,7 @@ std::vector<Block> Plan3600() {
 
 const Rewritten kGuard3500{121, 1, Rewrite::Guard, "the guard word opens the block"};
 const Rewritten kGuard3600{22363, 1, Rewrite::Guard, "the guard write before the blocks"};
+const char* const k3512StartList = "the 3512's start list reads two of the nine feeder blocks the Write carries";
 
 std::vector<RoundTripCase> Cases() {
     auto fill3500FeederCount60 = [](Image& im, std::mt19937& rng) {
@@ -172,9 +185,9 @@ std::vector<RoundTripCase> Cases() {
         {"Sheet3500", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500}},
         {"Sheet3500FeederCount60", Page::Sheet3500, DEV_3500, false, fill3500FeederCount60, Plan3500(), {kGuard3500}},
         {"Sheet3500TextsWithTails", Page::Sheet3500, DEV_3500, false, fill3500Tailed, Plan3500(), {kGuard3500}},
-        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), {kGuard3500}},
+        {"Sheet3512", Page::Sheet3512, DEV_3512, false, Fill3500, Plan3500(), {kGuard3500}, {}, k3512StartList},
         {"Sheet3512TextsWithTails", Page::Sheet3512, DEV_3512, false, fill3500Tailed, Plan3500(),
-         {kGuard3500}},
+         {kGuard3500}, {}, k3512StartList},
         {"Sheet3100", Page::Sheet3100, DEV_3100, true, Fill3100, Plan3100(), {}},
         {"Sheet3600", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(), {kGuard3600}},
         {"Sheet3600FeederCount80", Page::Sheet3600, DEV_3600, true, fill3600FeederCount80, Plan3600(),
@@ -192,7 +205,8 @@ std::vector<RoundTripCase> Cases() {
          {{3, 10, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
                const uint16_t cp949[] = {0xB0A1, 0xB3AA, 0xB4D9, 0x2041, 0x4200, 0, 0, 0, 0, 0};
                std::copy(std::begin(cp949), std::end(cp949), im.regs.begin() + 204);
-           }}}},
+           }}},
+         k3512StartList},
         {"Sheet3600KoreanDeviceName", Page::Sheet3600, DEV_3600, true, Fill3600, Plan3600(),
          {kGuard3600},
          {{4, 5, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 AB", [](Image& im) {
@@ -247,7 +261,7 @@ OpenPage Open(Page page) {
             auto* cloud = new CDlgSettingORVI3500_Sheet_Vasqual;
             cloud->m_nDevice = kDevice;
             cloud->OnInitDialog();
-            p.read = cloud->m_btnRead, p.write = cloud->m_btnWrite;
+            p.read = cloud->m_btnRead, p.write = cloud->m_btnWrite, p.settings = cloud->m_gridSettings;
             p.owner.reset(cloud);
             p.tags = {TAG_3500_MAIN};
             break;
@@ -258,7 +272,7 @@ OpenPage Open(Page page) {
     return p;
 }
 
-class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
+class RoundTrip : public ::testing::TestWithParam<std::tuple<RoundTripCase, Way>> {
 protected:
     void SetUp() override {
         ClearDevice(kDevice);
@@ -271,43 +285,118 @@ protected:
     }
 };
 
+// Every text of the grid, row by row.
+QStringList GridTexts(const CGridCtrl* grid) {
+    QStringList texts;
+    for (int r = 0; r < grid->GetRowCount(); ++r)
+        for (int c = 0; c < grid->GetColumnCount(); ++c) texts << grid->GetItemText(r, c);
+    return texts;
+}
+
+// The largest count of the register reads (functions 3 and 4) the TCP slave received.
+int LongestRead(const peers::TestSlave& slave) {
+    int longest = 0;
+    for (const std::vector<uint8_t>& frame : slave.Requests()) {
+        if (frame.size() < 12 || (frame[7] != 3 && frame[7] != 4)) continue;
+        longest = std::max(longest, frame[10] << 8 | frame[11]);
+    }
+    return longest;
+}
+
+const char* WayName(Way way) {
+    switch (way) {
+        case Way::BeforePoll: return "OpenedBeforePoll";
+        case Way::ReadFirst: return "ReadThenWrite";
+        case Way::LongReadsRefused: return "LongReadsRefused";
+    }
+    return "";
+}
+
 }  // namespace
 
 TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
-    const RoundTripCase& c = GetParam();
+    const RoundTripCase& c = std::get<0>(GetParam());
+    const Way way = std::get<1>(GetParam());
 
     std::mt19937 rng(20261217u + static_cast<unsigned>(std::hash<std::string>{}(c.name) & 0xFFFF));
     Image held;
     c.fill(held, rng);
+    const Image device = held;  // held becomes what the Write must send once texts are typed
+    auto hold = [&](peers::TestSlave& slave) {
+        for (int r = 0; r < 65536; ++r) {
+            const uint16_t value = device.regs[static_cast<size_t>(r)];
+            if (value == 0) continue;
+            if (c.readsInputRegisters)
+                slave.SetInputRegister(r, value);
+            else
+                slave.SetHoldingRegister(r, value);
+        }
+    };
 
-    SlaveLink link(kDevice, c.model);
+    // Types the texts not typed yet into the cells that take them now.
+    std::vector<bool> typed(c.typed.size(), false);
+    auto type = [&](const OpenPage& page) {
+        for (size_t i = 0; i < c.typed.size(); ++i) {
+            const auto& t = c.typed[i];
+            if (typed[i] || !page.settings->IsCellEditable(t.row, t.col)) continue;
+            userinput::TypeIntoCell(*page.settings, t.row, t.col, QString::fromUtf8(t.text));
+            t.expect(held);
+            typed[i] = true;
+        }
+    };
+    ScriptedMessages messages;
+    OpenPage page;
+    QStringList startUp;
+    if (way == Way::BeforePoll) {
+        // Typed before anything was read: the texts outlast the redraws the start
+        // list's answers bring (a cell the start-up values close is typed later).
+        page = Open(c.page);
+        type(page);
+        if (page.settings != nullptr) startUp = GridTexts(page.settings);
+    }
+    SlaveLink link(kDevice, c.model, hold);
     ASSERT_TRUE(link.Started());
     peers::TestSlave& slave = link.Slave();
-    for (int r = 0; r < 65536; ++r) {
-        if (held.regs[static_cast<size_t>(r)] == 0) continue;
-        if (c.readsInputRegisters)
-            slave.SetInputRegister(r, held.regs[static_cast<size_t>(r)]);
-        else
-            slave.SetHoldingRegister(r, held.regs[static_cast<size_t>(r)]);
+
+    if (way == Way::BeforePoll) {
+        // The start list's answers came in while the page was open: it shows them
+        // without a Read.
+        if (page.settings != nullptr)
+            ASSERT_TRUE(link.PumpUntil([&] { return GridTexts(page.settings) != startUp; }))
+                << "the page kept its start-up texts";
+    } else {
+        page = Open(c.page);
+        ASSERT_NE(page.read, nullptr);
+        Click(page.read);
+        // The Read's answers arrived and every page redrew from them (its timers took
+        // the reply tags back to 0).
+        bool answered = false;
+        ASSERT_TRUE(link.PumpUntil([&] {
+            const auto& ev = link.Events();
+            answered = answered || std::find(ev.begin(), ev.end(), EVT_READ) != ev.end() ||
+                       (c.page == Page::Legacy3500 && g_nTagState[kDevice][TAG_LEGACY_SETTING_3500] == 3);
+            if (!answered) return false;
+            return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; });
+        })) << "the Read was not answered and shown";
     }
+    if (way == Way::LongReadsRefused)
+        EXPECT_LE(LongestRead(slave), 125) << "a read the slave refused leaves its registers unread";
 
-    OpenPage page = Open(c.page);
-    ASSERT_NE(page.read, nullptr);
-    Click(page.read);
-    // The Read's answers arrived and every page redrew from them (its timers took
-    // the reply tags back to 0).
-    bool answered = false;
-    ASSERT_TRUE(link.PumpUntil([&] {
-        const auto& ev = link.Events();
-        answered = answered || std::find(ev.begin(), ev.end(), EVT_READ) != ev.end() ||
-                   (c.page == Page::Legacy3500 && g_nTagState[kDevice][TAG_LEGACY_SETTING_3500] == 3);
-        if (!answered) return false;
-        return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; });
-    })) << "the Read was not answered and shown";
-
-    for (const auto& t : c.typed) {
-        page.settings->SetItemText(t.row, t.col, QString::fromUtf8(t.text));
-        t.expect(held);
+    type(page);
+    ASSERT_TRUE(std::all_of(typed.begin(), typed.end(), [](bool b) { return b; })) << "a cell to type into stayed closed";
+    if (way == Way::BeforePoll && c.startListShort != nullptr && !c.written.empty()) {
+        // Nothing reaches the slave; the page reads what it lacks and says so.
+        slave.ClearRequests();
+        link.ClearEvents();
+        Click(page.write);
+        ASSERT_TRUE(link.PumpUntil([&] {
+            const auto& ev = link.Events();
+            return std::find(ev.begin(), ev.end(), EVT_READ) != ev.end();
+        })) << c.startListShort;
+        EXPECT_TRUE(WrittenBlocks(slave).empty()) << c.startListShort;
+        EXPECT_EQ(messages.Texts(), QStringList{QString::fromStdString(UnsourcedWriteMessage(true))});
+        ASSERT_TRUE(link.PumpUntil(
+            [&] { return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; }); }));
     }
     slave.ClearRequests();
     link.ClearEvents();
@@ -356,8 +445,12 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MeterPages, RoundTrip, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MeterPages, RoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(Cases()),
+                                            ::testing::Values(Way::BeforePoll, Way::ReadFirst, Way::LongReadsRefused)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + WayName(std::get<1>(info.param));
+                         });
 
 // A Read or Write that the request queue refuses queues nothing and says
 // "Control Fail"; the older view's Write sends nothing and says nothing.

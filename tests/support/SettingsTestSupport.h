@@ -80,7 +80,8 @@ using enginetest::DrainRequests;
 // polling it for the device; Started() once the thread's start list has run.
 class SlaveLink {
 public:
-    SlaveLink(int device, int deviceType);
+    // prepare (when given) fills the slave before the thread's start list reads it.
+    SlaveLink(int device, int deviceType, const std::function<void(peers::TestSlave&)>& prepare = {});
     ~SlaveLink();
     bool Started() const { return m_started; }
     peers::TestSlave& Slave() { return m_slave; }
