@@ -181,7 +181,35 @@ std::vector<RoundTripCase> Cases() {
         PutTailedText(im.At(20068, 16), false);       // Device Name
         PutTailedText(im.At(20046, 16), false);       // SNTP Name
     };
+    // Values no cell would let the user type (a limit, an entry outside a list):
+    // unchanged, they go back as the device holds them.
+    using Held = std::vector<std::pair<int, uint16_t>>;
+    auto outside = [](std::function<void(Image&, std::mt19937&)> fill, Held values) {
+        return [fill, values](Image& im, std::mt19937& rng) {
+            fill(im, rng);
+            for (auto [reg, value] : values) im.regs[static_cast<size_t>(reg)] = value;
+        };
+    };
+    const Held outside3500 = {{133, 5000}, {134, 4321},  // Nominal Freq and Volt above 1000
+                              {124, 7},                  // Voltage Type
+                              {188, 7},                  // SNTP Use
+                              {191, 999},                // SNTP TimeZone, minutes of no zone
+                              {239, 5}};                 // DHCP Use
+    const Held outside3100 = {{10002, 9}, {10007, 9}, {10010, 9}};  // Frequency, DO Alarm, Protocol
+    const Held outside3600 = {{20014, 9},                // Protocol
+                              {20040, 7},                // SNTP Use
+                              {20041, 999},              // SNTP Timezone
+                              {20142, 9}};               // Frequency
     return {
+        {"Sheet3500OutsideLists", Page::Sheet3500, DEV_3500, false, outside(Fill3500, outside3500), Plan3500(),
+         {kGuard3500}},
+        {"Sheet3512OutsideLists", Page::Sheet3512, DEV_3512, false, outside(Fill3500, outside3500), Plan3500(),
+         {kGuard3500}, {}, k3512StartList},
+        {"Sheet3100OutsideLists", Page::Sheet3100, DEV_3100, true, outside(Fill3100, outside3100), Plan3100(), {}},
+        {"Sheet3600OutsideLists", Page::Sheet3600, DEV_3600, true, outside(Fill3600, outside3600), Plan3600(),
+         {kGuard3600}},
+        {"Cloud3500OutsideLists", Page::Cloud, DEV_3500, false, outside(Fill3500, {{123, 9}, {124, 7}, {239, 5}}),
+         {{121, 1}, {123, 2}, {138, 6}, {180, 4}, {186, 2}, {234, 4}, {239, 1}}, {kGuard3500}},
         {"Sheet3500", Page::Sheet3500, DEV_3500, false, Fill3500, Plan3500(), {kGuard3500}},
         {"Sheet3500FeederCount60", Page::Sheet3500, DEV_3500, false, fill3500FeederCount60, Plan3500(), {kGuard3500}},
         {"Sheet3500TextsWithTails", Page::Sheet3500, DEV_3500, false, fill3500Tailed, Plan3500(), {kGuard3500}},
