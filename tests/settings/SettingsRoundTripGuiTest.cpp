@@ -7,7 +7,9 @@
 //    page must have taken the blocks up as they came in);
 //  - Read, then Write;
 //  - the same against the slave's refusal of reads above 125 registers, which must
-//    never leave a register of the Write unread.
+//    never leave a register of the Write unread;
+//  - after a setting file written by hand was loaded with the page open: the file's
+//    values go out where it has them, the device's everywhere else.
 
 #include <QApplication>
 #include <QPushButton>
@@ -15,7 +17,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -28,6 +32,7 @@
 #include "app/ViewKinds.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
+#include "comm/PollTables.h"
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingLegacy3500.h"
@@ -42,7 +47,11 @@
 #include "settings/SettingBlock3500.h"
 #include "settings/SettingBlock3600.h"
 #include "app/SettingRequests.h"
+#include "settingfiles/MeterSettingFiles.h"
+#include "settingfiles/SettingFileCommands.h"
+#include "support/HandSettingFile3500.h"
 #include "support/SettingsTestSupport.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -72,7 +81,7 @@ struct Block {
 };
 
 // How the user comes to press Write.
-enum class Way { BeforePoll, ReadFirst, LongReadsRefused };
+enum class Way { BeforePoll, ReadFirst, LongReadsRefused, FileLoaded };
 
 struct RoundTripCase {
     const char* name;
@@ -249,6 +258,133 @@ std::vector<RoundTripCase> Cases() {
     };
 }
 
+// --- setting files written by hand ------------------------------------------------
+
+// A file as the user may have it, and the registers (slave addresses) it loads.
+struct HandFile {
+    std::string text;
+    std::map<int, uint16_t> regs;
+};
+
+// A 3500/3512 file: line 1 column by column as the file format gives it, with random
+// values; the Input line; three feeder lines (the other 51 records are missing, so
+// the file carries nothing of them).
+HandFile HandFile3500(std::mt19937& rng) {
+    constexpr int kWire = 20000;  // the meter serves register 20xxx at xxx
+    enum Kind { Int, Pair, U32, X10Low, X10, X10Word, Hex, Text, Ignored };
+    struct Col {
+        Kind kind;
+        int reg = 0;
+        int fixed = -1;  // an Int column's value when it must open the cells typed into
+    };
+    const Col cols[] = {
+        {Int, 20132}, {Int, 20123}, {Int, 20124}, {Int, 20122}, {Int, 20125}, {Int, 20126},    // 0-5
+        {Ignored}, {Ignored}, {Ignored}, {Int, 20128}, {Ignored},                              // 6-10
+        {Int, 20136}, {Int, 20137}, {Int, 20144}, {Int, 20147}, {Int, 20148},                  // 11-15
+        {Pair, 20138}, {Pair, 20139}, {Pair, 20140}, {Pair, 20141}, {Pair, 20142}, {Pair, 20143},  // 16-27
+        {Ignored}, {Ignored}, {Ignored}, {Ignored},                                            // 28-31 Mac
+        {U32, 20158}, {U32, 20160}, {Ignored},                                                 // 32-34
+        {Ignored}, {Ignored}, {Ignored}, {Ignored}, {Ignored}, {Ignored},                      // 35-40
+        {X10Low, 20154}, {X10, 20162}, {Int, 20166}, {X10, 20164}, {Int, 20167}, {Ignored},   // 41-46
+        {X10Low, 20156}, {Int, 20168}, {Ignored},                                              // 47-49
+        {Int, 20174}, {Int, 20175}, {Int, 20176}, {Int, 20177}, {Int, 20129}, {Int, 20130}, {Int, 20131},  // 50-56
+        {Int, 20151}, {X10Word, 20152}, {X10Word, 20153}, {Int, 20238}, {Int, 20239},          // 57-61
+        {U32, 20180}, {U32, 20182}, {Hex, 20184}, {U32, 20186}, {Int, 20202, 1}, {Int, 20203},  // 62-67, Wi-Fi on
+        {Text, 20204}, {Text, 20214},                                                          // 68-69
+        {Pair, 20224}, {Pair, 20225}, {Pair, 20226}, {Pair, 20227}, {Pair, 20228}, {Pair, 20229},
+        {Pair, 20230}, {Pair, 20231},                                                          // 70-85
+        {Int, 20232}, {Int, 20233}, {Pair, 20234}, {Pair, 20235}, {Pair, 20236}, {Pair, 20237},  // 86-95
+        {Int, 20178}, {Int, 20179},                                                            // 96-97
+    };
+    HandFile f;
+    auto put = [&](int reg, uint32_t value) { f.regs[reg - kWire] = static_cast<uint16_t>(value); };
+    auto put32 = [&](int reg, uint32_t value) {
+        put(reg, value >> 16);
+        put(reg + 1, value & 0xFFFF);
+    };
+    // Tenths that end in 0 or 5, so the decimal text times 10 is exact.
+    auto tenths = [&](uint32_t below) { return static_cast<uint32_t>(rng() % (below / 5)) * 5; };
+    auto tenthsText = [](uint32_t t) { return std::to_string(t / 10) + "." + std::to_string(t % 10); };
+    std::string line1;
+    int columns = 0;
+    for (const Col& c : cols) {
+        std::string item;
+        switch (c.kind) {
+            case Int: {
+                const uint32_t v = c.fixed >= 0 ? static_cast<uint32_t>(c.fixed) : rng() % 50;
+                put(c.reg, v), item = std::to_string(v);
+                break;
+            }
+            case Pair: {
+                const uint32_t a = rng() % 256, b = rng() % 256;
+                put(c.reg, a << 8 | b), item = std::to_string(a) + "," + std::to_string(b);
+                ++columns;
+                break;
+            }
+            case U32: {
+                const uint32_t v = rng() % 100000000;
+                put32(c.reg, v), item = std::to_string(v);
+                break;
+            }
+            case X10Low: {
+                const uint32_t t = tenths(60000);
+                put32(c.reg, t), item = tenthsText(t);
+                break;
+            }
+            case X10: {
+                const uint32_t t = tenths(1000000);
+                put32(c.reg, t), item = tenthsText(t);
+                break;
+            }
+            case X10Word: {
+                const uint32_t t = tenths(10000);
+                put(c.reg, t), item = tenthsText(t);
+                break;
+            }
+            case Hex: {
+                const auto v = static_cast<uint32_t>(rng());
+                char text[16];
+                std::snprintf(text, sizeof text, "%08X", v);
+                put32(c.reg, v), item = text;
+                break;
+            }
+            case Text: {
+                // Ten registers: the column holds the bytes as they lie in the image, each
+                // register low byte first; zeros to the field's end.
+                for (int k = 0; k < 10; ++k) put(c.reg + k, 0);
+                for (int k = 0; k < 8; ++k) item += static_cast<char>('a' + rng() % 26);
+                for (int k = 0; k < 8; k += 2)
+                    put(c.reg + k / 2, static_cast<uint8_t>(item[static_cast<size_t>(k) + 1]) << 8 |
+                                           static_cast<uint8_t>(item[static_cast<size_t>(k)]));
+                break;
+            }
+            case Ignored: item = "7"; break;
+        }
+        line1 += item + ",";
+        ++columns;
+    }
+    EXPECT_EQ(columns, 98) << "line 1 of the hand-written file";
+    f.text = kHandHeader3500 + "\n" + line1 + "\n" + kHandFeederHeader3500 + "\nInput,,,,,,,,0,8.00,0,0,0,,\n";
+    for (int i = 0; i < 3; ++i) {
+        const int first = 20240 + 20 * i;
+        // Words 0-6 and 15-16 as integers; 7 starting current in thousandths; 8 OC level and 9
+        // rated current whole; 12-14 the alarm's; 10-11 and 17-19 the file leaves out.
+        uint32_t w[17];
+        for (uint32_t& v : w) v = rng() % 50 + 1;
+        const std::string line = "Feeder_0" + std::to_string(i + 1) + "," + std::to_string(w[0]) + "," +
+                                 std::to_string(w[1]) + "," + std::to_string(w[2]) + "," + std::to_string(w[3]) + "," +
+                                 std::to_string(w[4]) + "," + std::to_string(w[5]) + "," + std::to_string(w[6]) + "," +
+                                 std::to_string(w[7]) + ".000," + std::to_string(w[8]) + ".00," +
+                                 std::to_string(w[12]) + "," + std::to_string(w[13]) + "," + std::to_string(w[14]) +
+                                 ",0,0," + std::to_string(w[15]) + "," + std::to_string(w[16]) + "," +
+                                 std::to_string(w[9]) + ".00,";
+        for (int k : {0, 1, 2, 3, 4, 5, 6, 8, 9, 12, 13, 14, 15, 16}) put(first + k, w[k]);
+        put(first + 7, w[7] * 1000);
+        f.text += line + "\n";
+    }
+    return f;
+}
+
 // --- the page under test ------------------------------------------------------
 
 struct OpenPage {
@@ -309,6 +445,7 @@ protected:
     }
     void TearDown() override {
         ClearDevice(kDevice);
+        g_bSettingLoaded[kDevice] = 0;  // a loaded file changed the device's poll list
         g_nAdminLevel = LOGIN_NONE;
     }
 };
@@ -336,6 +473,7 @@ const char* WayName(Way way) {
         case Way::BeforePoll: return "OpenedBeforePoll";
         case Way::ReadFirst: return "ReadThenWrite";
         case Way::LongReadsRefused: return "LongReadsRefused";
+        case Way::FileLoaded: return "AfterFileLoad";
     }
     return "";
 }
@@ -345,6 +483,8 @@ const char* WayName(Way way) {
 TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
     const RoundTripCase& c = std::get<0>(GetParam());
     const Way way = std::get<1>(GetParam());
+    if (way == Way::FileLoaded && c.model != DEV_3500 && c.model != DEV_3512)
+        GTEST_SKIP() << "no hand-written setting file of this model in the table yet";
 
     std::mt19937 rng(20261217u + static_cast<unsigned>(std::hash<std::string>{}(c.name) & 0xFFFF));
     Image held;
@@ -375,6 +515,8 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
     ScriptedMessages messages;
     OpenPage page;
     QStringList startUp;
+    // Why the first Write reads instead of writing, when it does.
+    const char* refusedFirst = way == Way::BeforePoll ? c.startListShort : nullptr;
     if (way == Way::BeforePoll) {
         // Typed before anything was read: the texts outlast the redraws the start
         // list's answers bring (a cell the start-up values close is typed later).
@@ -389,9 +531,32 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
     if (way == Way::BeforePoll) {
         // The start list's answers came in while the page was open: it shows them
         // without a Read.
-        if (page.settings != nullptr)
+        if (page.settings != nullptr) {
             ASSERT_TRUE(link.PumpUntil([&] { return GridTexts(page.settings) != startUp; }))
                 << "the page kept its start-up texts";
+        }
+    } else if (way == Way::FileLoaded) {
+        // The tree's "Read Setting File (CSV)" with the page open.
+        page = Open(c.page);
+        const testsupport::TempFolder folder;
+        const HandFile file = HandFile3500(rng);
+        const std::string path = (folder.path / "meter.csv").string();
+        std::ofstream(path, std::ios::binary) << file.text;
+        orvi::CMeterSettingFiles files;
+        messages.AnswerFile(QString::fromStdString(path));
+        ReadSettingFileCommand(files, c.model, page.owner.get());
+        ASSERT_TRUE(link.PumpUntil([&] {
+            return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; });
+        })) << "the page did not show the loaded file";
+        for (auto [reg, value] : file.regs) held.regs[static_cast<size_t>(reg)] = value;
+        // A Write with a register the file leaves out reads the device's first.
+        for (const Block& b : c.written)
+            for (int r = b.start; r < b.start + b.count; ++r) {
+                const bool onPurpose = std::any_of(c.rewritten.begin(), c.rewritten.end(), [r](const Rewritten& w) {
+                    return r >= w.first && r < w.first + w.count;
+                });
+                if (!onPurpose && file.regs.count(r) == 0) refusedFirst = "the file leaves out registers of the Write";
+            }
     } else {
         page = Open(c.page);
         ASSERT_NE(page.read, nullptr);
@@ -407,12 +572,13 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
             return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; });
         })) << "the Read was not answered and shown";
     }
-    if (way == Way::LongReadsRefused)
+    if (way == Way::LongReadsRefused) {
         EXPECT_LE(LongestRead(slave), 125) << "a read the slave refused leaves its registers unread";
+    }
 
     type(page);
     ASSERT_TRUE(std::all_of(typed.begin(), typed.end(), [](bool b) { return b; })) << "a cell to type into stayed closed";
-    if (way == Way::BeforePoll && c.startListShort != nullptr && !c.written.empty()) {
+    if (refusedFirst != nullptr && !c.written.empty()) {
         // Nothing reaches the slave; the page reads what it lacks and says so.
         slave.ClearRequests();
         link.ClearEvents();
@@ -420,8 +586,8 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
         ASSERT_TRUE(link.PumpUntil([&] {
             const auto& ev = link.Events();
             return std::find(ev.begin(), ev.end(), EVT_READ) != ev.end();
-        })) << c.startListShort;
-        EXPECT_TRUE(WrittenBlocks(slave).empty()) << c.startListShort;
+        })) << refusedFirst;
+        EXPECT_TRUE(WrittenBlocks(slave).empty()) << refusedFirst;
         EXPECT_EQ(messages.Texts(), QStringList{QString::fromStdString(UnsourcedWriteMessage(true))});
         ASSERT_TRUE(link.PumpUntil(
             [&] { return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; }); }));
@@ -475,7 +641,8 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
 
 INSTANTIATE_TEST_SUITE_P(MeterPages, RoundTrip,
                          ::testing::Combine(::testing::ValuesIn(Cases()),
-                                            ::testing::Values(Way::BeforePoll, Way::ReadFirst, Way::LongReadsRefused)),
+                                            ::testing::Values(Way::BeforePoll, Way::ReadFirst, Way::LongReadsRefused,
+                                                              Way::FileLoaded)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + WayName(std::get<1>(info.param));
                          });

@@ -57,6 +57,8 @@ public:
     ScriptedMessages();
     ~ScriptedMessages();
     QStringList Texts() const { return m_dialogs->MessageTexts(); }
+    // The next file dialog chooses path.
+    void AnswerFile(const QString& path) { m_dialogs->fileAnswers.push_back(path); }
 
 private:
     orvi::ScriptedDialogs* m_dialogs;
