@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <random>
 #include <string>
 #include <tuple>
@@ -266,123 +268,295 @@ struct HandFile {
     std::map<int, uint16_t> regs;
 };
 
-// A 3500/3512 file: line 1 column by column as the file format gives it, with random
-// values; the Input line; three feeder lines (the other 51 records are missing, so
-// the file carries nothing of them).
+// How a column of a value line is written and where it lands. 32-bit fields name
+// which register holds the high half; texts lie as in the image, each register low
+// byte first.
+enum class Col {
+    Int,       // decimal into one register
+    Pair,      // two columns: the register's high byte, then its low byte
+    U32High,   // 32-bit decimal, first register the high half
+    U32Low,    // 32-bit decimal, first register the low half
+    X10Low,    // tenths into a 32-bit field (high half first) that keeps 16 bits
+    X10,       // tenths into a 32-bit field, high half first
+    X10Word,   // tenths into one register
+    X100Word,  // hundredths into one register
+    Hex,       // eight hex digits into a 32-bit field, high half first
+    Float,     // a single into two registers, first register the low half
+    Text,      // 8 letters into a field of `words` registers
+    Ignored,   // read and dropped
+};
+struct FileColumn {
+    Col kind;
+    int reg = 0;
+    int fixed = -1;  // an Int column's value when it must open the cells typed into
+    int words = 10;  // Text
+};
+
+// A value line from the columns with random values, each column's registers put into
+// the file's map (slave address = register - wireOffset).
+class LineWriter {
+public:
+    LineWriter(HandFile& file, std::mt19937& rng, int wireOffset) : m_file(file), m_rng(rng), m_wire(wireOffset) {}
+
+    void Put(int reg, uint32_t value) { m_file.regs[reg - m_wire] = static_cast<uint16_t>(value); }
+    void PutHighFirst(int reg, uint32_t value) {
+        Put(reg, value >> 16);
+        Put(reg + 1, value & 0xFFFF);
+    }
+    void PutLowFirst(int reg, uint32_t value) {
+        Put(reg, value & 0xFFFF);
+        Put(reg + 1, value >> 16);
+    }
+    uint32_t Small() { return static_cast<uint32_t>(m_rng() % 49) + 1; }
+    // Quarters, so the decimal text times 10 or 100 is exact.
+    uint32_t Quarters(uint32_t below) { return static_cast<uint32_t>(m_rng() % (below / 25)) * 25; }
+    static std::string Hundredths(uint32_t h) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%u.%02u", h / 100, h % 100);
+        return text;
+    }
+    static std::string Tenths(uint32_t t) { return std::to_string(t / 10) + "." + std::to_string(t % 10); }
+    std::string Single(int reg) {
+        const float v = static_cast<float>(m_rng() % 40000) * 0.25f;
+        PutLowFirst(reg, std::bit_cast<uint32_t>(v));
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
+        return text;
+    }
+
+    // The line's items, a comma after each; the number of columns it has.
+    std::pair<std::string, int> Line(std::span<const FileColumn> cols) {
+        std::string line;
+        int columns = 0;
+        for (const FileColumn& c : cols) {
+            std::string item;
+            switch (c.kind) {
+                case Col::Int: {
+                    const uint32_t v = c.fixed >= 0 ? static_cast<uint32_t>(c.fixed) : Small();
+                    Put(c.reg, v), item = std::to_string(v);
+                    break;
+                }
+                case Col::Pair: {
+                    const uint32_t a = m_rng() % 256, b = m_rng() % 256;
+                    Put(c.reg, a << 8 | b), item = std::to_string(a) + "," + std::to_string(b);
+                    ++columns;
+                    break;
+                }
+                case Col::U32High:
+                case Col::U32Low: {
+                    const uint32_t v = m_rng() % 100000000;
+                    c.kind == Col::U32High ? PutHighFirst(c.reg, v) : PutLowFirst(c.reg, v);
+                    item = std::to_string(v);
+                    break;
+                }
+                case Col::X10Low: {
+                    // Multiples of 5 tenths: the decimal text times 10 is exact.
+                    const uint32_t t = Quarters(60000) / 5;
+                    PutHighFirst(c.reg, t), item = Tenths(t);
+                    break;
+                }
+                case Col::X10: {
+                    const uint32_t t = Quarters(1000000) / 5;
+                    PutHighFirst(c.reg, t), item = Tenths(t);
+                    break;
+                }
+                case Col::X10Word: {
+                    const uint32_t t = Quarters(10000) / 5;
+                    Put(c.reg, t), item = Tenths(t);
+                    break;
+                }
+                case Col::X100Word: {
+                    const uint32_t h = Quarters(60000) + 25;
+                    Put(c.reg, h), item = Hundredths(h);
+                    break;
+                }
+                case Col::Hex: {
+                    const auto v = static_cast<uint32_t>(m_rng());
+                    char text[16];
+                    std::snprintf(text, sizeof text, "%08X", v);
+                    PutHighFirst(c.reg, v), item = text;
+                    break;
+                }
+                case Col::Float: item = Single(c.reg); break;
+                case Col::Text: {
+                    for (int k = 0; k < c.words; ++k) Put(c.reg + k, 0);
+                    for (int k = 0; k < 8; ++k) item += static_cast<char>('a' + m_rng() % 26);
+                    for (int k = 0; k < 8; k += 2)
+                        Put(c.reg + k / 2, static_cast<uint8_t>(item[static_cast<size_t>(k) + 1]) << 8 |
+                                               static_cast<uint8_t>(item[static_cast<size_t>(k)]));
+                    break;
+                }
+                case Col::Ignored: item = "7"; break;
+            }
+            line += item + ",";
+            ++columns;
+        }
+        return {line, columns};
+    }
+
+private:
+    HandFile& m_file;
+    std::mt19937& m_rng;
+    int m_wire;
+};
+
+// A 3500/3512 file: line 1 with random values, the Input line, three feeder lines
+// (the other 51 records are missing, so the file carries nothing of them).
 HandFile HandFile3500(std::mt19937& rng) {
-    constexpr int kWire = 20000;  // the meter serves register 20xxx at xxx
-    enum Kind { Int, Pair, U32, X10Low, X10, X10Word, Hex, Text, Ignored };
-    struct Col {
-        Kind kind;
-        int reg = 0;
-        int fixed = -1;  // an Int column's value when it must open the cells typed into
-    };
-    const Col cols[] = {
-        {Int, 20132}, {Int, 20123}, {Int, 20124}, {Int, 20122}, {Int, 20125}, {Int, 20126},    // 0-5
-        {Ignored}, {Ignored}, {Ignored}, {Int, 20128}, {Ignored},                              // 6-10
-        {Int, 20136}, {Int, 20137}, {Int, 20144}, {Int, 20147}, {Int, 20148},                  // 11-15
-        {Pair, 20138}, {Pair, 20139}, {Pair, 20140}, {Pair, 20141}, {Pair, 20142}, {Pair, 20143},  // 16-27
-        {Ignored}, {Ignored}, {Ignored}, {Ignored},                                            // 28-31 Mac
-        {U32, 20158}, {U32, 20160}, {Ignored},                                                 // 32-34
-        {Ignored}, {Ignored}, {Ignored}, {Ignored}, {Ignored}, {Ignored},                      // 35-40
-        {X10Low, 20154}, {X10, 20162}, {Int, 20166}, {X10, 20164}, {Int, 20167}, {Ignored},   // 41-46
-        {X10Low, 20156}, {Int, 20168}, {Ignored},                                              // 47-49
-        {Int, 20174}, {Int, 20175}, {Int, 20176}, {Int, 20177}, {Int, 20129}, {Int, 20130}, {Int, 20131},  // 50-56
-        {Int, 20151}, {X10Word, 20152}, {X10Word, 20153}, {Int, 20238}, {Int, 20239},          // 57-61
-        {U32, 20180}, {U32, 20182}, {Hex, 20184}, {U32, 20186}, {Int, 20202, 1}, {Int, 20203},  // 62-67, Wi-Fi on
-        {Text, 20204}, {Text, 20214},                                                          // 68-69
-        {Pair, 20224}, {Pair, 20225}, {Pair, 20226}, {Pair, 20227}, {Pair, 20228}, {Pair, 20229},
-        {Pair, 20230}, {Pair, 20231},                                                          // 70-85
-        {Int, 20232}, {Int, 20233}, {Pair, 20234}, {Pair, 20235}, {Pair, 20236}, {Pair, 20237},  // 86-95
-        {Int, 20178}, {Int, 20179},                                                            // 96-97
+    using C = Col;
+    const FileColumn cols[] = {
+        {C::Int, 20132}, {C::Int, 20123}, {C::Int, 20124}, {C::Int, 20122}, {C::Int, 20125}, {C::Int, 20126},
+        {C::Ignored}, {C::Ignored}, {C::Ignored}, {C::Int, 20128}, {C::Ignored},                       // 6-10
+        {C::Int, 20136}, {C::Int, 20137}, {C::Int, 20144}, {C::Int, 20147}, {C::Int, 20148},           // 11-15
+        {C::Pair, 20138}, {C::Pair, 20139}, {C::Pair, 20140}, {C::Pair, 20141}, {C::Pair, 20142},
+        {C::Pair, 20143},                                                                             // 16-27
+        {C::Ignored}, {C::Ignored}, {C::Ignored}, {C::Ignored},                                       // 28-31 Mac
+        {C::U32High, 20158}, {C::U32High, 20160}, {C::Ignored},                                       // 32-34
+        {C::Ignored}, {C::Ignored}, {C::Ignored}, {C::Ignored}, {C::Ignored}, {C::Ignored},            // 35-40
+        {C::X10Low, 20154}, {C::X10, 20162}, {C::Int, 20166}, {C::X10, 20164}, {C::Int, 20167},
+        {C::Ignored},                                                                                 // 41-46
+        {C::X10Low, 20156}, {C::Int, 20168}, {C::Ignored},                                            // 47-49
+        {C::Int, 20174}, {C::Int, 20175}, {C::Int, 20176}, {C::Int, 20177}, {C::Int, 20129}, {C::Int, 20130},
+        {C::Int, 20131},                                                                              // 50-56
+        {C::Int, 20151}, {C::X10Word, 20152}, {C::X10Word, 20153}, {C::Int, 20238}, {C::Int, 20239},  // 57-61
+        {C::U32High, 20180}, {C::U32High, 20182}, {C::Hex, 20184}, {C::U32High, 20186},
+        {C::Int, 20202, 1},  // Wi-Fi on: its cells open
+        {C::Int, 20203},                                                                              // 62-67
+        {C::Text, 20204}, {C::Text, 20214},                                                           // 68-69
+        {C::Pair, 20224}, {C::Pair, 20225}, {C::Pair, 20226}, {C::Pair, 20227}, {C::Pair, 20228},
+        {C::Pair, 20229}, {C::Pair, 20230}, {C::Pair, 20231},                                         // 70-85
+        {C::Int, 20232}, {C::Int, 20233}, {C::Pair, 20234}, {C::Pair, 20235}, {C::Pair, 20236},
+        {C::Pair, 20237},                                                                             // 86-95
+        {C::Int, 20178}, {C::Int, 20179},                                                             // 96-97
     };
     HandFile f;
-    auto put = [&](int reg, uint32_t value) { f.regs[reg - kWire] = static_cast<uint16_t>(value); };
-    auto put32 = [&](int reg, uint32_t value) {
-        put(reg, value >> 16);
-        put(reg + 1, value & 0xFFFF);
-    };
-    // Tenths that end in 0 or 5, so the decimal text times 10 is exact.
-    auto tenths = [&](uint32_t below) { return static_cast<uint32_t>(rng() % (below / 5)) * 5; };
-    auto tenthsText = [](uint32_t t) { return std::to_string(t / 10) + "." + std::to_string(t % 10); };
-    std::string line1;
-    int columns = 0;
-    for (const Col& c : cols) {
-        std::string item;
-        switch (c.kind) {
-            case Int: {
-                const uint32_t v = c.fixed >= 0 ? static_cast<uint32_t>(c.fixed) : rng() % 50;
-                put(c.reg, v), item = std::to_string(v);
-                break;
-            }
-            case Pair: {
-                const uint32_t a = rng() % 256, b = rng() % 256;
-                put(c.reg, a << 8 | b), item = std::to_string(a) + "," + std::to_string(b);
-                ++columns;
-                break;
-            }
-            case U32: {
-                const uint32_t v = rng() % 100000000;
-                put32(c.reg, v), item = std::to_string(v);
-                break;
-            }
-            case X10Low: {
-                const uint32_t t = tenths(60000);
-                put32(c.reg, t), item = tenthsText(t);
-                break;
-            }
-            case X10: {
-                const uint32_t t = tenths(1000000);
-                put32(c.reg, t), item = tenthsText(t);
-                break;
-            }
-            case X10Word: {
-                const uint32_t t = tenths(10000);
-                put(c.reg, t), item = tenthsText(t);
-                break;
-            }
-            case Hex: {
-                const auto v = static_cast<uint32_t>(rng());
-                char text[16];
-                std::snprintf(text, sizeof text, "%08X", v);
-                put32(c.reg, v), item = text;
-                break;
-            }
-            case Text: {
-                // Ten registers: the column holds the bytes as they lie in the image, each
-                // register low byte first; zeros to the field's end.
-                for (int k = 0; k < 10; ++k) put(c.reg + k, 0);
-                for (int k = 0; k < 8; ++k) item += static_cast<char>('a' + rng() % 26);
-                for (int k = 0; k < 8; k += 2)
-                    put(c.reg + k / 2, static_cast<uint8_t>(item[static_cast<size_t>(k) + 1]) << 8 |
-                                           static_cast<uint8_t>(item[static_cast<size_t>(k)]));
-                break;
-            }
-            case Ignored: item = "7"; break;
-        }
-        line1 += item + ",";
-        ++columns;
-    }
-    EXPECT_EQ(columns, 98) << "line 1 of the hand-written file";
+    LineWriter w(f, rng, 20000);  // the meter serves register 20xxx at xxx
+    const auto [line1, columns] = w.Line(cols);
+    EXPECT_EQ(columns, 98) << "line 1 of the hand-written 3500 file";
     f.text = kHandHeader3500 + "\n" + line1 + "\n" + kHandFeederHeader3500 + "\nInput,,,,,,,,0,8.00,0,0,0,,\n";
     for (int i = 0; i < 3; ++i) {
-        const int first = 20240 + 20 * i;
-        // Words 0-6 and 15-16 as integers; 7 starting current in thousandths; 8 OC level and 9
-        // rated current whole; 12-14 the alarm's; 10-11 and 17-19 the file leaves out.
-        uint32_t w[17];
-        for (uint32_t& v : w) v = rng() % 50 + 1;
-        const std::string line = "Feeder_0" + std::to_string(i + 1) + "," + std::to_string(w[0]) + "," +
-                                 std::to_string(w[1]) + "," + std::to_string(w[2]) + "," + std::to_string(w[3]) + "," +
-                                 std::to_string(w[4]) + "," + std::to_string(w[5]) + "," + std::to_string(w[6]) + "," +
-                                 std::to_string(w[7]) + ".000," + std::to_string(w[8]) + ".00," +
-                                 std::to_string(w[12]) + "," + std::to_string(w[13]) + "," + std::to_string(w[14]) +
-                                 ",0,0," + std::to_string(w[15]) + "," + std::to_string(w[16]) + "," +
-                                 std::to_string(w[9]) + ".00,";
-        for (int k : {0, 1, 2, 3, 4, 5, 6, 8, 9, 12, 13, 14, 15, 16}) put(first + k, w[k]);
-        put(first + 7, w[7] * 1000);
+        const int r = 20240 + 20 * i;  // words 10-11 and 17-19 the file leaves out
+        const FileColumn feeder[] = {{C::Int, r}, {C::Int, r + 1}, {C::Int, r + 2}, {C::Int, r + 3},
+                                     {C::Int, r + 4}, {C::Int, r + 5}, {C::Int, r + 6}};
+        const uint32_t starting = w.Small(), oc = w.Small(), rated = w.Small();
+        std::string line = "Feeder_0" + std::to_string(i + 1) + "," + w.Line(feeder).first;
+        line += std::to_string(starting) + ".000," + std::to_string(oc) + ".00,";
+        const FileColumn alarm[] = {{C::Int, r + 12}, {C::Int, r + 13}, {C::Int, r + 14}, {C::Ignored}, {C::Ignored},
+                                    {C::Int, r + 15}, {C::Int, r + 16}};
+        line += w.Line(alarm).first + std::to_string(rated) + ".00,";
+        w.Put(r + 7, starting * 1000), w.Put(r + 8, oc), w.Put(r + 9, rated);
         f.text += line + "\n";
     }
     return f;
+}
+
+// A 3100 file: line 1, the Input line, two feeder lines (97 records missing).
+HandFile HandFile3100(std::mt19937& rng) {
+    using C = Col;
+    const FileColumn cols[] = {
+        {C::Int, 10000}, {C::Int, 10002}, {C::Int, 10003}, {C::Int, 10001}, {C::Int, 10007}, {C::Int, 10008},
+        {C::Int, 10004}, {C::Int, 10005}, {C::Int, 10006}, {C::Int, 10023}, {C::Int, 10009},           // 0-10
+        {C::Int, 10010}, {C::Int, 10011}, {C::Int, 10018}, {C::Int, 10021}, {C::Int, 10022},           // 11-15
+        {C::Pair, 10012}, {C::Pair, 10013}, {C::Pair, 10014}, {C::Pair, 10015}, {C::Pair, 10016},
+        {C::Pair, 10017},                                                                             // 16-27
+        {C::Ignored}, {C::Ignored}, {C::Ignored}, {C::Ignored},                                       // 28-31 Mac
+        {C::U32High, 10040}, {C::U32High, 10042}, {C::U32High, 10044},                                // 32-34
+        {C::Int, 10030}, {C::Int, 10031}, {C::Int, 10032}, {C::Int, 10033}, {C::Int, 10034}, {C::Int, 10035},
+        {C::X10Word, 10036}, {C::X10Low, 10046}, {C::Int, 10050}, {C::X10Low, 10048}, {C::Int, 10051},  // 41-45
+        {C::X100Word, 10053}, {C::X10Word, 10052}, {C::Int, 10075}, {C::Int, 10070}, {C::Int, 10071},  // 46-50
+        {C::Int, 10072}, {C::Int, 10073}, {C::Int, 10074}, {C::Int, 10056}, {C::Int, 10057},
+        {C::Ignored},  // Demand UpdateTime: the Demand Time register again, not read
+        {C::Int, 10058},
+    };
+    HandFile f;
+    LineWriter w(f, rng, 0);
+    const auto [line1, columns] = w.Line(cols);
+    EXPECT_EQ(columns, 58) << "line 1 of the hand-written 3100 file";
+    f.text = "Model,Frequency,Wiring,FeederCount,DO Alarm,DO Reset,Ext_DI,Ext_DO,Ext_AI,Ext_ZCT,Ext_DO Use,"
+             "Protocol,Device ID,TCP Port,485 Port,Baudrate,IP 1,IP 2,IP 3,IP 4,Gateway 1,Gateway 2,Gateway 3,"
+             "Gateway 4,Subnet 1,Subnet 2,Subnet 3,Subnet 4,Mac 1,Mac 2,Mac 3,Mac 4,"
+             "1st PT,2nd PT,1st CT,AI Type 1,Min Temp 1,Max Temp 1,AI Type 2,Min Temp 2,Max Temp 2,Alarm,"
+             "Sag Level,Sag Period,Swell Level,Swell Period,Starting Current,Deadband,Overcurrent Delay Time,"
+             "Target Power,Demand Time,Alarm Level 1,Alarm Level 2,Alarm Level 3,PF Sign,VA Type,Demand UpdateTime,"
+             "incomingMode,\n" +
+             line1 +
+             "\nFeederNum,Type,1st CT ratio,2nd CT ratio,CT Turn ratio,Ch1,Ch2,Ch3,Starting Cur,OC_Level,AlarmUse,"
+             "DO_ID,DO_Point,LED X,LED Y,CT Type,CT wire Length\n";
+    // The Input line: OC level 12.50 (words 0-1, high half first), AlarmUse, DO_ID, DO_Point.
+    f.text += "Input,,,,,,,,0,12.50,3,4,5,,\n";
+    w.PutHighFirst(10090, 1250), w.Put(10092, 3), w.Put(10110, 4), w.Put(10111, 5);
+    for (int i = 0; i < 2; ++i) {
+        const int r = 10120 + 40 * i;  // words 16-27 and 30-39 the file leaves out
+        const FileColumn head[] = {{C::Int, r}, {C::Int, r + 1}, {C::Int, r + 11}, {C::Int, r + 12},
+                                   {C::Int, r + 2}, {C::Int, r + 3}, {C::Int, r + 4}, {C::X100Word, r + 5}};
+        std::string line = "Feeder_0" + std::to_string(i + 1) + "," + w.Line(head).first;
+        const uint32_t oc = w.Quarters(60000) + 100;  // hundredths, at least 1.00
+        line += LineWriter::Hundredths(oc) + ",";
+        w.PutHighFirst(r + 6, oc);
+        const uint32_t ledX = 1 + rng() % 16, ledY = 1 + rng() % 6;
+        const FileColumn tail[] = {{C::Int, r + 10}, {C::Int, r + 28}, {C::Int, r + 29},
+                                   {C::Int, r + 8, static_cast<int>(ledX)}, {C::Int, r + 9, static_cast<int>(ledY)},
+                                   {C::Int, r + 13}, {C::U32High, r + 14}};
+        f.text += line + w.Line(tail).first + "\n";
+    }
+    return f;
+}
+
+// A 3600 file: line 1, the feeder header, two feeder lines (70 records missing).
+HandFile HandFile3600(std::mt19937& rng) {
+    using C = Col;
+    std::vector<FileColumn> cols;
+    for (int r = 20014; r <= 20045; ++r) cols.push_back({C::Int, r});  // 0-31: up to the SNTP address
+    const FileColumn rest[] = {
+        {C::Text, 20046, -1, 16}, {C::U32Low, 20062}, {C::U32Low, 20064}, {C::Int, 20066},
+        {C::Text, 20068, -1, 16},                                                                     // 32-36
+        {C::Int, 20084}, {C::Int, 20085}, {C::Int, 20086}, {C::Int, 20087}, {C::Int, 20088}, {C::Int, 20089},
+        {C::Text, 20090, -1, 16},                                                                     // 37-43
+        {C::Int, 20106}, {C::Int, 20107}, {C::Int, 20108}, {C::Int, 20109}, {C::Int, 20110}, {C::Int, 20111},
+        {C::Text, 20112, -1, 16}, {C::Int, 20128},                                                    // 44-51
+        {C::Int, 20142}, {C::Int, 20143}, {C::Int, 20144}, {C::Int, 20145}, {C::U32Low, 20146},
+        {C::U32Low, 20148},                                                                           // 52-57
+        {C::Int, 20150}, {C::Int, 20151}, {C::Int, 20152}, {C::Int, 20153}, {C::Int, 20154}, {C::Int, 20155},
+        {C::Int, 20156}, {C::Int, 20157},                                                             // 58-65
+        {C::Float, 20158}, {C::Float, 20160}, {C::Float, 20162}, {C::Float, 20164}, {C::Float, 20166},
+        {C::Int, 20168}, {C::Int, 20169},                                                             // 66-72
+    };
+    cols.insert(cols.end(), std::begin(rest), std::end(rest));
+    HandFile f;
+    LineWriter w(f, rng, 0);
+    const auto [line1, columns] = w.Line(cols);
+    EXPECT_EQ(columns, 73) << "line 1 of the hand-written 3600 file";
+    f.text = "Modbus Protocol,Device ID,Modbus TCP Port,485 port,485 baudrate,DHCP use,"
+             "IP 1,IP 2,IP 3,IP 4,GW 1,GW 2,GW 3,GW 4,SM 1,SM 2,SM 3,SM 4,DNS1 1,DNS1 2,DNS1 3,DNS1 4,DNS2 1,DNS1 2,"
+             "DNS1 3,DNS1 4,SNTP use,SNTP Timezone,SNTP IP 1,SNTP IP 2,SNTP IP 3,SNTP IP 4,Server domain name,"
+             "SITE ID,Device ID,sampling period,Device Name,"
+             "cloud1 USE,cloud1 PORT, cloud1 IP1,cloud1 IP2,cloud1 IP3,cloud1 IP4, cloud1 Host Name,"
+             "cloud2 USE,cloud2 PORT, cloud2 IP1,cloud2 IP2,cloud2 IP3,cloud2 IP4, cloud2 Host Name,data Updata preiod,"
+             "Freq, Wiring Mode,Feeder Count,PF Sign,PT 1,PT 2,VA Type,Sag Level(%),Sag Cycle(1/2 cycle),"
+             "Swell Level(%),Swell Cycle(1/2 cycle),OC Cycle,"
+             "Demand Time,Noload_Time,deadband(%),Noload_Freq,Noload_Volt,Nominal Volt,Nominal Temp,DO Select,"
+             "DO Reset,\n" +
+             line1 +
+             "\nNUM, type,CT Turn ratio,CT Type,CT 1,CT 2,CT CH #1,CT CH #2,CT CH #3,CT1 Direction,CT2 Direction,"
+             "CT3 Direction,CT Wire Length,rated Current,starting current,Trip Level,trip Ig level,target Demand W\n";
+    for (int i = 0; i < 2; ++i) {
+        const int r = 20196 + 30 * i;  // words 3 and 24-29 the file leaves out
+        const FileColumn feeder[] = {{C::Int, r}, {C::Int, r + 1}, {C::Int, r + 2}, {C::Float, r + 4},
+                                     {C::Int, r + 6}, {C::Int, r + 7}, {C::Int, r + 8}, {C::Int, r + 9},
+                                     {C::Int, r + 10}, {C::Int, r + 11}, {C::Int, r + 12}, {C::Int, r + 13},
+                                     {C::Float, r + 20}, {C::Float, r + 14}, {C::Float, r + 16},
+                                     {C::Float, r + 22}, {C::Float, r + 18}};
+        f.text += "Feeder_0" + std::to_string(i + 1) + "," + w.Line(feeder).first + "\n";
+    }
+    return f;
+}
+
+HandFile HandFileOf(int model, std::mt19937& rng) {
+    switch (model) {
+        case DEV_3100: return HandFile3100(rng);
+        case DEV_3600: return HandFile3600(rng);
+        default: return HandFile3500(rng);
+    }
 }
 
 // --- the page under test ------------------------------------------------------
@@ -483,8 +657,6 @@ const char* WayName(Way way) {
 TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
     const RoundTripCase& c = std::get<0>(GetParam());
     const Way way = std::get<1>(GetParam());
-    if (way == Way::FileLoaded && c.model != DEV_3500 && c.model != DEV_3512)
-        GTEST_SKIP() << "no hand-written setting file of this model in the table yet";
 
     std::mt19937 rng(20261217u + static_cast<unsigned>(std::hash<std::string>{}(c.name) & 0xFFFF));
     Image held;
@@ -539,7 +711,7 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
         // The tree's "Read Setting File (CSV)" with the page open.
         page = Open(c.page);
         const testsupport::TempFolder folder;
-        const HandFile file = HandFile3500(rng);
+        const HandFile file = HandFileOf(c.model, rng);
         const std::string path = (folder.path / "meter.csv").string();
         std::ofstream(path, std::ios::binary) << file.text;
         orvi::CMeterSettingFiles files;
