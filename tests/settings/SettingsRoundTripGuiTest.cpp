@@ -349,20 +349,14 @@ public:
                     item = std::to_string(v);
                     break;
                 }
-                case Col::X10Low: {
-                    // Multiples of 5 tenths: the decimal text times 10 is exact.
-                    const uint32_t t = Quarters(60000) / 5;
-                    PutHighFirst(c.reg, t), item = Tenths(t);
-                    break;
-                }
-                case Col::X10: {
-                    const uint32_t t = Quarters(1000000) / 5;
-                    PutHighFirst(c.reg, t), item = Tenths(t);
-                    break;
-                }
+                case Col::X10Low:
+                case Col::X10:
                 case Col::X10Word: {
-                    const uint32_t t = Quarters(10000) / 5;
-                    Put(c.reg, t), item = Tenths(t);
+                    // Multiples of 5 tenths: the decimal text times 10 is exact.
+                    const uint32_t below = c.kind == Col::X10 ? 1000000 : c.kind == Col::X10Low ? 60000 : 10000;
+                    const uint32_t t = Quarters(below) / 5;
+                    c.kind == Col::X10Word ? Put(c.reg, t) : PutHighFirst(c.reg, t);
+                    item = Tenths(t);
                     break;
                 }
                 case Col::X100Word: {
@@ -400,6 +394,39 @@ private:
     int m_wire;
 };
 
+// Line 0 of the 3100 and 3600 files, as the formats give them.
+const char* const kHeader3100 =
+    "Model,Frequency,Wiring,FeederCount,DO Alarm,DO Reset,Ext_DI,Ext_DO,Ext_AI,Ext_ZCT,Ext_DO Use,"
+    "Protocol,Device ID,TCP Port,485 Port,Baudrate,IP 1,IP 2,IP 3,IP 4,Gateway 1,Gateway 2,Gateway 3,"
+    "Gateway 4,Subnet 1,Subnet 2,Subnet 3,Subnet 4,Mac 1,Mac 2,Mac 3,Mac 4,"
+    "1st PT,2nd PT,1st CT,AI Type 1,Min Temp 1,Max Temp 1,AI Type 2,Min Temp 2,Max Temp 2,Alarm,"
+    "Sag Level,Sag Period,Swell Level,Swell Period,Starting Current,Deadband,Overcurrent Delay Time,"
+    "Target Power,Demand Time,Alarm Level 1,Alarm Level 2,Alarm Level 3,PF Sign,VA Type,Demand UpdateTime,"
+    "incomingMode,";
+const char* const kHeader3600 =
+    "Modbus Protocol,Device ID,Modbus TCP Port,485 port,485 baudrate,DHCP use,"
+    "IP 1,IP 2,IP 3,IP 4,GW 1,GW 2,GW 3,GW 4,SM 1,SM 2,SM 3,SM 4,DNS1 1,DNS1 2,DNS1 3,DNS1 4,DNS2 1,DNS1 2,"
+    "DNS1 3,DNS1 4,SNTP use,SNTP Timezone,SNTP IP 1,SNTP IP 2,SNTP IP 3,SNTP IP 4,Server domain name,"
+    "SITE ID,Device ID,sampling period,Device Name,"
+    "cloud1 USE,cloud1 PORT, cloud1 IP1,cloud1 IP2,cloud1 IP3,cloud1 IP4, cloud1 Host Name,"
+    "cloud2 USE,cloud2 PORT, cloud2 IP1,cloud2 IP2,cloud2 IP3,cloud2 IP4, cloud2 Host Name,data Updata preiod,"
+    "Freq, Wiring Mode,Feeder Count,PF Sign,PT 1,PT 2,VA Type,Sag Level(%),Sag Cycle(1/2 cycle),"
+    "Swell Level(%),Swell Cycle(1/2 cycle),OC Cycle,"
+    "Demand Time,Noload_Time,deadband(%),Noload_Freq,Noload_Volt,Nominal Volt,Nominal Temp,DO Select,"
+    "DO Reset,";
+
+// The head of a file: line 0, line 1 with every column its format has, then `next`
+// (the feeder heading and what follows it up to the feeder lines). The writer goes
+// on with the feeder lines.
+LineWriter StartFile(HandFile& f, std::mt19937& rng, int wireOffset, std::span<const FileColumn> main,
+                     int formatColumns, const std::string& header, const std::string& next) {
+    LineWriter w(f, rng, wireOffset);
+    const auto [line1, columns] = w.Line(main);
+    EXPECT_EQ(columns, formatColumns) << "line 1 of the hand-written file under " << header.substr(0, 20);
+    f.text = header + "\n" + line1 + "\n" + next;
+    return w;
+}
+
 // A 3500/3512 file: line 1 with random values, the Input line, three feeder lines
 // (the other 51 records are missing, so the file carries nothing of them).
 HandFile HandFile3500(std::mt19937& rng) {
@@ -430,10 +457,9 @@ HandFile HandFile3500(std::mt19937& rng) {
         {C::Int, 20178}, {C::Int, 20179},                                                             // 96-97
     };
     HandFile f;
-    LineWriter w(f, rng, 20000);  // the meter serves register 20xxx at xxx
-    const auto [line1, columns] = w.Line(cols);
-    EXPECT_EQ(columns, 98) << "line 1 of the hand-written 3500 file";
-    f.text = kHandHeader3500 + "\n" + line1 + "\n" + kHandFeederHeader3500 + "\nInput,,,,,,,,0,8.00,0,0,0,,\n";
+    // The meter serves register 20xxx at xxx.
+    LineWriter w = StartFile(f, rng, 20000, cols, 98, kHandHeader3500,
+                             kHandFeederHeader3500 + "\nInput,,,,,,,,0,8.00,0,0,0,,\n");
     for (int i = 0; i < 3; ++i) {
         const int r = 20240 + 20 * i;  // words 10-11 and 17-19 the file leaves out
         const FileColumn feeder[] = {{C::Int, r}, {C::Int, r + 1}, {C::Int, r + 2}, {C::Int, r + 3},
@@ -469,21 +495,11 @@ HandFile HandFile3100(std::mt19937& rng) {
         {C::Int, 10058},
     };
     HandFile f;
-    LineWriter w(f, rng, 0);
-    const auto [line1, columns] = w.Line(cols);
-    EXPECT_EQ(columns, 58) << "line 1 of the hand-written 3100 file";
-    f.text = "Model,Frequency,Wiring,FeederCount,DO Alarm,DO Reset,Ext_DI,Ext_DO,Ext_AI,Ext_ZCT,Ext_DO Use,"
-             "Protocol,Device ID,TCP Port,485 Port,Baudrate,IP 1,IP 2,IP 3,IP 4,Gateway 1,Gateway 2,Gateway 3,"
-             "Gateway 4,Subnet 1,Subnet 2,Subnet 3,Subnet 4,Mac 1,Mac 2,Mac 3,Mac 4,"
-             "1st PT,2nd PT,1st CT,AI Type 1,Min Temp 1,Max Temp 1,AI Type 2,Min Temp 2,Max Temp 2,Alarm,"
-             "Sag Level,Sag Period,Swell Level,Swell Period,Starting Current,Deadband,Overcurrent Delay Time,"
-             "Target Power,Demand Time,Alarm Level 1,Alarm Level 2,Alarm Level 3,PF Sign,VA Type,Demand UpdateTime,"
-             "incomingMode,\n" +
-             line1 +
-             "\nFeederNum,Type,1st CT ratio,2nd CT ratio,CT Turn ratio,Ch1,Ch2,Ch3,Starting Cur,OC_Level,AlarmUse,"
-             "DO_ID,DO_Point,LED X,LED Y,CT Type,CT wire Length\n";
     // The Input line: OC level 12.50 (words 0-1, high half first), AlarmUse, DO_ID, DO_Point.
-    f.text += "Input,,,,,,,,0,12.50,3,4,5,,\n";
+    LineWriter w = StartFile(f, rng, 0, cols, 58, kHeader3100,
+                             "FeederNum,Type,1st CT ratio,2nd CT ratio,CT Turn ratio,Ch1,Ch2,Ch3,Starting Cur,"
+                             "OC_Level,AlarmUse,DO_ID,DO_Point,LED X,LED Y,CT Type,CT wire Length\n"
+                             "Input,,,,,,,,0,12.50,3,4,5,,\n");
     w.PutHighFirst(10090, 1250), w.Put(10092, 3), w.Put(10110, 4), w.Put(10111, 5);
     for (int i = 0; i < 2; ++i) {
         const int r = 10120 + 40 * i;  // words 16-27 and 30-39 the file leaves out
@@ -523,22 +539,10 @@ HandFile HandFile3600(std::mt19937& rng) {
     };
     cols.insert(cols.end(), std::begin(rest), std::end(rest));
     HandFile f;
-    LineWriter w(f, rng, 0);
-    const auto [line1, columns] = w.Line(cols);
-    EXPECT_EQ(columns, 73) << "line 1 of the hand-written 3600 file";
-    f.text = "Modbus Protocol,Device ID,Modbus TCP Port,485 port,485 baudrate,DHCP use,"
-             "IP 1,IP 2,IP 3,IP 4,GW 1,GW 2,GW 3,GW 4,SM 1,SM 2,SM 3,SM 4,DNS1 1,DNS1 2,DNS1 3,DNS1 4,DNS2 1,DNS1 2,"
-             "DNS1 3,DNS1 4,SNTP use,SNTP Timezone,SNTP IP 1,SNTP IP 2,SNTP IP 3,SNTP IP 4,Server domain name,"
-             "SITE ID,Device ID,sampling period,Device Name,"
-             "cloud1 USE,cloud1 PORT, cloud1 IP1,cloud1 IP2,cloud1 IP3,cloud1 IP4, cloud1 Host Name,"
-             "cloud2 USE,cloud2 PORT, cloud2 IP1,cloud2 IP2,cloud2 IP3,cloud2 IP4, cloud2 Host Name,data Updata preiod,"
-             "Freq, Wiring Mode,Feeder Count,PF Sign,PT 1,PT 2,VA Type,Sag Level(%),Sag Cycle(1/2 cycle),"
-             "Swell Level(%),Swell Cycle(1/2 cycle),OC Cycle,"
-             "Demand Time,Noload_Time,deadband(%),Noload_Freq,Noload_Volt,Nominal Volt,Nominal Temp,DO Select,"
-             "DO Reset,\n" +
-             line1 +
-             "\nNUM, type,CT Turn ratio,CT Type,CT 1,CT 2,CT CH #1,CT CH #2,CT CH #3,CT1 Direction,CT2 Direction,"
-             "CT3 Direction,CT Wire Length,rated Current,starting current,Trip Level,trip Ig level,target Demand W\n";
+    LineWriter w = StartFile(f, rng, 0, cols, 73, kHeader3600,
+                             "NUM, type,CT Turn ratio,CT Type,CT 1,CT 2,CT CH #1,CT CH #2,CT CH #3,CT1 Direction,"
+                             "CT2 Direction,CT3 Direction,CT Wire Length,rated Current,starting current,Trip Level,"
+                             "trip Ig level,target Demand W\n");
     for (int i = 0; i < 2; ++i) {
         const int r = 20196 + 30 * i;  // words 3 and 24-29 the file leaves out
         const FileColumn feeder[] = {{C::Int, r}, {C::Int, r + 1}, {C::Int, r + 2}, {C::Float, r + 4},
