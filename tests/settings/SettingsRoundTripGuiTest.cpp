@@ -38,7 +38,9 @@
 #include "comm/Queues.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingLegacy3500.h"
+#include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3100_Sheet_Main.h"
+#include "settings/DlgSettingORVI3500_Sheet_Feeder.h"
 #include "settings/DlgSettingORVI3500_Sheet_Main.h"
 #include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
 #include "settings/DlgSettingORVI3600_Sheet_Feeder.h"
@@ -570,6 +572,7 @@ struct OpenPage {
     QAbstractButton* read = nullptr;
     QAbstractButton* write = nullptr;
     CGridCtrl* settings = nullptr;  // the settings grid of the main page
+    CGridCtrl* feeders = nullptr;   // the feeder page's grid
     std::vector<int> tags;  // the reply tags the Read's redraws consume
 };
 
@@ -583,6 +586,9 @@ OpenPage Open(Page page) {
         } else if (auto* m3600 = dynamic_cast<CDlgSettingORVI3600_Sheet_Main*>(sheet->m_pageMain)) {
             p.read = m3600->m_btnRead, p.write = m3600->m_btnWrite, p.settings = m3600->m_gridMain;
         }
+        if (auto* f = dynamic_cast<CDlgSettingORVI3500_Sheet_Feeder*>(sheet->m_pageFeeder)) p.feeders = f->m_grid;
+        if (auto* f = dynamic_cast<CDlgSettingORVI3100_Sheet_Feeder*>(sheet->m_pageFeeder)) p.feeders = f->m_Grid;
+        if (auto* f = dynamic_cast<CDlgSettingORVI3600_Sheet_Feeder*>(sheet->m_pageFeeder)) p.feeders = f->m_Grid;
         p.owner.reset(sheet);
     };
     switch (page) {
@@ -690,7 +696,7 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
     };
     ScriptedMessages messages;
     OpenPage page;
-    QStringList startUp;
+    QStringList startUp, feedersAtStart;
     // Why the first Write reads instead of writing, when it does.
     const char* refusedFirst = way == Way::BeforePoll ? c.startListShort : nullptr;
     if (way == Way::BeforePoll) {
@@ -699,6 +705,7 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
         page = Open(c.page);
         type(page);
         if (page.settings != nullptr) startUp = GridTexts(page.settings);
+        if (page.feeders != nullptr) feedersAtStart = GridTexts(page.feeders);
     }
     SlaveLink link(kDevice, c.model, hold);
     ASSERT_TRUE(link.Started());
@@ -710,6 +717,10 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
         if (page.settings != nullptr) {
             ASSERT_TRUE(link.PumpUntil([&] { return GridTexts(page.settings) != startUp; }))
                 << "the page kept its start-up texts";
+        }
+        if (page.feeders != nullptr) {
+            ASSERT_TRUE(link.PumpUntil([&] { return GridTexts(page.feeders) != feedersAtStart; }))
+                << "the feeder page kept its start-up texts";
         }
     } else if (way == Way::FileLoaded) {
         // The tree's "Read Setting File (CSV)" with the page open.
