@@ -909,6 +909,51 @@ TEST(WriteGate, WriteBeforeAnyReadSendsNothingAndReads) {
     g_nAdminLevel = LOGIN_NONE;
 }
 
+// A 3512 whose start list read two of the nine feeder blocks its Write carries: a
+// feeder typed on the feeder page, then Write. The Write reads the blocks it lacks
+// instead, and that read fills only them: the typed feeder goes out with the second
+// Write, the rest as the meter holds it.
+TEST(WriteGate, AFeederTypedBeforeTheGatesReadGoesOut) {
+    ClearDevice(kDevice);
+    g_nSelectDevice = kDevice;
+    g_nAdminLevel = LOGIN_ADMIN;
+    ScriptedMessages messages;
+    std::mt19937 rng(20261218u);
+    Image held;
+    Fill3500(held, rng);
+    held.regs[255] = 0;  // feeder 1's CT type: its 1st CT ratio cell is open
+    SlaveLink link(kDevice, DEV_3512, [&](peers::TestSlave& slave) {
+        for (int r = 0; r < 1400; ++r) slave.SetHoldingRegister(r, held.regs[static_cast<size_t>(r)]);
+    });
+    ASSERT_TRUE(link.Started());
+    peers::TestSlave& slave = link.Slave();
+
+    OpenPage page = Open(Page::Sheet3512);
+    auto* sheet = dynamic_cast<CDlgSettingSheet*>(page.owner.get());
+    ASSERT_NE(sheet, nullptr);
+    userinput::ClickTab(sheet->m_wndTab, sheet->m_wndTab->indexOf(sheet->m_pageFeeder));
+    userinput::TypeIntoCell(*page.feeders, 1, 3, QStringLiteral("123"));  // feeder 1, 1st CT ratio
+    ASSERT_EQ(ReadRegister(kDevice, 20241), 123) << "the feeder page keeps the typed ratio in the image";
+    held.regs[241] = 123;
+    userinput::ClickTab(sheet->m_wndTab, sheet->m_wndTab->indexOf(sheet->m_pageMain));
+
+    slave.ClearRequests();
+    link.ClearEvents();
+    Click(page.write);
+    ASSERT_TRUE(link.PumpUntil([&] {
+        const auto& ev = link.Events();
+        return std::find(ev.begin(), ev.end(), EVT_READ) != ev.end();
+    }));
+    EXPECT_TRUE(WrittenBlocks(slave).empty());
+    EXPECT_EQ(messages.Texts(), QStringList{QString::fromStdString(UnsourcedWriteMessage(true))});
+
+    ASSERT_TRUE(link.WriteAndStop([&] { Click(page.write); }));
+    EXPECT_EQ(HoldingBlock(slave, 240, 1080),
+              std::vector<uint16_t>(held.regs.begin() + 240, held.regs.begin() + 240 + 1080));
+    ClearDevice(kDevice);
+    g_nAdminLevel = LOGIN_NONE;
+}
+
 // The plan's rule on its own: a register goes out only with a source; with FromImage
 // every register the user did not type goes out as the image holds it, whatever the
 // page put there.
