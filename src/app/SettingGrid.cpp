@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/MainFrameAccess.h"
+#include "comm/DeviceState.h"
 #include "controls/ColGroup.h"
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
@@ -114,6 +115,54 @@ void ApplySettingGate(CGridCtrl* g, const SettingGate& gate, int value) {
     }
 }
 
+bool SettingRowGate::Opens(int value, size_t k) const {
+    if (value < 0 || static_cast<size_t>(value) >= open.size()) return false;
+    return (open[static_cast<size_t>(value)] >> k & 1) != 0;
+}
+
+void ApplySettingRowGate(CGridCtrl* g, int row, const SettingRowGate& gate, int value, SettingCellLook open,
+                         SettingCellLook close) {
+    for (size_t k = 0; k < gate.cols.size(); ++k) (gate.Opens(value, k) ? open : close)(g, row, gate.cols[k]);
+}
+
+const SettingColumn* FindSettingColumn(std::span<const SettingColumn> columns, int col) {
+    for (const SettingColumn& c : columns)
+        if (c.col == col) return &c;
+    return nullptr;
+}
+
+CellField ColumnFieldAt(std::span<const SettingColumn> columns, int row, int col, int first, int last) {
+    if (row < first || row > last) return {};
+    const SettingColumn* c = FindSettingColumn(columns, col);
+    return {c != nullptr ? &c->field : nullptr, {}};
+}
+
+void ShowSettingRow(CGridCtrl* g, int row, std::span<const SettingColumn> columns, std::span<const uint16_t> record) {
+    for (const SettingColumn& c : columns) ShowSettingCell(g, row, c.col, record, c.field);
+}
+
+const SettingColumn* StoreSettingColumn(CGridCtrl* g, int row, int col, std::span<const SettingColumn> columns,
+                                        std::span<uint16_t> record) {
+    const SettingColumn* c = FindSettingColumn(columns, col);
+    if (c == nullptr) return nullptr;
+    ParseSetting(record, c->field, g->GetItemText(row, col).toStdString());
+    if (c->floorText != nullptr && FieldBits(record, c->field) < c->floor) {
+        ParseSetting(record, c->field, c->floorText);
+        g->SetItemText(row, col, QString::fromLatin1(c->floorText));
+    }
+    return c;
+}
+
+const SettingColumn* StoreSettingColumnInImage(CGridCtrl* g, int row, int col, std::span<const SettingColumn> columns,
+                                               int device, int first, std::span<uint16_t> record) {
+    CopyRegisters(device, first, static_cast<int>(record.size()), record.data());
+    const SettingColumn* c = StoreSettingColumn(g, row, col, columns, record);
+    if (c != nullptr && c->field.offset >= 0 &&
+        static_cast<size_t>(c->field.offset + c->field.Words()) <= record.size())
+        StoreRegisters(device, first + c->field.offset, record.data() + c->field.offset, c->field.Words());
+    return c;
+}
+
 void SetCellReadOnly(CGridCtrl* g, int row, int col, bool readOnly) {
     const unsigned state = g->GetItemState(row, col);
     g->SetItemState(row, col, readOnly ? state | GVIS_READONLY : state & ~GVIS_READONLY);
@@ -155,13 +204,28 @@ int ChoiceIndexOfCell(const CGridCtrl* g, int row, int col, const ChoiceList& li
     return index < 0 ? 0 : index;
 }
 
-std::string ShownSettingText(std::span<const uint16_t> words, const SettingField& f) {
-    if ((f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice) && f.choices != nullptr) {
-        const uint16_t raw = RecordWord(words, f.offset);
-        const int value = f.kind == SettingKind::SignedChoice ? static_cast<int16_t>(raw) : raw;
-        const int index = f.choices->Find(f.choices->TextOf(value));
-        return ChoiceOptions(*f.choices).value(index < 0 ? 0 : index).toStdString();
+namespace {
+
+// The entry a choice field's drop-down shows for what the record holds (the first
+// for a value the list does not hold); -1 for a field that is no drop-down.
+int ShownChoiceIndex(std::span<const uint16_t> words, const SettingField& f) {
+    if (f.choices == nullptr) return -1;
+    int value = 0;
+    switch (f.kind) {
+        case SettingKind::Choice: value = RecordWord(words, f.offset); break;
+        case SettingKind::SignedChoice: value = static_cast<int16_t>(RecordWord(words, f.offset)); break;
+        case SettingKind::ChoiceHigh32: value = static_cast<int32_t>(FieldBits(words, f)); break;
+        default: return -1;
     }
+    const int index = f.choices->Find(f.choices->TextOf(value));
+    return index < 0 ? 0 : index;
+}
+
+}  // namespace
+
+std::string ShownSettingText(std::span<const uint16_t> words, const SettingField& f) {
+    const int index = ShownChoiceIndex(words, f);
+    if (index >= 0) return ChoiceOptions(*f.choices).value(index).toStdString();
     return FormatSetting(words, f);
 }
 
@@ -179,11 +243,9 @@ RegisterSet SettingCellTable::ChangedRegisters(const CGridCtrl* grid, std::array
 }
 
 void ShowSettingCell(CGridCtrl* grid, int row, int col, std::span<const uint16_t> words, const SettingField& f) {
-    if ((f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice) && f.choices != nullptr) {
-        const uint16_t raw = RecordWord(words, f.offset);
-        const int value = f.kind == SettingKind::SignedChoice ? static_cast<int16_t>(raw) : raw;
-        const int index = f.choices->Find(f.choices->TextOf(value));
-        SetSettingComboCell(grid, row, col, ChoiceOptions(*f.choices), index < 0 ? 0 : index);
+    const int index = ShownChoiceIndex(words, f);
+    if (index >= 0) {
+        SetSettingComboCell(grid, row, col, ChoiceOptions(*f.choices), index);
     } else {
         grid->SetItemText(row, col, QString::fromUtf8(FormatSetting(words, f)));
     }

@@ -13,15 +13,12 @@
 #include <string>
 
 #include "app/SettingRequests.h"
+#include "records/SettingField.h"
 
 class CGridCtrl;
 class QWidget;
 
 namespace orvi {
-
-struct ChoiceList;
-struct SettingField;
-enum class SettingEntry;
 
 inline const QColor kSettingWhite(255, 255, 255);
 inline const QColor kSettingGrey(128, 128, 128);
@@ -84,6 +81,19 @@ struct SettingGate {
     bool readOnlyOnly = false;
 };
 void ApplySettingGate(CGridCtrl* grid, const SettingGate& gate, int value);
+
+// A choice that opens some cells of its row and closes the others, by its value:
+// bit k of open[value] opens column cols[k]; a value beyond the table opens none.
+struct SettingRowGate {
+    std::span<const int> cols;
+    std::span<const uint8_t> open;
+
+    bool Opens(int value, size_t k) const;
+};
+using SettingCellLook = void (*)(CGridCtrl* grid, int row, int col);
+// The gated cells of the row opened and closed for the value, in the page's looks.
+void ApplySettingRowGate(CGridCtrl* grid, int row, const SettingRowGate& gate, int value, SettingCellLook open,
+                         SettingCellLook close);
 
 // A combo cell: the placeholder first (it stays when the cell cannot become a
 // combo), the read-only state cleared, then the options with options[index] shown
@@ -157,6 +167,33 @@ struct SettingCellTable {
     RegisterSet ChangedRegisters(const CGridCtrl* grid, std::array<std::span<const uint16_t>, 2> records,
                                  std::array<int, 2> firstRegister) const;
 };
+
+// One column of a grid whose rows are records of one layout (the feeder tables): the
+// grid column and the field of the row's record it shows. A typed value whose bits
+// (FieldBits) come out below `floor` is stored as floorText, which the cell then
+// shows.
+struct SettingColumn {
+    int col;
+    SettingField field;
+    uint32_t floor = 0;
+    const char* floorText = nullptr;
+};
+const SettingColumn* FindSettingColumn(std::span<const SettingColumn> columns, int col);
+// The typed check of the columns' cells in rows first to last (CheckTypedCells).
+CellField ColumnFieldAt(std::span<const SettingColumn> columns, int row, int col, int first, int last);
+// Every column of a row from its record, as ShowSettingCell shows it.
+void ShowSettingRow(CGridCtrl* grid, int row, std::span<const SettingColumn> columns, std::span<const uint16_t> record);
+// The cell's text stored into the record by the column's field, the floor applied
+// (the cell then shows floorText). Returns the column; nullptr when col holds none.
+const SettingColumn* StoreSettingColumn(CGridCtrl* grid, int row, int col, std::span<const SettingColumn> columns,
+                                        std::span<uint16_t> record);
+
+// The same for a row whose record lies in the device's register image from register
+// `first`: the record (its size) copied from the image, the cell stored into it, and
+// only the field's registers put back, so the rest of the image stays as it is.
+const SettingColumn* StoreSettingColumnInImage(CGridCtrl* grid, int row, int col,
+                                               std::span<const SettingColumn> columns, int device, int first,
+                                               std::span<uint16_t> record);
 
 // The text ShowSettingCell puts into a cell for the field.
 std::string ShownSettingText(std::span<const uint16_t> words, const SettingField& f);

@@ -92,6 +92,10 @@ void DrawArrow(QPainter& painter, const ChartVector& vector, ChartLabelStyle sty
     DrawOpaqueText(painter, rc, Qt::AlignHCenter | Qt::AlignTop, label, Qt::black);
 }
 
+void DrawLabel(QPainter& painter, const ChartRect& rc, std::string_view label) {
+    DrawOpaqueText(painter, rc, Qt::AlignHCenter | Qt::AlignTop, label, Qt::black);
+}
+
 void DrawReversePhase(QPainter& painter, const ChartRect& client) {
     DrawOpaqueText(painter, client, Qt::AlignCenter, CHART_REVERSE_PHASE, QColor::fromRgb(CHART_RED));
 }

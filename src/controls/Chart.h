@@ -57,6 +57,8 @@ bool CreateMemDC(QFrame& control, QWidget* parent, const QRect& rect, QRect& rcC
 void DrawBackground(QPainter& painter, const ChartRect& client);
 // One vector with its head and label; nothing when the tip equals the start.
 void DrawArrow(QPainter& painter, const ChartVector& vector, ChartLabelStyle style, std::string_view label);
+// A label's text in black on white, centred at the top of `rc`.
+void DrawLabel(QPainter& painter, const ChartRect& rc, std::string_view label);
 // The red "Reverse Phase" text centred in the diagram.
 void DrawReversePhase(QPainter& painter, const ChartRect& client);
 // Copies the image into the client area of the control and draws its edge.

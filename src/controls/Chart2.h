@@ -9,7 +9,9 @@
 #include <QFrame>
 #include <QImage>
 #include <QRect>
+#include <QString>
 #include <memory>
+#include <vector>
 
 class CChart2 : public QFrame {
     Q_OBJECT
@@ -30,6 +32,13 @@ public:
     int m_nVoltAngle[3] = {0, 0, 0};  // element 0 is not used: "Va" lies at 0 degrees
     int m_nCurrAngle[3] = {0, 0, 0};  // "Ia", "Ib", "Ic"
 
+    // A label as the last paint placed it, in client coordinates.
+    struct DrawnLabel {
+        QRect rect;
+        QString text;
+    };
+    const std::vector<DrawnLabel>& DrawnLabels() const { return m_drawnLabels; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -37,4 +46,5 @@ private:
     void DrawVectors();
 
     std::unique_ptr<QImage> m_pBitmap;  // the off-screen image, client-sized
+    std::vector<DrawnLabel> m_drawnLabels;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -266,4 +267,58 @@ ChartRect ChartLabelRect(ChartLabelStyle style, int labelSlot, ChartPoint tip, c
         rc = {x2, y2 - 40, x2 + 20, y2 - 20};
     }
     return rc;
+}
+
+namespace {
+
+bool Overlap(const ChartRect& a, const ChartRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const ChartRect& r, const ChartRect& client) {
+    return r.left >= client.left && r.top >= client.top && r.right <= client.right && r.bottom <= client.bottom;
+}
+
+ChartRect Shifted(const ChartRect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+// The rectangle moved the least way into the client (its left and top edges
+// first when it is larger than the client).
+ChartRect IntoClient(ChartRect r, const ChartRect& client) {
+    if (r.right > client.right) r = Shifted(r, client.right - r.right, 0);
+    if (r.left < client.left) r = Shifted(r, client.left - r.left, 0);
+    if (r.bottom > client.bottom) r = Shifted(r, 0, client.bottom - r.bottom);
+    if (r.top < client.top) r = Shifted(r, 0, client.top - r.top);
+    return r;
+}
+
+}  // namespace
+
+ChartRect ChartPlaceLabel(const ChartRect& slot, int w, int h, const ChartRect& client,
+                          const std::vector<ChartRect>& taken) {
+    w = std::max(0, w);
+    h = std::max(0, h);
+    const int centre = (slot.left + slot.right) / 2;
+    const ChartRect start = IntoClient({centre - w / 2, slot.top, centre - w / 2 + w, slot.top + h}, client);
+    const auto free = [&](const ChartRect& r) {
+        if (!Inside(r, client)) return false;
+        for (const ChartRect& t : taken)
+            if (Overlap(r, t)) return false;
+        return true;
+    };
+    if (free(start)) return start;
+    // Labels of vectors that lie together stack downward in drawing order, then
+    // upward; failing that the nearest free place, sideways or further away.
+    for (const int dy : {h, 2 * h, -h, -2 * h})
+        if (const ChartRect r = Shifted(start, 0, dy); free(r)) return r;
+    constexpr int kSteps = 6;
+    for (int step = 1; step <= kSteps; ++step) {
+        for (const auto& [dx, dy] : {std::pair{0, step * h}, std::pair{0, -step * h}, std::pair{step * w, 0},
+                                      std::pair{-step * w, 0}, std::pair{step * w, step * h},
+                                      std::pair{-step * w, step * h}, std::pair{step * w, -step * h},
+                                      std::pair{-step * w, -step * h}}) {
+            const ChartRect r = Shifted(start, dx, dy);
+            if (free(r)) return r;
+        }
+    }
+    return start;
 }

@@ -144,3 +144,11 @@ ChartArrowHead ChartArrowHeadOf(ChartPoint start, ChartPoint tip);
 // label and the bottom labels a little differently.
 enum class ChartLabelStyle { Phasor, Vector };
 ChartRect ChartLabelRect(ChartLabelStyle style, int labelSlot, ChartPoint tip, const ChartArrowHead& head);
+
+// Where a label of w x h pixels shows: centred at the top of `slot` (the label
+// rectangle above), moved inside `client`, then, when it covers a rectangle in
+// `taken`, one or two lines down, else one or two lines up, else the nearest
+// free place by whole steps (w sideways, h up or down). When no place is free it
+// stays inside the client.
+ChartRect ChartPlaceLabel(const ChartRect& slot, int w, int h, const ChartRect& client,
+                          const std::vector<ChartRect>& taken);

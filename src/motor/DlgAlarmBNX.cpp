@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include <QFontMetrics>
+
 #include "app/MainFrameAccess.h"
 #include "app/ViewKinds.h"
 #include "comm/Defs.h"
@@ -82,10 +84,45 @@ void SetupLampGrid(CGridCtrl* grid, const QFont& font, const char* title, const 
     for (int r = 0; r < grid->GetRowCount(); ++r) grid->SetRowHeight(r, kRowHeight);
 }
 
-void SplitColumns(CGridCtrl* grid, int width, int firstPercent) {
-    const int first = width * firstPercent / 100;
-    grid->SetColumnWidth(0, first);
-    if (grid->GetColumnCount() > 1) grid->SetColumnWidth(1, width - first);
+// Rows as tall as kRowHeight when the grid's height holds them all, shorter so
+// that every lamp shows, but never shorter than a line of text.
+void FitRows(CGridCtrl* grid, int height) {
+    const int rows = grid->GetRowCount();
+    if (rows <= 0) return;
+    int rowSum = 0;
+    for (int r = 0; r < rows; ++r) rowSum += grid->GetRowHeight(r);
+    const int frame = grid->FullSize().height() - rowSum;
+    const int shortest = QFontMetrics(grid->font()).height() + 4;
+    const int row = std::clamp((height - frame) / rows, shortest, kRowHeight);
+    for (int r = 0; r < rows; ++r) grid->SetRowHeight(r, row);
+}
+
+// A lamp grid's columns: the label column as wide as its widest text, the lamp
+// a small square; `width` 0 means as narrow as that. With more room the lamp
+// takes up to 20 % and the label the rest.
+void SizeLampColumns(CGridCtrl* grid, int width, int height) {
+    const int lamp = QFontMetrics(grid->font()).height() + 4;
+    const int label = grid->ColumnTextWidth(1);
+    grid->SetColumnWidth(0, lamp);
+    grid->SetColumnWidth(1, label);
+    if (width <= 0) return;
+    const int inner = std::max(0, width - (grid->WidthForColumnsAt(height) - lamp - label));
+    const int wideLamp = std::max(lamp, std::min(inner * 20 / 100, inner - label));
+    grid->SetColumnWidth(0, wideLamp);
+    grid->SetColumnWidth(1, std::max(label, inner - wideLamp));
+}
+
+// A grid of values: columns of one width, each as wide as the widest
+// text of any of them; with more room, equal shares of it.
+void SizeEvenColumns(CGridCtrl* grid, int width, int height) {
+    const int cols = grid->GetColumnCount();
+    if (cols <= 0) return;
+    int widest = 0;
+    for (int c = 0; c < cols; ++c) widest = std::max(widest, grid->ColumnTextWidth(c));
+    for (int c = 0; c < cols; ++c) grid->SetColumnWidth(c, widest);
+    if (width <= 0) return;
+    const int inner = std::max(widest * cols, width - (grid->WidthForColumnsAt(height) - widest * cols));
+    for (int c = 0; c < cols; ++c) grid->SetColumnWidth(c, inner / cols + (c < inner % cols ? 1 : 0));
 }
 
 }  // namespace
@@ -159,6 +196,9 @@ void CDlgAlarmBNX::Refresh() {
     for (int k = 0; k < 17; ++k) SetLamp(m_GridAlarm, k + 1, Bit(m_Physical.alarmCondition, k));
     for (int k = 17; k < 26; ++k) SetLamp(m_GridAlarm2, k - 16, Bit(m_Physical.alarmCondition, k));
 
+    // Only the currents and the extended code change their texts: a text wider
+    // than its column widens it, and the view then lays its columns out again.
+    const int textWidths = m_GridCurrent->FullSize().width() + m_GridExtended->FullSize().width();
     const auto current = [](const char* name, double value) {
         return QString::fromLatin1(name) + QStringLiteral(" : ") + QString::fromStdString(orvi::FormatFixed(value, 2));
     };
@@ -178,25 +218,53 @@ void CDlgAlarmBNX::Refresh() {
     std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(static_cast<int>(static_cast<int16_t>(m_Physical.errExtended))));
     m_GridExtended->SetItemText(1, 0, QString::fromLatin1(buf));
 
+    if (m_GridCurrent->FullSize().width() + m_GridExtended->FullSize().width() != textWidths)
+        ArrangeControls(width(), height());
     for (CGridCtrl* g : {m_GridError, m_GridFault, m_GridAlarm, m_GridAlarm2, m_GridWarning, m_GridCurrent, m_GridExtended})
         g->Refresh();
 }
 
 void CDlgAlarmBNX::ArrangeControls(int cx, int cy) {
     if (!m_bInitialised) return;
-    const auto place = [](CGridCtrl* g, int left, int top, int right, int bottom, int firstPercent) {
-        g->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
-        const int w = std::max(0, right - left);
-        if (g->GetColumnCount() == 1)
-            g->SetColumnWidth(0, w);
-        else
-            SplitColumns(g, w, firstPercent);
+    // Four columns of grids, top to bottom as the rows below give them.
+    struct Place {
+        CGridCtrl* grid;
+        int column;
+        int top;
+        int bottom;
+        bool lamps;
     };
-    place(m_GridError, m_GridError->x(), 0, cx / 4, 5 * cy / 6, 20);
-    place(m_GridExtended, m_GridExtended->x(), 5 * cy / 6, cx / 4, cy, 100);
-    place(m_GridAlarm, cx / 4, 0, 2 * cx / 4, cy, 20);
-    place(m_GridAlarm2, 2 * cx / 4, 0, 3 * cx / 4, 2 * cy / 3, 20);
-    place(m_GridWarning, 2 * cx / 4, 2 * cy / 3, 3 * cx / 4, cy, 20);
-    place(m_GridFault, 3 * cx / 4, 0, cx, 5 * cy / 6, 20);
-    place(m_GridCurrent, 3 * cx / 4, 5 * cy / 6, cx, cy, 50);
+    const Place places[] = {
+        {m_GridError, 0, 0, 5 * cy / 6, true},       {m_GridExtended, 0, 5 * cy / 6, cy, false},
+        {m_GridAlarm, 1, 0, cy, true},               {m_GridAlarm2, 2, 0, 2 * cy / 3, true},
+        {m_GridWarning, 2, 2 * cy / 3, cy, true},    {m_GridFault, 3, 0, 5 * cy / 6, true},
+        {m_GridCurrent, 3, 5 * cy / 6, cy, false},
+    };
+    const auto sizeColumns = [](const Place& p, int width) {
+        const int height = std::max(0, p.bottom - p.top);
+        if (p.lamps)
+            SizeLampColumns(p.grid, width, height);
+        else
+            SizeEvenColumns(p.grid, width, height);
+    };
+
+    // Each column of the view as wide as its widest grid needs; what the view
+    // has beyond that is shared evenly. A view too narrow for them scrolls.
+    std::array<int, 4> widths{};
+    for (const Place& p : places) {
+        FitRows(p.grid, std::max(0, p.bottom - p.top));
+        sizeColumns(p, 0);
+        widths[p.column] = std::max(widths[p.column], p.grid->WidthForColumnsAt(std::max(0, p.bottom - p.top)));
+    }
+    int spare = cx;
+    for (int w : widths) spare -= w;
+    if (spare > 0)
+        for (int i = 0; i < 4; ++i) widths[i] += spare / 4 + (i < spare % 4 ? 1 : 0);
+
+    std::array<int, 4> lefts{};
+    for (int i = 1; i < 4; ++i) lefts[i] = lefts[i - 1] + widths[i - 1];
+    for (const Place& p : places) {
+        p.grid->setGeometry(lefts[p.column], p.top, widths[p.column], std::max(0, p.bottom - p.top));
+        sizeColumns(p, widths[p.column]);
+    }
 }

@@ -71,7 +71,11 @@ void SetupGrid(CGridCtrl* grid, int points, const char* const* labels, int count
     grid->SetItemText(1, 1, QString());
 }
 
-int ColumnSum(const CGridCtrl* grid) { return grid->GetColumnWidth(0) + grid->GetColumnWidth(1); }
+// The width that shows both columns of a grid `height` tall: the column sum and
+// 5 px, or more when the frame and a vertical scroll bar need it.
+int GridWidth(const CGridCtrl* grid, int height) {
+    return std::max(grid->GetColumnWidth(0) + grid->GetColumnWidth(1) + 5, grid->WidthForColumnsAt(height));
+}
 
 QString Fixed(double v, int decimals) { return QString::fromStdString(orvi::FormatFixed(v, decimals)); }
 
@@ -134,17 +138,20 @@ void CDlgStatusSheetPhysical::Refresh() {
     m_grid2->SetItemText(16, 1, Fixed(p.testIteration, 1));
     m_grid2->EndUpdate();
 
+    // Wider values widen their columns: the grids follow.
+    if (m_nLayoutHeight >= 0) LayoutControls(m_nLayoutHeight, width());
     m_grid1->Refresh();
     m_grid2->Refresh();
 }
 
 void CDlgStatusSheetPhysical::LayoutControls(int height, int width) {
     (void)width;
+    m_nLayoutHeight = height;
     const int left1 = m_grid1->x();
-    const int right1 = ColumnSum(m_grid1) + 5;
     const int bottom = std::max(0, height - 35);
+    const int right1 = GridWidth(m_grid1, bottom);
     m_grid1->setGeometry(left1, 0, std::max(0, right1 - left1), bottom);
-    const int width2 = ColumnSum(m_grid2) + 5;
+    const int width2 = GridWidth(m_grid2, bottom);
     m_grid2->setGeometry(right1, 0, width2, bottom);
     PlaceButtonsFromRight({{m_btnRead, right1 + width2 - 80, height - 32, 64}});
 }

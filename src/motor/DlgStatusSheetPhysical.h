@@ -37,4 +37,5 @@ public:
 
 private:
     QTimer m_readTimer;
+    int m_nLayoutHeight = -1;  // the height of the last layout, -1 before the first
 };

@@ -5,8 +5,12 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <system_error>
+#include <utility>
 
 #include <qcustomplot.h>
 
@@ -31,6 +35,11 @@ constexpr double POINT_HIT_PIXELS = 8.0;
 constexpr int CLICK_SLACK_PIXELS = 4;
 // Labels measured for their width: at most this many, spread over the points.
 constexpr int LABEL_SAMPLES = 32;
+// A series with more points in view than this many per pixel column is drawn
+// by its envelope.
+constexpr int ENVELOPE_POINTS_PER_COLUMN = 4;
+// Envelopes of this many points in all are made on threads of their own.
+constexpr int64_t ENVELOPE_THREADED_POINTS = 1 << 20;
 
 // The range of a series' values, kept as points change: a changed or dropped
 // value that was at an end of the range marks it for one scan at the next
@@ -61,15 +70,30 @@ struct ValueRange {
 
 }  // namespace
 
-// A series and the range of its values.
+// What a series' drawn points were made for: the points as they were, the
+// point axis' range and the pixel columns of the plot area.
+struct CChartCtrl::DrawnFor {
+    quint64 generation = 0;
+    double lower = 0, upper = 0;
+    int left = 0, width = -1;
+    bool operator==(const DrawnFor&) const = default;
+};
+
+// A series and the range of its values. The series' points are kept in full;
+// the graph draws either the same points or, when they outnumber the pixel
+// columns by far, their envelope (see BuildEnvelope).
 struct CChartCtrl::Series : ValueRange {
     QCPGraph* graph = nullptr;
+    QSharedPointer<QCPGraphDataContainer> full = QSharedPointer<QCPGraphDataContainer>::create();
+    DrawnFor drawnFor;
     QString text;
     int axis = 0;
 
+    bool DrawsAllPoints() const { return graph->data().data() == full.data(); }
+
     void Rescan() {
         bool found = false;
-        const QCPRange r = graph->getValueRange(found);
+        const QCPRange r = full->valueRange(found);
         any = found;
         lo = r.lower;
         hi = r.upper;
@@ -86,6 +110,74 @@ public:
     using QCustomPlot::QCustomPlot;
     using QCustomPlot::updateLayout;
 };
+
+// The points of `full` with keys from lower to upper (and the one point beyond
+// each end, so the line runs to the edges) reduced to what `width` pixel
+// columns can show: per column its first, lowest, highest and last point, in
+// key order, each at its own key and value. A line through them reaches every
+// extreme of every column and joins the columns as the full line does. A gap
+// (a value that is not a number) between two kept points stays a gap.
+void BuildEnvelope(const QCPGraphDataContainer& full, double lower, double upper, int width,
+                   QVector<QCPGraphData>& out) {
+    out.clear();
+    if (full.isEmpty() || width < 1 || !(upper > lower)) return;
+    const auto begin = full.findBegin(lower, true);
+    const auto end = full.findEnd(upper, true);
+    const double scale = width / (upper - lower);
+    auto columnOf = [&](double key) { return static_cast<int64_t>(std::floor((key - lower) * scale)); };
+    out.reserve(4 * (width + 2));
+
+    bool gap = false;  // a gap since the last point kept
+    double gapKey = 0;
+    auto keep = [&](const QCPGraphData& d) {
+        if (gap) {
+            out.append(QCPGraphData(gapKey, NOT_A_NUMBER));
+            gap = false;
+        }
+        out.append(d);
+    };
+    for (auto it = begin; it != end;) {
+        const int64_t column = columnOf(it->key);
+        const QCPGraphData *first = nullptr, *lowest = nullptr, *highest = nullptr, *last = nullptr;
+        bool gapInColumn = false;
+        const auto next =
+            std::partition_point(it, end, [&](const QCPGraphData& d) { return columnOf(d.key) <= column; });
+        for (auto j = it; j != next; ++j) {
+            const QCPGraphData* d = &*j;
+            if (std::isnan(d->value)) {
+                gapInColumn = true;
+                continue;
+            }
+            if (first == nullptr) {
+                first = lowest = highest = d;
+            } else if (d->value < lowest->value) {
+                lowest = d;
+            } else if (d->value > highest->value) {
+                highest = d;
+            }
+            last = d;
+        }
+        if (!gapInColumn) {
+            // The data lie in key order: the kept points by their place.
+            std::array<const QCPGraphData*, 4> kept = {first, lowest, highest, last};
+            std::sort(kept.begin(), kept.end());
+            for (size_t i = 0; i < kept.size(); ++i)
+                if (i == 0 || kept[i] != kept[i - 1]) keep(*kept[i]);
+        } else {
+            for (auto j = it; j != next; ++j) {
+                const QCPGraphData* d = &*j;
+                if (std::isnan(d->value)) {
+                    if (!gap) gapKey = d->key;
+                    gap = true;
+                } else if (d == first || d == lowest || d == highest || d == last) {
+                    keep(*d);
+                }
+            }
+        }
+        it = next;
+    }
+    if (gap) out.append(QCPGraphData(gapKey, NOT_A_NUMBER));
+}
 
 }  // namespace
 
@@ -156,6 +248,8 @@ CChartCtrl::CChartCtrl(int id, QWidget* parent) : QWidget(parent), m_nId(id), m_
     connect(m_plot, &QCustomPlot::afterReplot, this, [this] {
         if (m_plot->axisRect()->width() != m_nTickPixels) m_plot->replot(QCustomPlot::rpQueuedReplot);
     });
+    // Once the plot area's columns are known, each series gets the points drawn in them.
+    connect(m_plot, &QCustomPlot::afterLayout, this, &CChartCtrl::UpdateDrawnPoints);
     connect(m_plot, &QCustomPlot::mousePress, this, &CChartCtrl::OnPlotPress);
     connect(m_plot, &QCustomPlot::mouseRelease, this, &CChartCtrl::OnPlotRelease);
 }
@@ -170,28 +264,31 @@ void CChartCtrl::OnPlotRelease(QMouseEvent* event) {
     m_bPressed = false;
     const QPoint pos = event->position().toPoint();
     if ((pos - m_pressPos).manhattanLength() > CLICK_SLACK_PIXELS) return;
-    auto near = [&](int s, int p) {
-        const QPoint at = PointPosition(s, p);
-        const double dx = at.x() - pos.x(), dy = at.y() - pos.y();
-        return std::sqrt(dx * dx + dy * dy) <= POINT_HIT_PIXELS;
-    };
-    int index = -1;
-    QCPAbstractPlottable* hit = m_plot->plottableAt(pos, false, &index);
-    for (int s = 0; hit != nullptr && index >= 0 && s < SeriesCount(); ++s) {
-        if (m_series[s]->graph == hit && near(s, index)) {
-            emit ChartClickEvent(HIT_POINT, index, s);
-            return;
+    // The nearest point of a visible series within reach, looked up in the
+    // series' own points (a chart may draw fewer), markers included where they
+    // reach over the plot area's edge.
+    int hitSeries = -1, hitPoint = -1;
+    double nearest = POINT_HIT_PIXELS;
+    const double a = m_plot->xAxis->pixelToCoord(pos.x() - POINT_HIT_PIXELS) - m_firstKey;
+    const double b = m_plot->xAxis->pixelToCoord(pos.x() + POINT_HIT_PIXELS) - m_firstKey;
+    const int from = static_cast<int>(std::clamp(std::floor(std::min(a, b)), 0.0, static_cast<double>(PointCount())));
+    const int to = static_cast<int>(std::clamp(std::ceil(std::max(a, b)), -1.0, PointCount() - 1.0));
+    for (int s = 0; s < SeriesCount(); ++s) {
+        if (!m_series[s]->graph->visible()) continue;
+        for (int p = from; p <= to; ++p) {
+            if (std::isnan(GetValue(s, p))) continue;
+            const QPoint at = PointPosition(s, p);
+            const double distance = std::hypot(at.x() - pos.x(), at.y() - pos.y());
+            if (distance < nearest || (distance == nearest && hitPoint < 0)) {
+                nearest = distance;
+                hitSeries = s;
+                hitPoint = p;
+            }
         }
     }
-    // Markers reach over the plot area's edge: the few points drawn so are
-    // looked at one by one.
-    for (int s = 0; s < SeriesCount(); ++s) {
-        if (!m_series[s]->graph->visible() || !SeriesMarkers(s)) continue;
-        for (int p = 0; p < PointCount(); ++p)
-            if (!std::isnan(GetValue(s, p)) && near(s, p)) {
-                emit ChartClickEvent(HIT_POINT, p, s);
-                return;
-            }
+    if (hitPoint >= 0) {
+        emit ChartClickEvent(HIT_POINT, hitPoint, hitSeries);
+        return;
     }
     emit ChartClickEvent(HIT_CHART, -1, -1);
 }
@@ -202,9 +299,10 @@ void CChartCtrl::DropOldestPoint() {
     m_labels.pop_front();
     m_firstKey += 1;
     for (auto& s : m_series) {
-        if (!s->graph->data()->isEmpty()) s->Forget(s->graph->data()->constBegin()->value);
-        s->graph->data()->removeBefore(m_firstKey);
+        if (!s->full->isEmpty()) s->Forget(s->full->constBegin()->value);
+        s->full->removeBefore(m_firstKey);
     }
+    ++m_nGeneration;
 }
 
 void CChartCtrl::SetPointBuffer(int count) {
@@ -228,6 +326,7 @@ void CChartCtrl::SetTextFont(const QString& family, int points, int weight) {
 void CChartCtrl::AddSeries() {
     auto s = std::make_unique<Series>();
     s->graph = m_plot->addGraph();
+    s->graph->setData(s->full);
     const int n = SeriesCount();
     s->graph->setPen(QPen(SERIES_COLOURS[n % std::size(SERIES_COLOURS)], 1));
     s->graph->setAdaptiveSampling(true);
@@ -253,15 +352,17 @@ void CChartCtrl::ResetData(int seriesCount, int pointCount) {
     QVector<QCPGraphData> blank(pointCount);
     for (int i = 0; i < pointCount; ++i) blank[i] = QCPGraphData(i, NOT_A_NUMBER);
     for (auto& s : m_series) {
-        s->graph->data()->set(blank, true);
+        s->full->set(blank, true);
         s->Clear();
     }
+    ++m_nGeneration;
 }
 
 struct CChartPoints::Data {
     std::vector<QVector<QCPGraphData>> values;
     std::vector<ValueRange> ranges;
     std::deque<QString> labels;
+    std::vector<QSharedPointer<QCPGraphDataContainer>> former;  // a chart's points it took the place of
 };
 
 CChartPoints::CChartPoints() : CChartPoints(0, 0) {}
@@ -313,29 +414,36 @@ void CChartCtrl::TakePoints(CChartPoints& points) {
     }
     for (int s = 0; s < seriesCount; ++s) {
         Series& series = *m_series[static_cast<size_t>(s)];
-        series.graph->data()->set(in.values[static_cast<size_t>(s)], true);  // shared, not copied
+        QSharedPointer<QCPGraphDataContainer> former =
+            std::exchange(series.full, QSharedPointer<QCPGraphDataContainer>::create());
+        series.full->set(in.values[static_cast<size_t>(s)], true);  // shared, not copied
+        if (series.graph->data() == former) series.graph->setData(series.full);
+        in.former.push_back(std::move(former));
         in.values[static_cast<size_t>(s)] = {};
         static_cast<ValueRange&>(series) = in.ranges[static_cast<size_t>(s)];
         series.stale = series.stale || cut;
     }
     m_labels.swap(in.labels);
+    ++m_nGeneration;
 }
 
 void CChartCtrl::AppendPoint(const QString& label, const std::vector<double>& values) {
     const double key = m_firstKey + PointCount();
     for (int s = 0; s < SeriesCount(); ++s) {
         const double v = s < static_cast<int>(values.size()) ? values[s] : NOT_A_NUMBER;
-        m_series[s]->graph->addData(key, v);
+        m_series[s]->full->add(QCPGraphData(key, v));
         m_series[s]->Extend(v);
     }
     m_labels.push_back(label);
+    ++m_nGeneration;
     if (PointCount() > m_nBuffer) DropOldestPoint();
 }
 
 void CChartCtrl::SetValue(int series, int point, double value) {
     Series* s = SeriesAt(series);
-    if (s == nullptr || point < 0 || point >= s->graph->data()->size()) return;
-    double& v = (s->graph->data()->begin() + point)->value;
+    if (s == nullptr || point < 0 || point >= s->full->size()) return;
+    double& v = (s->full->begin() + point)->value;
+    ++m_nGeneration;
     s->Forget(v);
     v = value;
     s->Extend(value);
@@ -343,8 +451,8 @@ void CChartCtrl::SetValue(int series, int point, double value) {
 
 double CChartCtrl::GetValue(int series, int point) const {
     const Series* s = SeriesAt(series);
-    if (s == nullptr || point < 0 || point >= s->graph->data()->size()) return NOT_A_NUMBER;
-    return s->graph->data()->at(point)->value;
+    if (s == nullptr || point < 0 || point >= s->full->size()) return NOT_A_NUMBER;
+    return s->full->at(point)->value;
 }
 
 void CChartCtrl::SetLabel(int point, const QString& text) {
@@ -482,6 +590,12 @@ void CChartCtrl::Refresh() {
     const int count = PointCount();
     m_plot->xAxis->setRange(m_firstKey, m_firstKey + std::max(1, count - 1));
     m_nLabelWidth = LabelPixelWidth();
+    // A label at either end of the point axis stands half outside the plot area,
+    // and the plot leaves out a label the chart's edge would cut: the sides keep
+    // room for half the widest label (and at least the margin kept above).
+    const QMargins kept = m_plot->axisRect()->minimumMargins();
+    const int side = std::max(kept.top(), (m_nLabelWidth + LABEL_GAP + 1) / 2);
+    m_plot->axisRect()->setMinimumMargins(QMargins(side, kept.top(), side, kept.bottom()));
 
     // Markers where the points lie far enough apart to be told apart.
     const bool markers = count > 0 && m_plot->axisRect()->width() / static_cast<double>(count) >= MARKER_SPACING;
@@ -516,10 +630,56 @@ void CChartCtrl::Refresh() {
     // value axes' labels change: the layout is settled first, so that a long
     // series is drawn once.
     auto* plot = static_cast<LayoutPlot*>(m_plot);
+    m_bSettlingLayout = true;
     plot->updateLayout();
     if (plot->axisRect()->width() != m_nTickPixels) plot->updateLayout();
+    m_bSettlingLayout = false;
     m_plot->replot(QCustomPlot::rpImmediateRefresh);
     if (m_plot->axisRect()->width() != m_nTickPixels) m_plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void CChartCtrl::UpdateDrawnPoints() {
+    if (m_bSettlingLayout) return;  // the plot area may still change; drawing comes after
+    const QCPRange range = m_plot->xAxis->range();
+    DrawnFor now;
+    now.generation = m_nGeneration;
+    now.lower = range.lower;
+    now.upper = range.upper;
+    now.left = m_plot->axisRect()->left();
+    now.width = m_plot->axisRect()->width();
+    // The envelopes of long series are made side by side, one thread each.
+    std::vector<Series*> enveloped;
+    int64_t pointsToScan = 0;
+    for (const auto& s : m_series) {
+        if (!s->graph->visible() || s->drawnFor == now) continue;
+        s->drawnFor = now;
+        const QCPGraphDataContainer& full = *s->full;
+        const auto inView = full.findEnd(range.upper, false) - full.findBegin(range.lower, false);
+        if (inView <= static_cast<int64_t>(ENVELOPE_POINTS_PER_COLUMN) * std::max(0, now.width)) {
+            if (!s->DrawsAllPoints()) s->graph->setData(s->full);
+            continue;
+        }
+        if (s->DrawsAllPoints()) s->graph->setData(QSharedPointer<QCPGraphDataContainer>::create());
+        enveloped.push_back(s.get());
+        pointsToScan += inView;
+    }
+    std::vector<QVector<QCPGraphData>> envelopes(enveloped.size());
+    auto build = [&](size_t i) { BuildEnvelope(*enveloped[i]->full, range.lower, range.upper, now.width, envelopes[i]); };
+    if (enveloped.size() > 1 && pointsToScan >= ENVELOPE_THREADED_POINTS) {
+        std::vector<std::future<void>> work;
+        for (size_t i = 1; i < enveloped.size(); ++i) {
+            try {
+                work.push_back(std::async(std::launch::async, build, i));
+            } catch (const std::system_error&) {
+                build(i);  // no thread to be had: made here
+            }
+        }
+        build(0);
+        for (auto& w : work) w.get();
+    } else {
+        for (size_t i = 0; i < enveloped.size(); ++i) build(i);
+    }
+    for (size_t i = 0; i < enveloped.size(); ++i) enveloped[i]->graph->data()->set(envelopes[i], true);
 }
 
 QWidget* CChartCtrl::PlotArea() const { return m_plot; }

@@ -83,7 +83,7 @@ public:
     // Replaces the data by the points' series and labels, as ResetData and a
     // SetValue and SetLabel for each point would (series looks are kept, points
     // beyond the point buffer are left out). The points are left holding the
-    // chart's former labels, to be freed where the caller likes.
+    // chart's former labels and values, to be freed where the caller likes.
     void TakePoints(CChartPoints& points);
 
     int SeriesCount() const { return static_cast<int>(m_series.size()); }
@@ -154,7 +154,14 @@ private:
     static constexpr int LEGEND_MAX_POINTS = 8;
 
     struct Series;
+    struct DrawnFor;
     class LabelTicker;
+
+    // Gives each visible series the points to draw in the plot area as laid
+    // out: its own points, or their envelope where they are far more than the
+    // pixel columns (made again when the points, the point axis' range or the
+    // plot area changed).
+    void UpdateDrawnPoints();
 
     void AddSeries();
     Series* SeriesAt(int series) const;
@@ -175,4 +182,6 @@ private:
     bool m_bPressed = false;
     int m_nLabelWidth = 0;  // widest time label at the last Refresh, in pixels
     mutable int m_nTickPixels = 0;  // axis width the ticks were last laid out for
+    quint64 m_nGeneration = 0;      // counts changes of the points
+    bool m_bSettlingLayout = false; // Refresh lays the plot out before it draws
 };

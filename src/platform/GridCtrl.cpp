@@ -751,6 +751,21 @@ QSize CGridCtrl::FullSize() const {
     return {width + frame, height + frame};
 }
 
+int CGridCtrl::WidthForColumnsAt(int height) const {
+    const QSize full = FullSize();
+    if (full.height() <= height) return full.width();
+    return full.width() + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view->verticalScrollBar());
+}
+
+int CGridCtrl::ColumnTextWidth(int col) const {
+    if (col < 0 || col >= m_nCols) return 0;
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (int r = 0; r < m_nRows; ++r)
+        widest = std::max(widest, TextWidth(m_cells[static_cast<size_t>(r) * m_nCols + col], fm));
+    return widest;
+}
+
 QSize CGridCtrl::CellExtent(const Cell& cell, const QFontMetrics& fm) const {
     int width = 0;
     int lines = 0;

@@ -151,6 +151,11 @@ public:
     int GetColumnWidth(int col) const;
     // The widget size that shows every row and column without scroll bars.
     QSize FullSize() const;
+    // The widget width that shows every column when the grid is `height` tall,
+    // with room for the vertical scroll bar when the rows need more than that.
+    int WidthForColumnsAt(int height) const;
+    // The width column col needs to show its widest text whole.
+    int ColumnTextWidth(int col) const;
     // Every column as wide as its widest text, every row as tall as its
     // tallest, measured in the grid font.
     void AutoSize();

@@ -68,6 +68,8 @@ int SettingField::Words() const {
         case SettingKind::WholeFloatHigh:
         case SettingKind::Signed32High:
         case SettingKind::MotorAddress:
+        case SettingKind::Scaled32High:
+        case SettingKind::ChoiceHigh32:
             return 2;
         case SettingKind::IPv4Quad:
             return 4;
@@ -75,6 +77,19 @@ int SettingField::Words() const {
             return (length + 1) / 2;
         default:
             return 1;
+    }
+}
+
+uint32_t FieldBits(std::span<const uint16_t> words, const SettingField& f) {
+    if (f.Words() == 1) return RecordWord(words, f.offset);
+    switch (f.kind) {
+        case SettingKind::FloatHigh:
+        case SettingKind::WholeFloatHigh:
+        case SettingKind::Signed32High:
+        case SettingKind::MotorAddress:
+        case SettingKind::Scaled32High:
+        case SettingKind::ChoiceHigh32: return HighFirstDword(words, f.offset);
+        default: return RecordDword(words, f.offset);
     }
 }
 
@@ -162,6 +177,12 @@ std::string FormatSetting(std::span<const uint16_t> words, const SettingField& f
             return IntText(low & 0xFF) + "." + IntText(low >> 8) + "." + IntText(high & 0xFF) + "." +
                    IntText(high >> 8);
         }
+        case SettingKind::Scaled32High:
+            return FormatScaled(static_cast<int32_t>(HighFirstDword(words, f.offset)), f.scale, f.decimals);
+        case SettingKind::ChoiceHigh32: {
+            const auto v = static_cast<int32_t>(HighFirstDword(words, f.offset));
+            return f.choices ? f.choices->TextOf(v) : IntText(v);
+        }
     }
     return {};
 }
@@ -247,6 +268,13 @@ std::string ParseSetting(std::span<uint16_t> words, const SettingField& f, std::
                                   static_cast<uint32_t>(ip.octet[0] | ip.octet[1] << 8));
             break;
         }
+        case SettingKind::Scaled32High:
+            SetHighFirstDword(words, f.offset, ParseScaledDwordText(text, f.scale > 0 ? f.scale : 1));
+            break;
+        case SettingKind::ChoiceHigh32:
+            SetHighFirstDword(words, f.offset,
+                              static_cast<uint32_t>(f.choices ? f.choices->ValueOf(text) : ParseIntText(text)));
+            break;
     }
     return std::string(text);
 }
@@ -341,7 +369,8 @@ TypedSettingCheck CheckWhole(const TypedCell& cell, std::string_view text, Typed
 // A decimal times the field's scale, truncated, within the register's range.
 TypedSettingCheck CheckScaled(const SettingField& f, const TypedCell& cell, std::string_view text, TypedRange range) {
     const int scale = f.scale > 0 ? f.scale : 1;
-    if (scale == 1 && f.kind == SettingKind::Signed32High) return CheckWhole(cell, text, range);
+    if (scale == 1 && (f.kind == SettingKind::Signed32High || f.kind == SettingKind::Scaled32High))
+        return CheckWhole(cell, text, range);
     if (const std::optional<double> v = DecimalNumberText(text)) {
         const double stored = ScaledProduct(*v, scale);
         if (stored >= static_cast<double>(range.lo) && stored <= static_cast<double>(range.hi)) return Accepted(text);
@@ -428,12 +457,14 @@ TypedSettingCheck CheckTypedSetting(const SettingField& f, std::string_view capt
         }
         case SettingKind::Scaled16:
         case SettingKind::Scaled16In32: return CheckScaled(f, cell, text, kWord);
-        case SettingKind::Scaled32: return CheckScaled(f, cell, text, kDword);
+        case SettingKind::Scaled32:
+        case SettingKind::Scaled32High: return CheckScaled(f, cell, text, kDword);
         case SettingKind::Signed32High: return CheckScaled(f, cell, text, kSignedDword);
         case SettingKind::Float:
         case SettingKind::FloatHigh: return CheckSingle(cell, text);
         case SettingKind::Choice:
         case SettingKind::Bit: return CheckChoice(f, cell, text, kWord);
+        case SettingKind::ChoiceHigh32: return CheckChoice(f, cell, text, kDword);
         case SettingKind::SignedChoice: return CheckChoice(f, cell, text, kSignedWord);
         case SettingKind::IPv4Pair:
         case SettingKind::IPv4Quad:

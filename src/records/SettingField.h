@@ -43,6 +43,13 @@ enum class SettingKind {
     Bounded16,       // u16 "%d", shown as 0 above `limit`; parsed "%d", kept within 0..limit
     MotorAddress,    // a.b.c.d in two words, c + 256 d then a + 256 b, shown "%d.%d.%d.%d";
                      // parsed with the field's ipRule
+    // The meters' feeder records as the register image holds them: 32-bit values high
+    // word first.
+    Scaled32High,    // u32, high word first, shown as its signed reading / scale with decimals;
+                     // parsed x scale, truncated, 32 bits; typed 0 up to what 32 bits hold
+                     // (whole, "%d", when scale is 1)
+    ChoiceHigh32,    // u32, high word first, through the field's ChoiceList (a negative value
+                     // shows the entry for an unknown one)
 };
 
 // The edit rule of a field beyond its kind and limit.
@@ -75,6 +82,10 @@ uint16_t RecordWord(std::span<const uint16_t> words, int offset);
 uint32_t RecordDword(std::span<const uint16_t> words, int offset);   // low half first
 void SetRecordWord(std::span<uint16_t> words, int offset, uint16_t value);
 void SetRecordDword(std::span<uint16_t> words, int offset, uint32_t value);
+
+// The field's bits as its words hold them: a word, or the 32 bits of a pair in the
+// field's word order.
+uint32_t FieldBits(std::span<const uint16_t> words, const SettingField& field);
 
 // Text fields: characters in order, the first in the low byte of the first word.
 // Reading stops at the first zero byte or at the field's end.

@@ -32,29 +32,69 @@ namespace {
 
 using namespace orvi;
 
-// The fields that check what is typed or pasted into the views' number cells.
-constexpr SettingField kTypedWord{"", -1, SettingKind::Integer16};
-constexpr SettingField kTypedDword{"", -1, SettingKind::Unsigned32};
+using K = SettingKind;
 
 constexpr unsigned kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
-const QStringList kDemandAlarmUse{"0:not used", "1:Internal DO use", "2:External DO use"};
+constexpr const char* kWiringTexts[] = {"not used", "1P2w R", "1P2w S", "1P2w T", "3P3w(2CT)", "3P4w",
+                                        "ZCT", "3P3w(3CT)", "1P3w(RN)", "1P3w(SN)", "1P3w(RS)"};
+const ChoiceList kWiring{kWiringTexts};
+const ChoiceList& kDemandAlarmUse = choices::kFeederDemandAlarm3500;
+// The settings view's number cells.
+constexpr SettingField kTypedWord{"", -1, K::Integer16};
+constexpr SettingField kTypedDword{"", -1, K::Unsigned32};
 const QStringList kNoYes{"N", "Y"};
-const QStringList kWiring{"not used", "1P2w R", "1P2w S", "1P2w T", "3P3w(2CT)", "3P4w",
-                          "ZCT", "3P3w(3CT)", "1P3w(RN)", "1P3w(SN)", "1P3w(RS)"};
-const QStringList kCtSecondary{"100mA/333mV", "5A(50/100mA)", "10mA", "5A(JC10F)"};
-const QStringList kTurns{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-const QStringList kCtType{"Ring CT", "Clamp CT(mA)", "Rogowski Coil", "Clamp CT(mV)"};
-const QStringList kWireLength{"10m", "50m", "100m"};
+
+// The demand view's block, registers 21500-21833: the demand time and alarm levels in
+// row 1 of the upper grid, then for feeder k (rows 1-54 of the lower grid) its alarm
+// use and target demand at 4 + 6k and 5 + 6k.
+const SettingColumn kDemandColumns[] = {
+    {0, {"Demand Time", 0, K::Integer16}},
+    {1, {"Alarm 1 Level", 1, K::Integer16}},
+    {2, {"Alarm 2 Level", 2, K::Integer16}},
+    {3, {"Alarm 3 Level", 3, K::Integer16}},
+};
+constexpr int kDemandResetColumn = 4, kDemandReset = 4;
+constexpr int kDemandFeederWords = 6;
+const SettingColumn kDemandFeederColumns[] = {
+    {1, {"Demand Alarm Use", 4, K::Choice, &choices::kFeederDemandAlarm3500}},
+    {2, {"Taget Demand KW", 5, K::Integer16}},
+};
+constexpr int kDemandFeeders = 54;
+
+// A feeder row of the feeder view: the record's 20 registers as the image holds them.
+const SettingColumn kFeederColumns[] = {
+    {1, {"Wire", 0, K::Choice, &kWiring}},
+    {2, {"Type", 15, K::Choice, &choices::kFeederCtType3500}},
+    {3, {"1st", 1, K::Integer16}},
+    {4, {"2nd", 2, K::Choice, &choices::kFeederCtSecondary3500}},
+    {5, {"Turn", 3, K::Choice, &choices::kFeederTurnNumbers}},
+    {6, {"WireLength", 16, K::Choice, &choices::kFeederWireLength}},
+    {7, {"#1", 4, K::Integer16}},
+    {8, {"#2", 5, K::Integer16}},
+    {9, {"#3", 6, K::Integer16}},
+    // Thousandths shown to the hundredth; below 0.001 the current is 0.00, below 1.00 the level 80.00.
+    {10, {"Starting A", 7, K::Scaled16, nullptr, 1000, 2}, 1, "0.00"},
+    {11, {"OC Level", 8, K::Scaled16, nullptr, 100, 2}, 100, "80.00"},
+    {12, {"Target Demand(KW)", 10, K::Scaled32High}},
+    {13, {"Demand Alarm", 12, K::Choice, &choices::kFeederDemandAlarm3500}},
+    {14, {"Demand Ext. DO ID", 13, K::Integer16}},
+    {15, {"Demand Ext. Do Point", 14, K::Integer16}},
+};
+constexpr int kWireColumn = 1, kDemandAlarmColumn = 13;
+
+// The wiring opens the channel cells it uses; the demand alarm "2:External DO use"
+// the demand DO cells.
+constexpr int kChannelCols[] = {7, 8, 9};
+const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3100};
+constexpr int kDoCols[] = {14, 15};
+constexpr uint8_t kDoOpen[] = {0, 0, 3};
+const SettingRowGate kDemandDoGate{kDoCols, kDoOpen};
+
+void OpenCell(CGridCtrl* g, int row, int col) { EnableSettingCell(g, row, col); }
+void CloseCell(CGridCtrl* g, int row, int col) { DisableSettingCell(g, row, col); }
 
 int IndexIn(const QStringList& list, const QString& text) { return std::max<int>(0, list.indexOf(text)); }
-int IntOf(const QString& text) { return ParseIntText(text.toStdString()); }
-
-QString Fixed2(double v) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return QString::fromLatin1(text);
-}
 
 void SetCombo(CGridCtrl* g, int row, int col, const QStringList& list, int index) {
     SetComboChoices(g, row, col, list, index);
@@ -94,12 +134,9 @@ CDlgSettingDEMAND_ORVI3500::CDlgSettingDEMAND_ORVI3500(QWidget* parent)
     m_gridLower = NewSettingGrid(this, "IDC_GRID_DEMAND_FEEDER");
     connect(m_gridUpper, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditUpper(r, c); });
     connect(m_gridLower, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEditLower(r, c); });
-    CheckTypedCells(m_gridUpper, this, [](int r, int c) -> CellField {
-        return {r == 1 && c >= 0 && c < 4 ? &kTypedWord : nullptr, {}};
-    });
-    CheckTypedCells(m_gridLower, this, [](int r, int c) -> CellField {
-        return {r >= 1 && r <= 54 && c == 2 ? &kTypedWord : nullptr, {}};
-    });
+    CheckTypedCells(m_gridUpper, this, [](int r, int c) { return ColumnFieldAt(kDemandColumns, r, c, 1, 1); });
+    CheckTypedCells(m_gridLower, this,
+                    [](int r, int c) { return ColumnFieldAt(kDemandFeederColumns, r, c, 1, kDemandFeeders); });
     OnInitialUpdate();
 }
 
@@ -134,7 +171,7 @@ void CDlgSettingDEMAND_ORVI3500::OnInitialUpdate() {
         char label[16];
         std::snprintf(label, sizeof label, "#%02d", r);
         l->SetItemText(r, 0, QString::fromLatin1(label));
-        SetCombo(l, r, 1, kDemandAlarmUse, 0);
+        SetCombo(l, r, 1, ChoiceOptions(kDemandAlarmUse), 0);
         l->SetItemText(r, 2, QStringLiteral("100"));
     }
     Refresh();
@@ -153,15 +190,17 @@ void CDlgSettingDEMAND_ORVI3500::Refresh() {
     const int device = ClampDeviceIndex(m_nDevice);
     std::vector<uint16_t> block(kBlockRegs);
     CopyRegisters(device, kBlockStart, kBlockRegs, block.data());
-    for (int c = 0; c < 4; ++c) m_gridUpper->SetItemText(1, c, QString::number(block[static_cast<size_t>(c)]));
-    const bool reset = block[4] == GuardWord();
-    if (!reset) block[4] = 0;
-    SetCombo(m_gridUpper, 1, 4, kNoYes, reset ? 1 : 0);
-    for (int k = 1; k <= 54; ++k) {
-        uint16_t& use = block[static_cast<size_t>(4 + 6 * k)];
-        if (use > 2) use = 0;
-        SetCombo(m_gridLower, k, 1, kDemandAlarmUse, use);
-        m_gridLower->SetItemText(k, 2, QString::number(block[static_cast<size_t>(5 + 6 * k)]));
+    // The redraw cleans the block in the image: a reset that is not the guard word and
+    // an alarm use beyond its list become 0.
+    const bool reset = block[kDemandReset] == GuardWord();
+    if (!reset) block[kDemandReset] = 0;
+    ShowSettingRow(m_gridUpper, 1, kDemandColumns, block);
+    SetCombo(m_gridUpper, 1, kDemandResetColumn, kNoYes, reset ? 1 : 0);
+    for (int k = 1; k <= kDemandFeeders; ++k) {
+        const std::span<uint16_t> feeder = std::span<uint16_t>(block).subspan(static_cast<size_t>(kDemandFeederWords * k));
+        uint16_t& use = feeder[static_cast<size_t>(kDemandFeederColumns[0].field.offset)];
+        if (use >= kDemandAlarmUse.size()) use = 0;
+        ShowSettingRow(m_gridLower, k, kDemandFeederColumns, feeder);
     }
     StoreRegisters(device, kBlockStart, block.data(), kBlockRegs);
     m_gridUpper->Refresh();
@@ -169,21 +208,22 @@ void CDlgSettingDEMAND_ORVI3500::Refresh() {
 }
 
 void CDlgSettingDEMAND_ORVI3500::OnGridEndEditUpper(int row, int col) {
-    if (row != 1 || col < 0 || col > 4) return;
+    if (row != 1) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    const QString text = m_gridUpper->GetItemText(row, col);
-    const uint16_t value = col < 4 ? static_cast<uint16_t>(IntOf(text)) : (text == kNoYes[1] ? GuardWord() : 0);
-    WriteRegister(device, kBlockStart + col, value);
+    if (col == kDemandResetColumn) {
+        const bool reset = m_gridUpper->GetItemText(row, col) == kNoYes[1];
+        WriteRegister(device, kBlockStart + kDemandReset, reset ? GuardWord() : 0);
+        return;
+    }
+    std::array<uint16_t, kDemandReset> record{};
+    StoreSettingColumnInImage(m_gridUpper, row, col, kDemandColumns, device, kBlockStart, record);
 }
 
 void CDlgSettingDEMAND_ORVI3500::OnGridEndEditLower(int row, int col) {
-    if (row < 1 || row > 54 || (col != 1 && col != 2)) return;
-    const int device = ClampDeviceIndex(m_nDevice);
-    const QString text = m_gridLower->GetItemText(row, col);
-    if (col == 1)
-        WriteRegister(device, kBlockStart + 4 + 6 * row, static_cast<uint16_t>(IndexIn(kDemandAlarmUse, text)));
-    else
-        WriteRegister(device, kBlockStart + 5 + 6 * row, static_cast<uint16_t>(IntOf(text)));
+    if (row < 1 || row > kDemandFeeders) return;
+    std::array<uint16_t, kDemandFeederWords> record{};
+    StoreSettingColumnInImage(m_gridLower, row, col, kDemandFeederColumns, ClampDeviceIndex(m_nDevice),
+                              kBlockStart + kDemandFeederWords * row, record);
 }
 
 // ---------------------------------------------------------------- feeder view
@@ -192,18 +232,8 @@ CDlgSettingFeederORVI3500::CDlgSettingFeederORVI3500(QWidget* parent)
     : CLegacy3500View(VIEW_FEEDER_3500, TAG_LEGACY_FEEDER_3500, parent) {
     m_Grid = NewSettingGrid(this, "IDC_GRID_FEEDER");
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
-    CheckTypedCells(m_Grid, this, [](int r, int c) -> CellField {
-        static constexpr SettingField kStarting{"", -1, SettingKind::Scaled16, nullptr, 1000, 3};
-        static constexpr SettingField kOcLevel{"", -1, SettingKind::Scaled16, nullptr, 100, 2};
-        if (r < 1 || r > FEEDER_3500_SETTING_COUNT) return {};
-        switch (c) {
-            case 3: case 5: case 7: case 8: case 9: case 14: case 15: return {&kTypedWord, {}};
-            case 10: return {&kStarting, {}};
-            case 11: return {&kOcLevel, {}};
-            case 12: return {&kTypedDword, {}};
-            default: return {};
-        }
-    });
+    CheckTypedCells(m_Grid, this,
+                    [](int r, int c) { return ColumnFieldAt(kFeederColumns, r, c, 1, FEEDER_3500_SETTING_COUNT); });
     OnInitialUpdate();
 }
 
@@ -252,27 +282,12 @@ void CDlgSettingFeederORVI3500::resizeEvent(QResizeEvent* event) {
                         std::max(0, event->size().height() - r.top()));
 }
 
-void CDlgSettingFeederORVI3500::SetComboCell(int row, int col, const QStringList& list, int index) {
-    SetCombo(m_Grid, row, col, list, index);
-}
-
-void CDlgSettingFeederORVI3500::EnableGridCell(int row, int col) { EnableSettingCell(m_Grid, row, col); }
-
-void CDlgSettingFeederORVI3500::DisableGridCell(int row, int col) { DisableSettingCell(m_Grid, row, col); }
-
 void CDlgSettingFeederORVI3500::ApplyWiring(int row, int wiring) {
-    bool on[3] = {false, false, false};
-    switch (wiring) {
-        case 1: case 2: case 3: case 6: case 8: case 9: case 10: case 11: on[0] = true; break;
-        case 4: on[0] = on[2] = true; break;
-        case 5: case 7: on[0] = on[1] = on[2] = true; break;
-        default: break;
-    }
-    for (int i = 0; i < 3; ++i) on[i] ? EnableGridCell(row, 7 + i) : DisableGridCell(row, 7 + i);
+    ApplySettingRowGate(m_Grid, row, kChannelGate, wiring, OpenCell, CloseCell);
 }
 
 void CDlgSettingFeederORVI3500::ApplyDemandAlarm(int row, int use) {
-    for (int c : {14, 15}) use == 2 ? EnableGridCell(row, c) : DisableGridCell(row, c);
+    ApplySettingRowGate(m_Grid, row, kDemandDoGate, use, OpenCell, CloseCell);
 }
 
 void CDlgSettingFeederORVI3500::Refresh() {
@@ -280,22 +295,11 @@ void CDlgSettingFeederORVI3500::Refresh() {
     CGridCtrl* g = m_Grid;
     g->BeginUpdate();
     for (int k = 1; k <= FEEDER_3500_SETTING_COUNT; ++k) {
-        const FeederSetting3500Record rec = ReadFeederSetting3500(device, k - 1);
-        ApplyWiring(k, rec.wiring);
-        g->SetItemText(k, 3, QString::number(rec.ctPrimary));
-        for (int i = 0; i < 3; ++i) g->SetItemText(k, 7 + i, QString::number(rec.channel[i]));
-        g->SetItemText(k, 10, Fixed2(rec.startingCurrent / 1000.0));
-        g->SetItemText(k, 11, Fixed2(rec.ocLevel / 100.0));
-        g->SetItemText(k, 12, QString::number(static_cast<int32_t>(rec.targetDemand)));
-        g->SetItemText(k, 14, QString::number(rec.demandDoId));
-        g->SetItemText(k, 15, QString::number(rec.demandDoPoint));
-        ApplyDemandAlarm(k, rec.demandAlarm);
-        SetComboCell(k, 1, kWiring, rec.wiring);
-        SetComboCell(k, 2, kCtType, rec.ctType);
-        SetComboCell(k, 4, kCtSecondary, rec.ctSecondary);
-        SetComboCell(k, 6, kWireLength, rec.wireLength);
-        SetComboCell(k, 13, kDemandAlarmUse, rec.demandAlarm);
-        SetComboCell(k, 5, kTurns, kTurns.indexOf(QString::number(rec.turns)));
+        FeederSetting3500Block rec{};
+        CopyRegisters(device, FeederSetting3500FirstRegister(k - 1), FEEDER_3500_SETTING_REGS, rec.data());
+        ApplyWiring(k, rec[0]);
+        ApplyDemandAlarm(k, rec[12]);
+        ShowSettingRow(g, k, kFeederColumns, rec);
     }
     g->EndUpdate();
     g->Refresh();
@@ -303,43 +307,12 @@ void CDlgSettingFeederORVI3500::Refresh() {
 
 void CDlgSettingFeederORVI3500::OnGridEndEdit(int row, int col) {
     if (row < 1 || row > FEEDER_3500_SETTING_COUNT) return;
-    const int device = ClampDeviceIndex(m_nDevice);
-    FeederSetting3500Record rec = ReadFeederSetting3500(device, row - 1);
-    const QString text = m_Grid->GetItemText(row, col);
-    const auto word = [&] { return static_cast<uint16_t>(IntOf(text)); };
-    switch (col) {
-        case 1:
-            rec.wiring = static_cast<uint16_t>(IndexIn(kWiring, text));
-            ApplyWiring(row, rec.wiring);
-            break;
-        case 2: rec.ctType = static_cast<uint16_t>(IndexIn(kCtType, text)); break;
-        case 4: rec.ctSecondary = static_cast<uint16_t>(IndexIn(kCtSecondary, text)); break;
-        case 6: rec.wireLength = static_cast<uint16_t>(IndexIn(kWireLength, text)); break;
-        case 3: rec.ctPrimary = word(); break;
-        case 5: rec.turns = word(); break;
-        case 7: case 8: case 9: rec.channel[col - 7] = word(); break;
-        case 14: rec.demandDoId = word(); break;
-        case 15: rec.demandDoPoint = word(); break;
-        case 10: {
-            const int32_t v = ParseScaledText(text.toStdString(), 1000.0);
-            rec.startingCurrent = v < 1 ? 0 : static_cast<uint16_t>(v);
-            if (v < 1) m_Grid->SetItemText(row, col, QStringLiteral("0.00"));
-            break;
-        }
-        case 11: {
-            const auto v = static_cast<uint16_t>(ParseScaledText(text.toStdString(), 100.0));
-            rec.ocLevel = v < 100 ? 8000 : v;
-            if (v < 100) m_Grid->SetItemText(row, col, QStringLiteral("80.00"));
-            break;
-        }
-        case 12: rec.targetDemand = static_cast<uint32_t>(IntOf(text)); break;
-        case 13:
-            rec.demandAlarm = static_cast<uint16_t>(IndexIn(kDemandAlarmUse, text));
-            ApplyDemandAlarm(row, rec.demandAlarm);
-            break;
-        default: return;
-    }
-    WriteFeederSetting3500(device, row - 1, rec);
+    FeederSetting3500Block rec{};
+    const SettingColumn* c = StoreSettingColumnInImage(m_Grid, row, col, kFeederColumns, ClampDeviceIndex(m_nDevice),
+                                                       FeederSetting3500FirstRegister(row - 1), rec);
+    if (c == nullptr) return;
+    if (col == kWireColumn) ApplyWiring(row, rec[static_cast<size_t>(c->field.offset)]);
+    if (col == kDemandAlarmColumn) ApplyDemandAlarm(row, rec[static_cast<size_t>(c->field.offset)]);
     m_Grid->Refresh();
 }
 

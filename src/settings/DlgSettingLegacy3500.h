@@ -77,9 +77,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void SetComboCell(int row, int col, const QStringList& list, int index);
-    void EnableGridCell(int row, int col);
-    void DisableGridCell(int row, int col);
     void ApplyWiring(int row, int wiring);
     void ApplyDemandAlarm(int row, int use);
 };

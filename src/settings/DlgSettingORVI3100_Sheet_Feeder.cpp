@@ -1,10 +1,8 @@
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
+#include <array>
+#include <span>
 
-#include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
 #include "settings/DlgSettingORVI3100_Sheet_Main.h"
@@ -28,66 +26,55 @@ constexpr const char* kAlarmUse[] = {"N", "Y"};
 
 // The CT and wire-length lists are those of the 3500 feeder records.
 const ChoiceList kWiringList{kWiring};
-const ChoiceList& kCtSecondaryList = choices::kFeederCtSecondary3500;
-const ChoiceList& kTurnsList = choices::kFeederTurns;
-const ChoiceList& kCtTypeList = choices::kFeederCtType3500;
-const ChoiceList& kWireLengthList = choices::kFeederWireLength;
 const ChoiceList kAlarmUseList{kAlarmUse};
 
-// The plain cells of a feeder row: one register each, shown and typed as a number
-// or as the entry of a list. The other columns have rules of their own.
-struct PlainColumn {
-    int col;
-    int offset;
-    const ChoiceList* list = nullptr;  // nullptr: a number
+using K = SettingKind;
+
+// A feeder row: the feeder's 40 registers as the image holds them.
+const SettingColumn kFeederColumns[] = {
+    {Page::COL_WIRE, {"Wire", Page::F_WIRE, K::Choice, &kWiringList}},
+    {Page::COL_TYPE, {"Type", Page::F_CT_TYPE, K::Choice, &choices::kFeederCtType3500}},
+    {Page::COL_CT1, {"1st", Page::F_CT1, K::Integer16}},
+    {Page::COL_CT2, {"2nd", Page::F_CT2, K::Choice, &choices::kFeederCtSecondary3500}},
+    {Page::COL_TURN, {"Turn", Page::F_TURN, K::Choice, &choices::kFeederTurnNumbers}},
+    {Page::COL_WIRE_LENGTH, {"WireLength", Page::F_WIRE_LENGTH, K::ChoiceHigh32, &choices::kFeederWireLength}},
+    {Page::COL_CH1, {"#1", Page::F_CH1, K::Integer16}},
+    {Page::COL_CH2, {"#2", Page::F_CH2, K::Integer16}},
+    {Page::COL_CH3, {"#3", Page::F_CH3, K::Integer16}},
+    // Below 0.01 A the starting current is 0.00, below 1.00 the level 80.00.
+    {Page::COL_STARTING, {"Starting A", Page::F_STARTING, K::Scaled16, nullptr, 100, 2}, 1, "0.00"},
+    {Page::COL_OC_LEVEL, {"OC Level", Page::F_OC_LEVEL, K::Scaled32High, nullptr, 100, 2}, 100, "80.00"},
+    {Page::COL_ALARM_USE, {"Alarm Use", Page::F_ALARM_USE, K::Choice, &kAlarmUseList}},
+    {Page::COL_DO_ID, {"Demand Ext. DO ID", Page::F_DO_ID, K::Integer16}},
+    {Page::COL_DO_POINT, {"Demand Ext. Do Point", Page::F_DO_POINT, K::Integer16}},
+    {Page::COL_LED_X, {"LED X", Page::F_LED_X, K::Integer16}},
+    {Page::COL_LED_Y, {"LED Y", Page::F_LED_Y, K::Integer16}},
 };
-const PlainColumn kPlainColumns[] = {
-    {Page::COL_CT1, Page::F_CT1},       {Page::COL_CH1, Page::F_CH1},       {Page::COL_CH2, Page::F_CH2},
-    {Page::COL_CH3, Page::F_CH3},       {Page::COL_DO_ID, Page::F_DO_ID},   {Page::COL_DO_POINT, Page::F_DO_POINT},
-    {Page::COL_LED_X, Page::F_LED_X},   {Page::COL_LED_Y, Page::F_LED_Y},   {Page::COL_TURN, Page::F_TURN},
-    {Page::COL_TYPE, Page::F_CT_TYPE, &kCtTypeList}, {Page::COL_CT2, Page::F_CT2, &kCtSecondaryList},
+
+// The INPUT row: registers 10090-10119.
+const SettingColumn kInputColumns[] = {
+    {Page::COL_OC_LEVEL, {"OC Level", s3100::INPUT_OC_LEVEL, K::Scaled32High, nullptr, 100, 2}, 100, "80.00"},
+    {Page::COL_ALARM_USE, {"Alarm Use", s3100::INPUT_ALARM_USE, K::Choice, &kAlarmUseList}},
+    {Page::COL_DO_ID, {"Demand Ext. DO ID", s3100::INPUT_DO_ID, K::Integer16}},
+    {Page::COL_DO_POINT, {"Demand Ext. Do Point", s3100::INPUT_DO_POINT, K::Integer16}},
 };
+constexpr int kInputRow = 1;
+// The INPUT row's cells that hold nothing.
+constexpr int kInputEmpty[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16};
 
-// The channel cells (#1, #2, #3) a wiring uses.
-struct Channels {
-    bool ch[3];
-};
-Channels ChannelsOf(int wiring) {
-    switch (wiring) {
-    case 1: case 2: case 3: case 6: case 8: case 9: case 10: case 11: return {{true, false, false}};
-    case 4: return {{true, false, true}};
-    case 5: case 7: return {{true, true, true}};
-    default: return {{false, false, false}};
-    }
-}
+// The wiring opens the channel cells it uses; Alarm Use "Y" the demand DO cells.
+constexpr int kChannelCols[] = {Page::COL_CH1, Page::COL_CH2, Page::COL_CH3};
+const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3100};
+constexpr int kDoCols[] = {Page::COL_DO_ID, Page::COL_DO_POINT};
+constexpr uint8_t kDoOpen[] = {0, 3};
+const SettingRowGate kAlarmGate{kDoCols, kDoOpen};
 
-QString Format(const char* format, double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
-}
-QString Number(int value) { return QString::number(value); }
 
-int32_t ReadDword(int device, int reg) {
-    return static_cast<int32_t>(ReadRegisterPair(device, reg));
-}
-void WriteDword(int device, int reg, uint32_t value) {
-    const uint16_t pair[2] = {static_cast<uint16_t>(value >> 16), static_cast<uint16_t>(value)};
-    StoreRegisters(device, reg, pair, 2);
-}
-
-std::string Utf8(const QString& s) { return s.toStdString(); }
-
-int IndexOf(const ChoiceList& list, const QString& text) { return std::max(0, list.Find(Utf8(text))); }
-
-// "OC Level": hundredths; below 1.00 (as an unsigned number) the level is 80.00.
-uint32_t OcLevel(CGridCtrl* grid, int row, int col) {
-    uint32_t value = ParseScaledDwordText(Utf8(grid->GetItemText(row, col)), 100.0);
-    if (value < 100) {
-        value = 8000;
-        grid->SetItemText(row, col, QStringLiteral("80.00"));
-    }
-    return value;
+template <size_t N>
+std::array<uint16_t, N> CopyRecord(int device, int first) {
+    std::array<uint16_t, N> words{};
+    CopyRegisters(device, first, static_cast<int>(N), words.data());
+    return words;
 }
 
 }  // namespace
@@ -112,15 +99,8 @@ CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* pare
     StretchWithView(m_Grid);
     connect(m_Grid, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     CheckTypedCells(m_Grid, this, [](int r, int c) -> CellField {
-        if (r < 1 || r >= kRows) return {};
-        static constexpr SettingField kWhole{"", -1, SettingKind::Integer16};
-        static constexpr SettingField kStarting{"", -1, SettingKind::Scaled16, nullptr, 100, 2};
-        static constexpr SettingField kOcLevel{"", -1, SettingKind::Scaled32, nullptr, 100, 2};
-        if (c == COL_STARTING) return {&kStarting, {}};
-        if (c == COL_OC_LEVEL) return {&kOcLevel, {}};
-        for (const PlainColumn& p : kPlainColumns)
-            if (p.col == c && p.list == nullptr) return {&kWhole, {}};
-        return {};
+        if (r == kInputRow) return ColumnFieldAt(kInputColumns, r, c, kInputRow, kInputRow);
+        return ColumnFieldAt(kFeederColumns, r, c, kInputRow + 1, kRows - 1);
     });
     static constexpr ImageBlock kShown[] = {{REG_3100_SETTING_MAIN, SETTING_3100_MAIN_REGS},
                                             {REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS},
@@ -164,24 +144,15 @@ void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {
     FinishFeederGrid(g, kGroups, 30);
 }
 
-void CDlgSettingORVI3100_Sheet_Feeder::SetComboCell(int row, int col, const ChoiceList& list, int index) {
-    SetSettingComboCell(m_Grid, row, col, ChoiceOptions(list), index);
-}
-
 void CDlgSettingORVI3100_Sheet_Feeder::ApplyWiring(int row, int wiring, bool zeroDisabled) {
-    const Channels used = ChannelsOf(wiring);
-    for (int k = 0; k < 3; ++k) {
-        if (used.ch[k]) {
-            EnableGridCell(m_Grid, row, COL_CH1 + k);
-        } else {
-            DisableGridCell(m_Grid, row, COL_CH1 + k);
-            if (zeroDisabled) m_Grid->SetItemText(row, COL_CH1 + k, QStringLiteral("0"));
-        }
-    }
+    ApplySettingRowGate(m_Grid, row, kChannelGate, wiring, EnableGridCell, DisableGridCell);
+    if (!zeroDisabled) return;
+    for (size_t k = 0; k < std::size(kChannelCols); ++k)
+        if (!kChannelGate.Opens(wiring, k)) m_Grid->SetItemText(row, kChannelCols[k], QStringLiteral("0"));
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::ApplyAlarmUse(int row, bool use) {
-    for (int c : {COL_DO_ID, COL_DO_POINT}) use ? EnableGridCell(m_Grid, row, c) : DisableGridCell(m_Grid, row, c);
+    ApplySettingRowGate(m_Grid, row, kAlarmGate, use ? 1 : 0, EnableGridCell, DisableGridCell);
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::RefreshFeederGrid() {
@@ -189,18 +160,14 @@ void CDlgSettingORVI3100_Sheet_Feeder::RefreshFeederGrid() {
     CGridCtrl* g = m_Grid;
     g->BeginUpdate();
 
-    // INPUT row.
-    for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16}) {
-        g->SetCellType(1, c, GridCellType::Text);
-        g->SetItemText(1, c, QString());
-        DisableGridCell(g, 1, c);
+    for (int c : kInputEmpty) {
+        g->SetCellType(kInputRow, c, GridCellType::Text);
+        g->SetItemText(kInputRow, c, QString());
+        DisableGridCell(g, kInputRow, c);
     }
-    g->SetItemText(1, COL_OC_LEVEL, Format("%.2f", ReadDword(device, kInputStart) / 100.0));
-    const uint16_t inputAlarm = ReadRegister(device, kInputStart + s3100::INPUT_ALARM_USE);
-    SetComboCell(1, COL_ALARM_USE, kAlarmUseList, inputAlarm);
-    ApplyAlarmUse(1, inputAlarm != 0);
-    g->SetItemText(1, COL_DO_ID, Number(ReadRegister(device, kInputStart + s3100::INPUT_DO_ID)));
-    g->SetItemText(1, COL_DO_POINT, Number(ReadRegister(device, kInputStart + s3100::INPUT_DO_POINT)));
+    const auto input = CopyRecord<SETTING_3100_INPUT_REGS>(device, kInputStart);
+    ShowSettingRow(g, kInputRow, kInputColumns, input);
+    ApplyAlarmUse(kInputRow, input[s3100::INPUT_ALARM_USE] != 0);
 
     const MainSetting3100Record main = Read3100MainSetting(device);
     int count = main[s3100::FEEDER_COUNT];
@@ -210,23 +177,12 @@ void CDlgSettingORVI3100_Sheet_Feeder::RefreshFeederGrid() {
         for (int c = 0; c < kCols; ++c) g->SetItemBkColour(r, c, kWhite);
 
     for (int i = 1; i <= kFeeders; ++i) {
-        const int R = FeederRegister(i);
         const int row = i + 1;
-        auto reg = [&](int off) { return ReadRegister(device, R + off); };
-        ApplyWiring(row, reg(F_WIRE), false);
-        for (const PlainColumn& c : kPlainColumns)
-            if (c.list == nullptr && c.col != COL_TURN) g->SetItemText(row, c.col, Number(reg(c.offset)));
-        g->SetItemText(row, COL_STARTING, Format("%.2f", reg(F_STARTING) / 100.0));
-        g->SetItemText(row, COL_OC_LEVEL, Format("%.2f", ReadDword(device, R + F_OC_LEVEL) / 100.0));
-        if (reg(F_ALARM_USE) == 0) ApplyAlarmUse(row, false);
-        if (reg(F_ALARM_USE) == 1) ApplyAlarmUse(row, true);
-        SetComboCell(row, COL_WIRE, kWiringList, reg(F_WIRE));
-        for (const PlainColumn& c : kPlainColumns)
-            if (c.list != nullptr) SetComboCell(row, c.col, *c.list, reg(c.offset));
-        const int32_t wireLength = ReadDword(device, R + F_WIRE_LENGTH);
-        SetComboCell(row, COL_WIRE_LENGTH, kWireLengthList, wireLength < 0 ? 0 : wireLength);
-        SetComboCell(row, COL_ALARM_USE, kAlarmUseList, reg(F_ALARM_USE));
-        SetComboCell(row, COL_TURN, kTurnsList, std::max(0, kTurnsList.Find(std::to_string(reg(F_TURN)))));
+        const auto rec = CopyRecord<kFeederRegs>(device, FeederRegister(i));
+        ApplyWiring(row, rec[F_WIRE], false);
+        ShowSettingRow(g, row, kFeederColumns, rec);
+        // An Alarm Use beyond "Y" leaves the demand DO cells as they are.
+        if (rec[F_ALARM_USE] <= 1) ApplyAlarmUse(row, rec[F_ALARM_USE] == 1);
     }
     for (int i = count + 1; i <= kFeeders; ++i)
         for (int c = 0; c < kCols; ++c) g->SetItemBkColour(i + 1, c, kGrey);
@@ -236,56 +192,18 @@ void CDlgSettingORVI3100_Sheet_Feeder::RefreshFeederGrid() {
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::OnGridEndEdit(int row, int col) {
-    if (row < 1 || row >= kRows) return;
+    if (row < kInputRow || row >= kRows) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    CGridCtrl* g = m_Grid;
-    const QString text = g->GetItemText(row, col);
-    auto integer = [&] { return static_cast<uint16_t>(ParseIntText(Utf8(text))); };
-
-    if (row == 1) {
-        switch (col) {
-        case COL_OC_LEVEL: WriteDword(device, kInputStart + s3100::INPUT_OC_LEVEL, OcLevel(g, row, col)); break;
-        case COL_ALARM_USE: {
-            const int use = IndexOf(kAlarmUseList, text);
-            ApplyAlarmUse(row, use == 1);
-            WriteRegister(device, kInputStart + s3100::INPUT_ALARM_USE, static_cast<uint16_t>(use));
-            break;
-        }
-        case COL_DO_ID: WriteRegister(device, kInputStart + s3100::INPUT_DO_ID, integer()); break;
-        case COL_DO_POINT: WriteRegister(device, kInputStart + s3100::INPUT_DO_POINT, integer()); break;
-        default: break;
-        }
-        return;
-    }
-
-    const int R = FeederRegister(row - 1);
-    auto store = [&](int off, uint16_t value) { WriteRegister(device, R + off, value); };
-    for (const PlainColumn& c : kPlainColumns)
-        if (c.col == col) return store(c.offset, static_cast<uint16_t>(c.list ? IndexOf(*c.list, text) : integer()));
-    switch (col) {
-    case COL_WIRE: {
-        const int wiring = IndexOf(kWiringList, text);
-        store(F_WIRE, static_cast<uint16_t>(wiring));
-        ApplyWiring(row, wiring, true);  // the channel registers keep their values
-        break;
-    }
-    case COL_WIRE_LENGTH: WriteDword(device, R + F_WIRE_LENGTH, static_cast<uint32_t>(IndexOf(kWireLengthList, text))); break;
-    case COL_STARTING: {
-        int32_t value = ParseScaledText(Utf8(text), 100.0);
-        if (value < 1) {
-            value = 0;
-            g->SetItemText(row, col, QStringLiteral("0.00"));
-        }
-        store(F_STARTING, static_cast<uint16_t>(value));
-        break;
-    }
-    case COL_OC_LEVEL: WriteDword(device, R + F_OC_LEVEL, OcLevel(g, row, col)); break;
-    case COL_ALARM_USE: {
-        const int use = IndexOf(kAlarmUseList, text);
-        ApplyAlarmUse(row, use == 1);
-        store(F_ALARM_USE, static_cast<uint16_t>(use));
-        break;
-    }
-    default: break;
-    }
+    // An edit in the INPUT row leaves the feeders alone and the other way round.
+    const bool input = row == kInputRow;
+    const int first = input ? kInputStart : FeederRegister(row - 1);
+    const std::span<const SettingColumn> columns = input ? std::span<const SettingColumn>(kInputColumns)
+                                                         : std::span<const SettingColumn>(kFeederColumns);
+    std::array<uint16_t, kFeederRegs> rec{};
+    const SettingColumn* c = StoreSettingColumnInImage(m_Grid, row, col, columns, device, first,
+                                                       std::span<uint16_t>(rec).first(input ? SETTING_3100_INPUT_REGS
+                                                                                             : kFeederRegs));
+    if (c == nullptr) return;
+    if (col == COL_WIRE) ApplyWiring(row, rec[F_WIRE], true);  // the channel registers keep their values
+    if (col == COL_ALARM_USE) ApplyAlarmUse(row, FieldBits(rec, c->field) == 1);
 }

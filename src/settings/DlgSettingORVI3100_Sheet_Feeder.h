@@ -58,7 +58,6 @@ public:
 
 private:
     void InitFeederGrid();
-    void SetComboCell(int row, int col, const orvi::ChoiceList& list, int index);
     // Opens or closes the channel cells of a grid row for a wiring index; with
     // zeroDisabled the closed ones show "0".
     void ApplyWiring(int row, int wiring, bool zeroDisabled);

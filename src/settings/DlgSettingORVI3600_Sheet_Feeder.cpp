@@ -54,6 +54,19 @@ QString Fixed(double v, int decimals) {
 
 double ParseReal(const QString& text) { return ParseRealText(text.toStdString()); }
 
+// The wiring opens the channel cells it uses; the ones it does not use hold no channel.
+constexpr int kChannelCols[] = {CDlgSettingORVI3600_Sheet_Feeder::COL_CH1, CDlgSettingORVI3600_Sheet_Feeder::COL_CH2,
+                                CDlgSettingORVI3600_Sheet_Feeder::COL_CH3};
+const SettingRowGate kChannelGate{kChannelCols, kFeederChannels3600};
+constexpr int kWiring2Ct = 4;  // "3P3w(2CT)"
+
+// On a meter wired "3P3W 2CT" feeder 1 set to 3P3w(2CT) is the meter's own feeder:
+// its channels are 01-1 to 01-3 and neither they nor its wiring can be changed.
+bool MetersOwnFeeder(int device, int feeder, int wiring) {
+    return feeder == 0 && wiring == kWiring2Ct &&
+           ReadRegister(device, REG_3600_SETTING_CONFIG + s3600::WIRING_MODE) == 1;
+}
+
 }  // namespace
 
 CDlgSettingORVI3600_Sheet_Feeder::CDlgSettingORVI3600_Sheet_Feeder(QWidget* parent) : CSettingPage(parent) {
@@ -172,29 +185,14 @@ void CDlgSettingORVI3600_Sheet_Feeder::SetChannelCell(int row, int col, const QS
 void CDlgSettingORVI3600_Sheet_Feeder::ApplyChannelStates(int feeder, int wiring) {
     CGridCtrl* g = m_Grid;
     const int row = feeder + 1;
-    auto set = [&](bool a, bool b, bool c) {
-        a ? EnableGridCell(g, row, COL_CH1) : DisableGridCell(g, row, COL_CH1);
-        b ? EnableGridCell(g, row, COL_CH2) : DisableGridCell(g, row, COL_CH2);
-        c ? EnableGridCell(g, row, COL_CH3) : DisableGridCell(g, row, COL_CH3);
-    };
-    const bool lockedFirst = feeder == 0 && ReadRegister(ClampDeviceIndex(m_nDevice), REG_3600_SETTING_CONFIG +
-                                                                                         s3600::WIRING_MODE) == 1;
-    switch (wiring) {
-        case 1: case 2: case 3: set(true, false, false); break;
-        case 4:
-            if (lockedFirst) {
-                set(false, false, false);
-                g->SetItemState(row, COL_WIRE, g->GetItemState(row, COL_WIRE) | GVIS_READONLY);
-            } else {
-                set(true, false, true);
-                // Feeder 1's Wire cell keeps the state it has.
-                if (feeder != 0) EnableGridCell(g, row, COL_WIRE);
-            }
-            break;
-        case 7: set(true, false, true); break;
-        case 5: case 6: set(true, true, true); break;
-        default: set(false, false, false); break;
+    if (MetersOwnFeeder(ClampDeviceIndex(m_nDevice), feeder, wiring)) {
+        ApplySettingRowGate(g, row, kChannelGate, 0, EnableGridCell, DisableGridCell);
+        g->SetItemState(row, COL_WIRE, g->GetItemState(row, COL_WIRE) | GVIS_READONLY);
+        return;
     }
+    ApplySettingRowGate(g, row, kChannelGate, wiring, EnableGridCell, DisableGridCell);
+    // Feeder 1's Wire cell keeps the state it has.
+    if (wiring == kWiring2Ct && feeder != 0) EnableGridCell(g, row, COL_WIRE);
 }
 
 void CDlgSettingORVI3600_Sheet_Feeder::RefreshFeederGrid() {
@@ -310,17 +308,11 @@ void CDlgSettingORVI3600_Sheet_Feeder::OnGridEndEdit(int row, int col) {
         case COL_WIRE: {
             const int w = IndexOf(ToList(choices::kFeederWiring3600), text);
             rec.SetWord(Rec::WIRING, static_cast<uint16_t>(w));
-            const bool lockedFirst =
-                feeder == 0 && ReadRegister(device, REG_3600_SETTING_CONFIG + s3600::WIRING_MODE) == 1;
-            if (w == 0) {
-                for (int k = 0; k < 3; ++k) rec.SetWord(Rec::CHANNEL + k, 0);
-            } else if (w <= 3) {
-                rec.SetWord(Rec::CHANNEL + 1, 0);
-                rec.SetWord(Rec::CHANNEL + 2, 0);
-            } else if (w == 4 && lockedFirst) {
-                for (int k = 0; k < 3; ++k) rec.SetWord(Rec::CHANNEL + k, static_cast<uint16_t>(k + 1));
-            } else if (w == 4 || w == 7) {
-                rec.SetWord(Rec::CHANNEL + 1, 0);
+            for (int k = 0; k < 3; ++k) {
+                if (MetersOwnFeeder(device, feeder, w))
+                    rec.SetWord(Rec::CHANNEL + k, static_cast<uint16_t>(k + 1));
+                else if (!kChannelGate.Opens(w, static_cast<size_t>(k)))
+                    rec.SetWord(Rec::CHANNEL + k, 0);
             }
             for (int k = 0; k < 3; ++k)
                 if (rec.Word(Rec::CHANNEL + k) == 0) g->SetItemText(row, COL_CH1 + k, none);

@@ -231,7 +231,7 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     m_picPfSign = NewPfSignPicture();
     m_picNotUsed = NewHiddenLabel(QStringLiteral("This model does not use this item."));
 
-    m_gridInfo->setGeometry(5, 40, 260, 420);
+    m_gridInfo->setGeometry(5, 40, kInfoGridWidth, 420);
     m_picPfSign->setGeometry(5, 40, 260, 120);
     m_picNotUsed->setGeometry(5, 170, 260, 60);
     m_gridMain->setGeometry(270, 0, 700, 520);
@@ -338,7 +338,18 @@ void CDlgSettingORVI3600_Sheet_Main::RefreshDeviceInfoGrid() {
     std::snprintf(text, sizeof text, "%02d-%02d-%02d", info[8], info[9], info[10]);
     s->SetItemText(16, 1, QString::fromLatin1(text));
     s->SetItemText(17, 1, info[11] == 2 ? QStringLiteral("support lg") : QStringLiteral("not support lg"));
+    FitInfoGridWidth();
     s->Refresh();
+}
+
+void CDlgSettingORVI3600_Sheet_Main::FitInfoGridWidth() {
+    const QRect info = m_gridInfo->geometry();
+    const int width = std::max(kInfoGridWidth, m_gridInfo->WidthForColumnsAt(info.height()));
+    if (width == info.width()) return;
+    m_gridInfo->setGeometry(info.left(), info.top(), width, info.height());
+    const QRect main = m_gridMain->geometry();
+    const int left = info.left() + width + 5;
+    m_gridMain->setGeometry(left, main.top(), std::max(0, main.right() + 1 - left), main.height());
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnTimer(int id) {

@@ -34,6 +34,7 @@ public:
     static constexpr int kRows = 24;
     static constexpr int kCols = 6;
     static constexpr int kInfoRows = 19;
+    static constexpr int kInfoGridWidth = 260;  // the status grid's width, wider when its texts need it
     static constexpr int kGuardRegister = 22363;
 
     explicit CDlgSettingORVI3600_Sheet_Main(QWidget* parent = nullptr);
@@ -59,6 +60,9 @@ public:
 private:
     void BuildMainGrids();
     void FitMainGridHeader();
+    // Widens the status grid to show its values whole (a long serial number); the
+    // setting grid then starts 5 px after it and keeps its right edge.
+    void FitInfoGridWidth();
 
 };
 

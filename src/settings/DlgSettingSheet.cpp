@@ -3,8 +3,10 @@
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "app/Application.h"
+#include "app/SheetPageArea.h"
 #include "app/ViewKinds.h"
 #include "settings/DlgSettingORVI3500_Sheet_Vasqual.h"
 #include "settings/SettingPage.h"
@@ -44,8 +46,13 @@ void CDlgSettingSheet::OnSize(int cx, int cy) {
     }
     if (!m_bLayoutReady || m_wndTab == nullptr) return;
     m_wndTab->setGeometry(0, 0, cx, cy);
-    if (m_pageMain->m_bInit) m_pageMain->StretchToView(cx - 5, cy - 25);
-    if (m_pageFeeder->m_bInit) m_pageFeeder->StretchToView(cx - 5, cy - 25);
+    // The grids reach 5 px short of the right edge and the height below the tabs,
+    // never past the tab control's page area.
+    const QRect area = SheetPageArea(m_wndTab);
+    const int right = std::min(cx - 5, area.width());
+    const int bottom = std::min(cy - 25, area.height());
+    if (m_pageMain->m_bInit) m_pageMain->StretchToView(right, bottom);
+    if (m_pageFeeder->m_bInit) m_pageFeeder->StretchToView(right, bottom);
 }
 
 void CDlgSettingSheet::resizeEvent(QResizeEvent* event) {

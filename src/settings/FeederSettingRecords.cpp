@@ -21,6 +21,7 @@ constexpr const char* kWiring3500[] = {"not used", "1P2w R/1P3w RN/3P3w RS", "1P
                                        "1P3w(2CT)", "ZCT A", "ZCT B", "ZCT C"};
 constexpr const char* kCtSecondary3500[] = {"100mA/333mV", "5A(50/100mA)", "10mA", "5A(JC10F)"};
 constexpr const char* kTurns[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+constexpr int kTurnNumbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr const char* kDemandAlarm[] = {"0:not used", "1:Internal DO use", "2:External DO use"};
 constexpr const char* kCtType3500[] = {"Ring CT", "Clamp CT(mA)", "Rogowski Coil", "Clamp CT(mV)"};
 constexpr const char* kWireLength[] = {"10m", "50m", "100m"};
@@ -33,10 +34,16 @@ constexpr const char* kCtSecondary3600[] = {"100mA", "5A"};
 bool ValidFeeder(int feeder, int count) { return feeder >= 0 && feeder < count; }
 }  // namespace
 
+// 1P2w, ZCT and 1P3w use #1; 3P3w(2CT) #1 and #3; 3P4w and 3P3w(3CT) all three.
+const std::array<uint8_t, 12> kFeederChannels3100{0, 1, 1, 1, 5, 7, 1, 7, 1, 1, 1, 1};
+// 1P2w uses #1; 3P3w(2CT) and 1P3w(2CT) #1 and #3; 3P4w and 3P3w(3CT) all three.
+const std::array<uint8_t, 8> kFeederChannels3600{0, 1, 1, 1, 5, 7, 7, 5};
+
 namespace choices {
 const ChoiceList kFeederWiring3500{kWiring3500};
 const ChoiceList kFeederCtSecondary3500{kCtSecondary3500};
 const ChoiceList kFeederTurns{kTurns};
+const ChoiceList kFeederTurnNumbers{kTurns, kTurnNumbers};
 const ChoiceList kFeederDemandAlarm3500{kDemandAlarm};
 const ChoiceList kFeederCtType3500{kCtType3500};
 const ChoiceList kFeederWireLength{kWireLength};

@@ -51,10 +51,17 @@ void WriteFeederSetting3500(int device, int feeder, const FeederSetting3500Recor
 // "None" for 0, "%02d-1", "%02d-2" or "%02d-3" of the group for 1..maxChannel, else "None".
 std::string FeederChannelText(int channel, int maxChannel);
 
+// The channel fields a wiring index uses, #1, #2 and #3 as bits 0, 1 and 2; an index
+// beyond the table uses none. The 3100 feeder page and the older 3500 feeder view
+// share one table.
+extern const std::array<uint8_t, 12> kFeederChannels3100;
+extern const std::array<uint8_t, 8> kFeederChannels3600;
+
 namespace choices {
 extern const ChoiceList kFeederWiring3500;      // "not used" ... "ZCT C" (12)
 extern const ChoiceList kFeederCtSecondary3500; // "100mA/333mV" ... "5A(JC10F)"
 extern const ChoiceList kFeederTurns;           // "1" ... "10"
+extern const ChoiceList kFeederTurnNumbers;     // the same, storing the number itself
 extern const ChoiceList kFeederDemandAlarm3500; // "0:not used", "1:Internal DO use", "2:External DO use"
 extern const ChoiceList kFeederCtType3500;      // "Ring CT", "Clamp CT(mA)", "Rogowski Coil", "Clamp CT(mV)"
 extern const ChoiceList kFeederWireLength;      // "10m", "50m", "100m"

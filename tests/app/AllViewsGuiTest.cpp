@@ -38,10 +38,12 @@
 #include "comm/DeviceState.h"
 #include "support/GuiWait.h"
 #include "platform/GridCtrl.h"
-#include "settings/DlgSettingSheet.h"
 #include "status/DlgStatusORVI3100.h"
 #include "status/DlgStatusORVI3500.h"
 #include "status/DlgStatusORVI3600.h"
+#include "controls/Chart2.h"
+#include "platform/ChartCtrl.h"
+#include "trends/RealTimeTrendView.h"
 
 namespace {
 
@@ -132,12 +134,8 @@ std::vector<const CGridCtrl*> FullGrids(CDeviceView* view) {
 }
 
 void CheckWidgets(QWidget* view, const QWidget* tab) {
-    // Every widget lies within the view. The meter setting sheets still stretch
-    // their page grids by a fixed allowance for the tab row, one pixel short of
-    // Qt's, until their pages are laid out in the tab control's page area like
-    // the other sheets': their grids' edge may lie one pixel past the view.
-    const bool tabRowAllowance = dynamic_cast<const CDlgSettingSheet*>(view) != nullptr;
-    const QRect area = tabRowAllowance ? view->rect().adjusted(0, 0, 1, 1) : view->rect();
+    // Every widget lies within the view.
+    const QRect area = view->rect();
     for (QWidget* w : view->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(view) || w->isWindow() || InsideInnerScrollArea(w, view)) continue;
         const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
@@ -380,6 +378,179 @@ TEST_P(FilledViews, ShowEveryValueWholeInFontsThatHoldIt) {
     StoreRegisters(0, 0, zeros.data(), REGS_PER_DEVICE);
     for (int tag = 0; tag < MAX_TAG; ++tag) g_nTagState[0][tag] = 0;
 }
+
+// ---------------------------------------------------------------------------
+// The views that have room for all they show at the default size and font, filled
+// as above: the view does not scroll sideways, every grid shows all its columns
+// (lamp labels, item names and values whole in sight), the alarm lamps all show
+// without scrolling, the vector diagram's labels lie whole inside the diagram
+// without covering one another, and a trend shows at least one time label whole
+// once it has points.
+
+// What the image holds: large values as above, zeros, or readings of a few tens
+// (each 32-bit reading's first word 0, its second 0, 10, ... 80 by register), so
+// that a trend's value labels are one or two digits, narrower than a time label.
+enum class Fill { Large, Zeros, Tens };
+
+struct RoomCase {
+    int kind;
+    Fill fill;
+    bool viewFits;  // false: one of its pages is wider than the window (the motor status
+                    // view's CURRENT STATUS grids with eight-digit energies)
+};
+
+void FillTens(int device) {
+    std::vector<uint16_t> all(REGS_PER_DEVICE, 0);
+    for (int r = 1; r < REGS_PER_DEVICE; r += 2) all[r] = static_cast<uint16_t>(r % 9 * 10);
+    StoreRegisters(device, 0, all.data(), REGS_PER_DEVICE);
+}
+
+const char* FillName(Fill fill) {
+    switch (fill) {
+        case Fill::Large: return "filled";
+        case Fill::Zeros: return "zeros";
+        case Fill::Tens: return "tens";
+    }
+    return "";
+}
+
+class RoomyViews : public ::testing::TestWithParam<RoomCase>, public ShellFixture {};
+
+QScrollArea* WindowScroller(QWidget* view) {
+    for (QWidget* w = view->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) return area;
+    return nullptr;
+}
+
+// Grids that may scroll sideways in a view that otherwise has room: the 3600
+// setting grid holds three groups of settings side by side, its feeder grid a
+// column for every setting of a feeder.
+bool MayScrollSideways(const CGridCtrl* grid) {
+    return grid->objectName() == QLatin1String("IDC_GRID_SETTING") || grid->objectName() == QLatin1String("IDC_GRID_FEEDER");
+}
+
+void CheckRoom(QWidget* view, int kind, bool viewFits) {
+    QScrollArea* scroller = WindowScroller(view);
+    ASSERT_NE(scroller, nullptr);
+    QApplication::processEvents();
+    if (viewFits)
+        EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0)
+            << "the view scrolls sideways: it needs " << view->minimumWidth() << " px of "
+            << scroller->viewport()->width();
+    for (const CGridCtrl* grid : view->findChildren<CGridCtrl*>()) {
+        if (!grid->isVisibleTo(view) || MayScrollSideways(grid)) continue;
+        const std::string where = Path(grid, view);
+        int columns = 0;
+        for (int c = 0; c < grid->GetColumnCount(); ++c) columns += std::max(0, grid->GetColumnWidth(c));
+        EXPECT_LE(columns, grid->View()->viewport()->width())
+            << where << ": its columns (" << columns << " px) are wider than the grid shows";
+        EXPECT_EQ(grid->View()->horizontalScrollBar()->maximum(), 0) << where << " scrolls sideways";
+        if (kind == VIEW_ALARM_BNX)
+            EXPECT_EQ(grid->View()->verticalScrollBar()->maximum(), 0) << where << " hides lamps below";
+    }
+    for (const CChart2* chart : view->findChildren<CChart2*>()) {
+        if (!chart->isVisibleTo(view)) continue;
+        const std::string where = Path(chart, view);
+        const QFontMetrics fm(chart->font());
+        const std::vector<CChart2::DrawnLabel>& labels = chart->DrawnLabels();
+        EXPECT_EQ(labels.size(), 6u) << where;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const CChart2::DrawnLabel& l = labels[i];
+            const std::string name = where + " label \"" + l.text.toStdString() + "\"";
+            EXPECT_TRUE(chart->m_rcClient.contains(l.rect)) << name << " is clipped by the diagram's edge";
+            EXPECT_LE(fm.horizontalAdvance(l.text), l.rect.width()) << name << " is cut";
+            EXPECT_LE(fm.height(), l.rect.height()) << name << " is cut";
+            for (size_t k = 0; k < i; ++k)
+                EXPECT_FALSE(labels[k].rect.intersects(l.rect))
+                    << name << " covers \"" << labels[k].text.toStdString() << "\"";
+        }
+    }
+    for (CChartCtrl* chart : view->findChildren<CChartCtrl*>()) {
+        if (!chart->isVisibleTo(view) || chart->PointCount() == 0) continue;
+        QCustomPlot* plot = chart->findChild<QCustomPlot*>();
+        ASSERT_NE(plot, nullptr);
+        plot->replot();
+        QCPAxis* axis = plot->xAxis;
+        const QFontMetrics fm(axis->tickLabelFont());
+        const QVector<double> ticks = axis->tickVector();
+        const QVector<QString> texts = axis->tickVectorLabels();
+        int whole = 0;
+        for (int i = 0; i < ticks.size() && i < texts.size(); ++i) {
+            if (texts[i].isEmpty()) continue;
+            const double x = axis->coordToPixel(ticks[i]);
+            const int half = (fm.horizontalAdvance(texts[i]) + 1) / 2;
+            const int top = axis->axisRect()->bottom() + axis->tickLengthOut() + axis->tickLabelPadding();
+            if (x - half >= 0 && x + half <= plot->width() && top + fm.height() <= plot->height()) ++whole;
+        }
+        EXPECT_GE(whole, 1) << Path(chart, view) << " shows no time label whole (" << texts.size() << " ticks)";
+    }
+}
+
+TEST_P(RoomyViews, ShowEverythingWithoutScrollingSideways) {
+    const int kind = GetParam().kind;
+    auto frame = MakeFrame();
+    g_nAdminLevel = LOGIN_ADMIN;
+    g_nSelectDevice = 0;
+    if (GetParam().fill == Fill::Large) FillImage(0, kind);
+    if (GetParam().fill == Fill::Tens) FillTens(0);
+    CDeviceView* view = OpenDeviceView(kind, frame.get(), 1, "view");
+    ASSERT_NE(view, nullptr) << FindViewKind(kind)->szClass;
+    // A trend takes a point on its panel timer: two points on every chart.
+    const QList<CChartCtrl*> trends = view->findChildren<CChartCtrl*>();
+    const bool pointsIn = WaitFor(
+        [&] {
+            for (const CChartCtrl* chart : trends)
+                if (chart->PointCount() < 2) return false;
+            return true;
+        },
+        std::chrono::milliseconds(4 * TREND_SLOW_PERIOD_MS));
+    EXPECT_TRUE(pointsIn) << "the trend took no points";
+    // The other views redraw on their own timers (1 s and 2 s).
+    if (trends.isEmpty()) WaitFor([] { return false; }, std::chrono::milliseconds(2500));
+
+    const QString grabDir = qEnvironmentVariable("ORVI_GRAB_DIR");
+    auto grab = [&](int tab) {
+        if (grabDir.isEmpty()) return;
+        QApplication::processEvents();
+        ChildWindowOf(view)->grab().save(
+            QStringLiteral("%1/room_%2%3_tab%4.png")
+                .arg(grabDir, FindViewKind(kind)->szClass, QLatin1String("_") + FillName(GetParam().fill))
+                .arg(tab));
+    };
+    CheckRoom(view, kind, GetParam().viewFits);
+    grab(0);
+    int shown = 0;
+    for (QTabWidget* tab : view->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tab->count(); ++i) {
+            SCOPED_TRACE("tab " + tab->tabText(i).toStdString());
+            tab->setCurrentIndex(i);
+            QApplication::processEvents();
+            CheckRoom(view, kind, GetParam().viewFits);
+            grab(++shown);
+        }
+    }
+    g_nAdminLevel = LOGIN_NONE;
+    std::vector<uint16_t> zeros(REGS_PER_DEVICE, 0);
+    StoreRegisters(0, 0, zeros.data(), REGS_PER_DEVICE);
+    for (int tag = 0; tag < MAX_TAG; ++tag) g_nTagState[0][tag] = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(NamedKinds, RoomyViews,
+                         ::testing::Values(RoomCase{VIEW_ALARM_BNX, Fill::Large, true},
+                                           RoomCase{VIEW_STATUS_BNX, Fill::Large, false},
+                                           RoomCase{VIEW_TREND_3500, Fill::Large, true},
+                                           RoomCase{VIEW_TREND_3500, Fill::Zeros, true},
+                                           RoomCase{VIEW_TREND_3500, Fill::Tens, true},
+                                           RoomCase{VIEW_TREND_3100, Fill::Large, true},
+                                           RoomCase{VIEW_TREND_3100, Fill::Zeros, true},
+                                           RoomCase{VIEW_TREND_3100, Fill::Tens, true},
+                                           RoomCase{VIEW_TREND_3600, Fill::Large, true},
+                                           RoomCase{VIEW_TREND_3600, Fill::Zeros, true},
+                                           RoomCase{VIEW_SHEET_3600, Fill::Large, true}),
+                         [](const ::testing::TestParamInfo<RoomCase>& info) {
+                             return std::string(FindViewKind(info.param.kind)->szClass) + "_" +
+                                    std::to_string(info.param.kind) + "_" + FillName(info.param.fill);
+                         });
 
 std::vector<int> KindsWithFactory() {
     RegisterViewFactories();

@@ -321,6 +321,40 @@ TEST(ChartGeometry, LabelRectangles) {
             << "slot " << c.slot << " tip " << c.tip.x << "," << c.tip.y;
 }
 
+// A label shows whole inside the diagram and clear of the labels before it: a
+// slot past an edge moves back in, a place taken moves one or two lines down,
+// else up, else sideways; a client too small for it keeps its left and top edges in.
+TEST(ChartGeometry, LabelsMoveInsideAndOffEachOther) {
+    const ChartRect client{0, 0, 496, 496};
+    struct Case {
+        const char* what;
+        ChartRect slot;
+        std::vector<ChartRect> taken;
+        ChartRect client;
+        ChartRect placed;
+    };
+    const Case cases[] = {
+        {"free", {100, 100, 140, 140}, {}, client, {113, 100, 127, 112}},
+        {"past the right edge", {480, 300, 520, 340}, {}, client, {482, 300, 496, 312}},
+        {"past the bottom edge", {200, 490, 240, 530}, {}, client, {213, 484, 227, 496}},
+        {"past the top left corner", {-30, -5, 0, 20}, {}, client, {0, 0, 14, 12}},
+        {"taken", {100, 100, 140, 140}, {{113, 100, 127, 112}}, client, {113, 112, 127, 124}},
+        {"taken and the line below", {100, 100, 140, 140}, {{113, 100, 127, 112}, {110, 112, 130, 124}}, client,
+         {113, 124, 127, 136}},
+        {"taken at the bottom edge", {200, 490, 240, 530}, {{213, 484, 227, 496}}, client, {213, 472, 227, 484}},
+        {"taken and two lines below", {100, 100, 140, 140},
+         {{113, 100, 127, 112}, {113, 112, 127, 124}, {113, 124, 127, 136}}, client, {113, 88, 127, 100}},
+        {"a column of five", {100, 100, 140, 140},
+         {{113, 100, 127, 112}, {113, 112, 127, 124}, {113, 124, 127, 136}, {113, 88, 127, 100}, {113, 76, 127, 88}},
+         client, {127, 100, 141, 112}},
+        {"client too small", {0, 0, 40, 40}, {}, {0, 0, 10, 10}, {0, 0, 14, 12}},
+    };
+    for (const Case& c : cases) {
+        const ChartRect r = ChartPlaceLabel(c.slot, 14, 12, c.client, c.taken);
+        EXPECT_EQ(r, c.placed) << c.what << ": " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    }
+}
+
 TEST(ChartGeometry, LabelTexts) {
     auto row = [](int kind) {
         std::string s;

@@ -5,6 +5,7 @@
 #include "controls/ChartGeometry.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 
@@ -197,4 +198,44 @@ TEST_F(ChartGui, VectorDiagramDrawsWhereTheGeometrySays) {
     EXPECT_EQ(img.pixel(248 + 100, 248) & 0xFFFFFFu, CHART_RED);
     EXPECT_EQ(img.pixel(248 + 225, 248) & 0xFFFFFFu, CHART_BLUE);
     EXPECT_EQ(CountColour(img, QRect(249, 0, 247, 240), CHART_BLUE), 0);  // nothing points up
+}
+
+// Whatever the angles, every label of the vector diagram shows whole inside the
+// diagram and covers no other: at the edge (Vb, Vc at 265 degrees), all six
+// together, a usual motor and vectors in pairs.
+TEST_F(ChartGui, VectorLabelsShowWholeAndApart) {
+    const struct {
+        const char* what;
+        int volt[3];
+        int curr[3];
+    } cases[] = {
+        {"a motor", {0, 240, 120}, {20, 260, 140}},
+        {"on the edge", {0, 265, 265}, {335, 335, 335}},
+        {"all together", {0, 0, 0}, {0, 0, 0}},
+        {"in pairs", {0, 90, 270}, {90, 90, 270}},
+        {"upward", {0, 90, 90}, {80, 80, 100}},
+    };
+    CChart2 chart;
+    ASSERT_TRUE(chart.Create(&host, QRect(10, 10, 500, 500)));
+    host.show();
+    const QFontMetrics fm(chart.font());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) {
+            chart.m_nVoltAngle[i] = c.volt[i];
+            chart.m_nCurrAngle[i] = c.curr[i];
+        }
+        chart.repaint();
+        const auto& labels = chart.DrawnLabels();
+        ASSERT_EQ(labels.size(), 6u);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const std::string name = labels[i].text.toStdString();
+            EXPECT_TRUE(chart.m_rcClient.contains(labels[i].rect)) << name << " is clipped";
+            EXPECT_GE(labels[i].rect.width(), fm.horizontalAdvance(labels[i].text)) << name << " is cut";
+            EXPECT_GE(labels[i].rect.height(), fm.height()) << name << " is cut";
+            for (size_t k = 0; k < i; ++k)
+                EXPECT_FALSE(labels[k].rect.intersects(labels[i].rect))
+                    << name << " covers " << labels[k].text.toStdString();
+        }
+    }
 }

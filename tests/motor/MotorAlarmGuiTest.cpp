@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,6 +29,7 @@
 #include "platform/DialogLayer.h"
 #include "platform/GridCtrl.h"
 #include "support/GridCells.h"
+#include "support/GuiWait.h"
 
 namespace {
 
@@ -81,6 +85,9 @@ TEST_F(MotorAlarm, GridsHoldTitlesAndLabels) {
         {view.m_GridAlarm2, 10, "Alarm Condition", "Phase Order", "Noisy Data"},
         {view.m_GridWarning, 6, "Warning Condition", "Frequncy Range", "Unstable System"},
     };
+    // Tall enough for every grid's rows at their full 30 px.
+    view.resize(800, 1000);
+    view.ArrangeControls(800, 1000);
     for (const auto& g : grids) {
         ASSERT_EQ(g.grid->GetRowCount(), g.rows) << g.title;
         EXPECT_EQ(g.grid->GetColumnCount(), 2);
@@ -155,25 +162,73 @@ TEST_F(MotorAlarm, CurrentsAndExtendedErrorCode) {
     EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0) << "the alarm view sends nothing";
 }
 
-TEST_F(MotorAlarm, LayoutSplitsTheViewIntoQuarters) {
-    CDlgAlarmBNX view;
-    view.resize(800, 600);
-    view.ArrangeControls(800, 600);
-    const struct {
-        CGridCtrl* grid;
-        QRect rect;
-        int col0;
-    } expected[] = {
-        {view.m_GridError, QRect(0, 0, 200, 500), 40},   {view.m_GridExtended, QRect(0, 500, 200, 100), 200},
-        {view.m_GridAlarm, QRect(200, 0, 200, 600), 40}, {view.m_GridAlarm2, QRect(400, 0, 200, 400), 40},
-        {view.m_GridWarning, QRect(400, 400, 200, 200), 40}, {view.m_GridFault, QRect(600, 0, 200, 500), 40},
-        {view.m_GridCurrent, QRect(600, 500, 200, 100), 100},
-    };
-    for (const auto& e : expected) {
-        EXPECT_EQ(e.grid->geometry(), e.rect) << e.grid->objectName().toStdString();
-        EXPECT_EQ(e.grid->GetColumnWidth(0), e.col0) << e.grid->objectName().toStdString();
+// The grids stand in four columns, each column as wide as its widest grid needs
+// to show every column whole (lamp labels and currents included), the view's
+// spare width shared evenly; a view too narrow for that grows wider than its
+// window (and scrolls there). Heights follow the view: 5/6, 2/3 and the full
+// height.
+TEST_F(MotorAlarm, LayoutGivesEveryColumnOfGridsTheWidthItsLabelsNeed) {
+    for (const QSize size : {QSize(800, 600), QSize(690, 520), QSize(400, 300)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        CDlgAlarmBNX view;
+        view.resize(size);
+        view.ArrangeControls(size.width(), size.height());
+        const int cx = size.width(), cy = size.height();
+        const struct {
+            CGridCtrl* grid;
+            int column;
+            int top, bottom;
+        } expected[] = {
+            {view.m_GridError, 0, 0, 5 * cy / 6},     {view.m_GridExtended, 0, 5 * cy / 6, cy},
+            {view.m_GridAlarm, 1, 0, cy},             {view.m_GridAlarm2, 2, 0, 2 * cy / 3},
+            {view.m_GridWarning, 2, 2 * cy / 3, cy},  {view.m_GridFault, 3, 0, 5 * cy / 6},
+            {view.m_GridCurrent, 3, 5 * cy / 6, cy},
+        };
+        // Column edges from the top grid of each column.
+        int left[5] = {0, 0, 0, 0, 0};
+        for (const auto& e : expected)
+            if (e.top == 0) left[e.column + 1] = e.grid->geometry().right() + 1;
+        left[0] = 0;
+        for (const auto& e : expected) {
+            const std::string name = e.grid->objectName().toStdString();
+            const QRect g = e.grid->geometry();
+            EXPECT_EQ(g.left(), left[e.column]) << name;
+            EXPECT_EQ(g.right() + 1, left[e.column + 1]) << name << ": grids of a column share its width";
+            EXPECT_EQ(g.top(), e.top) << name;
+            EXPECT_EQ(g.bottom() + 1, e.bottom) << name;
+            EXPECT_LE(e.grid->WidthForColumnsAt(g.height()), g.width()) << name << " cuts a column";
+            for (int c = 0; c < e.grid->GetColumnCount(); ++c)
+                EXPECT_GE(e.grid->GetColumnWidth(c), e.grid->ColumnTextWidth(c)) << name << " cuts column " << c;
+        }
+        // Lamps: a small square, at most a fifth of the grid.
+        for (CGridCtrl* g : {view.m_GridError, view.m_GridAlarm, view.m_GridAlarm2, view.m_GridWarning, view.m_GridFault})
+            EXPECT_LE(g->GetColumnWidth(0), std::max(g->width() / 5, QFontMetrics(g->font()).height() + 4))
+                << g->objectName().toStdString();
+        // Room enough: the four columns fill the view exactly; too little: wider.
+        if (cx >= 690) EXPECT_EQ(left[4], cx);
+        else EXPECT_GT(left[4], cx);
     }
-    EXPECT_EQ(view.m_GridError->GetColumnWidth(1), 160);
+}
+
+// Currents that grow after the view opened widen their column on the next tick
+// of the view's timer, and the view lays its columns out again: every current
+// and every lamp label stays whole in sight.
+TEST_F(MotorAlarm, GrowingCurrentsKeepEveryColumnWhole) {
+    CDlgAlarmBNX view;
+    view.resize(690, 520);
+    view.show();
+    QApplication::processEvents();
+    PutFloat(kDevice, 2, 123456.78f);
+    PutFloat(kDevice, 8, 98765.4f);  // the ground current, shown x 1000
+    ASSERT_TRUE(WaitFor([&] { return Cell(view.m_GridCurrent, 1, 0) == "R : 123456.78"; }, std::chrono::seconds(5)));
+    QApplication::processEvents();
+    for (CGridCtrl* g : view.findChildren<CGridCtrl*>()) {
+        const std::string name = g->objectName().toStdString();
+        int columns = 0;
+        for (int c = 0; c < g->GetColumnCount(); ++c) columns += g->GetColumnWidth(c);
+        EXPECT_LE(columns, g->View()->viewport()->width()) << name;
+        EXPECT_EQ(g->View()->horizontalScrollBar()->maximum(), 0) << name << " scrolls sideways";
+    }
 }
 
 using MotorViewsFrame = motortest::FrameTest;

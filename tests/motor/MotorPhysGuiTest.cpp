@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "support/GuiWait.h"
 #include "support/MotorTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/Application.h"
@@ -175,6 +178,34 @@ TEST_F(MotorPhys, PhysicalLayoutFollowsColumnSums) {
     // READ keeps its right edge and is as wide as its caption needs, at least 64.
     const int w = std::max(64, page->m_btnRead->sizeHint().width());
     EXPECT_EQ(page->m_btnRead->geometry(), QRect(sum1 + 5 + sum2 + 5 - 80 + 64 - w, 568, w, 32));
+}
+
+// Every value whole in sight, at a height that holds every row and at one that
+// does not (the grid then scrolls down and keeps room for its scroll bar), with
+// values that need wider columns than the page was built with; READ's wait
+// shows the new values in a layout that still fits them.
+TEST_F(MotorPhys, PhysicalGridsShowBothColumnsWholeAtAnyHeight) {
+    for (const int height : {600, 400}) {
+        SCOPED_TRACE(height);
+        for (int reg = 182; reg < 244; reg += 2) PutFloat(kDevice, reg, 0.0f);
+        auto page = MakePhysical();
+        page->resize(1000, height);
+        page->show();
+        page->LayoutControls(height, 1000);
+        for (int reg = 182; reg < 244; reg += 2) PutFloat(kDevice, reg, -123456789.0f);
+        motortest::ClickWidget(page->m_btnRead);
+        ASSERT_TRUE(WaitFor([&] { return !page->IsReadWaitRunning(); }, std::chrono::milliseconds(4 * PHYSICAL_READ_WAIT_MS)));
+        EXPECT_EQ(page->m_grid1->GetItemText(1, 1), "-123456792.0");
+        QApplication::processEvents();
+        for (CGridCtrl* grid : {page->m_grid1, page->m_grid2}) {
+            const std::string name = grid->objectName().toStdString();
+            EXPECT_EQ(grid->View()->horizontalScrollBar()->maximum(), 0) << name << " scrolls sideways";
+            EXPECT_LE(grid->GetColumnWidth(0) + grid->GetColumnWidth(1), grid->View()->viewport()->width()) << name;
+            EXPECT_EQ(grid->geometry().bottom() + 1, height - 35) << name;
+        }
+        EXPECT_EQ(page->m_grid2->geometry().left(), page->m_grid1->geometry().right() + 1);
+        Drain();
+    }
 }
 
 TEST(MotorVectorAngles, CurrentAngleOffsetAndWrap) {

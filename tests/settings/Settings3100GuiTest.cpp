@@ -350,3 +350,43 @@ TEST_F(Settings3100, ReadAndWriteAgainstASlave) {
     }
     EXPECT_EQ(slave.HoldingRegister(14079), 0x2000 + 3959);
 }
+
+// Each wiring picked in a feeder row opens the channel cells it uses and closes the
+// others, which show "0" while their registers keep what they held; the next redraw
+// shows the registers again.
+TEST_F(Settings3100, EachWiringOpensTheChannelsItUses) {
+    const int f7 = Feeder::FeederRegister(7), row = 8;
+    const uint16_t channels[] = {31, 32, 33};
+    StoreRegisters(kDevice, f7 + Feeder::F_CH1, channels, 3);
+    RefreshFeeders();
+    const struct {
+        const char* wiring;
+        bool open[3];
+    } cases[] = {
+        {"1P2w R", {true, false, false}},   {"3P3w(2CT)", {true, false, true}}, {"3P4w", {true, true, true}},
+        {"ZCT", {true, false, false}},      {"3P3w(3CT)", {true, true, true}},  {"1P3w(2CT)", {true, false, false}},
+        {"ZCT C", {true, false, false}},    {"not used", {false, false, false}}, {"1P2w T", {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wiring);
+        FEdit(row, Feeder::COL_WIRE, QString::fromLatin1(c.wiring));
+        EXPECT_EQ(FCell(row, Feeder::COL_WIRE), c.wiring);
+        for (int k = 0; k < 3; ++k) {
+            const int col = Feeder::COL_CH1 + k;
+            EXPECT_EQ(!FReadOnly(row, col), c.open[k]) << k;
+            EXPECT_EQ(fgrid->GetItemBkColour(row, col), c.open[k] ? kWhite : kGrey) << k;
+            if (!c.open[k]) {
+                EXPECT_EQ(FCell(row, col), "0") << k;
+            }
+            EXPECT_EQ(ReadRegister(kDevice, f7 + Feeder::F_CH1 + k), channels[k]) << k;
+        }
+    }
+    EXPECT_EQ(ReadRegister(kDevice, f7 + Feeder::F_WIRE), 3);
+    RefreshFeeders();
+    EXPECT_EQ(FCell(row, Feeder::COL_CH2), "32");
+    // A wiring beyond the list shows "not used" and opens nothing.
+    WriteRegister(kDevice, f7 + Feeder::F_WIRE, 40);
+    RefreshFeeders();
+    EXPECT_EQ(FCell(row, Feeder::COL_WIRE), "not used");
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(FReadOnly(row, Feeder::COL_CH1 + k)) << k;
+}

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -440,6 +441,42 @@ TEST_F(Settings3600, ReadAndWriteQueueTheirRequestsOnThePagesDevice) {
     EXPECT_EQ(queued[0].wData[0], SwapWord(GuardWord()));
 }
 
+// The serial number and the other status values show whole however long they
+// are: the status grid widens to its values and the setting grid beside it
+// starts after it, keeping its right edge; a short serial keeps the grid's width.
+TEST_F(Settings3600, StatusGridWidensToShowALongSerialNumberWhole) {
+    const struct {
+        uint16_t word;
+        const char* serial;
+        bool wider;
+    } cases[] = {{7, "07-07-07-07-07-07", false}, {54321, "54321-54321-54321-54321-54321-54321", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        // The device's clock 1970-01-02 01:01:01; the serial number arrives later.
+        WriteRegister(kDevice, 2, 0x5FCD);
+        WriteRegister(kDevice, 3, 1);
+        for (int reg = 20000; reg < 20006; ++reg) WriteRegister(kDevice, reg, 0);
+        sheet = std::make_unique<CDlgSettingORVI3600_Sheet>();
+        page = dynamic_cast<CDlgSettingORVI3600_Sheet_Main*>(sheet->m_pageMain);
+        ASSERT_NE(page, nullptr);
+        sheet->resize(690, 520);
+        sheet->show();
+        QApplication::processEvents();
+        const QRect mainBefore = page->m_gridMain->geometry();
+        for (int reg = 20000; reg < 20006; ++reg) WriteRegister(kDevice, reg, c.word);
+        ASSERT_TRUE(WaitFor([&] { return Info(13) == QLatin1String(c.serial); }, 10s));
+        QApplication::processEvents();
+        CGridCtrl* info = page->m_gridInfo;
+        EXPECT_EQ(info->View()->horizontalScrollBar()->maximum(), 0) << "the status grid scrolls sideways";
+        EXPECT_LE(info->GetColumnWidth(0) + info->GetColumnWidth(1), info->View()->viewport()->width());
+        EXPECT_EQ(info->width() > CDlgSettingORVI3600_Sheet_Main::kInfoGridWidth, c.wider)
+            << info->width() << " px";
+        const QRect main = page->m_gridMain->geometry();
+        EXPECT_GT(main.left(), info->geometry().right()) << "the grids overlap";
+        EXPECT_EQ(main.right(), mainBefore.right());
+    }
+}
+
 TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
     settingstest::SlaveLink link(kDevice, DEV_3600);
     ASSERT_TRUE(link.Started());
@@ -515,4 +552,36 @@ TEST_F(Settings3600, ReadAndWriteAgainstASlave) {
         ASSERT_EQ(slave.HoldingRegister(20196 + i), 0x100 + i) << i;
     }
     EXPECT_EQ(slave.HoldingRegister(22355), 0x100 + 2159);
+}
+
+// Every wiring picked for a feeder opens the channel cells it uses and clears the
+// channels of the others, in the image and on the screen; the ones it uses keep theirs.
+TEST_F(Settings3600, EachWiringOpensItsChannelsAndClearsTheOthers) {
+    const struct {
+        const char* wiring;
+        bool open[3];
+    } cases[] = {
+        {"1P2w R/1P3w RN/3P3w RS", {true, false, false}}, {"1P2w S/1P3w RS/3P3w TR", {true, false, false}},
+        {"1P2w T/1P3w SN/3P3w ST", {true, false, false}}, {"3P3w(2CT)", {true, false, true}},
+        {"3P4w", {true, true, true}},                     {"3P3w(3CT)", {true, true, true}},
+        {"1P3w(2CT)", {true, false, true}},               {"not used", {false, false, false}},
+    };
+    const char* const channelTexts[] = {"10-1", "10-2", "10-3"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wiring);
+        Rec r;
+        for (int k = 0; k < 3; ++k) r.SetWord(Rec::CHANNEL + k, static_cast<uint16_t>(28 + k));  // 10-1..10-3
+        r.SetWord(Rec::WIRING, 5);
+        PutFeeder(4, r);
+        EXPECT_TRUE(settingstest::PushTag(*feeder, kDevice, TAG_3600_FEEDER, TIMER_SETTING_3600_FEEDER));
+        FEdit(5, F::COL_WIRE, QString::fromLatin1(c.wiring));
+        EXPECT_EQ(FCell(5, F::COL_WIRE), c.wiring);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(Enabled(fgrid, 5, F::COL_CH1 + k), c.open[k]) << k;
+            EXPECT_EQ(Disabled(fgrid, 5, F::COL_CH1 + k), !c.open[k]) << k;
+            EXPECT_EQ(Feeder(4).Word(Rec::CHANNEL + k), c.open[k] ? 28 + k : 0) << k;
+            EXPECT_EQ(FCell(5, F::COL_CH1 + k), c.open[k] ? channelTexts[k] : "None") << k;
+        }
+        EXPECT_FALSE(IsReadOnly(fgrid, 5, F::COL_WIRE));
+    }
 }

@@ -274,8 +274,10 @@ TEST(BadInputLegacy3500, ViewsRefuseWhatNoCellHolds) {
     ASSERT_NE(feeder, nullptr);
     ShowForInput(feeder);
     CGridCtrl* f = feeder->m_Grid;
-    ExpectAllRefused({Each(f, 2, 3, kNotWholeNumbers), Each(f, 2, 12, kNotRatios),
-                      {{f, 2, 10, "65.536"}, {f, 2, 11, "inf"}, {f, 2, 6, "nowhere"}, {f, 2, 1, "1P2w"}}},
+    // Columns 10 to 15 have no heading of their own: their group captions name them.
+    ExpectAllRefused({Each(f, 2, 3, kNotWholeNumbers), Each(f, 2, 12, kNotRatios, "Target Demand(KW)"),
+                      {{f, 2, 10, "65.536", "Starting A"}, {f, 2, 11, "inf", "OC Level"}, {f, 2, 6, "nowhere"},
+                       {f, 2, 1, "1P2w"}}},
                      probe);
     feederView.reset();
     ClearDevice(kDevice);

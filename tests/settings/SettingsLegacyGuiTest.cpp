@@ -342,3 +342,62 @@ TEST_F(LegacyViews, SettingsViewShowsTheImageEditsTheCacheAndWriteSendsNothing) 
         EXPECT_EQ(queued[i].nTag, reads[i].tag);
     }
 }
+
+// The feeder view's rules through its grid: each wiring opens the channel cells it
+// uses, only "2:External DO use" opens the demand DO cells, and a target demand goes
+// into its two registers high word first with all 32 bits, as typed.
+TEST_F(LegacyViews, FeederViewOpensCellsByItsChoicesAndKeepsTheTargetWhole) {
+    const int r4 = 20240 + 20 * 3;  // feeder 4, row 4
+    const uint16_t channels[] = {21, 22, 23};
+    StoreRegisters(kDevice, r4 + 4, channels, 3);
+    std::unique_ptr<CDeviceView> view(GetViewFactory(VIEW_FEEDER_3500)());
+    auto* feeder = dynamic_cast<CDlgSettingFeederORVI3500*>(view.get());
+    ASSERT_NE(feeder, nullptr);
+    CGridCtrl* g = feeder->m_Grid;
+    ShowForInput(feeder);
+    ScriptedMessages messages;
+    const struct {
+        const char* wiring;
+        bool open[3];
+    } wirings[] = {
+        {"1P2w S", {true, false, false}}, {"3P3w(2CT)", {true, false, true}}, {"3P4w", {true, true, true}},
+        {"1P3w(RS)", {true, false, false}}, {"3P3w(3CT)", {true, true, true}}, {"not used", {false, false, false}},
+    };
+    for (const auto& w : wirings) {
+        SCOPED_TRACE(w.wiring);
+        userinput::EnterInCell(*g, 4, 1, QString::fromLatin1(w.wiring));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(!ReadOnly(g, 4, 7 + k), w.open[k]) << k;
+            EXPECT_EQ(g->GetItemBkColour(4, 7 + k), w.open[k] ? kWhite : kGrey) << k;
+            EXPECT_EQ(g->GetItemText(4, 7 + k), QString::number(channels[k])) << "the channels keep their texts";
+            EXPECT_EQ(ReadRegister(kDevice, r4 + 4 + k), channels[k]);
+        }
+    }
+    EXPECT_EQ(ReadRegister(kDevice, r4), 0);
+    const struct {
+        const char* use;
+        bool open;
+    } uses[] = {{"2:External DO use", true}, {"1:Internal DO use", false}, {"2:External DO use", true},
+                {"0:not used", false}};
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.use);
+        userinput::EnterInCell(*g, 4, 13, QString::fromLatin1(u.use));
+        for (int c : {14, 15}) EXPECT_EQ(!ReadOnly(g, 4, c), u.open) << c;
+    }
+    EXPECT_EQ(ReadRegister(kDevice, r4 + 12), 0);
+
+    const struct {
+        const char* typed;
+        uint16_t high, low;
+    } targets[] = {{"3000000000", 0xB2D0, 0x5E00}, {"4294967295", 0xFFFF, 0xFFFF}, {"65536", 0x0001, 0x0000}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.typed);
+        userinput::EnterInCell(*g, 4, 12, QString::fromLatin1(t.typed));
+        EXPECT_EQ(ReadRegister(kDevice, r4 + 10), t.high);
+        EXPECT_EQ(ReadRegister(kDevice, r4 + 11), t.low);
+        EXPECT_EQ(ReadRegister(kDevice, r4 + 9), 0) << "the rated current stays";
+        EXPECT_EQ(ReadRegister(kDevice, r4 + 12), 0) << "the demand alarm stays";
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(" | ").toStdString();
+    EXPECT_EQ(g_RequestQueue[kDevice].Pending(), 0);
+}

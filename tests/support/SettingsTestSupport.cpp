@@ -199,12 +199,19 @@ void FillInRange(std::span<uint16_t> registers, std::span<const orvi::SettingFie
                 break;
             case K::Scaled16In32: PutDword(registers, f.offset, static_cast<uint16_t>(any16(rng)), order); break;
             case K::Float: PutFloat(registers, f.offset, RandomShortFloat(rng), order); break;
+            case K::Scaled32High:  // shown as its signed reading: below 2^31
+                PutDword(registers, f.offset, any32(rng) >> 1, WordOrder::HighFirst);
+                break;
             case K::Choice:
-            case K::SignedChoice: {
+            case K::SignedChoice:
+            case K::ChoiceHigh32: {
                 if (f.choices == nullptr || f.choices->size() == 0) break;
                 const int index = std::uniform_int_distribution<int>(0, f.choices->size() - 1)(rng);
                 const int value = f.choices->values.empty() ? index : f.choices->values[static_cast<size_t>(index)];
-                PutWord(registers, f.offset, static_cast<uint16_t>(value));
+                if (f.kind == K::ChoiceHigh32)
+                    PutDword(registers, f.offset, static_cast<uint32_t>(value), WordOrder::HighFirst);
+                else
+                    PutWord(registers, f.offset, static_cast<uint16_t>(value));
                 break;
             }
             case K::IPv4Quad:

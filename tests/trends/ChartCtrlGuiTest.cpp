@@ -1,6 +1,7 @@
 // The chart control: series, the point buffer, labels, the value axes kept as
 // points change, markers and clicks through real mouse events, time labels
-// that never overlap, and the text font as drawn.
+// that never overlap, the text font as drawn, and long series drawn by their
+// envelope with every column's extremes.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,16 @@
 #include <QTest>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "platform/ChartCtrl.h"
+#include "support/GuiWait.h"
 
 namespace {
 
@@ -249,6 +256,182 @@ TEST(ChartCtrl, TimeLabelsNeverOverlapAndTheTextFontIsDrawn) {
         return dark;
     };
     EXPECT_GT(ink(12, 700), ink(0, 0) * 3 / 2);
+}
+
+// Lowest and highest value of a pixel column.
+struct Extremes {
+    double lo = INFINITY, hi = -INFINITY;
+    void Take(double v) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+};
+
+// The points the plot draws for a series.
+std::vector<QCPGraphData> Drawn(const QCustomPlot& plot, int series = 0) {
+    const QSharedPointer<QCPGraphDataContainer> data = plot.graph(series)->data();
+    return {data->constBegin(), data->constEnd()};
+}
+
+// Column of a key in the plot area as laid out.
+int ColumnOf(const QCustomPlot& plot, double key) {
+    return static_cast<int>(std::floor(plot.xAxis->coordToPixel(key)));
+}
+
+// The points the plot draws for a series hold, per pixel column in view, the
+// same lowest and highest value as the chart's own points there, every drawn
+// point is one of the chart's points, and a gap lies between two drawn points
+// exactly where the chart's points have one.
+void ExpectDrawnColumnsHoldTheExtremes(const CChartCtrl& chart, const QCustomPlot& plot, int series = 0) {
+    SCOPED_TRACE(testing::Message() << "series " << series);
+    const QCPRange range = plot.xAxis->range();
+    const std::vector<QCPGraphData> drawn = Drawn(plot, series);
+    std::map<int, Extremes> truth, shown;
+    std::vector<int> gapsBefore(chart.PointCount() + 1, 0);  // gaps among points 0..p-1
+    for (int p = 0; p < chart.PointCount(); ++p) {
+        const double v = chart.GetValue(series, p);
+        gapsBefore[p + 1] = gapsBefore[p] + (std::isnan(v) ? 1 : 0);
+        if (!std::isnan(v) && p >= range.lower && p <= range.upper) truth[ColumnOf(plot, p)].Take(v);
+    }
+    int previous = -1;     // the last drawn point with a value
+    bool drawnGap = false;  // a drawn gap since then
+    for (const QCPGraphData& d : drawn) {
+        const int p = static_cast<int>(std::lround(d.key));
+        ASSERT_DOUBLE_EQ(d.key, p) << "drawn at a point's own key";
+        if (std::isnan(d.value)) {
+            ASSERT_TRUE(std::isnan(chart.GetValue(series, p))) << "a drawn gap is a gap of the points, at " << p;
+            drawnGap = true;
+            continue;
+        }
+        ASSERT_EQ(d.value, chart.GetValue(series, p)) << "a drawn point is the chart's own point " << p;
+        if (previous >= 0) {
+            ASSERT_EQ(drawnGap, gapsBefore[p] > gapsBefore[previous + 1]) << "gap between points " << previous << " and " << p;
+        }
+        previous = p;
+        drawnGap = false;
+        if (d.key >= range.lower && d.key <= range.upper) shown[ColumnOf(plot, d.key)].Take(d.value);
+    }
+    ASSERT_EQ(shown.size(), truth.size());
+    for (const auto& [column, t] : truth) {
+        SCOPED_TRACE(testing::Message() << "column " << column);
+        ASSERT_TRUE(shown.count(column));
+        EXPECT_EQ(shown[column].lo, t.lo);
+        EXPECT_EQ(shown[column].hi, t.hi);
+    }
+}
+
+// A long series is drawn by its envelope: a few points per pixel column that
+// keep each column's lowest and highest value (a spike of one sample, a flat
+// run, a step, gaps), at every width; a click on a drawn extreme gives that
+// point; a narrow range of the point axis shows the points themselves.
+TEST(ChartCtrl, LongSeriesDrawEveryColumnsExtremes) {
+    constexpr int kPoints = 120000;
+    const struct Shape {
+        const char* name;
+        std::function<double(int, std::mt19937&)> value;
+        int clickPoint;  // a point that stands out of its neighbours (-1: none)
+    } shapes[] = {
+        {"spikes of one sample",
+         [](int p, std::mt19937& rng) {
+             if (p == 40001) return 900.0;
+             if (p == 77777) return -700.0;
+             return 100.0 + std::uniform_real_distribution<double>(-5, 5)(rng);
+         },
+         40001},
+        {"flat", [](int, std::mt19937&) { return 42.5; }, -1},
+        {"steps", [](int p, std::mt19937&) { return p < 30011 ? 10.0 : p < 30012 ? 55.0 : p < 90007 ? 20.0 : -3.0; }, 30011},
+        {"gaps",
+         [](int p, std::mt19937& rng) {
+             if ((p >= 5000 && p < 5003) || (p >= 60000 && p < 61234) || p % 997 == 0) return std::nan("");
+             return std::sin(p / 3000.0) * 50 + std::uniform_real_distribution<double>(-1, 1)(rng);
+         },
+         -1},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::mt19937 rng(7);
+        CChartCtrl chart(119);
+        chart.resize(640, 320);
+        chart.show();
+        chart.SetPointBuffer(kPoints);
+        // Handed over in one step, as the history view does.
+        CChartPoints points(1, kPoints);
+        for (int p = 0; p < kPoints; ++p) points.SetValue(0, p, shape.value(p, rng));
+        chart.TakePoints(points);
+        chart.Refresh();
+        auto* plot = qobject_cast<QCustomPlot*>(chart.PlotArea());
+        ASSERT_NE(plot, nullptr);
+        const int width = plot->axisRect()->width();
+        EXPECT_LE(plot->graph(0)->data()->size(), 8 * (width + 2)) << "a few points per column are drawn";
+        ExpectDrawnColumnsHoldTheExtremes(chart, *plot);
+
+        if (shape.clickPoint >= 0) {
+            // The picture shows the lone extreme (any blue ink a pixel or two from it)...
+            const QPoint at = chart.PointPosition(0, shape.clickPoint);
+            const QImage image = chart.Grab().toImage();
+            bool inked = false;
+            for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -2; dy <= 2; ++dy) {
+                    const QColor c = image.pixelColor(at.x() + dx, at.y() + dy);
+                    inked = inked || (c.blue() > 200 && c.red() < 160 && c.green() < 160);
+                }
+            EXPECT_TRUE(inked) << "ink at " << at.x() << "," << at.y();
+            // ...and a click on it gives the point itself.
+            QSignalSpy spy(&chart, &CChartCtrl::ChartClickEvent);
+            QTest::mouseClick(chart.PlotArea(), Qt::LeftButton, {}, at);
+            ASSERT_EQ(spy.count(), 1);
+            const QList<QVariant> args = spy.takeFirst();
+            EXPECT_EQ(args[0].toInt(), CChartCtrl::HIT_POINT);
+            EXPECT_EQ(args[1].toInt(), shape.clickPoint);
+        }
+
+        // A wider chart draws the columns it has now.
+        chart.resize(1000, 320);
+        ASSERT_TRUE(WaitFor([&] { return plot->axisRect()->width() > width; }, std::chrono::seconds(10)));
+        ExpectDrawnColumnsHoldTheExtremes(chart, *plot);
+
+        // A range of a few hundred points shows each of them.
+        plot->xAxis->setRange(29900, 30250);
+        plot->replot();
+        std::vector<double> inView;
+        for (const QCPGraphData& d : Drawn(*plot))
+            if (d.key >= 29900 && d.key <= 30250) inView.push_back(d.value);
+        ASSERT_EQ(inView.size(), 351u);
+        for (int p = 29900; p <= 30250; ++p) {
+            const double v = inView[static_cast<size_t>(p - 29900)];
+            EXPECT_TRUE(v == chart.GetValue(0, p) || (std::isnan(v) && std::isnan(chart.GetValue(0, p)))) << p;
+        }
+        // Back to the whole range: the envelope again.
+        chart.Refresh();
+        EXPECT_LE(plot->graph(0)->data()->size(), 8 * (plot->axisRect()->width() + 2));
+        ExpectDrawnColumnsHoldTheExtremes(chart, *plot);
+    }
+}
+
+// Ten long series at once (their envelopes are made side by side): each keeps
+// its own columns' extremes, and hiding one leaves the others as drawn.
+TEST(ChartCtrl, TenLongSeriesEachDrawTheirOwnExtremes) {
+    constexpr int kSeries = 10, kPoints = 110000;
+    CChartCtrl chart(120);
+    chart.resize(700, 320);
+    chart.show();
+    chart.SetPointBuffer(kPoints);
+    CChartPoints points(kSeries, kPoints);
+    std::mt19937 rng(11);
+    for (int s = 0; s < kSeries; ++s)
+        for (int p = 0; p < kPoints; ++p)
+            points.SetValue(s, p, p == 1000 * (s + 1) + 7 ? 500.0 + s : std::uniform_real_distribution<double>(s, s + 3)(rng));
+    chart.TakePoints(points);
+    chart.Refresh();
+    auto* plot = qobject_cast<QCustomPlot*>(chart.PlotArea());
+    ASSERT_NE(plot, nullptr);
+    for (int s = 0; s < kSeries; ++s) {
+        EXPECT_LE(plot->graph(s)->data()->size(), 8 * (plot->axisRect()->width() + 2));
+        ExpectDrawnColumnsHoldTheExtremes(chart, *plot, s);
+    }
+    chart.SetSeriesVisible(3, false);
+    chart.Refresh();
+    for (int s : {0, 9}) ExpectDrawnColumnsHoldTheExtremes(chart, *plot, s);
 }
 
 }  // namespace
