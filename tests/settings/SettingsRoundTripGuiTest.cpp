@@ -652,6 +652,20 @@ int LongestRead(const peers::TestSlave& slave) {
     return longest;
 }
 
+// Write clicked where the gate must turn it into a read: nothing reaches the slave,
+// the page's read goes out and answers, and the user is told.
+void ClickWriteThatReads(SlaveLink& link, QAbstractButton* write, const ScriptedMessages& messages, const char* why) {
+    link.Slave().ClearRequests();
+    link.ClearEvents();
+    Click(write);
+    ASSERT_TRUE(link.PumpUntil([&] {
+        const auto& ev = link.Events();
+        return std::find(ev.begin(), ev.end(), EVT_READ) != ev.end();
+    })) << why;
+    EXPECT_TRUE(WrittenBlocks(link.Slave()).empty()) << why;
+    EXPECT_EQ(messages.Texts(), QStringList{QString::fromStdString(UnsourcedWriteMessage(true))}) << why;
+}
+
 const char* WayName(Way way) {
     switch (way) {
         case Way::BeforePoll: return "OpenedBeforePoll";
@@ -766,16 +780,8 @@ TEST_P(RoundTrip, UnchangedWriteGivesBackWhatTheSlaveHeld) {
     type(page);
     ASSERT_TRUE(std::all_of(typed.begin(), typed.end(), [](bool b) { return b; })) << "a cell to type into stayed closed";
     if (refusedFirst != nullptr && !c.written.empty()) {
-        // Nothing reaches the slave; the page reads what it lacks and says so.
-        slave.ClearRequests();
-        link.ClearEvents();
-        Click(page.write);
-        ASSERT_TRUE(link.PumpUntil([&] {
-            const auto& ev = link.Events();
-            return std::find(ev.begin(), ev.end(), EVT_READ) != ev.end();
-        })) << refusedFirst;
-        EXPECT_TRUE(WrittenBlocks(slave).empty()) << refusedFirst;
-        EXPECT_EQ(messages.Texts(), QStringList{QString::fromStdString(UnsourcedWriteMessage(true))});
+        ClickWriteThatReads(link, page.write, messages, refusedFirst);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(link.PumpUntil(
             [&] { return std::all_of(page.tags.begin(), page.tags.end(), [](int t) { return g_nTagState[kDevice][t] == 0; }); }));
     }
@@ -937,16 +943,8 @@ TEST(WriteGate, AFeederTypedBeforeTheGatesReadGoesOut) {
     held.regs[241] = 123;
     userinput::ClickTab(sheet->m_wndTab, sheet->m_wndTab->indexOf(sheet->m_pageMain));
 
-    slave.ClearRequests();
-    link.ClearEvents();
-    Click(page.write);
-    ASSERT_TRUE(link.PumpUntil([&] {
-        const auto& ev = link.Events();
-        return std::find(ev.begin(), ev.end(), EVT_READ) != ev.end();
-    }));
-    EXPECT_TRUE(WrittenBlocks(slave).empty());
-    EXPECT_EQ(messages.Texts(), QStringList{QString::fromStdString(UnsourcedWriteMessage(true))});
-
+    ClickWriteThatReads(link, page.write, messages, "feeder blocks the start list did not read");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(link.WriteAndStop([&] { Click(page.write); }));
     EXPECT_EQ(HoldingBlock(slave, 240, 1080),
               std::vector<uint16_t>(held.regs.begin() + 240, held.regs.begin() + 240 + 1080));
