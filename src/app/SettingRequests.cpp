@@ -106,7 +106,8 @@ SettingRequestPlan& SettingRequestPlan::FromImage() {
 
 SettingRequestPlan& SettingRequestPlan::ReadFirst(std::span<const SettingRequest> reads) {
     // The gate's own read fills only what is missing: registers a setting file loaded
-    // keep the file's values, so the next Write still sends what the user loaded.
+    // keep the file's values, and registers read since the link came up keep what the
+    // image holds (edits a page stored there), so the next Write still sends them.
     for (const SettingRequest& q : reads) {
         RequestRecord r = MakeSettingRequest(q);
         r.nSpare |= REQUEST_KEEP_LOADED;

@@ -94,7 +94,9 @@ public:
     // changed goes back exactly as read, whatever the page's cells show.
     SettingRequestPlan& FromImage();
     // What goes out in place of the writes when a register has no source. These reads
-    // leave the registers a setting file loaded as loaded (the user's own Read does not).
+    // fill only the registers without a source: what a setting file loaded stays
+    // loaded, and what was read since the link came up stays as the image holds it
+    // (the user's own Read replaces both).
     SettingRequestPlan& ReadFirst(std::span<const SettingRequest> reads);
 
     // The gate over the writes, for the device (nothing is queued).

@@ -58,7 +58,7 @@ struct RequestPart {
     uint16_t nRequestEvent = 0;
     uint16_t nRequestTag = 0;
     bool bLastPart = true;
-    bool bKeepLoaded = false;  // REQUEST_KEEP_LOADED: the answer keeps the registers a file loaded
+    bool bKeepLoaded = false;  // REQUEST_KEEP_LOADED: the answer fills only registers without a source
 };
 
 // One entry of the one-off stack.

@@ -108,11 +108,13 @@ bool IsWriteFunction(uint8_t function) { return function == 5 || function == 6 |
 // Where the data of a read answer begin: after unit, function and the byte count.
 int ReadHeaderLength(const CommObject& comm) { return comm.m_nModbusMode == 1 ? 4 : 3; }
 
-// Stores a read's answer in the image and marks it read. With keepLoaded the
-// registers a setting file loaded keep the file's values (and their mark); only the
-// runs between them take the device's.
+// Stores a read's answer in the image and marks it read. With keepLoaded the read
+// fills only what has no source yet: the registers a setting file loaded keep the
+// file's values (and their mark), and those read since the link came up keep what
+// the image holds (a page may have stored the user's edit there); only the runs
+// between them take the device's.
 void StoreAnswer(int device, int start, const uint16_t* registers, int count, bool keepLoaded) {
-    const auto kept = [&](int i) { return keepLoaded && RegisterLoaded(device, start + i); };
+    const auto kept = [&](int i) { return keepLoaded && RegistersKnown(device, start + i, 1); };
     for (int i = 0; i < count;) {
         if (kept(i)) {
             ++i;

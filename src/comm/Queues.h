@@ -22,8 +22,9 @@ struct RequestRecord {
 };
 static_assert(sizeof(RequestRecord) == 312);
 
-// A read whose answer leaves the registers a setting file loaded as they are: the
-// Write gate reads what it lacks without losing what the user loaded to write.
+// A read whose answer fills only the registers that have no source yet: those a
+// setting file loaded and those read since the link came up stay as they are. The
+// Write gate reads what it lacks without losing what the user loaded or edited.
 constexpr uint16_t REQUEST_KEEP_LOADED = 0x0001;
 
 // One result event.

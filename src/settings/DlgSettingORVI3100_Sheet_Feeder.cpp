@@ -102,6 +102,10 @@ CDlgSettingORVI3100_Sheet_Feeder::CDlgSettingORVI3100_Sheet_Feeder(QWidget* pare
         if (r == kInputRow) return ColumnFieldAt(kInputColumns, r, c, kInputRow, kInputRow);
         return ColumnFieldAt(kFeederColumns, r, c, kInputRow + 1, kRows - 1);
     });
+    static constexpr ImageBlock kShown[] = {{REG_3100_SETTING_MAIN, SETTING_3100_MAIN_REGS},
+                                            {REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS},
+                                            {REG_3100_SETTING_FEEDERS, CDlgSettingORVI3100_Sheet_Main::kFeederTableRegs}};
+    FollowImage(m_Grid, kShown, [this] { RefreshFeederGrid(); });
 }
 
 CDlgSettingORVI3100_Sheet_Feeder::~CDlgSettingORVI3100_Sheet_Feeder() = default;
@@ -115,9 +119,7 @@ void CDlgSettingORVI3100_Sheet_Feeder::OnInitDialog() {
 void CDlgSettingORVI3100_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3100_FEEDER) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    if (TakeReplyTag(device, TAG_3100_FEEDER)) {
-        RefreshFeederGrid();
-    }
+    if (TakeReplyTag(device, TAG_3100_FEEDER)) ShowImage();
 }
 
 void CDlgSettingORVI3100_Sheet_Feeder::InitFeederGrid() {

@@ -111,6 +111,8 @@ CDlgSettingORVI3100_Sheet_Main::CDlgSettingORVI3100_Sheet_Main(QWidget* parent) 
     connect(m_GridSetting, &CGridCtrl::beginLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     connect(m_GridSetting, &CGridCtrl::endLabelEdit, this, [this](int r, int c) { OnGridEndEdit(r, c); });
     CheckTypedCells(m_GridSetting, this, [](int r, int c) { return kTable.FieldAt(r, c); });
+    static constexpr ImageBlock kShown[] = {{10000, 90}};
+    FollowImage(m_GridSetting, kShown, [this] { RefreshSettings(); });
 }
 
 CDlgSettingORVI3100_Sheet_Main::~CDlgSettingORVI3100_Sheet_Main() = default;
@@ -203,7 +205,7 @@ void CDlgSettingORVI3100_Sheet_Main::RefreshStatus() {
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnTimer(int id) {
-    if (id == TIMER_SETTING_3100_MAIN && TakeReplyTag(m_nDevice, TAG_3100_MAIN)) RefreshSettings();
+    if (id == TIMER_SETTING_3100_MAIN && TakeReplyTag(m_nDevice, TAG_3100_MAIN)) ShowImage();
     if (id == TIMER_SETTING_3100_STATUS) RefreshStatus();
 }
 
@@ -231,6 +233,7 @@ constexpr SettingRequest kRead3100[] = {
 void CDlgSettingORVI3100_Sheet_Main::OnRead() { SettingRequestPlan().Add(kRead3100).Queue(m_nDevice, this); }
 
 void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
+    CatchUpWithImage();
     const int device = ClampDeviceIndex(m_nDevice);
     MainSetting3100Record record{};
     // Cells that still show what the image holds go out as the image holds them.
@@ -254,12 +257,11 @@ void CDlgSettingORVI3100_Sheet_Main::OnWrite() {
         {CMD_WRITE_MULTI_10K, kOffset + 10021, 69, EVT_MARK, 0, wire.data() + 21},
         {CMD_WRITE_MULTI_10K, kOffset + REG_3100_SETTING_INPUT, SETTING_3100_INPUT_REGS, EVT_MARK, 0, input.data()},
     };
-    SettingRequestPlan()
+    QueueWrite(SettingRequestPlan()
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_10K, kOffset + kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3100_FEEDER, EVT_QUIET)
         .Typed(changed)
         .FromImage()
-        .ReadFirst(kRead3100)
-        .Queue(device, this);
+        .ReadFirst(kRead3100));
 }

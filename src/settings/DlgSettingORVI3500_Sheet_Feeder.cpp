@@ -17,6 +17,7 @@
 #include "records/SettingField.h"
 #include "app/SettingGrid.h"
 #include "settings/DlgSettingORVI3100_Sheet_Feeder.h"
+#include "settings/FeederSettingRecords.h"
 #include "settings/SettingBlock3500.h"
 #include "records/SettingText.h"
 
@@ -66,6 +67,12 @@ CDlgSettingORVI3500_Sheet_Feeder::CDlgSettingORVI3500_Sheet_Feeder(int feeders, 
         if (r <= 0 || r > m_nFeeders) return {};
         return {TypedColumnField(c), {}};
     });
+    const ImageBlock shown[] = {{REG_3500_SETTING_MAIN + s3500::FEEDER_COUNT, 1},
+                                {REG_3500_FEEDER_SETTINGS, m_nFeeders * FEEDER_3500_SETTING_REGS}};
+    FollowImage(m_grid, shown, [this] {
+        RefreshFeederGrid();
+        RebuildChannelLists();
+    });
     m_used.assign(static_cast<size_t>(m_nChannels) + 1, false);
     for (int c = 0; c <= m_nChannels; ++c)
         m_channelList.push_back(QString::fromStdString(FeederChannelText(c, m_nChannels)));
@@ -86,10 +93,7 @@ void CDlgSettingORVI3500_Sheet_Feeder::OnInitDialog() {
 void CDlgSettingORVI3500_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3500_FEEDER) return;
     const int device = Device();
-    if (TakeReplyTag(device, m_nTag)) {
-        RefreshFeederGrid();
-        RebuildChannelLists();
-    }
+    if (TakeReplyTag(device, m_nTag)) ShowImage();
     // Tooltips are placed from the header's current geometry when they show, so
     // the periodic re-placement has nothing to do beyond counting.
     if (++m_nTick > 5) m_nTick = 0;

@@ -165,18 +165,13 @@ const SettingField* FieldOf(const CellDef& c) {
     return FindSettingField(c.part == Part::Names ? Setting3500NameFields() : Setting3500Fields(), c.field);
 }
 
-// The registers the page's cells build; every other register of the Write's blocks
-// goes out as the image holds it.
-RegisterSet CellRegisters(std::span<const CellDef> cells) {
-    RegisterSet registers;
-    for (const CellDef& c : cells) {
-        if (c.part == Part::Mac) {
-            registers.Add(REG_3500_SETTING_MAIN + s3500::MAC_TAIL, 2);
-        } else if (const SettingField* f = FieldOf(c)) {
-            registers.Add((c.part == Part::Names ? 20010 : REG_3500_SETTING_MAIN) + f->offset, f->Words());
-        }
+// The registers a cell's text builds.
+void AddCellRegisters(RegisterSet& registers, const CellDef& c) {
+    if (c.part == Part::Mac) {
+        registers.Add(REG_3500_SETTING_MAIN + s3500::MAC_TAIL, 2);
+    } else if (const SettingField* f = FieldOf(c)) {
+        registers.Add((c.part == Part::Names ? 20010 : REG_3500_SETTING_MAIN) + f->offset, f->Words());
     }
-    return registers;
 }
 
 bool IsChoice(const SettingField& f) { return f.kind == SettingKind::Choice || f.kind == SettingKind::SignedChoice; }
@@ -253,6 +248,8 @@ CDlgSettingORVI3500_Sheet_Main::CDlgSettingORVI3500_Sheet_Main(std::span<const C
                                                         : FieldOf(*cell);
         return {f, cell->caption};
     });
+    static constexpr ImageBlock kShown[] = {{20010, SETTING_3500_NAMES_REGS}, {REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS}};
+    FollowImage(m_gridSettings, kShown, [this] { RefreshMainSettings(); });
 }
 
 CDlgSettingORVI3500_Sheet_Main::~CDlgSettingORVI3500_Sheet_Main() = default;
@@ -358,7 +355,15 @@ void CDlgSettingORVI3500_Sheet_Main::RefreshMainSettings() {
     const int device = ClampDeviceIndex(m_nDevice);
     m_names = Read3500SettingNames(device);
     const SettingBlock3500Main settings = Read3500PageSetting(device);
-    SettingCache3500Entry(device) = settings;
+    SettingBlock3500Main& cache = SettingCache3500Entry(device);
+    if (m_passwordTyped && KeepingTypedCells()) {
+        const SettingBlock3500Main typed = cache;
+        cache = settings;
+        CopyRecordField(cache, typed, *FindSettingField(Setting3500Fields(), "Password"));
+    } else {
+        cache = settings;
+        m_passwordTyped = false;
+    }
 
     CGridCtrl* g = m_gridSettings;
     g->BeginUpdate();
@@ -411,7 +416,7 @@ void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() { ShowMeterStatus(m_grid
 
 void CDlgSettingORVI3500_Sheet_Main::OnTimer(int id) {
     // A Read's answer redraws the page and tells the factory view (tag 18).
-    if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) RefreshMainSettings();
+    if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) ShowImage();
     if (id == TIMER_SETTING_MAIN_STATUS) UpdateStatusGrid();
 }
 
@@ -520,7 +525,28 @@ void CDlgSettingORVI3500_Sheet_Main::CollectWriteBlocks(SettingBlock3500Names& n
         StoreCellText(c, m_gridSettings->GetItemText(c.row, c.col + 1), names, settings, readNames, readSettings);
 }
 
+RegisterSet CDlgSettingORVI3500_Sheet_Main::ChangedRegisters() const {
+    const int device = ClampDeviceIndex(m_nDevice);
+    const SettingBlock3500Names names = Read3500SettingNames(device);
+    const SettingBlock3500Main settings = Read3500PageSetting(device);
+    RegisterSet changed;
+    for (const CellDef& c : m_cells) {
+        const QString text = m_gridSettings->GetItemText(c.row, c.col + 1);
+        if (c.part == Part::Password) {
+            if (m_passwordTyped) AddCellRegisters(changed, c);
+        } else if (c.part == Part::Mac) {
+            if (text != SpecialCellText(c, settings)) AddCellRegisters(changed, c);
+        } else if (const SettingField* f = FieldOf(c)) {
+            const std::span<const uint16_t> words =
+                c.part == Part::Names ? std::span<const uint16_t>(names) : std::span<const uint16_t>(settings);
+            if (Utf8(text) != ShownSettingText(words, *f)) AddCellRegisters(changed, c);
+        }
+    }
+    return changed;
+}
+
 void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
+    CatchUpWithImage();
     if (!CheckWritableCells()) return;
     const int device = ClampDeviceIndex(m_nDevice);
     SettingBlock3500Names names{};
@@ -539,13 +565,12 @@ void CDlgSettingORVI3500_Sheet_Main::OnWrite() {
         {CMD_WRITE_MULTI_20K, 20147, 33, EVT_MARK, 0, wire.data() + 27},
         {CMD_WRITE_MULTI_20K, 20180, 60, EVT_MARK, 0, wire.data() + 60},
     };
-    SettingRequestPlan()
+    QueueWrite(SettingRequestPlan()
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_20K, kFeederTableStart, kFeederTableRegs, feeders.data(), EVT_CONTROL,
                     TAG_3500_WRITE_DONE, EVT_QUIET)
         .OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1)
-        .Typed(CellRegisters(m_cells))
+        .Typed(ChangedRegisters())
         .FromImage()
-        .ReadFirst(kRead3500)
-        .Queue(device, this);
+        .ReadFirst(kRead3500));
 }

@@ -16,6 +16,7 @@
 
 #include "settings/SettingBlock3500.h"
 #include "app/SettingGrid.h"
+#include "app/SettingRequests.h"
 #include "settings/SettingPage.h"
 
 enum : int {
@@ -150,6 +151,12 @@ protected:
     virtual void ApplyRowRules();
     // The grid's texts over the blocks held in the register image.
     virtual void CollectWriteBlocks(orvi::SettingBlock3500Names& names, orvi::SettingBlock3500Main& settings) const;
+    // The registers of the cells whose text is not what the image shows (the user
+    // changed them); the rest of the Write's blocks go back as the image holds them.
+    orvi::RegisterSet ChangedRegisters() const;
+    // A password typed since the last Read: its cell shows asterisks only, so the
+    // typed text lives in the page's cache, which a redraw that keeps typed cells keeps.
+    bool m_passwordTyped = false;
 
 private:
 };

@@ -167,6 +167,7 @@ void CDlgSettingORVI3500_Sheet_Main_3512::OnGridEdit(int row, int col) {
     if (row == 4 && col == 10) {  // Password: the asterisks stand for the password kept
         if (text != Mask(Password(cache))) {
             ParseSetting(cache, Field("Password"), Utf8(text));
+            m_passwordTyped = true;
             g->SetItemText(row, col, Mask(Password(cache)));
             g->Refresh();
         }

@@ -85,6 +85,26 @@ std::pair<uint16_t, uint16_t> AddressWords(const QString& text) {
     return {static_cast<uint16_t>(o.octet[0] << 8 | o.octet[1]), static_cast<uint16_t>(o.octet[2] << 8 | o.octet[3])};
 }
 
+// The text a row shows for the decoded settings block; a list shows its first entry
+// for a value it does not hold.
+QString ShownText(const CloudRow& row, const SettingBlock3500Main& block) {
+    const auto off = static_cast<size_t>(row.offset);
+    switch (row.shown) {
+        case Shown::Choice: return row.list->value(block[off], row.list->value(0));
+        case Shown::Address:
+        case Shown::Mac: return AddressText(block[off], block[off + 1]);
+        case Shown::Dword: return QString::number(RecordDword(block, row.offset));
+        case Shown::Serial: return SerialText(RecordDword(block, row.offset));
+    }
+    return {};
+}
+
+SettingBlock3500Main DecodedImage(int device) {
+    SettingBlock3500Main raw{};
+    CopyRegisters(ClampDeviceIndex(device), REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, raw.data());
+    return Decode3500MainSetting(raw);
+}
+
 }  // namespace
 
 CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* parent) : CSettingPage(parent) {
@@ -106,6 +126,8 @@ CDlgSettingORVI3500_Sheet_Vasqual::CDlgSettingORVI3500_Sheet_Vasqual(QWidget* pa
             default: return {nullptr, row->label};  // lists take their entries
         }
     });
+    static constexpr ImageBlock kShown[] = {{REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS}};
+    FollowImage(m_gridSettings, kShown, [this] { RefreshSettings(); });
 }
 
 CDlgSettingORVI3500_Sheet_Vasqual::~CDlgSettingORVI3500_Sheet_Vasqual() = default;
@@ -150,22 +172,16 @@ void CDlgSettingORVI3500_Sheet_Vasqual::ApplyDhcpRule(int dhcpIndex) {
 
 void CDlgSettingORVI3500_Sheet_Vasqual::RefreshSettings() {
     const int device = ClampDeviceIndex(m_nDevice);
-    SettingBlock3500Main raw{};
-    CopyRegisters(device, REG_3500_SETTING_MAIN, SETTING_3500_MAIN_REGS, raw.data());
-    const SettingBlock3500Main block = Decode3500MainSetting(raw);
+    const SettingBlock3500Main block = DecodedImage(device);
     SettingCache3500Entry(device) = block;
 
     CGridCtrl* g = m_gridSettings;
     for (int r = 1; r < kRows; ++r) {
         const CloudRow& row = *RowAt(r);
-        const auto off = static_cast<size_t>(row.offset);
-        switch (row.shown) {
-            case Shown::Choice: SetComboCell(r, *row.list, block[off]); break;
-            case Shown::Address:
-            case Shown::Mac: g->SetItemText(r, 1, AddressText(block[off], block[off + 1])); break;
-            case Shown::Dword: g->SetItemText(r, 1, QString::number(RecordDword(block, row.offset))); break;
-            case Shown::Serial: g->SetItemText(r, 1, SerialText(RecordDword(block, row.offset))); break;
-        }
+        if (row.shown == Shown::Choice)
+            SetComboCell(r, *row.list, block[static_cast<size_t>(row.offset)]);
+        else
+            g->SetItemText(r, 1, ShownText(row, block));
     }
     ApplyDhcpRule(block[s3500::DHCP_USE]);
     g->Refresh();
@@ -175,7 +191,7 @@ void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() { ShowMeterStatus(m_g
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnTimer(int id) {
     // A Read's answer redraws the page and tells the factory view (tag 18).
-    if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) RefreshSettings();
+    if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) ShowImage();
     if (id == TIMER_SETTING_MAIN_STATUS) UpdateStatusGrid();
 }
 
@@ -209,6 +225,7 @@ constexpr SettingRequest kReadCloud[] = {
 void CDlgSettingORVI3500_Sheet_Vasqual::OnRead() { SettingRequestPlan().Add(kReadCloud).Queue(m_nDevice, this); }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
+    CatchUpWithImage();
     CGridCtrl* g = m_gridSettings;
     auto text = [g](int row) { return g->GetItemText(row, 1); };
     // The page's registers at their offsets from 20120, 32-bit values high word first.
@@ -232,6 +249,15 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
     }
     SwapRegisterBytes(words.data(), sizeof words);  // wire order: high byte first
 
+    // Rows that still show what the image holds go out as the image holds them.
+    const SettingBlock3500Main image = DecodedImage(m_nDevice);
+    RegisterSet changed;
+    for (int r = 1; r < kRows; ++r) {
+        const CloudRow& row = *RowAt(r);
+        if (text(r) != ShownText(row, image))
+            changed.Add(REG_3500_SETTING_MAIN + row.offset, row.shown == Shown::Choice ? 1 : 2);
+    }
+
     // The blocks (offset, registers); the last one brings "Control Success". All or
     // nothing: a half-queued Write would leave the meter with mixed settings.
     constexpr std::pair<int, int> kBlocks[] = {{s3500::GUARD, 1},           {s3500::FREQUENCY, 2},
@@ -242,5 +268,5 @@ void CDlgSettingORVI3500_Sheet_Vasqual::OnWrite() {
     for (auto [offset, count] : kBlocks)
         plan.Add({CMD_WRITE_MULTI_20K, REG_3500_SETTING_MAIN + offset, count,
                   offset == s3500::DHCP_USE ? EVT_CONTROL : EVT_MARK, 0, words.data() + offset});
-    plan.OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1).ReadFirst(kReadCloud).Queue(m_nDevice, this);
+    QueueWrite(plan.OnPurpose(REG_3500_SETTING_MAIN + s3500::GUARD, 1).Typed(changed).FromImage().ReadFirst(kReadCloud));
 }

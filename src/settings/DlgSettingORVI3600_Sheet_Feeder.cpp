@@ -91,6 +91,12 @@ CDlgSettingORVI3600_Sheet_Feeder::CDlgSettingORVI3600_Sheet_Feeder(QWidget* pare
         }
     });
     m_Grid->View()->installEventFilter(this);
+    static constexpr ImageBlock kShown[] = {{REG_3600_SETTING_CONFIG, 40},
+                                            {REG_3600_FEEDER_SETTINGS, FEEDER_3600_SETTING_COUNT * FEEDER_3600_SETTING_REGS}};
+    FollowImage(m_Grid, kShown, [this] {
+        RefreshFeederGrid();
+        RebuildChannelLists();
+    });
 }
 
 bool CDlgSettingORVI3600_Sheet_Feeder::eventFilter(QObject* watched, QEvent* event) {
@@ -286,10 +292,7 @@ int CDlgSettingORVI3600_Sheet_Feeder::FindChannelChoice(const QString& text) con
 void CDlgSettingORVI3600_Sheet_Feeder::OnTimer(int id) {
     if (id != TIMER_SETTING_3600_FEEDER) return;
     const int device = ClampDeviceIndex(m_nDevice);
-    if (TakeReplyTag(device, TAG_3600_FEEDER)) {
-        RefreshFeederGrid();
-        RebuildChannelLists();
-    }
+    if (TakeReplyTag(device, TAG_3600_FEEDER)) ShowImage();
 }
 
 void CDlgSettingORVI3600_Sheet_Feeder::OnGridEndEdit(int row, int col) {

@@ -239,6 +239,9 @@ CDlgSettingORVI3600_Sheet_Main::CDlgSettingORVI3600_Sheet_Main(QWidget* parent) 
     ConnectGridEdits(
         m_gridMain, [this](int r, int c) { OnMainGridEdit(r, c); }, [this](int r, int c) { OnMainGridClick(r, c); });
     CheckTypedCells(m_gridMain, this, [](int r, int c) { return kTable.FieldAt(r, c); });
+    static constexpr ImageBlock kShown[] = {{REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS},
+                                            {REG_3600_SETTING_CONFIG, 40}};
+    FollowImage(m_gridMain, kShown, [this] { RefreshMainGrid(); });
 }
 
 CDlgSettingORVI3600_Sheet_Main::~CDlgSettingORVI3600_Sheet_Main() = default;
@@ -351,7 +354,7 @@ void CDlgSettingORVI3600_Sheet_Main::FitInfoGridWidth() {
 
 void CDlgSettingORVI3600_Sheet_Main::OnTimer(int id) {
     // A Read's answer redraws the page and tells the calibration page (tag 62).
-    if (id == TIMER_SETTING_3600_MAIN && TakeReplyTag(m_nDevice, TAG_3600_MAIN, TAG_3600_CALIBRATION)) RefreshMainGrid();
+    if (id == TIMER_SETTING_3600_MAIN && TakeReplyTag(m_nDevice, TAG_3600_MAIN, TAG_3600_CALIBRATION)) ShowImage();
     if (id == TIMER_SETTING_3600_DEVICE_INFO) RefreshDeviceInfoGrid();
 }
 
@@ -398,6 +401,7 @@ constexpr SettingRequest kRead3600[] = {
 void CDlgSettingORVI3600_Sheet_Main::OnRead() { SettingRequestPlan().Add(kRead3600).Queue(m_nDevice, this); }
 
 void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
+    CatchUpWithImage();
     const int device = ClampDeviceIndex(m_nDevice);
     SettingBlock3600Main main{};
     SettingBlock3600Config config{};
@@ -430,13 +434,12 @@ void CDlgSettingORVI3600_Sheet_Main::OnWrite() {
         {CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_MAIN, SETTING_3600_MAIN_READ_REGS, EVT_MARK, 0, wireMain.data()},
         {CMD_WRITE_MULTI_SWAP, REG_3600_SETTING_CONFIG, 40, EVT_MARK, 0, configWords},
     };
-    SettingRequestPlan()
+    QueueWrite(SettingRequestPlan()
         .Add(blocks)
         .AddChunked(CMD_WRITE_MULTI_SWAP, REG_3600_FEEDER_SETTINGS, kFeederRegs, feeders.data(), EVT_CONTROL,
                     TAG_3600_FEEDER, EVT_QUIET)
         .OnPurpose(kGuardRegister, 1)
         .Typed(changed)
         .FromImage()
-        .ReadFirst(kRead3600)
-        .Queue(device, this);
+        .ReadFirst(kRead3600));
 }

@@ -1,14 +1,18 @@
 #include "settings/SettingPage.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
 #include "app/SettingGrid.h"
+#include "app/SettingRequests.h"
 #include "controls/CtlColor.h"
 
 CSettingPage::CSettingPage(QWidget* parent) : QWidget(parent) { WhitePageCtlColor(this); }
@@ -18,6 +22,103 @@ CSettingPage::~CSettingPage() = default;
 void CSettingPage::OnInitDialog() {
     m_bInit = 1;
     for (auto& [id, timer] : m_timers) timer->start();
+    if (m_follow != nullptr) {
+        // The page showed the image as it built itself.
+        RememberShownImage();
+        m_follow->timer->start();
+    }
+}
+
+void CSettingPage::FollowImage(CGridCtrl* grid, std::span<const ImageBlock> blocks, std::function<void()> show) {
+    m_follow = std::make_unique<ImageFollower>();
+    m_follow->grid = grid;
+    m_follow->blocks.assign(blocks.begin(), blocks.end());
+    m_follow->show = std::move(show);
+    m_follow->timer = new QTimer(this);
+    m_follow->timer->setInterval(250);
+    connect(m_follow->timer, &QTimer::timeout, this, [this] { FollowImageTick(false); });
+}
+
+void CSettingPage::RememberShownImage() {
+    ImageFollower& f = *m_follow;
+    const int device = ClampDeviceIndex(m_nDevice);
+    f.generation = KnownRegistersGeneration(device);
+    f.known.clear();
+    for (const ImageBlock& b : f.blocks)
+        for (int r = b.start; r < b.start + b.count; ++r) f.known.push_back(RegistersKnown(device, r, 1));
+    f.rows = f.grid->GetRowCount();
+    f.cols = f.grid->GetColumnCount();
+    f.shown.clear();
+    f.shown.reserve(static_cast<size_t>(f.rows) * static_cast<size_t>(f.cols));
+    for (int r = 0; r < f.rows; ++r)
+        for (int c = 0; c < f.cols; ++c) f.shown.push_back(f.grid->GetItemText(r, c));
+}
+
+bool CSettingPage::QueueWrite(const orvi::SettingRequestPlan& plan) {
+    const int device = ClampDeviceIndex(m_nDevice);
+    if (!plan.Check(device).Passed()) m_gateReadPending = true;
+    return plan.Queue(device, this);
+}
+
+void CSettingPage::ShowImage() {
+    if (m_follow == nullptr) return;
+    if (m_gateReadPending) {
+        m_gateReadPending = false;
+        CatchUpWithImage();
+        return;
+    }
+    m_follow->show();
+    RememberShownImage();
+}
+
+void CSettingPage::CatchUpWithImage() {
+    if (m_follow != nullptr && m_bInit) FollowImageTick(true);
+}
+
+void CSettingPage::FollowImageTick(bool now) {
+    ImageFollower& f = *m_follow;
+    const int device = ClampDeviceIndex(m_nDevice);
+    const uint32_t generation = KnownRegistersGeneration(device);
+    if (generation == f.generation) return;
+    if (!now) {
+        // An open editor commits its text later: a redraw now could not tell it from the image.
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* viewport = f.grid->View()->viewport();
+        if (focus != nullptr && focus != viewport && viewport->isAncestorOf(focus)) return;
+    }
+    f.generation = generation;
+    bool newlyKnown = false;
+    size_t i = 0;
+    for (const ImageBlock& b : f.blocks)
+        for (int r = b.start; r < b.start + b.count; ++r, ++i) {
+            const bool known = RegistersKnown(device, r, 1);
+            newlyKnown = newlyKnown || (known && !f.known[i]);
+            f.known[i] = known;
+        }
+    if (!newlyKnown) return;
+
+    // The cells whose text is not what the page last showed: the user typed or pasted them.
+    struct Typed {
+        int row, col;
+        QString text;
+    };
+    std::vector<Typed> typed;
+    const int rows = std::min(f.rows, f.grid->GetRowCount());
+    const int cols = std::min(f.cols, f.grid->GetColumnCount());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            QString text = f.grid->GetItemText(r, c);
+            if (text != f.shown[static_cast<size_t>(r) * static_cast<size_t>(f.cols) + static_cast<size_t>(c)])
+                typed.push_back({r, c, std::move(text)});
+        }
+    m_keepingTyped = true;
+    f.show();
+    m_keepingTyped = false;
+    // What the page showed is the image; the typed cells go back over it and so
+    // still differ from it at the next redraw.
+    RememberShownImage();
+    for (const Typed& t : typed) f.grid->SetItemText(t.row, t.col, t.text);
+    f.grid->Refresh();
 }
 
 void CSettingPage::StartMainPage(CGridCtrl* settings, const std::function<void()>& build,

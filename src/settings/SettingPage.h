@@ -6,10 +6,14 @@
 // widgets there and marks itself ready (m_bInit), after which the host's size
 // handler stretches the page's grids with StretchToView.
 
+#include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
+#include <vector>
 
 // The widgets and lists the pages' headers name.
 class CFirmwareUpdate;
@@ -19,6 +23,7 @@ class QPushButton;
 class QTimer;
 namespace orvi {
 struct ChoiceList;
+class SettingRequestPlan;
 }
 
 class CSettingPage : public QWidget {
@@ -90,7 +95,50 @@ protected:
     // 0 and the tag `raise` (when given) goes to 3 for the pages that wait for it.
     static bool TakeReplyTag(int device, int tag, int raise = -1);
 
+    // The page follows the register image of its device: when registers the page
+    // shows (image numbering, start and count) become known after it opened (the
+    // poll or a Read brought them, a setting file loaded them), `show` redraws the
+    // page from the image, and the cells of `grid` the user changed since the page
+    // last showed the image keep their texts. So a page opened before its blocks
+    // were read never keeps start-up zeros that a Write could take for typed values.
+    // A page calls it once in its constructor.
+    struct ImageBlock {
+        int start, count;
+    };
+    void FollowImage(CGridCtrl* grid, std::span<const ImageBlock> blocks, std::function<void()> show);
+    // Shows the image in every cell, typed texts included (the answer to the
+    // user's own Read).
+    void ShowImage();
+    // Shows what became known since the page last looked, typed cells kept; a Write
+    // calls it first, so the cells it compares with the image are up to date.
+    void CatchUpWithImage();
+    // Queues the page's Write plan. When the plan's gate reads instead of writing, the
+    // answer to that read is shown keeping the typed cells: the user is asked to
+    // check the settings and press Write again, not to type them again.
+    bool QueueWrite(const orvi::SettingRequestPlan& plan);
+    // True while `show` runs for a redraw that keeps the typed cells.
+    bool KeepingTypedCells() const { return m_keepingTyped; }
+
 private:
+    struct ImageFollower {
+        CGridCtrl* grid = nullptr;
+        std::vector<ImageBlock> blocks;
+        std::function<void()> show;
+        QTimer* timer = nullptr;
+        uint32_t generation = 0;
+        std::vector<bool> known;     // by register of the blocks, in order
+        std::vector<QString> shown;  // every cell of grid as the page last showed it, by row then column
+        int rows = 0, cols = 0;
+    };
+    std::unique_ptr<ImageFollower> m_follow;
+    bool m_keepingTyped = false;
+    bool m_gateReadPending = false;  // the next ShowImage keeps typed cells
+    // Registers become known: redraws keeping typed cells; unless `now`, waits while
+    // the user has a cell's editor open.
+    void FollowImageTick(bool now);
+    // What the page shows now becomes what it last showed from the image.
+    void RememberShownImage();
+
     std::map<int, QTimer*> m_timers;
     CGridCtrl* m_stretchMain = nullptr;
     CGridCtrl* m_stretchSide = nullptr;

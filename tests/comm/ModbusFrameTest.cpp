@@ -268,9 +268,10 @@ TEST_F(ValidateAnswerTest, ChecksAndStores) {
     }
 }
 
-// A read the Write gate sends on its own leaves what a setting file loaded in place
-// and fills the registers around it; the user's own Read replaces the loaded values,
-// which then no longer count as loaded.
+// A read the Write gate sends on its own leaves what a setting file loaded and what
+// was read since the link came up (a page may have stored an edit over it) in place,
+// and fills the registers around them; the user's own Read replaces both, and the
+// loaded ones then no longer count as loaded.
 TEST_F(ValidateAnswerTest, AGateReadKeepsTheLoadedRegisters) {
     constexpr int kStart = 20120;
     const Bytes answer = {0x01, 0x03, 0x08, 0xA0, 0x00, 0xA0, 0x01, 0xA0, 0x02, 0xA0, 0x03};
@@ -280,7 +281,7 @@ TEST_F(ValidateAnswerTest, AGateReadKeepsTheLoadedRegisters) {
         std::vector<uint16_t> stored;
         std::vector<bool> loaded;
     } const cases[] = {
-        {"gate read", true, {0xA000, 0x1111, 0x2222, 0xA003}, {false, true, true, false}},
+        {"gate read", true, {0xA000, 0x1111, 0x2222, 0x3333}, {false, true, true, false}},
         {"user's read", false, {0xA000, 0xA001, 0xA002, 0xA003}, {false, false, false, false}},
     };
     for (const Case& c : cases) {
@@ -290,6 +291,8 @@ TEST_F(ValidateAnswerTest, AGateReadKeepsTheLoadedRegisters) {
         for (int i = 0; i < 4; ++i) WriteRegister(0, kStart + i, kSentinel);
         StoreRegisters(0, kStart + 1, file, 2);
         MarkRegistersLoaded(0, kStart + 1, 2);
+        MarkRegistersKnown(0, kStart + 3, 1);  // read earlier, then edited in the image
+        WriteRegister(0, kStart + 3, 0x3333);
 
         CommObject comm;
         comm.m_nDevice = 0;

@@ -61,9 +61,14 @@ void FillQueue(int device) {
     }
 }
 
-SlaveLink::SlaveLink(int device, int deviceType) : m_device(device), m_slave(peers::TestSlave::Kind::Tcp, 1) {
+SlaveLink::SlaveLink(int device, int deviceType, const std::function<void(peers::TestSlave&)>& prepare)
+    : m_device(device), m_slave(peers::TestSlave::Kind::Tcp, 1) {
     if (!m_slave.Start()) return;
+    if (prepare) prepare(m_slave);
     m_comm = enginetest::LoopbackThread(device, deviceType, m_slave.Port(), 5000);
+    // An earlier thread of the device may have left the flag up: the wait below must
+    // see this thread's start list run, not that one's.
+    g_bScanIdle[device] = 0;
     m_started = m_comm->Start() == 1;
     // The start list reads setting blocks too: a test begins once it has run and the
     // thread waits for its next scan, so no start-list answer lands on a page's edits.

@@ -57,6 +57,8 @@ public:
     ScriptedMessages();
     ~ScriptedMessages();
     QStringList Texts() const { return m_dialogs->MessageTexts(); }
+    // The next file dialog chooses path.
+    void AnswerFile(const QString& path) { m_dialogs->fileAnswers.push_back(path); }
 
 private:
     orvi::ScriptedDialogs* m_dialogs;
@@ -80,7 +82,8 @@ using enginetest::DrainRequests;
 // polling it for the device; Started() once the thread's start list has run.
 class SlaveLink {
 public:
-    SlaveLink(int device, int deviceType);
+    // prepare (when given) fills the slave before the thread's start list reads it.
+    SlaveLink(int device, int deviceType, const std::function<void(peers::TestSlave&)>& prepare = {});
     ~SlaveLink();
     bool Started() const { return m_started; }
     peers::TestSlave& Slave() { return m_slave; }
