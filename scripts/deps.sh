@@ -4,7 +4,7 @@
 set -euo pipefail
 
 ORVI_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ lld pkg-config
     qt6-base-dev libgl-dev
     libqcustomplot-dev libsqlite3-dev libcurl4-openssl-dev mdbtools-dev libzip-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
