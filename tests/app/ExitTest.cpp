@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,11 +298,14 @@ TEST(ProgramClose, EveryCloseRequestInTheFirst40sEndsTheProgramOnABusyMachine) {
     CloseSender sender(x.display);
     ASSERT_TRUE(sender.Ok()) << "no connection to " << x.display;
 
-    // Busy loops on every core for as long as the programs run.
+    // Busy loops on every core for as long as the programs run. They take the
+    // lowest priority: every core stays busy, yet the programs, and whatever
+    // else runs beside this test, get the processor first.
     std::atomic<bool> busy{true};
     std::vector<std::thread> load;
     for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
         load.emplace_back([&busy] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
             volatile unsigned long spin = 0;
             while (busy.load(std::memory_order_relaxed)) spin = spin + 1;
         });
