@@ -1,8 +1,12 @@
 #include "motor/DlgStatusSheetMain.h"
 
+#include <QScrollArea>
+#include <QStyle>
+#include <QTableView>
 #include <algorithm>
 
 #include <initializer_list>
+#include <numeric>
 #include <span>
 
 #include "app/MainFrameAccess.h"
@@ -66,12 +70,6 @@ int ColumnSum(const CGridCtrl* grid) {
     return w;
 }
 
-int RowSum(const CGridCtrl* grid) {
-    int h = 0;
-    for (int r = 0; r < grid->GetRowCount(); ++r) h += grid->GetRowHeight(r);
-    return h;
-}
-
 void SetupValueGrid(CGridCtrl* grid, std::span<const MotorNameUnit> rows, const char* widener) {
     const int count = static_cast<int>(rows.size()) + 1;
     SetupMotorGrid(grid, {count, true, AMBER, true, 30}, {{"Name", 50}, {"Value", 120}, {"Unit", 80}});
@@ -90,7 +88,7 @@ void SetupValueGrid(CGridCtrl* grid, std::span<const MotorNameUnit> rows, const 
 }
 
 // A two-column status grid: title in the heading row, texts in rows 1.. of the
-// two columns.
+// two columns; columns and rows as large as the texts need.
 void SetupStatusGrid(CGridCtrl* grid, int rows, const char* title, std::initializer_list<const char*> col0,
                      std::initializer_list<const char*> col1) {
     grid->SetGridBkColor(Qt::white);
@@ -100,26 +98,39 @@ void SetupStatusGrid(CGridCtrl* grid, int rows, const char* title, std::initiali
     grid->SetListMode(false);
     grid->SetFixedBkColor(LIGHT_BLUE);
     grid->BeginUpdate();
-    for (int r = 0; r < rows; ++r) {
-        grid->SetRowHeight(r, 30);
-        for (int c = 0; c < 2; ++c) grid->SetItemText(r, c, QStringLiteral("Need Commissioning"));
-    }
-    SetReadOnlyAll(grid);
-    grid->EndUpdate();
-    grid->AutoSize();
-    grid->BeginUpdate();
-    for (int r = 1; r < rows; ++r)
-        for (int c = 0; c < 2; ++c) grid->SetItemText(r, c, QString());
     int r = 1;
     for (const char* t : col0) grid->SetItemText(r++, 0, QString::fromLatin1(t));
     r = 1;
     for (const char* t : col1) grid->SetItemText(r++, 1, QString::fromLatin1(t));
     grid->SetItemText(0, 0, QString::fromLatin1(title));
-    grid->SetItemText(0, 1, QString());
     grid->SetItemBkColour(0, 0, AMBER);
     grid->SetItemBkColour(0, 1, AMBER);
+    SetReadOnlyAll(grid);
     grid->EndUpdate();
+    grid->AutoSize();
 }
+
+// Gives every grid of the list each column's widest width among them, so that
+// their columns line up when they stand one above the other.
+void AlignColumns(std::initializer_list<CGridCtrl*> grids) {
+    const int columns = (*grids.begin())->GetColumnCount();
+    for (int c = 0; c < columns; ++c) {
+        int widest = 0;
+        for (const CGridCtrl* g : grids) widest = std::max(widest, g->GetColumnWidth(c));
+        for (CGridCtrl* g : grids) g->SetColumnWidth(c, widest);
+    }
+}
+
+// A grid's frame and the few pixels kept free right of its last column.
+int Border(const CGridCtrl* grid) { return 2 * grid->View()->frameWidth() + 3; }
+
+// A column of the page: grids one above the other from the top, all as wide as
+// the widest of them needs; with fillDown the last reaches down to the page's
+// bottom.
+struct PageColumn {
+    std::vector<CGridCtrl*> grids;
+    bool fillDown = false;
+};
 
 void Colour(CGridCtrl* grid, Cell cell, const QColor& colour) {
     if (cell.row >= 0) grid->SetItemBkColour(cell.row, cell.col, colour);
@@ -132,6 +143,13 @@ CMotorPage* CreateCurrentStatusPage(QWidget* parent) { return new CDlgStatusShee
 CDlgStatusSheetMain::CDlgStatusSheetMain(QWidget* parent) : CMotorPage(parent) {
     setObjectName("CDlgStatusSheetMain");
     WhitePageCtlColor(this);
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName("StatusScroller");
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget;
+    WhitePageCtlColor(m_content);
+    m_scroller->setWidget(m_content);
+    WhitePageCtlColor(m_scroller->viewport());
     struct Def {
         CGridCtrl** member;
         const char* name;
@@ -140,7 +158,7 @@ CDlgStatusSheetMain::CDlgStatusSheetMain(QWidget* parent) : CMotorPage(parent) {
                          Def{&m_gridMode, "IDC_GRID_1138"}, Def{&m_gridDeviceStatus, "IDC_GRID_1130"},
                          Def{&m_gridMotorState, "IDC_GRID_1131"}, Def{&m_gridLeakage, "IDC_GRID_1133"},
                          Def{&m_gridInfo, "IDC_GRID_1132"}}) {
-        *d.member = new CGridCtrl(this);
+        *d.member = new CGridCtrl(m_content);
         (*d.member)->setObjectName(d.name);
     }
     m_timer.setInterval(CURRENT_STATUS_PERIOD_MS);
@@ -165,6 +183,8 @@ void CDlgStatusSheetMain::OnInitDialog() {
     SetupStatusGrid(m_gridMotorState, 5, "MOTOR Status", {"No Data", "OK", "Watch Line", "Existing Fault"},
                     {"Watch Load", "Electrical Fault", "Mechanical Fault", ""});
     SetupStatusGrid(m_gridLeakage, 2, "Leakage Alarm", {"OK"}, {"Alarm"});
+    AlignColumns({m_gridMeasure, m_gridPower});
+    AlignColumns({m_gridMode, m_gridDeviceStatus, m_gridMotorState, m_gridLeakage});
 
     m_gridInfo->SetGridBkColor(Qt::white);
     m_gridInfo->SetRowCount(7);
@@ -184,6 +204,11 @@ void CDlgStatusSheetMain::OnInitDialog() {
     m_gridInfo->AutoSize();
 
     for (CGridCtrl* g : {m_gridMode, m_gridDeviceStatus, m_gridMotorState, m_gridLeakage}) g->SetEditable(false);
+    for (const CGridCtrl* g : {m_gridMeasure, m_gridPower, m_gridMode, m_gridDeviceStatus, m_gridMotorState,
+                               m_gridLeakage, m_gridInfo}) {
+        std::vector<int>& widths = m_reserved[g];
+        for (int c = 0; c < g->GetColumnCount(); ++c) widths.push_back(g->GetColumnWidth(c));
+    }
 
     m_bInitialised = 1;
     Refresh();
@@ -267,31 +292,89 @@ void CDlgStatusSheetMain::Refresh() {
     m_gridInfo->SetItemText(6, 0, Str(MotorMacText(mac[0], mac[1], mac[2])));
     m_gridInfo->EndUpdate();
 
+    // A text wider than its column (a longer version line, a larger value) widens
+    // the column; the grids then take the room that needs.
+    bool grown = false;
     for (CGridCtrl* g : {m_gridMeasure, m_gridPower, m_gridMode, m_gridDeviceStatus, m_gridMotorState,
-                         m_gridLeakage, m_gridInfo})
+                         m_gridLeakage, m_gridInfo}) {
+        grown = grown || ColumnSum(g) + Border(g) > g->width();
         g->update();
+    }
+    if (grown && m_height >= 0) ArrangeGrids();
 }
 
-void CDlgStatusSheetMain::LayoutControls(int h, int /*width*/) {
-    // Every grid is at least as large as its cells and frame, so that it shows
-    // all its rows and columns without scroll bars.
-    const QSize measureSize = GridContentSize(m_gridMeasure);
-    const int measureSum = std::max(ColumnSum(m_gridMeasure), measureSize.width() - 5);
-    const int left = m_gridMeasure->x();
-    const int measureRight = measureSum + 5;
-    const int measureHeight =
-        std::max(m_gridMeasure->GetRowCount() * m_gridMeasure->GetRowHeight(1), measureSize.height());
-    m_gridMeasure->setGeometry(left, 0, measureRight - left, measureHeight);
-    m_gridInfo->setGeometry(left, measureHeight, measureRight - left, h - measureHeight);
-    m_gridInfo->SetColumnWidth(0, measureRight - 5);
-    const int powerSum = std::max(ColumnSum(m_gridPower), GridContentSize(m_gridPower).width() - 5);
-    m_gridPower->setGeometry(measureSum + 5, 0, powerSum + 5, h);
-    const int x = measureSum + powerSum + 10;
-    const int w = std::max(ColumnSum(m_gridMode) + 5, GridContentSize(m_gridMode).width());
-    int y = 0;
-    for (CGridCtrl* g : {m_gridMode, m_gridDeviceStatus, m_gridMotorState, m_gridLeakage}) {
-        const int gh = std::max(RowSum(g) + 5, GridContentSize(g).height());
-        g->setGeometry(x, y, w, gh);
-        y += gh;
+void CDlgStatusSheetMain::LayoutControls(int h, int width) {
+    m_height = h;
+    m_width = width;
+    ArrangeGrids();
+}
+
+void CDlgStatusSheetMain::ArrangeGrids() {
+    // Each grid shows all its rows and columns without scroll bars: a column is
+    // as wide as was kept for it, or as its widest text when that is wider.
+    auto columnWidths = [this](const CGridCtrl* g) {
+        std::vector<int> widths = m_reserved.at(g);
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+            widths[c] = std::max(widths[c], g->ColumnTextWidth(c));
+        return widths;
+    };
+    auto neededWidth = [&](const CGridCtrl* g) {
+        const std::vector<int> widths = columnWidths(g);
+        return std::accumulate(widths.begin(), widths.end(), 0) + Border(g);
+    };
+    auto columnWidth = [&](const PageColumn& column) {
+        int w = 0;
+        for (const CGridCtrl* g : column.grids) w = std::max(w, neededWidth(g));
+        return w;
+    };
+
+    const std::vector<std::vector<PageColumn>> layouts = {
+        // Side by side: values and information, energies and times, states.
+        {{{m_gridMeasure, m_gridInfo}, true}, {{m_gridPower}, true},
+         {{m_gridMode, m_gridDeviceStatus, m_gridMotorState, m_gridLeakage}}},
+        // Values and energies in one column, states and information in the other.
+        {{{m_gridMeasure, m_gridPower}}, {{m_gridMode, m_gridDeviceStatus, m_gridMotorState, m_gridLeakage, m_gridInfo}}},
+        // All in one column.
+        {{{m_gridMeasure, m_gridPower, m_gridMode, m_gridDeviceStatus, m_gridMotorState, m_gridLeakage, m_gridInfo}}},
+    };
+    // The first that fits: in the page, or in its width beside the scroll bar that
+    // shows when the page is too low for it.
+    const int bar = m_scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
+    const std::vector<PageColumn>* chosen = &layouts.back();
+    for (const std::vector<PageColumn>& layout : layouts) {
+        int total = 0;
+        int tallest = 0;
+        for (const PageColumn& column : layout) {
+            total += columnWidth(column);
+            int h = 0;
+            for (const CGridCtrl* g : column.grids) h += GridContentSize(g).height();
+            tallest = std::max(tallest, h);
+        }
+        if (total <= m_width - (tallest > m_height ? bar : 0)) {
+            chosen = &layout;
+            break;
+        }
     }
+
+    int x = 0;
+    int bottom = 0;
+    for (const PageColumn& column : *chosen) {
+        const int w = columnWidth(column);
+        int y = 0;
+        for (size_t i = 0; i < column.grids.size(); ++i) {
+            CGridCtrl* g = column.grids[i];
+            // The room a narrower grid gets beside a wider one goes to its last column.
+            std::vector<int> widths = columnWidths(g);
+            widths.back() += w - neededWidth(g);
+            for (int c = 0; c < static_cast<int>(widths.size()); ++c) g->SetColumnWidth(c, widths[c]);
+            int gh = GridContentSize(g).height();
+            if (column.fillDown && i + 1 == column.grids.size()) gh = std::max(gh, m_height - y);
+            g->setGeometry(x, y, w, gh);
+            y += gh;
+        }
+        x += w;
+        bottom = std::max(bottom, y);
+    }
+    m_scroller->setGeometry(0, 0, m_width, m_height);
+    m_content->resize(x, bottom);
 }

@@ -5,11 +5,14 @@
 // register image once a second (timer 9212). It sends nothing to the device.
 
 #include <QTimer>
+#include <map>
+#include <vector>
 
 #include "motor/MotorPage.h"
 #include "records/RecordConverters.h"
 
 class CGridCtrl;
+class QScrollArea;
 
 constexpr int TIMER_CURRENT_STATUS = 9212;
 constexpr int CURRENT_STATUS_PERIOD_MS = 1000;
@@ -38,5 +41,17 @@ public:
     bool IsTimerRunning() const { return m_timer.isActive(); }
 
 private:
+    // Places the grids in the room the page has: side by side when it is wide
+    // enough, else in two columns or one, every grid as large as its cells. What
+    // is taller than the page scrolls up and down inside the page.
+    void ArrangeGrids();
+
     QTimer m_timer;
+    QScrollArea* m_scroller = nullptr;
+    QWidget* m_content = nullptr;  // the grids' parent, inside m_scroller
+    // Column widths each grid keeps at least (its headings and the widest value
+    // it can show), set when the page is built.
+    std::map<const CGridCtrl*, std::vector<int>> m_reserved;
+    int m_height = -1;  // of the last layout
+    int m_width = -1;
 };

@@ -395,8 +395,8 @@ enum class Fill { Large, Zeros, Tens };
 struct RoomCase {
     int kind;
     Fill fill;
-    bool viewFits;  // false: one of its pages is wider than the window (the motor status
-                    // view's CURRENT STATUS grids with eight-digit energies)
+    bool viewFits;  // false: one of its pages is wider than the window
+    int fontSize = 8;
 };
 
 void FillTens(int device) {
@@ -437,6 +437,13 @@ void CheckRoom(QWidget* view, int kind, bool viewFits) {
         EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0)
             << "the view scrolls sideways: it needs " << view->minimumWidth() << " px of "
             << scroller->viewport()->width();
+        // Nor does a page that scrolls on its own inside the view.
+        for (const QScrollArea* inner : view->findChildren<QScrollArea*>()) {
+            if (!inner->isVisibleTo(view)) continue;
+            EXPECT_EQ(inner->horizontalScrollBar()->maximum(), 0)
+                << Path(inner, view) << " scrolls sideways: " << inner->widget()->width() << " px of "
+                << inner->viewport()->width();
+        }
     }
     for (const CGridCtrl* grid : view->findChildren<CGridCtrl*>()) {
         if (!grid->isVisibleTo(view) || MayScrollSideways(grid)) continue;
@@ -491,6 +498,7 @@ void CheckRoom(QWidget* view, int kind, bool viewFits) {
 TEST_P(RoomyViews, ShowEverythingWithoutScrollingSideways) {
     const int kind = GetParam().kind;
     auto frame = MakeFrame();
+    frame->m_nFontSize = GetParam().fontSize;
     g_nAdminLevel = LOGIN_ADMIN;
     g_nSelectDevice = 0;
     if (GetParam().fill == Fill::Large) FillImage(0, kind);
@@ -516,7 +524,8 @@ TEST_P(RoomyViews, ShowEverythingWithoutScrollingSideways) {
         QApplication::processEvents();
         ChildWindowOf(view)->grab().save(
             QStringLiteral("%1/room_%2%3_tab%4.png")
-                .arg(grabDir, FindViewKind(kind)->szClass, QLatin1String("_") + FillName(GetParam().fill))
+                .arg(grabDir, FindViewKind(kind)->szClass,
+                     QLatin1String("_") + FillName(GetParam().fill) + QStringLiteral("_font%1").arg(GetParam().fontSize))
                 .arg(tab));
     };
     CheckRoom(view, kind, GetParam().viewFits);
@@ -539,7 +548,8 @@ TEST_P(RoomyViews, ShowEverythingWithoutScrollingSideways) {
 
 INSTANTIATE_TEST_SUITE_P(NamedKinds, RoomyViews,
                          ::testing::Values(RoomCase{VIEW_ALARM_BNX, Fill::Large, true},
-                                           RoomCase{VIEW_STATUS_BNX, Fill::Large, false},
+                                           RoomCase{VIEW_STATUS_BNX, Fill::Large, true},
+                                           RoomCase{VIEW_STATUS_BNX, Fill::Large, true, 9},
                                            RoomCase{VIEW_TREND_3500, Fill::Large, true},
                                            RoomCase{VIEW_TREND_3500, Fill::Zeros, true},
                                            RoomCase{VIEW_TREND_3500, Fill::Tens, true},
@@ -551,7 +561,8 @@ INSTANTIATE_TEST_SUITE_P(NamedKinds, RoomyViews,
                                            RoomCase{VIEW_SHEET_3600, Fill::Large, true}),
                          [](const ::testing::TestParamInfo<RoomCase>& info) {
                              return std::string(FindViewKind(info.param.kind)->szClass) + "_" +
-                                    std::to_string(info.param.kind) + "_" + FillName(info.param.fill);
+                                    std::to_string(info.param.kind) + "_" + FillName(info.param.fill) +
+                                    (info.param.fontSize != 8 ? "_font" + std::to_string(info.param.fontSize) : "");
                          });
 
 std::vector<int> KindsWithFactory() {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
@@ -189,6 +190,57 @@ TEST_F(MotorViews, PagesShowWholeCaptionsAndWholeGridsAtTheDefaultSize) {
                 }
         EXPECT_TRUE(leakageMax);
     }
+}
+
+// Texts longer than the CURRENT STATUS page kept room for when it was built (the
+// longest diagnosis line with the largest version, a thirteen-digit leakage, the
+// longest running time) arrive with a later refresh: the grids grow to them and
+// still show every column whole, and the page does not scroll sideways.
+TEST_F(MotorViews, CurrentStatusMakesRoomForLongerTextsThatArriveLater) {
+    motortest::ClearDevice(kDevice);
+    std::unique_ptr<CDeviceView> base(GetViewFactory(VIEW_STATUS_BNX)());
+    auto* view = dynamic_cast<CMotorTabView*>(base.get());
+    ASSERT_NE(view, nullptr);
+    view->resize(ChildWidthOf(VIEW_STATUS_BNX), ChildHeightOf(VIEW_STATUS_BNX));
+    view->show();
+    QApplication::processEvents();
+    auto* page = dynamic_cast<CDlgStatusSheetMain*>(view->Page(0));
+    ASSERT_NE(page, nullptr);
+
+    WriteRegister(kDevice, 167, 0x8100);            // Intermediate Inverter
+    motortest::PutU32(kDevice, 168, 0xFFFFFFFF);    // version 255.255.65535
+    motortest::PutFloat(kDevice, 26, 2.5e9f);       // Leakage Current, A
+    motortest::PutU32(kDevice, 34, 0xFFFFFFFF);     // Running Time, s
+    page->OnTimer(TIMER_CURRENT_STATUS);
+    QApplication::processEvents();
+
+    struct Shown {
+        const CGridCtrl* grid;
+        int row, col;
+        const char* text;
+    };
+    const Shown longest[] = {
+        {page->m_gridInfo, 3, 0, "Diagnosis version : Intermediate Inverter 255.255.65535"},
+        {page->m_gridMeasure, 9, 1, "2500000000000.00"},
+        {page->m_gridPower, 8, 1, "1193046H 28M"},
+    };
+    for (const Shown& s : longest) EXPECT_EQ(s.grid->GetItemText(s.row, s.col), s.text);
+    for (const CGridCtrl* grid : page->findChildren<CGridCtrl*>()) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        EXPECT_EQ(grid->View()->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(grid->View()->verticalScrollBar()->maximum(), 0);
+        const QFontMetrics fm(grid->font());
+        for (int r = 0; r < grid->GetRowCount(); ++r)
+            for (int c = 0; c < grid->GetColumnCount(); ++c) {
+                const QString text = grid->GetItemText(r, c).trimmed();
+                // The grid draws a text 3 px in from either side of its cell.
+                EXPECT_LE(fm.horizontalAdvance(text) + 2 * 3, grid->GetColumnWidth(c)) << text.toStdString();
+            }
+    }
+    const QList<QScrollArea*> areas = page->findChildren<QScrollArea*>();
+    ASSERT_FALSE(areas.isEmpty());
+    for (const QScrollArea* area : areas)
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
 }
 
 }  // namespace
