@@ -171,6 +171,9 @@ const std::map<int64_t, Source>& Readings() {
 // The register a shown number is a reading of, at one of the scales; false when
 // it is none (a label, a count, a setting's own number).
 bool SourceOfWord(double shown, Source& source) {
+    // Readings are 32 bits at most; a larger number (a float image word shown as
+    // a float, say) is none, and would not fit the look-up's integers.
+    if (!std::isfinite(shown) || std::fabs(shown) > 1e12) return false;
     int matches = 0;
     for (const double scale : {1.0, 10.0, 100.0}) {
         const double raw = shown * scale;
@@ -189,6 +192,7 @@ bool SourceOfWord(double shown, Source& source) {
 // The float pair a shown number is, at one of the scales; a whole number that
 // is also a word of the image (a register shown on its own) says nothing.
 bool SourceOfFloat(double shown, Source& source) {
+    if (!std::isfinite(shown) || std::fabs(shown) > 1e12) return false;
     if (shown == std::round(shown) && g_floatImageWords.count(static_cast<int64_t>(shown)) != 0) return false;
     int matches = 0;
     for (const double scale : {1.0, 10.0, 100.0, 0.1, 0.01, 0.001}) {
