@@ -13,6 +13,7 @@
 #include "motor/MotorSettingRecords.h"
 #include "motor/MotorValueRange.h"
 #include "records/SettingField.h"
+#include "support/SettingFieldCases.h"
 
 namespace {
 
@@ -38,17 +39,7 @@ constexpr SettingField kTenths{"Tenths", 1, SettingKind::Duration, nullptr, 10, 
 constexpr SettingField kThousandths{"Thousandths", 2, SettingKind::Duration, nullptr, 1000, 1, 0, 0,
                                     orvi::MissingOctet::RepeatRest, orvi::SettingRule::None, 1, 10};
 
-using Record = std::array<uint16_t, 4>;
-
-struct KindCase {
-    const char* what;
-    const SettingField* field;
-    Record before;
-    const char* shown;     // FormatSetting of before
-    const char* typed;
-    Record after;          // the record after ParseSetting
-    const char* returned;  // what ParseSetting gives back
-};
+using settingstest::KindCase;
 
 TEST(MotorSettingKinds, ShowAndParseInRegisterOrder) {
     const KindCase cases[] = {
@@ -98,13 +89,7 @@ TEST(MotorSettingKinds, ShowAndParseInRegisterOrder) {
         {"duration shown rounded, typed cut", &kThousandths, {0, 0, 1299, 0}, "1.3", "1.29", {0, 12, 1290, 0},
          "1.29"},
     };
-    for (const KindCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Record words = c.before;
-        EXPECT_EQ(orvi::FormatSetting(words, *c.field), c.shown);
-        EXPECT_EQ(orvi::ParseSetting(words, *c.field, c.typed), c.returned);
-        EXPECT_EQ(words, c.after);
-    }
+    settingstest::ExpectKindCases(cases);
 }
 
 // A field whose second word lies past the record's end reads as 0 and writes nothing.
@@ -115,15 +100,7 @@ TEST(MotorSettingKinds, AFieldPastTheRecordEndReadsZeroAndWritesNothing) {
         {"Millis", 3, SettingKind::Signed32High, nullptr, 1000, 1},
         {"Address", 3, SettingKind::MotorAddress},
     };
-    const char* shown[] = {"0.0", "0", "0.0", "0.0.0.0"};
-    for (size_t i = 0; i < std::size(kinds); ++i) {
-        SCOPED_TRACE(kinds[i].label);
-        Record words{0x1111, 0x2222, 0x3333, 0x4444};
-        EXPECT_EQ(kinds[i].Words(), 2);
-        EXPECT_EQ(orvi::FormatSetting(words, kinds[i]), shown[i]);
-        orvi::ParseSetting(words, kinds[i], "7.7.7.7");
-        EXPECT_EQ(words, (Record{0x1111, 0x2222, 0x3333, 0x4444}));
-    }
+    for (const SettingField& field : kinds) settingstest::ExpectPastTheEndReadsZeroAndWritesNothing(field, "7.7.7.7");
 }
 
 struct RangeCase {

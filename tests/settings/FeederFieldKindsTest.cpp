@@ -12,6 +12,7 @@
 
 #include "records/SettingField.h"
 #include "records/SettingText.h"
+#include "support/SettingFieldCases.h"
 
 namespace {
 
@@ -27,16 +28,7 @@ constexpr SettingField kLevel{"OC Level", 1, SettingKind::Scaled32High, nullptr,
 constexpr SettingField kDemand{"Target Demand", 1, SettingKind::Scaled32High};
 const SettingField kWireLength{"WireLength", 1, SettingKind::ChoiceHigh32, &kLength};
 
-using Record = std::array<uint16_t, 4>;
-
-struct KindCase {
-    const char* what;
-    const SettingField* field;
-    Record before;
-    const char* shown;  // FormatSetting of before
-    const char* typed;
-    Record after;       // the record after ParseSetting
-};
+using settingstest::KindCase;
 
 TEST(FeederFieldKinds, ShowAndParseHighWordFirst) {
     const KindCase cases[] = {
@@ -50,26 +42,12 @@ TEST(FeederFieldKinds, ShowAndParseHighWordFirst) {
         {"list, negative", &kWireLength, {0, 0xFFFF, 0xFFFF, 0}, "10m", "100m", {0, 0, 2, 0}},
         {"list, beyond it", &kWireLength, {0, 0x0001, 0x0001, 0}, "10m", "nowhere", {0, 0, 0, 0}},
     };
-    for (const KindCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Record words = c.before;
-        EXPECT_EQ(orvi::FormatSetting(words, *c.field), c.shown);
-        EXPECT_EQ(orvi::ParseSetting(words, *c.field, c.typed), c.typed);
-        EXPECT_EQ(words, c.after);
-    }
+    settingstest::ExpectKindCases(cases);
 }
 
 TEST(FeederFieldKinds, AFieldPastTheRecordEndReadsZeroAndWritesNothing) {
-    for (const SettingField* f : {&kLevel, &kDemand, &kWireLength}) {
-        SCOPED_TRACE(f->label);
-        SettingField last = *f;
-        last.offset = 3;
-        Record words{0x1111, 0x2222, 0x3333, 0x4444};
-        EXPECT_EQ(last.Words(), 2);
-        EXPECT_EQ(orvi::FormatSetting(words, last), orvi::FormatSetting(Record{}, *f));
-        orvi::ParseSetting(words, last, "50m");
-        EXPECT_EQ(words, (Record{0x1111, 0x2222, 0x3333, 0x4444}));
-    }
+    for (const SettingField* f : {&kLevel, &kDemand, &kWireLength})
+        settingstest::ExpectPastTheEndReadsZeroAndWritesNothing(*f, "50m");
 }
 
 struct TypedCase {
