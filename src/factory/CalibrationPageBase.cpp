@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/AppGlobals.h"
+#include "app/DeviceView.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
 #include "factory/CalibrationReference3600.h"
@@ -47,6 +48,7 @@ CCalibrationPageBase::CCalibrationPageBase(CalibrationModel model, int timerId, 
 void CCalibrationPageBase::OnTimer(int id) {
     if (id != m_nTimerId) return;
     RefreshGrid();
+    CDeviceView::NotifyRedrawnFrom(this);
     if (m_replyTag >= 0 && TakeReplyTag(m_replyTag)) OnReply();
 }
 

@@ -46,6 +46,8 @@ class CCalibrationView : public CDeviceView {
     Q_OBJECT
 public:
     ~CCalibrationView() override;
+    // The form redraws its grid on a timer.
+    bool RedrawsFromImage() const override { return true; }
 
     CCalibrationViewForm* m_form = nullptr;
     int m_bInitialised = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/DeviceView.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
@@ -195,7 +196,10 @@ void CDlgSettingORVI3500_QUON_Sheet_Demand::OnEndEditFeeders(int row, int col) {
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_Demand::OnTimer(int id) {
-    if (id == TIMER_DEMAND && TakeReplyTag(DEMAND_REPLY_TAG_3500)) RefreshGrid();
+    if (id == TIMER_DEMAND && TakeReplyTag(DEMAND_REPLY_TAG_3500)) {
+        RefreshGrid();
+        CDeviceView::NotifyRedrawnFrom(this);
+    }
 }
 
 // ---- 3600 ----

@@ -1,5 +1,6 @@
 #include "factory/DlgSettingORVI3500_QUON_Sheet_KWH.h"
 
+#include "app/DeviceView.h"
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "comm/Queues.h"
@@ -95,7 +96,10 @@ void CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::OnRefresh() {
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::OnTimer(int id) {
-    if (id == TIMER_EXPORT_ENERGY_3500 && TakeReplyTag(EXPORT_REPLY_TAG)) RefreshGrid();
+    if (id == TIMER_EXPORT_ENERGY_3500 && TakeReplyTag(EXPORT_REPLY_TAG)) {
+        RefreshGrid();
+        CDeviceView::NotifyRedrawnFrom(this);
+    }
 }
 
 void CDlgSettingORVI3500_QUON_Sheet_KWH_EXPORT::RefreshGrid() {

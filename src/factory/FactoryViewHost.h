@@ -35,6 +35,8 @@ public:
     };
 
     ~CFactoryViewHost() override;
+    // Its calibration page redraws its grid on a timer.
+    bool RedrawsFromImage() const override { return true; }
 
     QTabWidget* m_wndTab = nullptr;
     int m_bInitialised = 0;

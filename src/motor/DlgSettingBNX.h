@@ -52,6 +52,8 @@ class CDlgSettingVDK : public CMotorTabView {
     Q_OBJECT
 public:
     explicit CDlgSettingVDK(QWidget* parent = nullptr);
+    // The diagnostic measurement page redraws its grids on a timer.
+    bool RedrawsFromImage() const override { return true; }
 };
 
 // Kind 0: "CURRENT STATUS    ", "PHYSICAL PARAMS   ", "VECTOR\t\t\t  "; the

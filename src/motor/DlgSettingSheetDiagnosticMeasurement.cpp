@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "app/DeviceView.h"
 #include "app/MainFrameAccess.h"
 #include "comm/DeviceState.h"
 #include "platform/GridCtrl.h"
@@ -94,7 +95,10 @@ void CDlgSettingSheetDiagnosticMeasurement::LayoutControls(int height, int width
 }
 
 void CDlgSettingSheetDiagnosticMeasurement::OnTimer(int id) {
-    if (id == TIMER_DIAG_MEASUREMENT) RefreshGrids();
+    if (id == TIMER_DIAG_MEASUREMENT) {
+        RefreshGrids();
+        CDeviceView::NotifyRedrawnFrom(this);
+    }
 }
 
 void CDlgSettingSheetDiagnosticMeasurement::RefreshGrids() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/DeviceView.h"
 #include "app/MainFrameAccess.h"
 #include "comm/Defs.h"
 #include "comm/Queues.h"
@@ -110,6 +111,7 @@ void CDlgStatusSheetPhysical::OnTimer(int id) {
     if (id != TIMER_PHYSICAL_READ) return;
     m_readTimer.stop();
     Refresh();
+    CDeviceView::NotifyRedrawnFrom(this);
 }
 
 void CDlgStatusSheetPhysical::OnBnClickedRead() {

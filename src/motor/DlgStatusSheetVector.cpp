@@ -1,5 +1,6 @@
 #include "motor/DlgStatusSheetVector.h"
 
+#include "app/DeviceView.h"
 #include "comm/ByteOrder.h"
 #include "comm/Defs.h"
 #include "comm/DeviceState.h"
@@ -32,7 +33,10 @@ void CDlgStatusSheetVector::OnInitDialog() {
 }
 
 void CDlgStatusSheetVector::OnTimer(int id) {
-    if (id == TIMER_VECTOR) Refresh();
+    if (id == TIMER_VECTOR) {
+        Refresh();
+        CDeviceView::NotifyRedrawnFrom(this);
+    }
 }
 
 void CDlgStatusSheetVector::Refresh() {

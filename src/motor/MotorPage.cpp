@@ -7,6 +7,7 @@
 #include "comm/DeviceState.h"
 #include "comm/KnownRegisters.h"
 #include "platform/GridCtrl.h"
+#include "app/DeviceView.h"
 #include "app/SettingRequests.h"
 #include "motor/MotorValueRange.h"
 #include "platform/DialogLayer.h"
@@ -171,6 +172,7 @@ void CMotorPage::DrawImagePart(int part) {
     WatchedPart& watched = m_watched[static_cast<size_t>(part)];
     if (watched.part.draw) watched.part.draw();
     RecordDrawn(watched);
+    CDeviceView::NotifyRedrawnFrom(this);
 }
 
 void CMotorPage::CheckImage() {
@@ -205,6 +207,7 @@ void CMotorPage::CheckImage() {
             grid->SetItemText(k.row, k.col, k.text);
             grid->Refresh();
         }
+        CDeviceView::NotifyRedrawnFrom(this);
     }
 }
 

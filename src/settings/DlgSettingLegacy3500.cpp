@@ -123,6 +123,7 @@ void CLegacy3500View::OnTimer(int id) {
     if (tag == 3) {
         tag = 0;
         Refresh();
+        NotifyRedrawn();
     }
 }
 
@@ -542,7 +543,10 @@ void CDlgSettingORVI3500::UpdateStatusGrid() { ShowMeterStatus(m_gridStatus, m_n
 
 void CDlgSettingORVI3500::OnTimer(int id) {
     CLegacy3500View::OnTimer(id);
-    if (id == TIMER_LEGACY_3500_STATUS) UpdateStatusGrid();
+    if (id == TIMER_LEGACY_3500_STATUS) {
+        UpdateStatusGrid();
+        NotifyRedrawn();
+    }
 }
 
 void CDlgSettingORVI3500::OnRead() {

@@ -89,6 +89,8 @@ public:
     static constexpr int kRows = 14;
     static constexpr int kCols = 6;
     explicit CDlgSettingORVI3500(QWidget* parent = nullptr);
+    // The status grid redraws on a timer.
+    bool RedrawsFromImage() const override { return true; }
 
     CGridCtrl* m_gridSettings = nullptr;  // control 1221
     CGridCtrl* m_gridStatus = nullptr;    // control 1222

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/DeviceView.h"
 #include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
@@ -206,7 +207,10 @@ void CDlgSettingORVI3100_Sheet_Main::RefreshStatus() {
 
 void CDlgSettingORVI3100_Sheet_Main::OnTimer(int id) {
     if (id == TIMER_SETTING_3100_MAIN && TakeReplyTag(m_nDevice, TAG_3100_MAIN)) ShowImage();
-    if (id == TIMER_SETTING_3100_STATUS) RefreshStatus();
+    if (id == TIMER_SETTING_3100_STATUS) {
+        RefreshStatus();
+        CDeviceView::NotifyRedrawnFrom(this);
+    }
 }
 
 void CDlgSettingORVI3100_Sheet_Main::OnGridEndEdit(int row, int col) {

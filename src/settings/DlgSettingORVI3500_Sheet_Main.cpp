@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/DeviceView.h"
 #include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
@@ -417,7 +418,10 @@ void CDlgSettingORVI3500_Sheet_Main::UpdateStatusGrid() { ShowMeterStatus(m_grid
 void CDlgSettingORVI3500_Sheet_Main::OnTimer(int id) {
     // A Read's answer redraws the page and tells the factory view (tag 18).
     if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) ShowImage();
-    if (id == TIMER_SETTING_MAIN_STATUS) UpdateStatusGrid();
+    if (id == TIMER_SETTING_MAIN_STATUS) {
+        UpdateStatusGrid();
+        CDeviceView::NotifyRedrawnFrom(this);
+    }
 }
 
 void CDlgSettingORVI3500_Sheet_Main::OnGridEdit(int row, int col) {

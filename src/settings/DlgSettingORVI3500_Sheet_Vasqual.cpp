@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/DeviceView.h"
 #include "app/MainFrameAccess.h"
 #include "comm/ByteOrder.h"
 #include "comm/DeviceState.h"
@@ -192,7 +193,10 @@ void CDlgSettingORVI3500_Sheet_Vasqual::UpdateStatusGrid() { ShowMeterStatus(m_g
 void CDlgSettingORVI3500_Sheet_Vasqual::OnTimer(int id) {
     // A Read's answer redraws the page and tells the factory view (tag 18).
     if (id == TIMER_SETTING_3500_MAIN && TakeReplyTag(m_nDevice, TAG_3500_MAIN, TAG_3500_FACTORY)) ShowImage();
-    if (id == TIMER_SETTING_MAIN_STATUS) UpdateStatusGrid();
+    if (id == TIMER_SETTING_MAIN_STATUS) {
+        UpdateStatusGrid();
+        CDeviceView::NotifyRedrawnFrom(this);
+    }
 }
 
 void CDlgSettingORVI3500_Sheet_Vasqual::OnGridEndEdit(int row, int col) {

@@ -26,6 +26,7 @@
 #include "settings/SettingBlock3600.h"
 #include "settings/SettingChoices.h"
 #include "records/SettingField.h"
+#include "app/DeviceView.h"
 #include "app/SettingGrid.h"
 #include "app/SettingRequests.h"
 
@@ -355,7 +356,10 @@ void CDlgSettingORVI3600_Sheet_Main::FitInfoGridWidth() {
 void CDlgSettingORVI3600_Sheet_Main::OnTimer(int id) {
     // A Read's answer redraws the page and tells the calibration page (tag 62).
     if (id == TIMER_SETTING_3600_MAIN && TakeReplyTag(m_nDevice, TAG_3600_MAIN, TAG_3600_CALIBRATION)) ShowImage();
-    if (id == TIMER_SETTING_3600_DEVICE_INFO) RefreshDeviceInfoGrid();
+    if (id == TIMER_SETTING_3600_DEVICE_INFO) {
+        RefreshDeviceInfoGrid();
+        CDeviceView::NotifyRedrawnFrom(this);
+    }
 }
 
 void CDlgSettingORVI3600_Sheet_Main::OnMainGridEdit(int row, int col) {

@@ -18,6 +18,8 @@ class CDlgSettingSheet : public CDeviceView {
 public:
     using PageFactory = CSettingPage* (*)();
     ~CDlgSettingSheet() override;
+    // The main page redraws its status grid on a timer.
+    bool RedrawsFromImage() const override { return true; }
 
     CSettingPage* m_pageMain = nullptr;
     CSettingPage* m_pageFeeder = nullptr;

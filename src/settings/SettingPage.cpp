@@ -11,6 +11,7 @@
 #include "comm/KnownRegisters.h"
 #include "platform/GridCtrl.h"
 #include "settings/FirmwareUpdate.h"
+#include "app/DeviceView.h"
 #include "app/SettingGrid.h"
 #include "app/SettingRequests.h"
 #include "controls/CtlColor.h"
@@ -69,6 +70,7 @@ void CSettingPage::ShowImage() {
     }
     m_follow->show();
     RememberShownImage();
+    CDeviceView::NotifyRedrawnFrom(this);
 }
 
 void CSettingPage::CatchUpWithImage() {
@@ -119,6 +121,7 @@ void CSettingPage::FollowImageTick(bool now) {
     RememberShownImage();
     for (const Typed& t : typed) f.grid->SetItemText(t.row, t.col, t.text);
     f.grid->Refresh();
+    CDeviceView::NotifyRedrawnFrom(this);
 }
 
 void CSettingPage::StartMainPage(CGridCtrl* settings, const std::function<void()>& build,

@@ -203,6 +203,7 @@ void CDlgWaveFormBNX::OnTimer(int id) {
             g_nTagState[m_nDevice][WAVE_BNX_TAG].store(0, std::memory_order_relaxed);
             m_bWaiting = false;
             DrawMotorWave();
+            NotifyRedrawn();
         } else if (++m_nWaitTicks >= WAVE_BNX_WAIT_TICKS) {
             m_bWaiting = false;  // no answer: keep the chart, the next READ asks again
         }

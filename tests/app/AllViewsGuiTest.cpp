@@ -515,8 +515,8 @@ TEST_P(RoomyViews, ShowEverythingWithoutScrollingSideways) {
         },
         std::chrono::milliseconds(4 * TREND_SLOW_PERIOD_MS));
     EXPECT_TRUE(pointsIn) << "the trend took no points";
-    // The other views redraw on their own timers (1 s and 2 s).
-    if (trends.isEmpty()) WaitFor([] { return false; }, std::chrono::milliseconds(2500));
+    // The other views redraw on their own timers.
+    if (trends.isEmpty()) WaitUntilDrawnFromImage(view);
 
     const QString grabDir = qEnvironmentVariable("ORVI_GRAB_DIR");
     auto grab = [&](int tab) {

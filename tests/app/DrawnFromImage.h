@@ -22,13 +22,14 @@ inline int PlottedPoints(const QCustomPlot* plot) {
 
 // Runs the event loop until the view has drawn the image: a view that redraws on
 // its own timers says so (Redrawn), and its trend charts then hold a point each.
-// The bound is far beyond the longest period (5 s); the test never waits for a
-// time of its own.
+// A view that draws the image only as it is built, or on a reply to its own
+// request, has drawn it once it is shown. The bound is far beyond the longest
+// period (5 s); the test never waits for a time of its own.
 inline void WaitUntilDrawnFromImage(CDeviceView* view) {
     if (!view->RedrawsFromImage()) {
-        // Views that do not announce their redraws yet (their pages redraw on
-        // timers of their own, at most 2 s): two of the longest periods.
-        WaitFor([] { return false; }, std::chrono::milliseconds(4000));
+        ASSERT_TRUE(WaitFor([view] { return view->isVisible(); }, std::chrono::seconds(30)))
+            << FindViewKind(view->m_nViewKind)->szClass << " was never shown";
+        QCoreApplication::processEvents();
         return;
     }
     const int before = view->RedrawCount();
@@ -41,7 +42,6 @@ inline void WaitUntilDrawnFromImage(CDeviceView* view) {
         << FindViewKind(view->m_nViewKind)->szClass << " redrew " << view->RedrawCount() - before
         << " times; its charts hold no points";
 }
-
 
 // The current folder for a test's time: the real-time trends write their files
 // under it.
