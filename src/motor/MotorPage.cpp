@@ -146,7 +146,6 @@ bool CMotorPage::LookAtMarks(WatchedPart& watched) const {
 }
 
 void CMotorPage::RecordDrawn(WatchedPart& watched) {
-    LookAtMarks(watched);
     watched.drawn.clear();
     for (const CGridCtrl* grid : watched.part.grids) {
         std::vector<QString> texts;
@@ -170,6 +169,9 @@ int CMotorPage::WatchImagePart(ImagePart part) {
 void CMotorPage::DrawImagePart(int part) {
     if (part < 0 || part >= static_cast<int>(m_watched.size())) return;
     WatchedPart& watched = m_watched[static_cast<size_t>(part)];
+    // The marks before the image is read: a register the poll brings while the
+    // part draws is new at the next look, never taken as drawn.
+    LookAtMarks(watched);
     if (watched.part.draw) watched.part.draw();
     RecordDrawn(watched);
     CDeviceView::NotifyRedrawnFrom(this);

@@ -24,8 +24,12 @@ void CSettingPage::OnInitDialog() {
     m_bInit = 1;
     for (auto& [id, timer] : m_timers) timer->start();
     if (m_follow != nullptr) {
-        // The page showed the image as it built itself.
-        RememberShownImage();
+        // The page showed the image as it built itself, but a register may have
+        // become known while it did: the first tick takes every known register as
+        // new and shows the image once more.
+        m_follow->generation = KnownRegistersGeneration(ClampDeviceIndex(m_nDevice)) - 1;
+        RememberKnown(false);
+        RememberShownTexts();
         m_follow->timer->start();
     }
 }
@@ -40,13 +44,17 @@ void CSettingPage::FollowImage(CGridCtrl* grid, std::span<const ImageBlock> bloc
     connect(m_follow->timer, &QTimer::timeout, this, [this] { FollowImageTick(false); });
 }
 
-void CSettingPage::RememberShownImage() {
+void CSettingPage::RememberKnown(bool asMarked) {
     ImageFollower& f = *m_follow;
     const int device = ClampDeviceIndex(m_nDevice);
-    f.generation = KnownRegistersGeneration(device);
+    if (asMarked) f.generation = KnownRegistersGeneration(device);
     f.known.clear();
     for (const ImageBlock& b : f.blocks)
-        for (int r = b.start; r < b.start + b.count; ++r) f.known.push_back(RegistersKnown(device, r, 1));
+        for (int r = b.start; r < b.start + b.count; ++r) f.known.push_back(asMarked && RegistersKnown(device, r, 1));
+}
+
+void CSettingPage::RememberShownTexts() {
+    ImageFollower& f = *m_follow;
     f.rows = f.grid->GetRowCount();
     f.cols = f.grid->GetColumnCount();
     f.shown.clear();
@@ -68,8 +76,11 @@ void CSettingPage::ShowImage() {
         CatchUpWithImage();
         return;
     }
+    // The marks are taken before the image is read: a register the poll brings
+    // while the page draws is new at the next tick, never taken as shown.
+    RememberKnown(true);
     m_follow->show();
-    RememberShownImage();
+    RememberShownTexts();
     CDeviceView::NotifyRedrawnFrom(this);
 }
 
@@ -116,9 +127,10 @@ void CSettingPage::FollowImageTick(bool now) {
     m_keepingTyped = true;
     f.show();
     m_keepingTyped = false;
-    // What the page showed is the image; the typed cells go back over it and so
-    // still differ from it at the next redraw.
-    RememberShownImage();
+    // What the page showed is the image (the marks were taken before it was
+    // read); the typed cells go back over it and so still differ from it at the
+    // next redraw.
+    RememberShownTexts();
     for (const Typed& t : typed) f.grid->SetItemText(t.row, t.col, t.text);
     f.grid->Refresh();
     CDeviceView::NotifyRedrawnFrom(this);

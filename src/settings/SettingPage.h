@@ -136,8 +136,11 @@ private:
     // Registers become known: redraws keeping typed cells; unless `now`, waits while
     // the user has a cell's editor open.
     void FollowImageTick(bool now);
+    // The read marks of the page's registers as they are now (asMarked), or as
+    // if none were known yet; taken before the page reads the image to show it.
+    void RememberKnown(bool asMarked);
     // What the page shows now becomes what it last showed from the image.
-    void RememberShownImage();
+    void RememberShownTexts();
 
     std::map<int, QTimer*> m_timers;
     CGridCtrl* m_stretchMain = nullptr;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
 #include "comm/GuardWord.h"
+#include "comm/KnownRegisters.h"
 #include "comm/Queues.h"
 #include "peers/TestSlave.h"
 #include "platform/GridCtrl.h"
@@ -327,4 +329,55 @@ TEST_F(Settings3500, WriteReachesTheSlaveAndEndsWithControlSuccess) {
     });
     for (int i = 0; i < 1080; i += 7) ASSERT_EQ(slave.HoldingRegister(240 + i), 0x1000 + i) << i;
     EXPECT_EQ(slave.HoldingRegister(1319), 0x1000 + 1079);
+}
+
+// A page that follows the image while the poll stores a register in the middle
+// of its drawing: the register was read as it was before (0), yet is marked known
+// by the time the drawing ends. The page must take that register as new at its
+// next look and show it, never keep the start-up text a Write would take for typed.
+class DrawnDuringPollPage : public CSettingPage {
+public:
+    explicit DrawnDuringPollPage(int device) : grid(this) {
+        m_nDevice = device;
+        grid.SetRowCount(1);
+        grid.SetColumnCount(1);
+        static const ImageBlock blocks[] = {{kRegister, 1}};
+        FollowImage(&grid, blocks, [this] { Draw(); });
+    }
+    static constexpr int kRegister = 20500;
+    CGridCtrl grid;
+    int held = 0;                     // what the image holds
+    std::function<void()> duringDraw;  // the poll's store, once, between reading and the end of a draw
+    void Draw() {
+        grid.SetItemText(0, 0, QString::number(held));
+        if (auto poll = std::move(duringDraw)) {
+            duringDraw = nullptr;
+            poll();
+        }
+    }
+    using CSettingPage::ShowImage;
+};
+
+TEST(SettingPageFollow, ARegisterThePollBringsWhileThePageDrawsIsShownAtTheNextLook) {
+    for (const bool whileOpening : {true, false}) {
+        SCOPED_TRACE(whileOpening ? "while the page builds itself" : "while it shows the answer to a Read");
+        ForgetKnownRegisters(kDevice);
+        DrawnDuringPollPage page(kDevice);
+        auto poll = [&page] {
+            page.held = 4242;
+            MarkRegistersKnown(kDevice, DrawnDuringPollPage::kRegister, 1);
+        };
+        if (whileOpening) {
+            page.duringDraw = poll;
+            page.Draw();  // the page shows the image as it builds itself
+            page.OnInitDialog();
+        } else {
+            page.OnInitDialog();
+            page.duringDraw = poll;
+            page.ShowImage();
+        }
+        EXPECT_TRUE(WaitFor([&] { return page.grid.GetItemText(0, 0) == "4242"; }, std::chrono::seconds(10)))
+            << "the page still shows " << page.grid.GetItemText(0, 0).toStdString();
+    }
+    ForgetKnownRegisters(kDevice);
 }
