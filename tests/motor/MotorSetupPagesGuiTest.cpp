@@ -18,6 +18,7 @@
 #include "comm/ByteOrder.h"
 #include "comm/CommThread.h"
 #include "comm/DeviceState.h"
+#include "comm/KnownRegisters.h"
 #include "comm/PollTables.h"
 #include "comm/Queues.h"
 #include "motor/DlgSettingBNX.h"
@@ -329,3 +330,30 @@ TEST_F(MotorPagesTest, ComWriteSendsTheCellsAndKeepsTheRest) {
 }
 
 }  // namespace
+
+// A motor page part drawn while the poll stores one of its registers: the register
+// was read as it was before (0), yet is marked known by the time the drawing ends.
+// The page must take it as new at its next look and show it, never keep the
+// start-up text a Write would take for a change the user made.
+TEST(MotorPageWatch, ARegisterThePollBringsWhileAPartDrawsIsShownAtTheNextLook) {
+    constexpr int kDev = 0;
+    constexpr int kRegister = 75;
+    ForgetKnownRegisters(kDev);
+    CMotorPage page;
+    page.m_nDevice = kDev;
+    CGridCtrl grid(&page);
+    grid.SetRowCount(1);
+    grid.SetColumnCount(1);
+    int held = 0;  // what the image holds
+    bool pollDuringDraw = true;
+    page.WatchImagePart({{&grid}, {{kRegister, 1}}, [&] {
+                             grid.SetItemText(0, 0, QString::number(held));
+                             if (!pollDuringDraw) return;
+                             pollDuringDraw = false;
+                             held = 4242;
+                             MarkRegistersKnown(kDev, kRegister, 1);
+                         }});
+    EXPECT_TRUE(WaitFor([&] { return grid.GetItemText(0, 0) == "4242"; }, std::chrono::seconds(10)))
+        << "the page still shows " << grid.GetItemText(0, 0).toStdString();
+    ForgetKnownRegisters(kDev);
+}
