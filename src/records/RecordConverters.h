@@ -57,13 +57,18 @@ constexpr int FeederFundamental3600FirstRegister(int i) { return 8700 + 40 * i; 
 // offset must be of the size read: a 32-bit read at an offset that starts an
 // assembled field gives its value. An offset outside the record reads 0.
 
-template <class Rec>
-uint16_t RecordU16(const Rec& rec, int offset) {
+template <class Value, class Rec>
+Value RecordBits(const Rec& rec, int offset) {
     static_assert(std::is_trivially_copyable_v<Rec>);
-    uint16_t v = 0;
+    Value v = 0;
     if (offset >= 0 && static_cast<size_t>(offset) * 2 + sizeof v <= sizeof(Rec))
         std::memcpy(&v, reinterpret_cast<const unsigned char*>(&rec) + offset * 2, sizeof v);
     return v;
+}
+
+template <class Rec>
+uint16_t RecordU16(const Rec& rec, int offset) {
+    return RecordBits<uint16_t>(rec, offset);
 }
 
 template <class Rec>
@@ -73,11 +78,7 @@ int16_t RecordS16(const Rec& rec, int offset) {
 
 template <class Rec>
 uint32_t RecordU32(const Rec& rec, int offset) {
-    static_assert(std::is_trivially_copyable_v<Rec>);
-    uint32_t v = 0;
-    if (offset >= 0 && static_cast<size_t>(offset) * 2 + sizeof v <= sizeof(Rec))
-        std::memcpy(&v, reinterpret_cast<const unsigned char*>(&rec) + offset * 2, sizeof v);
-    return v;
+    return RecordBits<uint32_t>(rec, offset);
 }
 
 template <class Rec>

@@ -178,7 +178,6 @@ const QColor SIMPLE_TOTAL_BK(255, 236, 170);
 const QColor SIMPLE_PHASE_BK[3] = {QColor(228, 228, 228), QColor(255, 223, 234), QColor(218, 220, 245)};
 
 struct SimpleInputField { const char* heading; std::string (*text)(const Simple3100Record&); };
-struct SimpleInputPhaseField { const char* heading; std::string (*text)(const Simple3100Phase&); };
 struct SimpleFeederField { const char* heading; std::string (*text)(const SimpleFeeder3100Record&); };
 struct SimpleFeederPhaseField { const char* heading; std::string (*text)(const SimpleFeeder3100Phase&); };
 
@@ -192,19 +191,6 @@ const SimpleInputField SIMPLE_INPUT_TOTALS[] = {
     {"A Unbal", [](const Simple3100Record& r) { return FormatHundredths(r.currentUnbalance); }},
     {"THD", [](const Simple3100Record& r) { return FormatHundredths(r.thd); }},
     {"In", [](const Simple3100Record& r) { return FormatInteger(r.leakage); }},
-};
-const SimpleInputPhaseField SIMPLE_INPUT_PHASE[] = {
-    {"Vp", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseVoltage); }},
-    {"V Line", [](const Simple3100Phase& p) { return FormatHundredths(p.lineVoltage); }},
-    {"I", [](const Simple3100Phase& p) { return FormatHundredths(p.current); }},
-    {"W", [](const Simple3100Phase& p) { return FormatInteger(p.w); }},
-    {"VAR", [](const Simple3100Phase& p) { return FormatInteger(p.var); }},
-    {"VA", [](const Simple3100Phase& p) { return FormatInteger(p.va); }},
-    {"V Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.voltageUnbalance); }},
-    {"A Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
-    {"Phase", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
-    {"PF", [](const Simple3100Phase& p) { return FormatHundredths(p.powerFactor); }},
-    {"Power THD", [](const Simple3100Phase& p) { return FormatHundredths(p.powerThd); }},
 };
 // Each column shows its own quantity, scaled as the live view shows it: "PF" the
 // power factor (b+11, signed), "A Unbal" the current unbalance (b+10); currents,
@@ -249,6 +235,20 @@ const Input3100PhaseRow INPUT_3100_PHASE_ROWS[11] = {
     {"Phase", "Phase", [](const Input3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
     {"PF", "Power factor", [](const Input3100Phase& p) { return FormatHundredths(p.powerFactor); }},
     {"Power THD", "Power THD", [](const Input3100Phase& p) { return FormatHundredths(p.powerThd); }},
+};
+
+const Phase3100Row<Simple3100Phase> SIMPLE_3100_PHASE_ROWS[11] = {
+    {"Vp", "Vp", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseVoltage); }},
+    {"V Line", "V Line", [](const Simple3100Phase& p) { return FormatHundredths(p.lineVoltage); }},
+    {"I", "I", [](const Simple3100Phase& p) { return FormatHundredths(p.current); }},
+    {"W", "W", [](const Simple3100Phase& p) { return FormatInteger(p.w); }},
+    {"VAR", "VAR", [](const Simple3100Phase& p) { return FormatInteger(p.var); }},
+    {"VA", "VA", [](const Simple3100Phase& p) { return FormatInteger(p.va); }},
+    {"V Unbalance", "Volt Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.voltageUnbalance); }},
+    {"A Unbalance", "Current Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
+    {"Phase", "Phase", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
+    {"PF", "Power factor", [](const Simple3100Phase& p) { return FormatHundredths(p.powerFactor); }},
+    {"Power THD", "Power THD", [](const Simple3100Phase& p) { return FormatHundredths(p.powerThd); }},
 };
 
 // ---------------------------------------------------------------------------
@@ -403,7 +403,7 @@ StatusSimple3100Table CDlgStatusAllORVI3100_SheetSimpleTobrel::MakeInputTable() 
                             [text](const SD& d, int) { return StatusCell(text(d.input)); }});
     }
     for (int g = 0; g < 3; ++g)
-        for (const SimpleInputPhaseField& f : SIMPLE_INPUT_PHASE) {
+        for (const auto& f : SIMPLE_3100_PHASE_ROWS) {
             auto text = f.text;
             cols.push_back(SCol{f.heading, PHASE_GROUP[g], SIMPLE_PHASE_BK[g], VALUE_SAMPLE, {},
                                 [text, g](const SD& d, int) { return StatusCell(text(d.input.phases[g])); }});

@@ -41,13 +41,17 @@ StatusSimple3100Data LoadStatusSimple3100Data(int device);
 
 // One value of an input phase group as every 3100 screen shows it: its heading
 // on the Status All pages, its name in the live view and its text.
-struct Input3100PhaseRow {
+template <class Phase>
+struct Phase3100Row {
     const char* heading;
     const char* name;
-    std::string (*text)(const Input3100Phase&);
+    std::string (*text)(const Phase&);
 };
-// The eleven values of a phase group in register order, from "Vp" to "Power THD".
+using Input3100PhaseRow = Phase3100Row<Input3100Phase>;
+// The eleven values of a phase group in register order, from "Vp" to "Power THD":
+// the full block's, and the Simple block's.
 extern const Input3100PhaseRow INPUT_3100_PHASE_ROWS[11];
+extern const Phase3100Row<Simple3100Phase> SIMPLE_3100_PHASE_ROWS[11];
 
 using Status3100Table = StatusGridTable<Status3100Data>;
 using StatusSimple3100Table = StatusGridTable<StatusSimple3100Data>;

@@ -110,19 +110,6 @@ const Row<Simple3100Record> INPUT_SIMPLE_VALUES[] = {
     {"THD Average", [](const Simple3100Record& r) { return FormatHundredths(r.thd); }},
     {"Leakage Current", [](const Simple3100Record& r) { return FormatInteger(r.leakage); }},
 };
-const Row<Simple3100Phase> INPUT_SIMPLE_PHASE[] = {
-    {"Vp", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseVoltage); }},
-    {"V Line", [](const Simple3100Phase& p) { return FormatHundredths(p.lineVoltage); }},
-    {"I", [](const Simple3100Phase& p) { return FormatHundredths(p.current); }},
-    {"W", [](const Simple3100Phase& p) { return FormatInteger(p.w); }},
-    {"VAR", [](const Simple3100Phase& p) { return FormatInteger(p.var); }},
-    {"VA", [](const Simple3100Phase& p) { return FormatInteger(p.va); }},
-    {"Volt Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.voltageUnbalance); }},
-    {"Current Unbalance", [](const Simple3100Phase& p) { return FormatHundredths(p.currentUnbalance); }},
-    {"Phase", [](const Simple3100Phase& p) { return FormatHundredths(p.phaseAngle); }},
-    {"Power factor", [](const Simple3100Phase& p) { return FormatHundredths(p.powerFactor); }},
-    {"Power THD", [](const Simple3100Phase& p) { return FormatHundredths(p.powerThd); }},
-};
 
 const Row<SimpleFeeder3100Record> FEEDER_SIMPLE_VALUES[] = {
     {"Current", [](const SimpleFeeder3100Record& r) { return FormatHundredths(r.totalCurrent); }},
@@ -170,7 +157,7 @@ const LayoutInfo& Info(CDlgStatusORVI3100::Layout layout) {
     static const LayoutInfo infos[4] = {
         {ValueNames(INPUT_FULL_VALUES, INPUT_ENERGY_NAMES), PhaseNames(INPUT_3100_PHASE_ROWS), {"  A", "  B", "  C"}},
         {ValueNames(FEEDER_FULL_VALUES, FEEDER_ENERGY_NAMES), PhaseNames(FEEDER_FULL_PHASE), {"  A", "  B", "  C"}},
-        {ValueNames(INPUT_SIMPLE_VALUES, INPUT_ENERGY_NAMES), PhaseNames(INPUT_SIMPLE_PHASE), {"  A", "  B", "  C"}},
+        {ValueNames(INPUT_SIMPLE_VALUES, INPUT_ENERGY_NAMES), PhaseNames(SIMPLE_3100_PHASE_ROWS), {"  A", "  B", "  C"}},
         {ValueNames(FEEDER_SIMPLE_VALUES, FEEDER_ENERGY_NAMES), PhaseNames(FEEDER_SIMPLE_PHASE),
          {"  A / AB", "  B / CA", "  C / BC"}},
     };
@@ -436,7 +423,7 @@ void CDlgStatusORVI3100::FillInputSimple() {
     std::array<PhaseShown, 3> phases;
     for (int p = 0; p < 3; ++p) {
         const Simple3100Phase& ph = in.phases[p];
-        phases[p] = {Texts(INPUT_SIMPLE_PHASE, ph), ph.phaseVoltage, ph.current, ph.phaseAngle};
+        phases[p] = {Texts(SIMPLE_3100_PHASE_ROWS, ph), ph.phaseVoltage, ph.current, ph.phaseAngle};
     }
     Show(m_GridValues, m_GridPhase, m_Chart,
          ValueTexts("Input", Wiring3100InputText(wiring), INPUT_SIMPLE_VALUES, in, energy), phases, 0);
